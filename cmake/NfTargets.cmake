@@ -1,0 +1,69 @@
+# Helpers that give every subsystem the same shape.
+#
+# nf_add_subsystem(<name> [SETUP_VARIANT] [DEPS <libs>...] [SOURCES <extra>...])
+#   Builds the static library nf_<name> from every .cpp/.c in the folder.
+#   With SETUP_VARIANT it also builds nf_<name>_setup from the same sources with
+#   NF_SETUP_BUILD=1: the variant the 32-bit setup program links. DEPS naming
+#   another nf_ library links its _setup twin into the setup variant.
+#   In an NF_SETUP_ONLY build only the setup variant is made.
+function(nf_add_subsystem name)
+  cmake_parse_arguments(A "SETUP_VARIANT" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(APPEND srcs ${A_SOURCES})
+  if(NOT srcs)
+    # A folder that holds no sources yet still gives a target to link against.
+    foreach(v nf_${name} nf_${name}_setup)
+      add_library(${v} INTERFACE)
+      target_include_directories(${v} INTERFACE ${PROJECT_SOURCE_DIR})
+      target_link_libraries(${v} INTERFACE nf_platform)
+    endforeach()
+    return()
+  endif()
+  if(NOT NF_SETUP_ONLY)
+    add_library(nf_${name} STATIC ${srcs})
+    target_include_directories(nf_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(nf_${name} PUBLIC ${A_DEPS})
+  endif()
+  if(A_SETUP_VARIANT)
+    set(sdeps)
+    foreach(d IN LISTS A_DEPS)
+      if(d MATCHES "^nf_" AND NOT d STREQUAL "nf_platform")
+        list(APPEND sdeps ${d}_setup)
+      else()
+        list(APPEND sdeps ${d})
+      endif()
+    endforeach()
+    add_library(nf_${name}_setup STATIC ${srcs})
+    target_include_directories(nf_${name}_setup PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(nf_${name}_setup PUBLIC NF_SETUP_BUILD=1)
+    target_link_libraries(nf_${name}_setup PUBLIC ${sdeps})
+  endif()
+endfunction()
+
+# nf_add_tests(<subsystem> LIBS <libs>... [SETUP_LIBS <libs>...])
+#   One test executable per tests/<subsystem>/*_test.cpp, named
+#   test_<subsystem>_<stem>, linked with LIBS and GoogleTest/GoogleMock;
+#   files named setup_*_test.cpp link SETUP_LIBS instead (the setup
+#   program's variants). Each executable is one CTest entry run under wine.
+#   Extra sources for one executable: target_sources(test_<subsystem>_<stem> ...).
+function(nf_add_tests sub)
+  cmake_parse_arguments(A "" "" "LIBS;SETUP_LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_helper.cpp)
+  foreach(t IN LISTS tests)
+    get_filename_component(stem ${t} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    set(exe test_${sub}_${stem})
+    add_executable(${exe} ${t} ${helpers})
+    if(stem MATCHES "^setup_")
+      target_link_libraries(${exe} PRIVATE ${A_SETUP_LIBS} nf_testsupport GTest::gmock GTest::gtest_main)
+    else()
+      target_link_libraries(${exe} PRIVATE ${A_LIBS} nf_testsupport GTest::gmock GTest::gtest_main)
+    endif()
+    # Wine maps the host's / to drive Z:.
+    target_compile_definitions(${exe} PRIVATE NF_TEST_DATA_DIR="Z:${CMAKE_CURRENT_SOURCE_DIR}/data")
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${sub})
+    add_test(NAME ${exe} COMMAND ${exe} --gtest_color=no)
+    set_tests_properties(${exe} PROPERTIES TIMEOUT 600 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${sub})
+  endforeach()
+endfunction()

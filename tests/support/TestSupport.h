@@ -1,0 +1,51 @@
+#pragma once
+// Shared helpers of the test executables (all run under wine).
+#include <windows.h>
+#include <string>
+#include <vector>
+#include <cstdint>
+
+namespace nftest {
+
+// Path of a file under the current test folder's data/ directory (backslashes).
+std::wstring TestDataPath(const wchar_t* relative);
+
+// A fresh folder under %TEMP%, removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::wstring& path() const { return path_; }
+    std::wstring file(const std::wstring& name) const { return path_ + L"\\" + name; }
+private:
+    std::wstring path_;
+};
+
+// Whole-file helpers.
+bool WriteFileBytes(const std::wstring& path, const void* data, size_t size);
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+std::vector<uint8_t> ReadFileBytes(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+
+// Dispatches messages of this thread for about `ms` milliseconds, or until
+// `until` returns true (checked after every message and every 5 ms).
+template <typename F>
+bool PumpMessagesUntil(DWORD ms, F until) {
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        MSG m;
+        while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&m);
+            ::DispatchMessageW(&m);
+            if (until()) return true;
+        }
+        if (until()) return true;
+        if (::GetTickCount() - start >= ms) return false;
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, 5, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+inline void PumpMessages(DWORD ms) { PumpMessagesUntil(ms, [] { return false; }); }
+
+}  // namespace nftest

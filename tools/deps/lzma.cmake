@@ -1,0 +1,10 @@
+# Static 7z reader from the LZMA SDK's C folder (the file set of its 7z sample).
+cmake_minimum_required(VERSION 3.20)
+project(lzma7z C)
+set(names 7zAlloc 7zArcIn 7zBuf 7zBuf2 7zCrc 7zCrcOpt 7zDec 7zFile 7zStream Alloc Bcj2 Bra Bra86 BraIA64 CpuArch Delta Lzma2Dec LzmaDec Ppmd7 Ppmd7Dec)
+list(TRANSFORM names APPEND .c)
+add_library(lzma7z STATIC ${names})
+target_compile_definitions(lzma7z PUBLIC Z7_PPMD_SUPPORT Z7_EXTRACT_ONLY)
+install(TARGETS lzma7z ARCHIVE DESTINATION lib)
+file(GLOB hdrs *.h)
+install(FILES ${hdrs} DESTINATION include/lzmasdk)

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Developer shortcuts with a build folder per developer and one shared wine
+# prefix and Xvfb display.
+#   tools/dev.sh build <name> [targets...]   x86_64 build in build/dev-<name>
+#   tools/dev.sh build32 <name> [targets...] i686 setup-variant build in build/dev32-<name>
+#   tools/dev.sh run <name> <exe> [args...]  runs tests/*/<exe>.exe or bench/<exe>.exe under wine
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cmd=${1:?usage: dev.sh build|build32|run <name> ...}
+name=${2:?name}
+shift 2
+
+configure() {  # dir arch [options]
+  local dir=$1 arch=$2; shift 2
+  local deps
+  deps=$("$root/tools/deps.sh" --print 2>/dev/null) || { "$root/tools/deps.sh"; deps=$("$root/tools/deps.sh" --print); }
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-w64-mingw32.cmake" \
+      -DNF_DEPS_PREFIX="$deps/$arch" "$@" >/dev/null
+  fi
+}
+
+case $cmd in
+  build)
+    dir=$root/build/dev-$name
+    configure "$dir" x86_64
+    ninja -C "$dir" "$@"
+    ;;
+  build32)
+    dir=$root/build/dev32-$name
+    configure "$dir" i686 -DNF_SETUP_ONLY=ON -DNF_BUILD_TESTS=OFF -DNF_BUILD_BENCH=OFF
+    ninja -C "$dir" "$@"
+    ;;
+  run)
+    dir=$root/build/dev-$name
+    exe=${1:?exe}; shift
+    path=$(ls "$dir"/tests/*/"$exe".exe "$dir"/bench/"$exe".exe "$dir"/"$exe".exe 2>/dev/null | head -1 || true)
+    [ -n "$path" ] || { echo "no $exe.exe under $dir" >&2; exit 1; }
+    . "$root/tools/wine-lib.sh"
+    shared=/tmp/nf-dev
+    mkdir -p "$shared"
+    (
+      flock 8
+      wine_prefix_prepare "$shared/prefix"
+      if ! { [ -f "$shared/display" ] && [ -e "/tmp/.X$(cut -c2- "$shared/display")-lock" ]; }; then
+        unset DISPLAY
+        xvfb_start
+        # keep this Xvfb for later runs
+        disown "$NF_XVFB_PID" 2>/dev/null || true
+        echo "$DISPLAY" > "$shared/display"
+      fi
+      if ! pgrep -f "wineserver -p" >/dev/null; then wine_server_start; fi
+    ) 8>"$shared/lock"
+    export WINEPREFIX=$shared/prefix
+    export DISPLAY=$(cat "$shared/display")
+    cd "$(dirname "$path")"
+    exec wine "$path" "$@"
+    ;;
+  *) echo "unknown command $cmd" >&2; exit 2 ;;
+esac
