@@ -1,0 +1,6 @@
+#include "foundation/XFileApi.h"
+
+XFileApi& FileApi() {
+    static XFileApi api;
+    return api;
+}
