@@ -1,0 +1,163 @@
+#include "foundation/XSysUtil.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <cwctype>
+
+namespace {
+
+std::wstring Trim(const std::wstring& text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && std::iswspace(text[begin])) ++begin;
+    while (end > begin && std::iswspace(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+std::wstring Printf(const wchar_t* format, ...) {
+    wchar_t buffer[64];
+    va_list args;
+    va_start(args, format);
+    _vsnwprintf(buffer, 64, format, args);
+    va_end(args);
+    buffer[63] = 0;
+    return buffer;
+}
+
+// System errors above this are not Win32 error numbers (HRESULTs and the like).
+constexpr uint32_t kLastWin32Error = 15864;
+
+}  // namespace
+
+std::wstring FormatSystemMessage(DWORD systemError, const wchar_t* insert) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, systemError, LANG_USER_DEFAULT, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text;
+    if (length && buffer) text.assign(buffer, length);
+    if (buffer) ::LocalFree(buffer);
+    const std::wstring replacement = insert ? insert : L"";
+    for (size_t at = text.find(L"%1"); at != std::wstring::npos; at = text.find(L"%1", at + replacement.size()))
+        text.replace(at, 2, replacement);
+    return text;
+}
+
+std::wstring FormatErrorCode(const XErrorPair& error) {
+    if (error.sysError == 0) return Printf(L"0x%x", error.code);
+    if (error.code == 0xBAD10000u) return Trim(FormatSystemMessage(error.sysError, L""));
+    if (error.sysError > kLastWin32Error) {
+        if (error.sysError & 0xF0000000u) return Printf(L"0x%x(0x%x)", error.code, error.sysError);
+        return Printf(L"0x%x(%u)", error.code, error.sysError);
+    }
+    return Printf(L"0x%x(", error.code) + Trim(FormatSystemMessage(error.sysError, L"")) + L")";
+}
+
+HMODULE LoadSystemLibrary(const wchar_t* fileName) {
+    if (!fileName || !*fileName) return nullptr;
+    if (HMODULE module = ::LoadLibraryExW(fileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return module;
+    wchar_t folder[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    std::wstring path(folder, length);
+    path += L"\\";
+    path += fileName;
+    return ::LoadLibraryW(path.c_str());
+}
+
+std::wstring FormatBuildDate(const char* dateText, const char* timeText) {
+    static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char monthName[16] = {};
+    int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (!dateText || !timeText) return L"";
+    std::sscanf(dateText, "%15s %d %d", monthName, &day, &year);
+    std::sscanf(timeText, "%d:%d:%d", &hour, &minute, &second);
+    int month = -1;
+    for (int i = 0; i < 12; ++i)
+        if (std::strncmp(monthName, kMonths[i], 3) == 0) {
+            month = i;
+            break;
+        }
+    std::tm calendar{};
+    calendar.tm_year = year - 1900;
+    calendar.tm_mon = month;
+    calendar.tm_mday = day;
+    calendar.tm_hour = hour;
+    calendar.tm_min = minute;
+    calendar.tm_sec = second;
+    calendar.tm_isdst = -1;
+    const std::time_t stamp = std::mktime(&calendar);
+    if (stamp == static_cast<std::time_t>(-1)) return L"";
+    std::tm local{};
+    if (localtime_s(&local, &stamp) != 0) return L"";
+#ifdef NF_SETUP_BUILD
+    return Printf(L"%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+#else
+    return Printf(L"%04d/%02d/%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+#endif
+}
+
+std::wstring GetBuildDateTime() { return FormatBuildDate(__DATE__, __TIME__); }
+
+std::wstring GetTodayString() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (now == static_cast<std::time_t>(-1) || localtime_s(&local, &now) != 0) return L"";
+    wchar_t text[32] = {};
+    if (std::wcsftime(text, 32, L"%Y%m%d", &local) == 0) return L"";
+    return text;
+}
+
+bool GetMonitorWorkRect(const RECT* rect, RECT* workRect, RECT* monitorRect) {
+    const RECT probe = rect ? *rect : RECT{0, 0, 0, 0};
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    HMONITOR monitor = ::MonitorFromRect(&probe, MONITOR_DEFAULTTONEAREST);
+    if (monitor && ::GetMonitorInfoW(monitor, &info)) {
+        if (workRect) *workRect = info.rcWork;
+        if (monitorRect) *monitorRect = info.rcMonitor;
+        return true;
+    }
+    RECT work{};
+    const bool ok = ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) != FALSE;
+    if (workRect) *workRect = work;
+    if (monitorRect)
+        *monitorRect = RECT{0, 0, ::GetSystemMetrics(SM_CXFULLSCREEN), ::GetSystemMetrics(SM_CYFULLSCREEN)};
+    return ok;
+}
+
+RECT FitRectToArea(const RECT& rect, const RECT& work) {
+    RECT r = rect;
+    if (work.right - work.left < r.right - r.left) {
+        r.left = work.left;
+        r.right = work.right;
+    } else if (r.right > work.right) {
+        r.left -= r.right - work.right;
+        r.right = work.right;
+    } else if (r.left < work.left) {
+        r.right += work.left - r.left;
+        r.left = work.left;
+    }
+    if (work.bottom - work.top < r.bottom - r.top) {
+        r.top = work.top;
+        r.bottom = work.bottom;
+    } else if (r.bottom > work.bottom) {
+        r.top -= r.bottom - work.bottom;
+        r.bottom = work.bottom;
+    } else if (r.top < work.top) {
+        r.bottom += work.top - r.top;
+        r.top = work.top;
+    }
+    return r;
+}
+
+#ifndef NF_SETUP_BUILD
+RECT FitRectToWorkArea(const RECT& rect) {
+    RECT work{};
+    GetMonitorWorkRect(&rect, &work, nullptr);
+    return FitRectToArea(rect, work);
+}
+#endif

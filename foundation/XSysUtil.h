@@ -1,0 +1,41 @@
+#pragma once
+// Small system helpers: error texts, loading system modules, the build date,
+// today's date and monitor work areas.
+#include <windows.h>
+#include <string>
+#include "foundation/XErrorPair.h"
+
+// The system's text for an error (inserts ignored), with every "%1" replaced
+// by the insert text; empty when the system has no message.
+std::wstring FormatSystemMessage(DWORD systemError, const wchar_t* insert);
+
+// The text that shows an error pair to users: "0x%x", "0x%x(message)",
+// "0x%x(number)" or, for 0xBAD10000, the system message alone.
+std::wstring FormatErrorCode(const XErrorPair& error);
+
+// A module from the system folder only (never from the program's folder or
+// the current directory); null when it cannot be loaded.
+HMODULE LoadSystemLibrary(const wchar_t* fileName);
+
+// The program's build date, "%04d/%02d/%02d" ("%04d%02d%02d" in the setup
+// program); empty when the date cannot be converted.
+std::wstring GetBuildDateTime();
+// The same for a date text like "Jul 18 2025" and a time text like
+// "12:34:56" (the compiler's __DATE__ and __TIME__).
+std::wstring FormatBuildDate(const char* dateText, const char* timeText);
+
+// Today's local date as "%Y%m%d"; empty when the local time cannot be had.
+std::wstring GetTodayString();
+
+// Work area and full rectangle of the monitor nearest the rectangle (each
+// argument may be null). Without monitor information, the primary work area
+// and the full-screen size.
+bool GetMonitorWorkRect(const RECT* rect, RECT* workRect, RECT* monitorRect);
+
+#ifndef NF_SETUP_BUILD
+// The rectangle moved into the work area of its monitor; on an axis where it
+// is larger than the work area it takes the work area's extent.
+RECT FitRectToWorkArea(const RECT& rect);
+#endif
+// The same against a given work area.
+RECT FitRectToArea(const RECT& rect, const RECT& workArea);
