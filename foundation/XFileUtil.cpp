@@ -1,0 +1,123 @@
+#include "foundation/XFileUtil.h"
+#include "foundation/XFileApi.h"
+#include "foundation/XOwners.h"
+#include <shlwapi.h>
+#ifndef NF_SETUP_BUILD
+#include "foundation/XPathUtil.h"
+#endif
+
+bool CreateDirectoryTree(const std::wstring& path) {
+    if (path.empty()) return false;
+    if (::PathIsDirectoryW(path.c_str())) return true;
+    // Every level from the top down; a level that exists already, or cannot be
+    // made, is skipped and the end result decides.
+    const size_t first = path.find(L'\\');
+    for (size_t i = first == std::wstring::npos ? first : path.find(L'\\', first + 1); i != std::wstring::npos;
+         i = path.find(L'\\', i + 1)) {
+        ::CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+    }
+    ::CreateDirectoryW(path.c_str(), nullptr);
+#ifndef NF_SETUP_BUILD
+    return IsDirectory(path);
+#else
+    return ::PathIsDirectoryW(path.c_str()) != FALSE;
+#endif
+}
+
+#ifndef NF_SETUP_BUILD
+namespace {
+bool IsLongPath(const std::wstring& path) { return path.size() >= MAX_PATH; }
+}  // namespace
+
+bool IsDirectory(const std::wstring& path) {
+    const std::wstring p = IsLongPath(path) ? ToLongPath(path) : path;
+    return ::PathIsDirectoryW(p.c_str()) != FALSE;
+}
+
+bool IsFileExist(const std::wstring& path) {
+    DWORD attrs = FileApi().getFileAttributes(path.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES) return !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+    DWORD err = ::GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND || IsLongPath(path)) {
+        attrs = FileApi().getFileAttributes(ToLongPath(path).c_str());
+        if (attrs != INVALID_FILE_ATTRIBUTES) return !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+        err = ::GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return false;
+    }
+    if (err == ERROR_BAD_NETPATH || err == ERROR_BAD_NET_NAME || err == ERROR_INVALID_NAME) return false;
+    // Anything else (access denied, a locked volume): something is there.
+    return true;
+}
+
+bool IsFileExistByFind(const std::wstring& path) {
+    WIN32_FIND_DATAW fd{};
+    XFindHandle find(FileApi().findFirstFile(path.c_str(), &fd));
+    if (!find && IsLongPath(path)) find = XFindHandle(FileApi().findFirstFile(ToLongPath(path).c_str(), &fd));
+    if (!find) return false;
+    // Some redirectors answer a missing name with a blank archive entry.
+    const bool blank = fd.dwFileAttributes == FILE_ATTRIBUTE_ARCHIVE &&
+                       !fd.ftCreationTime.dwLowDateTime && !fd.ftCreationTime.dwHighDateTime &&
+                       !fd.ftLastAccessTime.dwLowDateTime && !fd.ftLastAccessTime.dwHighDateTime &&
+                       !fd.ftLastWriteTime.dwLowDateTime && !fd.ftLastWriteTime.dwHighDateTime &&
+                       !fd.nFileSizeHigh && !fd.nFileSizeLow && !fd.dwReserved0 && !fd.dwReserved1;
+    if (blank) return false;
+    return !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int64_t GetFileSizeByPath(const std::wstring& path) {
+    XHandle file(FileApi().createFile(path.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return -1;
+    return ::GetFileSize(file.get(), nullptr);
+}
+
+void FindFiles(const std::wstring& pattern, std::vector<std::wstring>& paths) {
+    paths.clear();
+    const size_t slash = pattern.rfind(L'\\');
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : pattern.substr(0, slash + 1);
+    WIN32_FIND_DATAW fd{};
+    XFindHandle find(::FindFirstFileW(pattern.c_str(), &fd));
+    if (!find) return;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) paths.push_back(folder + fd.cFileName);
+    } while (::FindNextFileW(find.get(), &fd));
+}
+
+namespace {
+struct Crc32Table {
+    uint32_t v[256];
+    constexpr Crc32Table() : v() {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            v[i] = c;
+        }
+    }
+};
+constexpr Crc32Table kCrcTable;
+}  // namespace
+
+uint32_t Crc32Update(uint32_t crc, const void* data, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) crc = kCrcTable.v[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+bool GetFileCrc32(const std::wstring& path, uint32_t* crc) {
+    if (crc) *crc = 0;
+    XHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file || !crc) return false;
+    uint8_t block[4096];
+    uint32_t value = 0;
+    for (;;) {
+        DWORD got = 0;
+        // A read error ends with failure rather than the CRC of a part.
+        if (!::ReadFile(file.get(), block, sizeof block, &got, nullptr)) return false;
+        if (got == 0) break;
+        value = Crc32Update(value, block, got);
+    }
+    *crc = value;
+    return true;
+}
+#endif  // NF_SETUP_BUILD

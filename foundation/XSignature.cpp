@@ -1,0 +1,56 @@
+#ifndef NF_SETUP_BUILD
+#include "foundation/XSignature.h"
+#include <softpub.h>
+
+XTrustApi& TrustApi() {
+    static XTrustApi api;
+    return api;
+}
+
+wchar_t* GetCertSubjectText(PCCERT_CONTEXT cert) {
+    if (!cert) return nullptr;
+    DWORD stringType = CERT_X500_NAME_STR;
+    const DWORD n = ::CertGetNameStringW(cert, CERT_NAME_RDN_TYPE, 0, &stringType, nullptr, 0);
+    if (n <= 1) return nullptr;  // only the terminator: no name
+    auto* text = static_cast<wchar_t*>(::LocalAlloc(LMEM_FIXED, n * sizeof(wchar_t)));
+    if (!text) return nullptr;
+    if (::CertGetNameStringW(cert, CERT_NAME_RDN_TYPE, 0, &stringType, text, n) <= 1) {
+        ::LocalFree(text);
+        return nullptr;
+    }
+    return text;
+}
+
+bool VerifyExeSignature(const std::wstring& path, std::wstring* signer) {
+    if (signer) signer->clear();
+    WINTRUST_FILE_INFO file{};
+    file.cbStruct = sizeof file;
+    file.pcwszFilePath = path.c_str();
+    WINTRUST_DATA data{};
+    data.cbStruct = sizeof data;
+    data.dwUIChoice = WTD_UI_NONE;
+    data.fdwRevocationChecks = WTD_REVOKE_NONE;
+    data.dwUnionChoice = WTD_CHOICE_FILE;
+    data.pFile = &file;
+    data.dwStateAction = WTD_STATEACTION_VERIFY;
+    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    const HWND noWindow = static_cast<HWND>(INVALID_HANDLE_VALUE);  // no UI at all
+
+    const LONG result = TrustApi().verifyTrust(noWindow, &action, &data);
+    if (result == 0 && signer) {
+        CRYPT_PROVIDER_DATA* prov = TrustApi().provDataFromStateData(data.hWVTStateData);
+        CRYPT_PROVIDER_SGNR* sgnr = prov ? TrustApi().signerFromChain(prov, 0, FALSE, 0) : nullptr;
+        CRYPT_PROVIDER_CERT* cert = sgnr ? TrustApi().certFromChain(sgnr, 0) : nullptr;
+        if (cert && cert->pCert) {
+            if (wchar_t* subject = GetCertSubjectText(cert->pCert)) {
+                *signer = subject;
+                ::LocalFree(subject);
+            }
+        }
+    }
+    // The verify call keeps state until it is closed, whatever the result.
+    data.dwStateAction = WTD_STATEACTION_CLOSE;
+    TrustApi().verifyTrust(noWindow, &action, &data);
+    return result == 0;
+}
+#endif  // NF_SETUP_BUILD

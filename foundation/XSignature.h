@@ -1,0 +1,27 @@
+#pragma once
+// Authenticode check of a downloaded program: is it trusted, and who signed it.
+#ifndef NF_SETUP_BUILD
+#include <windows.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+#include <string>
+
+// The certificate's subject as an X.500 name text (CN=..., O=..., ...), in a
+// LocalAlloc block the caller frees with LocalFree; null when the name is empty.
+wchar_t* GetCertSubjectText(PCCERT_CONTEXT cert);
+
+// WinVerifyTrust (generic verify v2, no UI, no revocation check). True when
+// the file is trusted; `signer` then holds the first signer certificate's
+// subject. Any other result is false with an empty signer.
+bool VerifyExeSignature(const std::wstring& path, std::wstring* signer);
+
+// The trust calls, replaceable in tests (no signed file can be made trusted
+// in the test prefix).
+struct XTrustApi {
+    decltype(&::WinVerifyTrust) verifyTrust = ::WinVerifyTrust;
+    decltype(&::WTHelperProvDataFromStateData) provDataFromStateData = ::WTHelperProvDataFromStateData;
+    decltype(&::WTHelperGetProvSignerFromChain) signerFromChain = ::WTHelperGetProvSignerFromChain;
+    decltype(&::WTHelperGetProvCertFromChain) certFromChain = ::WTHelperGetProvCertFromChain;
+};
+XTrustApi& TrustApi();
+#endif  // NF_SETUP_BUILD
