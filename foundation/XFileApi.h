@@ -1,7 +1,7 @@
 #pragma once
-// The file-system calls whose failures the stream opens and existence tests
-// react to, gathered so tests can make them fail (access denied cannot be
-// produced for real in a prefix that runs as root). Process-wide; replace
+// The file-system calls whose failures the stream opens, the block writer and
+// the existence tests react to, gathered so tests can make them fail (access
+// denied or a failing disk cannot be produced for real in the test prefix). Process-wide; replace
 // entries only in tests, with XFileApiOverride.
 #include <windows.h>
 
@@ -11,6 +11,7 @@ struct XFileApi {
     decltype(&::SetFileAttributesW) setFileAttributes = ::SetFileAttributesW;
     decltype(&::DeleteFileW) deleteFile = ::DeleteFileW;
     decltype(&::FindFirstFileW) findFirstFile = ::FindFirstFileW;
+    decltype(&::WriteFile) writeFile = ::WriteFile;
 };
 
 XFileApi& FileApi();

@@ -124,7 +124,7 @@ bool XFileWriteStream::Flush(HANDLE file, const void* data, int64_t count) {
     while (done < count) {
         const DWORD piece = static_cast<DWORD>(std::min(count - done, kMaxSystemIo));
         DWORD written = 0;
-        if (!::WriteFile(file, p + done, piece, &written, nullptr)) return false;
+        if (!FileApi().writeFile(file, p + done, piece, &written, nullptr)) return false;
 #ifndef NF_SETUP_BUILD
         if (written != piece) {
             ::SetLastError(ERROR_WRITE_FAULT);
