@@ -1,0 +1,24 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+// Copies of identifier and string-literal texts of every run of one script
+// object. Tokens and syntax trees point into it instead of owning their
+// texts, so it lives as long as the loaded program: a copy's address never
+// changes until Clear. Equal texts are not merged.
+class XScriptStringPool {
+public:
+    XScriptStringPool() = default;
+    XScriptStringPool(const XScriptStringPool&) = delete;
+    XScriptStringPool& operator=(const XScriptStringPool&) = delete;
+
+    // Appends a NUL-terminated copy of the text and returns it.
+    const wchar_t* Add(std::wstring_view text);
+    void Clear();
+    size_t Count() const { return texts_.size(); }
+
+private:
+    std::vector<std::unique_ptr<wchar_t[]>> texts_;
+};
