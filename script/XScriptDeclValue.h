@@ -1,0 +1,23 @@
+#pragma once
+// Making the value of a declared variable, array element or struct member.
+#include <cstdint>
+
+class XCodeVarDecl;
+class XScriptValue;
+
+// Largest number of values one array declaration may create (elements, and
+// the members of struct elements). Larger arrays are refused with a script
+// error instead of exhausting the process's memory.
+constexpr int64_t kXScriptMaxArrayValues = int64_t(1) << 22;
+
+// Number of values one instance of the declared kind occupies (1 for scalars,
+// 1 + the members' values for a struct).
+int64_t XCodeVarDeclValueCount(const XCodeVarDecl& decl);
+
+// count > 0: an array of that many default elements of the declared kind
+// (struct elements each get their own instance). count <= 0: a scalar,
+// initialised from `init` when given (its kind must match, or a string
+// declaration takes a string constant). `out` must be empty. False when the
+// initial value does not fit or the declared kind makes no value.
+bool XCodeVarDeclMakeValue(const XCodeVarDecl& decl, int32_t count, const XScriptValue* init,
+                           XScriptValue& out);
