@@ -33,9 +33,10 @@ HBITMAP CreateDib(int32_t w, int32_t h, uint32_t bpp, bool topDown, uint64_t ima
     return dib;
 }
 
-// A block size that this process can actually address; a size_t product
-// computed in 32 bits would wrap and under-allocate.
-bool FitsInSizeT(uint64_t bytes) { return bytes <= static_cast<uint64_t>(SIZE_MAX); }
+// A block size that this process can actually address, with every row offset
+// representable; a size_t product computed in 32 bits would wrap and
+// under-allocate.
+bool Addressable(uint64_t bytes) { return bytes <= static_cast<uint64_t>(PTRDIFF_MAX); }
 
 }  // namespace
 
@@ -101,7 +102,7 @@ bool XBitmap::AllocatePixels(const XBitmapAllocSpec& spec) {
     switch (spec.kind) {
     case XBMP_DIB_TOPDOWN:
     case XBMP_DIB_BOTTOMUP: {
-        if (dibBytes > kMaxDibBytes) {
+        if (dibBytes > kMaxDibBytes || !Addressable(dibBytes)) {
             Reset();
             return Fail(XBMP_E_NOMEMORY);
         }
@@ -118,7 +119,7 @@ bool XBitmap::AllocatePixels(const XBitmapAllocSpec& spec) {
     case XBMP_HEAP:
     case XBMP_HEAP_ZERO: {
         XCodecAllocFn allocFn = GetCodecConfig().config.alloc;
-        void* block = (allocFn && FitsInSizeT(heapBytes)) ? allocFn(static_cast<size_t>(heapBytes))
+        void* block = (allocFn && Addressable(heapBytes)) ? allocFn(static_cast<size_t>(heapBytes))
                                                           : nullptr;
         if (!block) {
             Reset();
@@ -140,7 +141,7 @@ bool XBitmap::AllocatePixels(const XBitmapAllocSpec& spec) {
         allocator = allocatorOwner.get();
         [[fallthrough]];
     case XBMP_ALLOCATOR: {
-        void* block = (allocator && FitsInSizeT(heapBytes)) ? allocator->Alloc(heapBytes) : nullptr;
+        void* block = (allocator && Addressable(heapBytes)) ? allocator->Alloc(heapBytes) : nullptr;
         if (!block) {
             Reset();
             return Fail(XBMP_E_NOMEMORY);
@@ -185,7 +186,7 @@ bool XBitmap::AllocatePixels(const XBitmapAllocSpec& spec) {
     const uint64_t heapBytes = dibBytes + rowBytes;
     if (spec.kind == XBMP_DIB_TOPDOWN) {
         void* bits = nullptr;
-        hBitmap = dibBytes <= kMaxDibBytes ? CreateDib(width, height, bpp, true, dibBytes, &bits)
+        hBitmap = dibBytes <= kMaxDibBytes && Addressable(dibBytes) ? CreateDib(width, height, bpp, true, dibBytes, &bits)
                                            : nullptr;
         if (!hBitmap) {
             Reset();
@@ -195,7 +196,7 @@ bool XBitmap::AllocatePixels(const XBitmapAllocSpec& spec) {
         return true;
     }
     if (spec.kind == XBMP_HEAP || spec.kind == XBMP_HEAP_ZERO) {
-        void* block = FitsInSizeT(heapBytes)
+        void* block = Addressable(heapBytes)
                           ? ::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, static_cast<size_t>(heapBytes))
                           : nullptr;
         if (!block) {
@@ -299,7 +300,7 @@ void XBitmap::Swap(XBitmap& other) noexcept {
 bool XBitmap::ConvertToDib() {
     if (IsDib() || !pixels || hBitmap) return false;
     const uint64_t bytes = static_cast<uint64_t>(stride) * static_cast<uint64_t>(height);
-    if (bytes > kMaxDibBytes) return false;
+    if (bytes > kMaxDibBytes || !Addressable(bytes)) return false;
     void* bits = nullptr;
     HBITMAP dib = CreateDib(width, height, bpp, true, bytes, &bits);
     if (!dib) return false;
@@ -348,7 +349,7 @@ bool XBitmap::ConvertTo32Bpp() {
 
     const uint64_t newStride = static_cast<uint64_t>(width) * 4;
     const uint64_t bytes = newStride * static_cast<uint64_t>(height);
-    if (!FitsInSizeT(bytes) || newStride > INT32_MAX) return false;
+    if (!Addressable(bytes) || newStride > INT32_MAX) return false;
     void* block = nullptr;
     int newKind = allocKind;
 #ifndef NF_SETUP_BUILD

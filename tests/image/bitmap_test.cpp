@@ -389,6 +389,13 @@ TEST(XBitmapDC, BltToDCCopiesDibPixels) {
     XBitmap heap;
     ASSERT_TRUE(heap.CreateHeap(4, 4, 32));
     EXPECT_FALSE(heap.BltToDC(target, 0, 0, 0, 0));
+
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(src.PaintToWindow(window, 0, 0, 0, 0));
+    EXPECT_FALSE(src.PaintToWindow(window, 0, 0, 0, 0, 25, 0));
+    EXPECT_FALSE(heap.PaintToWindow(window, 0, 0, 0, 0));
+    DestroyWindow(window);
 }
 
 TEST(XBitmapPixels, FillWritesColourBytesByDepth) {
