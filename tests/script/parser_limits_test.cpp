@@ -1,0 +1,117 @@
+// Inputs that nest or repeat without bound must end in a script error, not
+// in a stack overflow or a hang. Each parse runs on a thread with a 512 KB
+// stack, half the usual main-thread reserve, so the bound is shown to hold
+// with room to spare.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "ParseFixture.h"
+
+using scripttest::ParseHarness;
+using scripttest::ParseOutcome;
+
+namespace {
+
+constexpr SIZE_T kStack = 512 * 1024;
+
+void OnSmallStack(const std::function<void()>& work)
+{
+    auto entry = [](LPVOID p) -> DWORD {
+        (*static_cast<const std::function<void()>*>(p))();
+        return 0;
+    };
+    HANDLE thread = CreateThread(nullptr, kStack, entry, const_cast<std::function<void()>*>(&work),
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    DWORD exitCode = 1;
+    GetExitCodeThread(thread, &exitCode);
+    CloseHandle(thread);
+    EXPECT_EQ(exitCode, 0u);
+}
+
+std::wstring Repeat(const std::wstring& s, int n)
+{
+    std::wstring out;
+    out.reserve(s.size() * n);
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+ParseOutcome ParseOnSmallStack(const std::wstring& source)
+{
+    ParseOutcome r;
+    OnSmallStack([&] {
+        ParseHarness h;
+        r = h.Parse(source);
+    });
+    return r;
+}
+
+TEST(ScriptParserLimits, DeepNestingIsASyntaxErrorNotACrash)
+{
+    const int n = 100000;
+    const std::wstring cases[] = {
+        Repeat(L"{", n) + Repeat(L"}", n),
+        L"x = " + Repeat(L"a + ", n) + L"a;",
+        L"x = " + Repeat(L"a * ", n) + L"a;",
+        L"x = " + Repeat(L"a || ", n) + L"a;",
+        L"x = " + Repeat(L"f(", n) + L"1" + Repeat(L")", n) + L";",
+        L"x = " + Repeat(L"- ", n) + L"a;",
+        L"x = " + Repeat(L"++", n) + L"a;",
+        L"x = " + Repeat(L"a[", n) + L"1" + Repeat(L"]", n) + L";",
+        Repeat(L"a = ", n) + L"1;",
+        Repeat(L"if (a) ", n) + L"x;",
+        Repeat(L"if (a) x; else ", n) + L"x;",
+        Repeat(L"for (;;) ", n) + L"x;",
+        L"int a[" + Repeat(L"b[", n) + L"1" + Repeat(L"]", n) + L"];",
+        L"int f() {" + Repeat(L"{", n) + Repeat(L"}", n) + L"}",
+    };
+    for (const std::wstring& source : cases) {
+        ParseOutcome r = ParseOnSmallStack(source);
+        EXPECT_FALSE(r.ok) << source.substr(0, 20).size();
+        EXPECT_EQ(r.code, XSERR_SYNTAX) << std::string(source.begin(), source.begin() + 20);
+        EXPECT_GE(r.line, 1);
+        EXPECT_GE(r.column, 1);
+    }
+}
+
+TEST(ScriptParserLimits, RealisticNestingAndLengthStillParse)
+{
+    const std::wstring cases[] = {
+        Repeat(L"{", 200) + L"x = 1;" + Repeat(L"}", 200),
+        L"x = " + Repeat(L"a + ", 300) + L"a;",
+        L"x = " + Repeat(L"f(", 8) + L"1" + Repeat(L")", 8) + L";",
+        L"f(" + Repeat(L"a, ", 300) + L"a);",
+        Repeat(L"if (a) x; else ", 150) + L"x;",
+        Repeat(L"x = 1;\n", 200000), // long flat lists need no stack
+    };
+    for (const std::wstring& source : cases) {
+        OnSmallStack([&] {
+            ParseHarness h;
+            ParseOutcome r = h.Parse(source);
+            EXPECT_TRUE(r.ok) << std::hex << r.code << " " << std::string(source.begin(), source.begin() + 20);
+            // Parse again: the previous run's list is released without recursion.
+            EXPECT_TRUE(h.Parse(L"y = 2;").ok);
+        });
+    }
+}
+
+TEST(ScriptParserLimits, ReparsingBlowUpEndsInAnErrorNotAHang)
+{
+    // Each call level is read twice (as an assignment target, then at the
+    // logical-or level), so deep call nesting doubles the work per level;
+    // the work bound turns that into an error.
+    ParseOutcome r = ParseOnSmallStack(Repeat(L"f(", 60) + L"1" + Repeat(L")", 60) + L";");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, XSERR_SYNTAX);
+    EXPECT_EQ(r.line, 1);
+    EXPECT_EQ(r.column, 1);
+}
+
+} // namespace
