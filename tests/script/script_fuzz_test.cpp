@@ -1,0 +1,102 @@
+// Mutated scripts must end as a result (success or a recorded error code),
+// never as a crash or a hang. Fixed seed: every run sees the same scripts.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "script/XScript.h"
+#include "script_run_helper.h"
+
+namespace {
+
+// Loop-free on purpose: a mutation could turn a loop into one that never ends,
+// and the language has no iteration limit.
+const wchar_t* const kCorpus[] = {
+    L"int x; x = 7 / 2; print(x); x = -7 / 2; x++; --x; x = ~x; x = !x; print(x);",
+    L"double d; d = 7.0 / 2; d = d * 2; print(d); int i; i = d; print(i);",
+    L"string s; s = \"ab\" + 5; s = s + 1.5; s = s + \"c\"; if (s == \"ab51.500000c\") print(s); print(strlwr(\"AbC\"));",
+    L"struct P { int x; int y; }; P p; p.x = 1; p.y = p.x + 1; P q; q = p; print(\"\" + q);",
+    L"struct A { int v; }; struct B { A a; string n; }; B b; b.a.v = 3; b.n = \"q\"; B c[2]; c[1] = b; print(\"\" + c[1]);",
+    L"int a[3]; a[0] = 5; a[2] = a[0] + 1; print(a[2]); string t[2]; t[1] = \"z\"; print(t[1]); int k[2] = { 1, 2 };",
+    L"int twice(int a) { return a * 2; } print(twice(21)); int g(string s) { return str2int(s); } print(g(\"42\"));",
+    L"int h() { v = v + 1; return v; } { int v; v = 4; print(h()); }",
+    L"struct P { int x; }; P mk(int v) { P p; p.x = v; return p; } P r; r = mk(7); print(r.x);",
+    L"{ struct Q { int a; string s; }; Q q; q.a = 3; } Q w; w.a = 1; print(w.a);",
+    L"int x; x = 2147483647; x = x + 1; x = x * 3; x = -2147483648 / -1; print(abs(x)); print(sin(0)); print(cos(1));",
+    L"int x; if (x == 0) { print(1); } else { print(2); } if (1 && 0 || 1) print(3); x = 1 | 6; print(M_PI);",
+    L"int x; x = 1 / 0; x = 7 % 2; x = 1 << 2; print(Host(x)); nope(x, \"s\");",
+    L"/* comment */ int x; // line\n x = 0x1f + 0b101; string s; s = 'it''s'; print(s); Debug(x); Debug(\"d\"); Debug(1.5);",
+    L"int f(void) { return 1; } int f(int a) { return a; } print(f()); print(f(2)); break; print(3);",
+};
+
+const wchar_t* const kPieces[] = {
+    L"{", L"}", L"(", L")", L"[", L"]", L";", L",", L".", L"=", L"==", L"+", L"-", L"*", L"/", L"%", L"++", L"--",
+    L"!", L"~", L"&", L"|", L"&&", L"||", L"<", L">", L"+=", L"/=", L"\"", L"'", L"\\", L"/*", L"*/", L"//",
+    L"int ", L"double ", L"string ", L"struct ", L"void ", L"return ", L"break;", L"if ", L"else ",
+    L"0", L"1", L"-1", L"2147483647", L"100000", L"1.5", L"0x", L"x", L"s", L"p", L"a", L"P", L"Q", L"M_PI",
+    L"print(", L"Host(", L"abs(", L" ", L"\n", L"@", L"\x00e9",
+};
+
+std::wstring Mutate(std::wstring text, std::mt19937& rng) {
+    auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
+    int steps = 1 + static_cast<int>(pick(4));
+    for (int i = 0; i < steps; ++i) {
+        size_t pos = pick(text.size() + 1);
+        switch (pick(4)) {
+        case 0:   // delete a short range
+            text.erase(pos, 1 + pick(8));
+            break;
+        case 1: {  // copy a range elsewhere
+            size_t from = pick(text.size() + 1);
+            std::wstring part = text.substr(from, 1 + pick(40));
+            text.insert(pick(text.size() + 1), part);
+            break;
+        }
+        case 2:   // insert a token-like piece
+            text.insert(pos, kPieces[pick(std::size(kPieces))]);
+            break;
+        default:  // replace one character
+            if (pos < text.size()) text.replace(pos, 1, kPieces[pick(std::size(kPieces))]);
+            break;
+        }
+    }
+    return text;
+}
+
+TEST(ScriptFuzz, MutatedScriptsEndWithAResult) {
+    std::mt19937 rng(20261212);
+    int runs = 0, failures = 0;
+    for (int round = 0; round < 400; ++round) {
+        // Ten runs share one object so that definitions and globals of one
+        // run meet the next; every few rounds the object is unloaded instead.
+        scripttest::ScriptFixture f;
+        f.host.functions[L"Host@i"] = [](XScriptValue** a, int, XScriptValue* r) {
+            r->SetInt(a[0]->Int());
+            return 1;
+        };
+        f.script.ignoreErrorsFlag = round % 5 == 1;
+        f.script.unknownCallsFlag = round % 7 == 2;
+        f.script.escapeFlag = round % 3 == 0;
+        f.script.traceFlag = round % 11 == 3;
+        f.script.debugTreeFlag = round % 13 == 4;
+        for (int i = 0; i < 10; ++i) {
+            std::wstring src = Mutate(kCorpus[(round + i) % std::size(kCorpus)], rng);
+            if (src.find(L"for") != std::wstring::npos) continue;
+            int ok = f.Run(src.c_str());
+            ++runs;
+            ASSERT_TRUE(ok == 0 || ok == 1);
+            if (!ok) {
+                ++failures;
+                EXPECT_NE(0u, f.script.GetLastError()) << "failed without a code";
+            }
+            if (round % 4 == 0 && i == 5) f.script.Unload();
+        }
+    }
+    // The corpus and mutations must reach both outcomes.
+    EXPECT_GT(failures, runs / 10);
+    EXPECT_LT(failures, runs);
+}
+
+}  // namespace
