@@ -4,14 +4,24 @@
 
 const wchar_t* XScriptStringPool::Add(std::wstring_view text)
 {
-    auto copy = std::make_unique<wchar_t[]>(text.size() + 1);
-    std::copy(text.begin(), text.end(), copy.get());
+    const size_t need = text.size() + 1;
+    if (blocks_.empty() || capacity_ - used_ < need) {
+        capacity_ = std::max(kBlockChars, need);
+        blocks_.push_back(std::make_unique<wchar_t[]>(capacity_));
+        used_ = 0;
+    }
+    wchar_t* copy = blocks_.back().get() + used_;
+    std::copy(text.begin(), text.end(), copy);
     copy[text.size()] = L'\0';
-    texts_.push_back(std::move(copy));
-    return texts_.back().get();
+    used_ += need;
+    ++count_;
+    return copy;
 }
 
 void XScriptStringPool::Clear()
 {
-    texts_.clear();
+    blocks_.clear();
+    used_ = 0;
+    capacity_ = 0;
+    count_ = 0;
 }

@@ -17,8 +17,13 @@ public:
     // Appends a NUL-terminated copy of the text and returns it.
     const wchar_t* Add(std::wstring_view text);
     void Clear();
-    size_t Count() const { return texts_.size(); }
+    size_t Count() const { return count_; }
 
 private:
-    std::vector<std::unique_ptr<wchar_t[]>> texts_;
+    // Copies are packed into blocks; a block is never moved or resized.
+    static constexpr size_t kBlockChars = 16 * 1024;
+    std::vector<std::unique_ptr<wchar_t[]>> blocks_;
+    size_t used_ = 0;     // characters used in the last block
+    size_t capacity_ = 0; // characters in the last block
+    size_t count_ = 0;
 };

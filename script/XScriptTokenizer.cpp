@@ -52,7 +52,25 @@ const KeywordEntry kOperators[] = {
 };
 
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
-bool IsLetter(wchar_t c) { return c != 0 && std::iswalpha(c) != 0; }
+bool IsLetter(wchar_t c)
+{
+    if (c < 0x80) // ASCII without a library call
+        return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+    return std::iswalpha(c) != 0;
+}
+
+// Characters that can begin a keyword or a multi-character operator; the
+// tables are tried only for them.
+bool MayStartKeyword(wchar_t c) { return c >= L'b' && c <= L'w'; }
+bool MayStartOperator(wchar_t c)
+{
+    switch (c) {
+    case L'=': case L'!': case L'<': case L'>': case L'&': case L'|': case L'+': case L'-': case L'*': case L'/':
+        return true;
+    default:
+        return false;
+    }
+}
 bool IsWordChar(wchar_t c) { return IsLetter(c) || c == L'_' || IsDigit(c); }
 
 int32_t SingleCharKind(wchar_t c)
@@ -171,6 +189,8 @@ bool XScriptTokenizer::NextToken(XScriptToken& token)
     }
 
     for (const KeywordEntry& kw : kKeywords) {
+        if (!MayStartKeyword(*pos_))
+            break;
         if (StartsWith(kw.text)) {
             size_t len = std::wcslen(kw.text);
             if (!IsWordChar(Peek(len))) {
@@ -181,6 +201,8 @@ bool XScriptTokenizer::NextToken(XScriptToken& token)
         }
     }
     for (const KeywordEntry& op : kOperators) {
+        if (!MayStartOperator(*pos_))
+            break;
         if (StartsWith(op.text)) {
             token.kind = op.kind;
             Consume(std::wcslen(op.text));
