@@ -396,9 +396,13 @@ XScriptParser::ExpPtr XScriptParser::ParseAccess(int first, int last, int& lastU
             return primary;
         XCodeExp* chainEnd = primary.get();
         int i = next;
+        int chainDepth = depth_;
         while (i <= last && KindAt(i) == XTOK_DOT) {
             if (i + 1 > last || KindAt(i + 1) != XTOK_IDENT)
                 RaiseError(XSERR_SYNTAX, i + 1 < tokenCount_ ? i + 1 : -1);
+            // The chain is built in a loop but is as deep as it is long.
+            if (++chainDepth > kMaxDepth)
+                RaiseError(XSERR_SYNTAX, i + 1);
             auto member = std::make_unique<XCodeExp>(XOP_MEMBER, &Tok(i + 1));
             member->name = Tok(i + 1).text;
             chainEnd->left = std::move(member);

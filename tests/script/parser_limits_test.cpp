@@ -65,6 +65,7 @@ TEST(ScriptParserLimits, DeepNestingIsASyntaxErrorNotACrash)
         L"x = " + Repeat(L"- ", n) + L"a;",
         L"x = " + Repeat(L"++", n) + L"a;",
         L"x = " + Repeat(L"a[", n) + L"1" + Repeat(L"]", n) + L";",
+        L"x = s" + Repeat(L".a", n) + L";",
         Repeat(L"a = ", n) + L"1;",
         Repeat(L"if (a) ", n) + L"x;",
         Repeat(L"if (a) x; else ", n) + L"x;",
@@ -88,6 +89,7 @@ TEST(ScriptParserLimits, RealisticNestingAndLengthStillParse)
         L"x = " + Repeat(L"a + ", 300) + L"a;",
         L"x = " + Repeat(L"f(", 8) + L"1" + Repeat(L")", 8) + L";",
         L"f(" + Repeat(L"a, ", 300) + L"a);",
+        L"x = s" + Repeat(L".a", 300) + L";",
         Repeat(L"if (a) x; else ", 150) + L"x;",
         Repeat(L"x = 1;\n", 200000), // long flat lists need no stack
     };
