@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "image/ColorMath.h"
+
 namespace gfx {
 
 namespace {
@@ -40,7 +42,7 @@ Matrix44 KrKbMatrix(float kr, float kb) {
 float TransferFn::Eval(float x) const {
     if (x < d)
         return c * x + f;
-    return std::pow(a * x + b, g) + e;
+    return PowF(a * x + b, g) + e;
 }
 
 Primaries GetPrimaries(uint8_t id) {

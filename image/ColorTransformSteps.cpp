@@ -1,5 +1,7 @@
 #include "image/ColorTransformSteps.h"
 
+#include "image/ColorMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -101,7 +103,7 @@ void ColorTransformHLG_RefOOTF::Apply(float* rgb, size_t count, const ColorTrans
     for (size_t i = 0; i < count; ++i, rgb += 3) {
         const float l = 0.2627f * rgb[0] + 0.678f * rgb[1] + 0.0593f * rgb[2];
         if (l > 0.0f) {
-            const float k = std::pow(l, 0.2f);
+            const float k = PowF(l, 0.2f);
             rgb[0] *= k;
             rgb[1] *= k;
             rgb[2] *= k;
@@ -207,8 +209,6 @@ NF_PER_CHANNEL_APPLY(ColorTransformSkTransferFn)
 NF_PER_CHANNEL_APPLY(ColorTransformPiecewiseHDR)
 NF_PER_CHANNEL_APPLY(ColorTransformToLinear)
 NF_PER_CHANNEL_APPLY(ColorTransformFromLinear)
-NF_PER_CHANNEL_APPLY(ColorTransformPQToLinear)
-NF_PER_CHANNEL_APPLY(ColorTransformPQFromLinear)
 NF_PER_CHANNEL_APPLY(ColorTransformHLG_InvOETF)
 NF_PER_CHANNEL_APPLY(ColorTransformHLG_OETF)
 
@@ -244,7 +244,7 @@ float ColorTransformPiecewiseHDR::Evaluate(float x) const {
     if (x < fn_.d)
         return fn_.c * x + fn_.f;
     if (x < p_)
-        return std::pow(fn_.a * x + fn_.b, fn_.g) + fn_.e;
+        return PowF(fn_.a * x + fn_.b, fn_.g) + fn_.e;
     return q_ * x + r_;
 }
 
@@ -259,24 +259,24 @@ bool ColorTransformToLinear::MergeNext(ColorTransformStep* next) {
 float ColorTransformToLinear::Evaluate(float x) const {
     switch (transfer_) {
     case kTransferLog:
-        return x < 0.0f ? 0.0f : std::pow(10.0f, 2.0f * (x - 1.0f));
+        return x < 0.0f ? 0.0f : PowF(10.0f, 2.0f * (x - 1.0f));
     case kTransferLogSqrt:
-        return x < 0.0f ? 0.0f : std::pow(10.0f, 2.5f * (x - 1.0f));
+        return x < 0.0f ? 0.0f : PowF(10.0f, 2.5f * (x - 1.0f));
     case kTransferIEC61966_2_4: {
         constexpr float a = 1.099296826809442f;
         if (x < -0.081243f)
-            return -std::pow((a - 1.0f - x) / a, 1.0f / 0.45f);
+            return -PowF((a - 1.0f - x) / a, 1.0f / 0.45f);
         if (x <= 0.081243f)
             return x / 4.5f;
-        return std::pow((x + a - 1.0f) / a, 1.0f / 0.45f);
+        return PowF((x + a - 1.0f) / a, 1.0f / 0.45f);
     }
     case kTransferBT1361ECG: {
         constexpr float a = 1.099f;
         if (x < -0.02025f)
-            return -std::pow((a - 1.0f - 4.0f * x) / a, 1.0f / 0.45f) / 4.0f;
+            return -PowF((a - 1.0f - 4.0f * x) / a, 1.0f / 0.45f) / 4.0f;
         if (x <= 0.081f)
             return x / 4.5f;
-        return std::pow((x + a - 1.0f) / a, 1.0f / 0.45f);
+        return PowF((x + a - 1.0f) / a, 1.0f / 0.45f);
     }
     default:
         return 0.0f;
@@ -293,32 +293,102 @@ float ColorTransformFromLinear::Evaluate(float x) const {
         constexpr float a = 1.099296826809442f;
         constexpr float b = 0.018053968510807f;
         if (x < -b)
-            return -a * std::pow(-x, 0.45f) + (a - 1.0f);
+            return -a * PowF(-x, 0.45f) + (a - 1.0f);
         if (x <= b)
             return 4.5f * x;
-        return a * std::pow(x, 0.45f) - (a - 1.0f);
+        return a * PowF(x, 0.45f) - (a - 1.0f);
     }
     case kTransferBT1361ECG: {
         constexpr float a = 1.099f;
         if (x < -0.0045f)
-            return -(a * std::pow(-4.0f * x, 0.45f) - (a - 1.0f)) / 4.0f;
+            return -(a * PowF(-4.0f * x, 0.45f) - (a - 1.0f)) / 4.0f;
         if (x <= 0.018f)
             return 4.5f * x;
-        return a * std::pow(x, 0.45f) - (a - 1.0f);
+        return a * PowF(x, 0.45f) - (a - 1.0f);
     }
     default:
         return 0.0f;
     }
 }
 
+// The PQ curves carry the HDR save (two powers per channel), so they take
+// eight channels at a time where SSE2 is there (two groups of four keep the
+// long dependency chains overlapping); the results are Evaluate's, lane for
+// lane.
+#if defined(__SSE2__)
+namespace {
+
+template <int N>
+void PqToLinear4(float* v) {
+    const __m128 zero = _mm_setzero_ps();
+    __m128 x[N];
+    for (int i = 0; i < N; ++i)
+        x[i] = _mm_max_ps(zero, _mm_loadu_ps(v + 4 * i));
+    PowF4<N>(x, 1.0f / kPqM2);
+    for (int i = 0; i < N; ++i) {
+        const __m128 num = _mm_max_ps(zero, _mm_sub_ps(x[i], _mm_set1_ps(kPqC1)));
+        const __m128 den = _mm_sub_ps(_mm_set1_ps(kPqC2), _mm_mul_ps(_mm_set1_ps(kPqC3), x[i]));
+        x[i] = _mm_div_ps(num, den);
+    }
+    PowF4<N>(x, 1.0f / kPqM1);
+    for (int i = 0; i < N; ++i)
+        _mm_storeu_ps(v + 4 * i, x[i]);
+}
+
+template <int N>
+void PqFromLinear4(float* v) {
+    const __m128 zero = _mm_setzero_ps();
+    __m128 x[N];
+    for (int i = 0; i < N; ++i)
+        x[i] = _mm_max_ps(zero, _mm_loadu_ps(v + 4 * i));
+    PowF4<N>(x, kPqM1);
+    for (int i = 0; i < N; ++i) {
+        const __m128 num = _mm_add_ps(_mm_set1_ps(kPqC1), _mm_mul_ps(_mm_set1_ps(kPqC2), x[i]));
+        const __m128 den = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(kPqC3), x[i]));
+        x[i] = _mm_div_ps(num, den);
+    }
+    PowF4<N>(x, kPqM2);
+    for (int i = 0; i < N; ++i)
+        _mm_storeu_ps(v + 4 * i, x[i]);
+}
+
+}  // namespace
+#endif
+
+void ColorTransformPQToLinear::Apply(float* rgb, size_t count, const ColorTransformOptions&) const {
+    const size_t n = count * 3;
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8)
+        PqToLinear4<2>(rgb + i);
+    for (; i + 4 <= n; i += 4)
+        PqToLinear4<1>(rgb + i);
+#endif
+    for (; i < n; ++i)
+        rgb[i] = ColorTransformPQToLinear::Evaluate(rgb[i]);
+}
+
+void ColorTransformPQFromLinear::Apply(float* rgb, size_t count, const ColorTransformOptions&) const {
+    const size_t n = count * 3;
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8)
+        PqFromLinear4<2>(rgb + i);
+    for (; i + 4 <= n; i += 4)
+        PqFromLinear4<1>(rgb + i);
+#endif
+    for (; i < n; ++i)
+        rgb[i] = ColorTransformPQFromLinear::Evaluate(rgb[i]);
+}
+
 float ColorTransformPQToLinear::Evaluate(float x) const {
-    const float p = std::pow(std::max(x, 0.0f), 1.0f / kPqM2);
-    return std::pow(std::max(p - kPqC1, 0.0f) / (kPqC2 - kPqC3 * p), 1.0f / kPqM1);
+    const float p = PowF(std::max(x, 0.0f), 1.0f / kPqM2);
+    return PowF(std::max(p - kPqC1, 0.0f) / (kPqC2 - kPqC3 * p), 1.0f / kPqM1);
 }
 
 float ColorTransformPQFromLinear::Evaluate(float x) const {
-    const float p = std::pow(std::max(x, 0.0f), kPqM1);
-    return std::pow((kPqC1 + kPqC2 * p) / (1.0f + kPqC3 * p), kPqM2);
+    const float p = PowF(std::max(x, 0.0f), kPqM1);
+    return PowF((kPqC1 + kPqC2 * p) / (1.0f + kPqC3 * p), kPqM2);
 }
 
 float ColorTransformHLG_InvOETF::Evaluate(float x) const {

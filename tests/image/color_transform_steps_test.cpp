@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "image/ColorMath.h"
 #include "image/ColorTransformSteps.h"
 
 using namespace gfx;
@@ -271,6 +272,26 @@ TEST(ColorTransformSteps, PqCurves) {
     EXPECT_NEAR(Eval(fromLinear, -1.0f), 7.3e-7f, 1e-7f);    // clipped to 0, whose code is c1^m2
     for (float x : {0.01f, 0.2f, 0.58f, 0.9f})
         EXPECT_NEAR(Eval(fromLinear, Eval(toLinear, x)), x, 2e-5f) << x;
+
+    // Whole arrays (taken four channels at a time) give Evaluate's results
+    // exactly, special values included, and the tail is handled.
+    std::vector<float> in = {0.0f, -0.0f, -1.0f, NAN, HUGE_VALF, 1e-30f, 1e-6f, 0.008f, 0.5f, 1.0f, 3.0f, 1e30f};
+    for (int i = 0; i < 200; ++i)
+        in.push_back(i * 0.0073f - 0.1f);
+    in.push_back(0.25f);  // 213 values: a tail of one
+    ASSERT_EQ(in.size() % 3, 0u);
+    for (const ColorTransformPerChannelTransferFn* step :
+         std::initializer_list<const ColorTransformPerChannelTransferFn*>{&toLinear, &fromLinear}) {
+        std::vector<float> out = in;
+        step->Apply(out.data(), out.size() / 3, kDefaults);
+        for (size_t i = 0; i < in.size(); ++i) {
+            const float expected = step->Evaluate(in[i]);
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(out[i])) << in[i];
+            else
+                EXPECT_EQ(out[i], expected) << in[i];
+        }
+    }
 }
 
 TEST(ColorTransformSteps, HlgCurves) {
@@ -321,4 +342,25 @@ TEST(ColorTransformSteps, PiecewiseHdrCurve) {
     const PiecewiseHdrParams sdrInv = InvertPiecewiseHdrParams(sdr);
     EXPECT_FLOAT_EQ(sdrInv.q, 0.0f);
     EXPECT_FLOAT_EQ(sdrInv.r, 1.0f);
+}
+
+TEST(ColorTransformSteps, FastPowMatchesPow) {
+    const float exponents[] = {0.1593017578125f, 78.84375f, 1 / 78.84375f, 6.2773946f, 2.4f, 1 / 2.4f,
+                               0.45f, 1 / 0.45f, 0.2f, 1.0f, 2.6f, -1.5f};
+    for (float y : exponents) {
+        for (double x = 1e-30; x < 1e6; x *= 1.37) {
+            const double expected = std::pow(double(float(x)), double(y));
+            if (expected > 3e38 || expected < 1e-37)
+                continue;
+            EXPECT_NEAR(PowF(float(x), y) / expected, 1.0, 2e-7) << x << "^" << y;
+        }
+    }
+    EXPECT_EQ(PowF(0.0f, 0.45f), 0.0f);
+    EXPECT_EQ(PowF(0.0f, 0.0f), 1.0f);
+    EXPECT_EQ(PowF(2.0f, 0.0f), 1.0f);
+    EXPECT_TRUE(std::isnan(PowF(-0.5f, 0.45f)));
+    EXPECT_TRUE(std::isnan(PowF(NAN, 2.0f)));
+    EXPECT_EQ(PowF(HUGE_VALF, 0.5f), HUGE_VALF);
+    EXPECT_EQ(PowF(1e30f, 78.84375f), HUGE_VALF);
+    EXPECT_EQ(PowF(1e-30f, 78.84375f), 0.0f);
 }
