@@ -348,7 +348,7 @@ TEST(ColorTransformSteps, FastPowMatchesPow) {
     const float exponents[] = {0.1593017578125f, 78.84375f, 1 / 78.84375f, 6.2773946f, 2.4f, 1 / 2.4f,
                                0.45f, 1 / 0.45f, 0.2f, 1.0f, 2.6f, -1.5f};
     for (float y : exponents) {
-        for (double x = 1e-30; x < 1e6; x *= 1.37) {
+        for (double x = 1e-44; x < 1e6; x *= 1.37) {  // float denormals too
             const double expected = std::pow(double(float(x)), double(y));
             if (expected > 3e38 || expected < 1e-37)
                 continue;

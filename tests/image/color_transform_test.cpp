@@ -177,3 +177,14 @@ TEST(ColorTransform, CustomAndDedicatedEncodings) {
     const ColorTransformInternal toLog(ColorSpec(1, 9, 1, 2), ColorSpec(1, 10, 1, 2), Build(8, 8, false));
     ExpectTriple(Apply(toLog, {0.1f, 1.0f, 0.001f}), 0.5f, 1.0f, 0.0f, 1e-5f);
 }
+
+TEST(ColorTransform, SingularMatrixIsUsedUnchangedForItsInverse) {
+    // Custom primaries whose matrix cannot be inverted: the XYZ-to-RGB step
+    // is that matrix itself.
+    ColorSpec singular(15, 9, 1, 2);
+    std::fill(std::begin(singular.customPrimaryMatrix), std::end(singular.customPrimaryMatrix), 0.5f);
+    const ColorTransformInternal t(ColorSpec(1, 9, 1, 2), singular, Build(8, 8, false));
+    // RGB white is the D50 white in XYZ; each output is half the XYZ sum.
+    const float half = 0.5f * (0.34567f / 0.3585f + 1.0f + (1.0f - 0.34567f - 0.3585f) / 0.3585f);
+    ExpectTriple(Apply(t, {1, 1, 1}), half, half, half, 5e-4f);
+}
