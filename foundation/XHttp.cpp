@@ -1,0 +1,456 @@
+#include "foundation/XHttp.h"
+#include "foundation/XWriteStream.h"
+#include <process.h>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#ifdef NF_SETUP_BUILD
+#include "foundation/XMemoryWriteStream.h"
+#endif
+
+namespace {
+
+constexpr DWORD kSchemeSize = 32, kHostSize = 256, kPathSize = 2048, kExtraSize = 2048, kUserSize = 128,
+                kPasswordSize = 128;
+// RELOAD | NO_CACHE_WRITE | KEEP_CONNECTION | NO_UI | PRAGMA_NOCACHE
+constexpr DWORD kBaseFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION |
+                             INTERNET_FLAG_NO_UI | INTERNET_FLAG_PRAGMA_NOCACHE;
+static_assert(kBaseFlags == 0x84400300, "request flags");
+// Revocation, unknown authority, wrong usage, name mismatch, date, and
+// redirects to https and to http.
+constexpr DWORD kIgnoreCertificateFlags = 0xF180;
+
+std::atomic<uint32_t> g_nextRequestId{0};
+
+bool AllocParts(std::unique_ptr<char[]>& p, DWORD size) {
+    p.reset(new (std::nothrow) char[size]);
+    if (p) p[0] = 0;
+    return p != nullptr;
+}
+
+#ifdef NF_SETUP_BUILD
+bool IsCertificateError(DWORD e) {
+    switch (e) {
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_ERRORS:
+    case ERROR_INTERNET_SEC_CERT_NO_REV:
+    case ERROR_INTERNET_SEC_CERT_REV_FAILED:
+    case ERROR_INTERNET_SEC_INVALID_CERT:
+    case ERROR_INTERNET_SEC_CERT_REVOKED:
+        return true;
+    default:
+        return false;
+    }
+}
+#endif
+
+}  // namespace
+
+XHttp::PostMessageFn XHttp::postMessage = ::PostMessageW;
+
+XHttp::XHttp(const XHttpOptions& options) : options_(options) {}
+
+XHttp::~XHttp() { Close(); }
+
+bool XHttp::Fail(uint32_t code, uint32_t sysError) {
+    error_.set(code, sysError);
+    return false;
+}
+
+void XHttp::Close() {
+    if (request_) ::InternetCloseHandle(request_);
+    if (connection_) ::InternetCloseHandle(connection_);
+    if (session_) ::InternetCloseHandle(session_);
+    request_ = connection_ = session_ = nullptr;
+}
+
+std::string XHttp::EscapeUrl(const std::wstring& url) {
+    std::string utf8;
+    if (!url.empty()) {
+        int n = ::WideCharToMultiByte(CP_UTF8, 0, url.data(), int(url.size()), nullptr, 0, nullptr, nullptr);
+        utf8.resize(n > 0 ? n : 0);
+        if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, url.data(), int(url.size()), &utf8[0], n, nullptr, nullptr);
+    }
+    std::string out;
+    out.reserve(utf8.size());
+    for (unsigned char b : utf8) {
+        // A raw space, control or 0x7F would end or corrupt the request line.
+        if (b <= 0x20 || b >= 0x7F) {
+            char hex[4];
+            snprintf(hex, sizeof(hex), "%%%02X", b);
+            out += hex;
+        } else {
+            out += char(b);
+        }
+    }
+    return out;
+}
+
+std::wstring XHttp::RedactUrl(const std::wstring& url) {
+    size_t scheme = url.find(L"://");
+    if (scheme == std::wstring::npos) return url;
+    size_t authStart = scheme + 3;
+    size_t authEnd = url.find_first_of(L"/?#", authStart);
+    if (authEnd == std::wstring::npos) authEnd = url.size();
+    size_t at = url.find_last_of(L'@', authEnd == 0 ? 0 : authEnd - 1);
+    if (at == std::wstring::npos || at < authStart || at >= authEnd) return url;
+    return url.substr(0, authStart) + L"***@" + url.substr(at + 1);
+}
+
+bool XHttp::Connect(const std::wstring& url) {
+    Close();
+    error_.clear();
+    contentLength_ = -1;
+    statusCode_ = 0;
+    location_.clear();
+    if (!AllocParts(host_, kHostSize)) return Fail(XHttpCode(XHTTP_E_NO_MEMORY));
+    if (!AllocParts(scheme_, kSchemeSize) || !AllocParts(path_, kPathSize) || !AllocParts(extra_, kExtraSize) ||
+        !AllocParts(user_, kUserSize) || !AllocParts(password_, kPasswordSize))
+        return Fail(XHttpCode(XHTTP_E_NO_MEMORY));
+
+    std::string escaped = EscapeUrl(url);
+    URL_COMPONENTSA uc{};
+    uc.dwStructSize = sizeof(uc);
+    uc.lpszScheme = scheme_.get();
+    uc.dwSchemeLength = kSchemeSize;
+    uc.lpszHostName = host_.get();
+    uc.dwHostNameLength = kHostSize;
+    uc.lpszUrlPath = path_.get();
+    uc.dwUrlPathLength = kPathSize;
+    uc.lpszExtraInfo = extra_.get();
+    uc.dwExtraInfoLength = kExtraSize;
+    uc.lpszUserName = user_.get();
+    uc.dwUserNameLength = kUserSize;
+    uc.lpszPassword = password_.get();
+    uc.dwPasswordLength = kPasswordSize;
+    if (!::InternetCrackUrlA(escaped.c_str(), DWORD(escaped.size()), 0, &uc))
+        return Fail(XHttpCode(XHTTP_E_CRACK_URL), ::GetLastError());
+    port_ = uc.nPort;
+    https_ = uc.nScheme == INTERNET_SCHEME_HTTPS;
+
+    flags_ = kBaseFlags;
+    if (options_.noAutoRedirect) flags_ |= INTERNET_FLAG_NO_AUTO_REDIRECT;
+    if (https_) flags_ |= INTERNET_FLAG_SECURE;
+
+    session_ = ::InternetOpenW(options_.agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    if (!session_) return Fail(XHttpCode(XHTTP_E_OPEN), ::GetLastError());
+    DWORD v = options_.connectTimeout;
+    ::InternetSetOptionW(session_, INTERNET_OPTION_CONNECT_TIMEOUT, &v, sizeof(v));
+    v = options_.receiveTimeout;
+    ::InternetSetOptionW(session_, INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, &v, sizeof(v));
+    v = options_.connectRetries;
+    ::InternetSetOptionW(session_, INTERNET_OPTION_CONNECT_RETRIES, &v, sizeof(v));
+    if (options_.connectionsPerServer) {
+        v = options_.connectionsPerServer;
+        ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &v, sizeof(v));
+    }
+
+    connection_ = ::InternetConnectA(session_, host_.get(), port_, user_[0] ? user_.get() : nullptr,
+                                     password_[0] ? password_.get() : nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    if (!connection_) return Fail(XHttpCode(XHTTP_E_CONNECT), ::GetLastError());
+    return true;
+}
+
+bool XHttp::OpenRequest(const char* verb) {
+    if (!connection_) return Fail(XHttpCode(XHTTP_E_NO_HANDLE));
+    if (request_) {
+        ::InternetCloseHandle(request_);
+        request_ = nullptr;
+    }
+    std::string object = std::string(path_.get()) + extra_.get();
+    const char* accept[] = {"*/*", nullptr};
+    request_ = ::HttpOpenRequestA(connection_, verb, object.c_str(), nullptr, nullptr, accept, flags_, 0);
+    if (!request_) return Fail(XHttpCode(XHTTP_E_OPEN_REQUEST), ::GetLastError());
+    if (https_ && options_.ignoreCertificateErrors) SetSecurityFlags();
+    return true;
+}
+
+void XHttp::SetSecurityFlags() {
+    DWORD flags = 0, size = sizeof(flags);
+    ::InternetQueryOptionW(request_, INTERNET_OPTION_SECURITY_FLAGS, &flags, &size);
+    flags |= kIgnoreCertificateFlags;
+    ::InternetSetOptionW(request_, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof(flags));
+}
+
+bool XHttp::SendOnce() {
+    if (::HttpSendRequestW(request_, nullptr, 0, nullptr, 0)) return true;
+    DWORD e = ::GetLastError();
+#ifdef NF_SETUP_BUILD
+    if (IsCertificateError(e)) return Fail(XHTTP_SETUP_E_CERTIFICATE, e);
+#endif
+    return Fail(XHttpCode(XHTTP_E_SEND), e);
+}
+
+bool XHttp::SendRequest() {
+    if (!OpenRequest("GET")) return false;
+    if (!options_.extraHeaders.empty() &&
+        !::HttpAddRequestHeadersW(request_, options_.extraHeaders.c_str(), DWORD(-1),
+                                  HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE))
+        return Fail(XHttpCode(XHTTP_E_ADD_HEADERS), ::GetLastError());
+    if (!SendOnce()) return false;
+    if (options_.proxyAuthDialog && options_.proxyDialogOwner) {
+        DWORD status = 0, size = sizeof(status), index = 0;
+        if (::HttpQueryInfoW(request_, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, &index) &&
+            status == HTTP_STATUS_PROXY_AUTH_REQ) {
+            DWORD answer = ::InternetErrorDlg(options_.proxyDialogOwner, request_, ERROR_INTERNET_INCORRECT_PASSWORD,
+                                              FLAGS_ERROR_UI_FILTER_FOR_ERRORS | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS |
+                                                  FLAGS_ERROR_UI_FLAGS_GENERATE_DATA,
+                                              nullptr);
+            if (answer == ERROR_INTERNET_FORCE_RETRY && !SendOnce()) return false;
+        }
+    }
+    return QueryResponse();
+}
+
+bool XHttp::QueryResponse() {
+    if (!request_) return Fail(XHttpCode(XHTTP_E_NO_HANDLE));
+    contentLength_ = -1;
+    char text[64] = {};
+    DWORD size = sizeof(text) - 1, index = 0;
+    if (::HttpQueryInfoA(request_, HTTP_QUERY_CONTENT_LENGTH, text, &size, &index)) {
+        char* end = nullptr;
+        long long n = _strtoi64(text, &end, 10);
+        if (end != text && n >= 0) contentLength_ = n;
+    }
+    char status[32] = {};
+    size = sizeof(status) - 1;
+    index = 0;
+    if (!::HttpQueryInfoA(request_, HTTP_QUERY_STATUS_CODE, status, &size, &index))
+        return Fail(XHttpCode(XHTTP_E_NO_STATUS), ::GetLastError());
+    DWORD sys = ::GetLastError();
+    statusCode_ = atoi(status);
+    switch (status[0]) {
+    case '2': break;
+    case '3':
+        if (!options_.noAutoRedirect) return Fail(XHttpCode(XHTTP_E_STATUS_3XX), sys);
+        break;
+    case '1': return Fail(XHttpCode(XHTTP_E_STATUS_1XX), sys);
+    case '4': return Fail(XHttpCode(XHTTP_E_STATUS_4XX), sys);
+    case '5': return Fail(XHttpCode(XHTTP_E_STATUS_5XX), sys);
+    default: return Fail(XHttpCode(XHTTP_E_STATUS_OTHER), sys);
+    }
+    std::wstring location(1024, L'\0');
+    size = DWORD(location.size() * sizeof(wchar_t));
+    index = 0;
+    BOOL got = ::HttpQueryInfoW(request_, HTTP_QUERY_LOCATION, &location[0], &size, &index);
+    if (!got && ::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        location.assign(size / sizeof(wchar_t) + 1, L'\0');
+        size = DWORD(location.size() * sizeof(wchar_t));
+        index = 0;
+        got = ::HttpQueryInfoW(request_, HTTP_QUERY_LOCATION, &location[0], &size, &index);
+    }
+    if (got) location_.assign(location.c_str(), size / sizeof(wchar_t));
+    return true;
+}
+
+bool XHttp::ReadChunk(void* buffer, DWORD size, DWORD* got) {
+    *got = 0;
+    if (!request_) return Fail(XHttpCode(XHTTP_E_NO_HANDLE));
+    DWORD available = 0;
+    if (!::InternetQueryDataAvailable(request_, &available, 0, 0))
+        return Fail(XHttpCode(XHTTP_E_QUERY_DATA), ::GetLastError());
+    // A blocking read waits until the whole size has arrived; asking for what
+    // is there keeps progress, stop requests and cancels timely.
+    if (available > 0 && available < size) size = available;
+    if (!::InternetReadFile(request_, buffer, size, got)) return Fail(XHttpCode(XHTTP_E_READ), ::GetLastError());
+    return true;
+}
+
+bool XHttp::PostWithRetry(HWND owner, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!owner) return false;
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        if (postMessage(owner, msg, wParam, lParam)) return true;
+        if (::GetLastError() != ERROR_NOT_ENOUGH_QUOTA) return false;
+        if (::GetTickCount() - start >= 1000) return false;
+        ::Sleep(20);
+    }
+}
+
+void XHttp::PostError(HWND owner, uint32_t id, uint32_t code, uint32_t sysError) {
+    if (!owner) return;
+    PostWithRetry(owner, WM_XHTTP_ERR, id, LPARAM(code));
+    PostWithRetry(owner, WM_XHTTP_ERR_SYS, id, LPARAM(sysError));
+}
+
+bool XHttp::Start(const std::wstring& url, XWriteStream* sink, HWND owner, const wchar_t* agent,
+                  uint32_t* requestId) {
+    XHttpOptions options;
+    if (agent) options.agent = agent;
+    return Start(url, sink, owner, options, requestId);
+}
+
+bool XHttp::Start(const std::wstring& url, XWriteStream* sink, HWND owner, const XHttpOptions& options,
+                  uint32_t* requestId) {
+    auto request = std::make_unique<XHttpRequest>();
+    request->url = url;
+    request->sink = sink;
+    request->owner = owner;
+    request->options = options;
+    request->id = ++g_nextRequestId;
+    if (requestId) *requestId = request->id;
+    unsigned threadId = 0;
+    // Suspended until the handle is stored: the worker closes it when it ends.
+    HANDLE thread = reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, &XHttp::ThreadProc, request.get(), CREATE_SUSPENDED, &threadId));
+    if (!thread) return false;
+    request->thread = thread;
+    request->threadId = threadId;
+    request.release();
+    ::ResumeThread(thread);
+    return true;
+}
+
+unsigned __stdcall XHttp::ThreadProc(void* param) {
+    std::unique_ptr<XHttpRequest> request(static_cast<XHttpRequest*>(param));
+    const HWND owner = request->owner;
+    const uint32_t id = request->id;
+    bool ok = false;
+    {
+        XHttp http(request->options);
+        if (!http.Connect(request->url) || !http.SendRequest()) {
+            PostError(owner, id, http.lastError().code, http.lastError().sysError);
+        } else {
+            PostWithRetry(owner, WM_XHTTP_START, id, LPARAM(http.contentLength()));
+            uint8_t buffer[kReadBufferSize];
+            int64_t total = 0;
+            for (;;) {
+                DWORD got = 0;
+                if (!http.ReadChunk(buffer, sizeof(buffer), &got)) {
+                    PostError(owner, id, http.lastError().code, http.lastError().sysError);
+                    break;
+                }
+                if (got == 0) {
+                    // A body shorter than announced was cut off: not a success.
+                    if (http.contentLength() >= 0 && total < http.contentLength()) {
+                        PostError(owner, id, XHttpCode(XHTTP_E_READ), ERROR_INTERNET_CONNECTION_ABORTED);
+                        break;
+                    }
+                    ok = true;
+                    break;
+                }
+                if (request->sink && !request->sink->Write(buffer, got)) {
+                    PostError(owner, id, XHttpCode(XHTTP_E_SINK), 0);
+                    break;
+                }
+                total += got;
+                if (owner) postMessage(owner, WM_XHTTP_PROGRESS, id, LPARAM(DWORD(total)));
+            }
+        }
+    }
+    PostWithRetry(owner, WM_XHTTP_COMPLETE, id, ok ? 1 : 0);
+    ::CloseHandle(request->thread);
+    return 0;
+}
+
+#ifdef NF_SETUP_BUILD
+
+const char XHttp::kFormBoundary[] = "--==XHTTP_BOUNDARY_2848588jklJKL";
+
+bool XHttp::ReadResponse(XWriteStream* sink) {
+    uint8_t buffer[kReadBufferSize];
+    int64_t total = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadChunk(buffer, sizeof(buffer), &got)) return false;
+        if (got == 0) break;
+        if (sink && !sink->Write(buffer, got)) return Fail(XHttpCode(XHTTP_E_SINK));
+        total += got;
+    }
+    if (contentLength_ >= 0 && total < contentLength_)
+        return Fail(XHttpCode(XHTTP_E_READ), ERROR_INTERNET_CONNECTION_ABORTED);
+    return true;
+}
+
+bool XHttp::ReadResponse(std::string* text) {
+    struct StringSink : XWriteStream {
+        std::string* out;
+        bool Write(const void* data, int64_t length) override {
+            out->append(static_cast<const char*>(data), size_t(length));
+            return true;
+        }
+        int64_t Seek(int64_t) override { return int64_t(out->size()); }
+        int64_t Tell() override { return int64_t(out->size()); }
+        int64_t GetSize() override { return int64_t(out->size()); }
+    } sink;
+    text->clear();
+    sink.out = text;
+    return ReadResponse(&sink);
+}
+
+bool XHttp::Get(const wchar_t* agent, const std::wstring& url, XMemoryWriteStream* out, XErrorPair* error) {
+    XHttpOptions options;
+    if (agent) options.agent = agent;
+    XHttp http(options);
+    bool ok = http.Connect(url) && http.SendRequest() && http.ReadResponse(out);
+    if (error) *error = http.lastError();
+    return ok;
+}
+
+int XHttp::GetStatus(const wchar_t* agent, const std::wstring& url, XErrorPair* error) {
+    XHttpOptions options;
+    if (agent) options.agent = agent;
+    XHttp http(options);
+    if (http.Connect(url)) http.SendRequest();  // a 4xx or 5xx still has its status
+    if (error) *error = http.lastError();
+    return http.statusCode();
+}
+
+bool XHttp::AddFormField(XWriteStream* body, const char* name, const char* text) {
+    return AddFormPart(body, name, text, text ? strlen(text) : 0, nullptr);
+}
+
+bool XHttp::AddFormPart(XWriteStream* body, const char* name, const void* data, size_t length,
+                        const char* fileName) {
+    std::string head = std::string("--") + kFormBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"";
+    if (fileName) head += std::string("; filename=\"") + fileName + "\"";
+    head += "\r\n\r\n";
+    return body->Write(head.data(), int64_t(head.size())) && (length == 0 || body->Write(data, int64_t(length))) &&
+           body->Write("\r\n", 2);
+}
+
+bool XHttp::EndForm(XWriteStream* body) {
+    std::string tail = std::string("--") + kFormBoundary + "--";
+    return body->Write(tail.data(), int64_t(tail.size()));
+}
+
+bool XHttp::BeginPost(uint32_t bodyLength) {
+    if (!OpenRequest("POST")) return false;
+    wchar_t headers[256];
+    swprintf(headers, 256, L"Content-Size: %u\r\nContent-Type: multipart/form-data; boundary=%hs\r\n", bodyLength,
+             kFormBoundary);
+    if (!::HttpAddRequestHeadersW(request_, headers, DWORD(-1), HTTP_ADDREQ_FLAG_REPLACE | HTTP_ADDREQ_FLAG_ADD))
+        return Fail(XHttpCode(XHTTP_E_ADD_HEADERS), ::GetLastError());
+    INTERNET_BUFFERSW buffers{};
+    buffers.dwStructSize = sizeof(buffers);
+    buffers.dwBufferTotal = bodyLength;
+    if (!::HttpSendRequestExW(request_, &buffers, nullptr, HSR_INITIATE, 0)) {
+        DWORD e = ::GetLastError();
+        return Fail(IsCertificateError(e) ? XHTTP_SETUP_E_CERTIFICATE : XHTTP_SETUP_E_POST_SEND, e);
+    }
+    return true;
+}
+
+bool XHttp::WriteBody(const void* data, uint32_t length) {
+    if (!request_) return Fail(XHTTP_SETUP_E_POST_WRITE, ERROR_INVALID_HANDLE);
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (length) {
+        DWORD written = 0;
+        if (!::InternetWriteFile(request_, p, length, &written)) return Fail(XHTTP_SETUP_E_POST_WRITE, ::GetLastError());
+        if (written == 0) return Fail(XHTTP_SETUP_E_POST_WRITE, ERROR_INTERNET_CONNECTION_ABORTED);
+        p += written;
+        length -= written;
+    }
+    return true;
+}
+
+bool XHttp::EndPost() {
+    if (!request_ || !::HttpEndRequestW(request_, nullptr, HSR_INITIATE, 0))
+        return Fail(XHTTP_SETUP_E_POST_END, request_ ? ::GetLastError() : ERROR_INVALID_HANDLE);
+    return true;
+}
+
+#endif  // NF_SETUP_BUILD

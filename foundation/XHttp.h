@@ -1,0 +1,128 @@
+#pragma once
+// One HTTP connection through WinINet, and the background GET download that
+// runs it on a worker thread of its own and reports to an owner window with
+// the WM_XHTTP_* messages (XHttpMessages.h). Failures are XHttpError codes
+// (XHttpErrors.h) kept with the system error.
+//
+// The setup program's build also uses the connection synchronously on the
+// calling thread: GET into a stream, a status-only request, and a multipart
+// POST.
+#include <windows.h>
+#include <wininet.h>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include "foundation/XErrorPair.h"
+#include "foundation/XHttpErrors.h"
+#include "foundation/XHttpMessages.h"
+#include "foundation/XHttpOptions.h"
+
+class XWriteStream;
+class XMemoryWriteStream;
+
+// What XHttp::Start hands to its worker, which owns and frees it.
+struct XHttpRequest {
+    std::wstring url;
+    XWriteStream* sink = nullptr;  // may be null; not owned
+    HWND owner = nullptr;
+    XHttpOptions options;
+    uint32_t id = 0;
+    HANDLE thread = nullptr;
+    DWORD threadId = 0;
+};
+
+class XHttp {
+public:
+    static constexpr DWORD kReadBufferSize = 4096;
+
+    explicit XHttp(const XHttpOptions& options = XHttpOptions());
+    ~XHttp();
+    XHttp(const XHttp&) = delete;
+    XHttp& operator=(const XHttp&) = delete;
+
+    // Splits the URL (its bytes escaped as EscapeUrl does), opens the session
+    // and connects to the host.
+    bool Connect(const std::wstring& url);
+    // Opens a request on the connection with the verb.
+    bool OpenRequest(const char* verb = "GET");
+    // Opens a GET request, adds the extra headers, sends it and reads the
+    // status (QueryResponse).
+    bool SendRequest();
+    // Content-Length, status code and redirect location of the response.
+    bool QueryResponse();
+    // One piece of the body: *got 0 marks its end.
+    bool ReadChunk(void* buffer, DWORD size, DWORD* got);
+    void Close();
+
+    const XErrorPair& lastError() const { return error_; }
+    int64_t contentLength() const { return contentLength_; }
+    int statusCode() const { return statusCode_; }
+    const std::wstring& location() const { return location_; }
+    HINTERNET requestHandle() const { return request_; }
+    DWORD requestFlags() const { return flags_; }
+
+    // Starts a GET of `url` on a new thread that writes the body into `sink`
+    // and reports to `owner`. The request id (process-wide counter, first 1)
+    // is stored before the thread starts. False when no thread could start.
+    static bool Start(const std::wstring& url, XWriteStream* sink, HWND owner, const wchar_t* agent,
+                      uint32_t* requestId);
+    static bool Start(const std::wstring& url, XWriteStream* sink, HWND owner, const XHttpOptions& options,
+                      uint32_t* requestId);
+
+    // WM_XHTTP_ERR with the code, then WM_XHTTP_ERR_SYS with the system error.
+    static void PostError(HWND owner, uint32_t id, uint32_t code, uint32_t sysError);
+    // PostMessageW, retried every 20 ms for up to 1000 ms while the owner's
+    // queue is full (ERROR_NOT_ENOUGH_QUOTA). False without an owner.
+    static bool PostWithRetry(HWND owner, UINT msg, WPARAM wParam, LPARAM lParam);
+    // The posting call; tests replace it to simulate a full queue.
+    using PostMessageFn = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+    static PostMessageFn postMessage;
+
+    // UTF-8 of the URL with every byte that may not stand in a request line
+    // (controls, space, 0x7F and above) written as "%XX" (upper-case hex).
+    static std::string EscapeUrl(const std::wstring& url);
+    // The URL without the user name and password of its authority, for traces.
+    static std::wstring RedactUrl(const std::wstring& url);
+
+#ifdef NF_SETUP_BUILD
+    // Reads the whole body into a stream, or into a text.
+    bool ReadResponse(XWriteStream* sink);
+    bool ReadResponse(std::string* text);
+    // GET of `url` with the agent into `out`, all at once.
+    static bool Get(const wchar_t* agent, const std::wstring& url, XMemoryWriteStream* out,
+                    XErrorPair* error = nullptr);
+    // Connects, sends a GET and reads only the status; 0 on failure.
+    static int GetStatus(const wchar_t* agent, const std::wstring& url, XErrorPair* error = nullptr);
+
+    // Multipart form bodies.
+    static const char kFormBoundary[];
+    static bool AddFormField(XWriteStream* body, const char* name, const char* text);
+    static bool AddFormPart(XWriteStream* body, const char* name, const void* data, size_t length,
+                            const char* fileName);
+    static bool EndForm(XWriteStream* body);
+    // POST on the connection: opens the request, adds the form headers and
+    // starts it with the total body length; then the body; then the end.
+    bool BeginPost(uint32_t bodyLength);
+    bool WriteBody(const void* data, uint32_t length);
+    bool EndPost();
+#endif
+
+private:
+    static unsigned __stdcall ThreadProc(void* param);
+    bool Fail(uint32_t code, uint32_t sysError = 0);
+    bool SendOnce();
+    void SetSecurityFlags();
+
+    XHttpOptions options_;
+    XErrorPair error_;
+    HINTERNET session_ = nullptr;
+    HINTERNET connection_ = nullptr;
+    HINTERNET request_ = nullptr;
+    std::unique_ptr<char[]> scheme_, host_, path_, extra_, user_, password_;
+    INTERNET_PORT port_ = 0;
+    DWORD flags_ = 0;
+    bool https_ = false;
+    int64_t contentLength_ = -1;
+    int statusCode_ = 0;
+    std::wstring location_;
+};

@@ -1,0 +1,142 @@
+"""Local HTTP server for the downloader tests (127.0.0.1 only).
+
+Usage: http_test_server.py PORTFILE
+Binds a free port on 127.0.0.1, writes it to PORTFILE and serves until
+GET /__shutdown, or until it has been idle for 60 seconds.
+
+Routes (query parameters in brackets):
+  /bytes      n bytes of pattern (i % 251) [n, len=announced length,
+              nolen=1 no Content-Length, cut=close after that many bytes,
+              delay=ms between chunks, chunk=chunk size, status=code]
+  /redirect   302 to /bytes?n=10
+  /echo...    the request line and headers as the body
+  POST /post  the request line, headers, a blank line and the body
+"""
+import os
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import urlsplit, parse_qs
+
+# Started by a wine process: drop inherited descriptors so that nobody waits
+# for this server's end to see end-of-file on a pipe.
+devnull = os.open(os.devnull, os.O_RDWR)
+for fd in (0, 1, 2):
+    os.dup2(devnull, fd)
+os.closerange(3, 1024)
+
+last_activity = time.monotonic()
+
+
+BLOCK = bytes(range(251))
+
+
+def pattern(n):
+    return (BLOCK * (n // 251 + 1))[:n]
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        global last_activity
+        last_activity = time.monotonic()
+        url = urlsplit(self.path)
+        q = {k: v[0] for k, v in parse_qs(url.query).items()}
+        if url.path == "/__shutdown":
+            self.send_response(200)
+            self.end_headers()
+            threading.Thread(target=self.server.shutdown, daemon=True).start()
+            return
+        if url.path == "/redirect":
+            self.send_response(302)
+            self.send_header("Location", "/bytes?n=10")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if url.path.startswith("/echo"):
+            body = (self.requestline + "\r\n" + str(self.headers)).encode("latin-1")
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        if url.path == "/bytes":
+            self.send_bytes(q)
+            return
+        self.send_response(404)
+        body = b"not found"
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def send_bytes(self, q):
+        n = int(q.get("n", "0"))
+        status = int(q.get("status", "200"))
+        delay = int(q.get("delay", "0")) / 1000.0
+        chunk = int(q.get("chunk", "65536"))
+        cut = int(q.get("cut", "-1"))
+        self.send_response(status)
+        if q.get("nolen") != "1":
+            self.send_header("Content-Length", q.get("len", str(n)))
+        self.end_headers()
+        self.wfile.flush()
+        body = pattern(n)
+        sent = 0
+        limit = n if cut < 0 else min(cut, n)
+        try:
+            while sent < limit:
+                piece = body[sent:min(limit, sent + chunk)]
+                self.wfile.write(piece)
+                self.wfile.flush()
+                sent += len(piece)
+                if delay:
+                    time.sleep(delay)
+        except (BrokenPipeError, ConnectionResetError):
+            return
+        if cut >= 0:
+            # A connection lost mid-body.
+            self.close_connection = True
+            self.connection.shutdown(2)
+
+    def do_POST(self):
+        global last_activity
+        last_activity = time.monotonic()
+        length = int(self.headers.get("Content-Length", "0"))
+        data = self.rfile.read(length)
+        body = (self.requestline + "\r\n" + str(self.headers)).encode("latin-1") + data
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def main():
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    port_file = sys.argv[1]
+    with open(port_file + ".tmp", "w") as f:
+        f.write(str(server.server_address[1]))
+    os.replace(port_file + ".tmp", port_file)
+
+    def watchdog():
+        while True:
+            time.sleep(1)
+            if time.monotonic() - last_activity > 60:
+                server.shutdown()
+                return
+
+    threading.Thread(target=watchdog, daemon=True).start()
+    server.serve_forever()
+    try:
+        os.remove(port_file)
+    except OSError:
+        pass
+
+
+if __name__ == "__main__":
+    main()
