@@ -360,3 +360,36 @@ TEST_F(MessageBoxTest, CheckBoxStateFollowsClicks) {
     EXPECT_EQ(text, L"Do not show this message again");
     EXPECT_EQ(dlg.checkState(), 1);
 }
+
+TEST_F(MessageBoxTest, TheConfiguredIconSitsLeftOfTheTextAndAMissingOneLeavesNone) {
+    struct Case {
+        int iconId;
+        bool expectIcon;
+    } cases[] = {
+        {0, false},
+        {999, false},                // no such resource in the module
+        {int(32512), true},          // IDI_APPLICATION from the system (module null)
+    };
+    for (auto& c : cases) {
+        DestroyXMessageBoxConfig();
+        GetXMessageBoxConfig().iconId = c.iconId;
+        XMessageBoxDlg dlg(L"Text");
+        int left = 0, right = 0;
+        BoxDriver driver([&](HWND box) {
+            InkColumns(dlg, &left, &right);
+            PostKey(box, VK_ESCAPE);
+            return true;
+        });
+        dlg.DoModal(nullptr, kCaption, MB_OK);
+        EXPECT_EQ(GetXMessageBoxConfig().icon != nullptr, c.expectIcon) << c.iconId;
+        if (c.expectIcon) {
+            int size = ::GetSystemMetrics(SM_CYICON);
+            EXPECT_EQ(GetXMessageBoxConfig().iconSize, size);
+            EXPECT_GE(left, 20);           // the icon's first column
+            EXPECT_LT(left, 20 + size);
+        } else {
+            EXPECT_GE(left, 25);           // the text's first column
+            EXPECT_LE(left, 25 + 4);
+        }
+    }
+}
