@@ -1,21 +1,30 @@
 #include "script/XScriptDeclValue.h"
 
 #include <memory>
+#include <unordered_map>
 
 #include "script/XCode.h"
 #include "script/XScriptStruct.h"
 #include "script/XScriptValue.h"
 
-int64_t XCodeVarDeclValueCount(const XCodeVarDecl& decl) {
+namespace {
+
+// Struct types can only contain types defined before them, so this ends; the
+// memo keeps it linear when one type is used many times at many levels, and
+// the sum saturates so that it cannot overflow.
+int64_t ValueCount(const XCodeVarDecl& decl, std::unordered_map<const XCodeStructDef*, int64_t>& memo) {
     if (decl.valueKind != XKIND_STRUCT || !decl.structType) return 1;
-    // Struct types can only contain types defined before them, so this ends.
+    const XCodeStructDef* type = decl.structType.get();
+    auto it = memo.find(type);
+    if (it != memo.end()) return it->second;
     int64_t n = 1;
-    for (const auto& m : decl.structType->members)
-        if (m) n += XCodeVarDeclValueCount(*m);
+    for (const auto& m : type->members) {
+        if (m) n += ValueCount(*m, memo);
+        if (n > kXScriptMaxArrayValues) n = kXScriptMaxArrayValues + 1;
+    }
+    memo.emplace(type, n);
     return n;
 }
-
-namespace {
 
 bool MakeDefault(const XCodeVarDecl& decl, XScriptValue& out) {
     switch (decl.valueKind) {
@@ -33,6 +42,11 @@ bool MakeDefault(const XCodeVarDecl& decl, XScriptValue& out) {
 }
 
 }  // namespace
+
+int64_t XCodeVarDeclValueCount(const XCodeVarDecl& decl) {
+    std::unordered_map<const XCodeStructDef*, int64_t> memo;
+    return ValueCount(decl, memo);
+}
 
 bool XCodeVarDeclMakeValue(const XCodeVarDecl& decl, int32_t count, const XScriptValue* init,
                            XScriptValue& out) {

@@ -5,13 +5,13 @@
 class XCodeVarDecl;
 class XScriptValue;
 
-// Largest number of values one array declaration may create (elements, and
-// the members of struct elements). Larger arrays are refused with a script
-// error instead of exhausting the process's memory.
+// Largest number of values one declaration may create (array elements, and
+// the members of structs, nested ones included). Larger ones are refused with
+// a script error instead of exhausting the process's memory.
 constexpr int64_t kXScriptMaxArrayValues = int64_t(1) << 22;
 
 // Number of values one instance of the declared kind occupies (1 for scalars,
-// 1 + the members' values for a struct).
+// 1 + the members' values for a struct), saturated just above the limit.
 int64_t XCodeVarDeclValueCount(const XCodeVarDecl& decl);
 
 // count > 0: an array of that many default elements of the declared kind

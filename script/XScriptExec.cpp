@@ -133,6 +133,10 @@ void XScript::ExecDeclaration(const XCodeVarDecl& decl, XScriptScope* scope, con
             throw COMMERR{scope->errorCode ? scope->errorCode : XSERR_INTERNAL};
         return;
     }
+    if (decl.valueKind == XKIND_STRUCT && XCodeVarDeclValueCount(decl) > kXScriptMaxArrayValues) {
+        Fail(XSERR_ALLOC_FAILED, &decl, L"struct too large");
+        return;
+    }
     if (traceFlag) {
         if (init)
             Trace(L"변수 선언+대입(level:%d) : %ls %ls = %ls ;", scope->Depth(), XScriptTypeName(decl.valueKind),

@@ -2,6 +2,8 @@
 // never as a crash or a hang. Fixed seed: every run sees the same scripts.
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <cwctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,7 +29,7 @@ const wchar_t* const kCorpus[] = {
     L"int x; x = 2147483647; x = x + 1; x = x * 3; x = -2147483648 / -1; print(abs(x)); print(sin(0)); print(cos(1));",
     L"int x; if (x == 0) { print(1); } else { print(2); } if (1 && 0 || 1) print(3); x = 1 | 6; print(M_PI);",
     L"int x; x = 1 / 0; x = 7 % 2; x = 1 << 2; print(Host(x)); nope(x, \"s\");",
-    L"/* comment */ int x; // line\n x = 0x1f + 0b101; string s; s = 'it''s'; print(s); Debug(x); Debug(\"d\"); Debug(1.5);",
+    L"/* comment */ int x; // line\n x = 0x1f + 0b101; string s; s = 'it' + \"'s\"; print(s); Debug(x); Debug(\"d\"); Debug(1.5);",
     L"int f(void) { return 1; } int f(int a) { return a; } print(f()); print(f(2)); break; print(3);",
 };
 
@@ -38,6 +40,42 @@ const wchar_t* const kPieces[] = {
     L"0", L"1", L"-1", L"2147483647", L"100000", L"1.5", L"0x", L"x", L"s", L"p", L"a", L"P", L"Q", L"M_PI",
     L"print(", L"Host(", L"abs(", L" ", L"\n", L"@", L"\x00e9",
 };
+
+// Same-class replacements keep most programs parseable, so that execution
+// (not only the parser) meets odd values, names and operators.
+const wchar_t* const kNumbers[] = {L"0", L"1", L"-1", L"2", L"7", L"2147483647", L"-2147483648", L"1.5", L"0.0", L"3"};
+const wchar_t* const kNames[] = {L"x", L"s", L"p", L"a", L"b", L"q", L"v", L"P", L"Q", L"A", L"B", L"t", L"d", L"i",
+                                 L"f", L"g", L"h", L"twice", L"mk", L"print", L"Host", L"M_PI", L"int", L"string",
+                                 L"double", L"abs", L"str2int", L"strlwr", L"nope"};
+const wchar_t* const kOperators[] = {L"+", L"-", L"*", L"/", L"%", L"==", L"!=", L"<", L">", L"<=", L">=", L"&&",
+                                     L"||", L"|", L"&", L"^", L"=", L"+=", L"-=", L"*=", L"/="};
+
+bool IsNameChar(wchar_t c) { return iswalnum(c) || c == L'_'; }
+bool IsOpChar(wchar_t c) { return wcschr(L"+-*/%=!<>&|^", c) != nullptr && c != 0; }
+
+std::wstring ReplaceToken(std::wstring text, std::mt19937& rng) {
+    auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
+    if (text.empty()) return text;
+    size_t pos = pick(text.size());
+    wchar_t c = text[pos];
+    size_t b = pos, e = pos + 1;
+    if (iswdigit(c)) {
+        while (b > 0 && (iswdigit(text[b - 1]) || text[b - 1] == L'.')) --b;
+        while (e < text.size() && (iswdigit(text[e]) || text[e] == L'.')) ++e;
+        return text.replace(b, e - b, kNumbers[pick(std::size(kNumbers))]);
+    }
+    if (IsNameChar(c)) {
+        while (b > 0 && IsNameChar(text[b - 1])) --b;
+        while (e < text.size() && IsNameChar(text[e])) ++e;
+        return text.replace(b, e - b, kNames[pick(std::size(kNames))]);
+    }
+    if (IsOpChar(c)) {
+        while (b > 0 && IsOpChar(text[b - 1])) --b;
+        while (e < text.size() && IsOpChar(text[e])) ++e;
+        return text.replace(b, e - b, kOperators[pick(std::size(kOperators))]);
+    }
+    return text;
+}
 
 std::wstring Mutate(std::wstring text, std::mt19937& rng) {
     auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
@@ -69,8 +107,8 @@ TEST(ScriptFuzz, MutatedScriptsEndWithAResult) {
     std::mt19937 rng(20261212);
     int runs = 0, failures = 0;
     for (int round = 0; round < 400; ++round) {
-        // Ten runs share one object so that definitions and globals of one
-        // run meet the next; every few rounds the object is unloaded instead.
+        // Ten runs share one object; it is unloaded before every other run,
+        // so that definitions and globals of one run meet the next one.
         scripttest::ScriptFixture f;
         f.host.functions[L"Host@i"] = [](XScriptValue** a, int, XScriptValue* r) {
             r->SetInt(a[0]->Int());
@@ -82,8 +120,10 @@ TEST(ScriptFuzz, MutatedScriptsEndWithAResult) {
         f.script.traceFlag = round % 11 == 3;
         f.script.debugTreeFlag = round % 13 == 4;
         for (int i = 0; i < 10; ++i) {
-            std::wstring src = Mutate(kCorpus[(round + i) % std::size(kCorpus)], rng);
+            const wchar_t* base = kCorpus[(round + i) % std::size(kCorpus)];
+            std::wstring src = i % 3 ? ReplaceToken(ReplaceToken(base, rng), rng) : Mutate(base, rng);
             if (src.find(L"for") != std::wstring::npos) continue;
+            if (i % 2 == 0) f.script.Unload();
             int ok = f.Run(src.c_str());
             ++runs;
             ASSERT_TRUE(ok == 0 || ok == 1);
@@ -91,7 +131,6 @@ TEST(ScriptFuzz, MutatedScriptsEndWithAResult) {
                 ++failures;
                 EXPECT_NE(0u, f.script.GetLastError()) << "failed without a code";
             }
-            if (round % 4 == 0 && i == 5) f.script.Unload();
         }
     }
     // The corpus and mutations must reach both outcomes.

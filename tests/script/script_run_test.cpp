@@ -63,6 +63,7 @@ const OkCase kOkCases[] = {
      L"int i; int j; int n; n = 0; for (i = 0; i < 3; i++) { for (j = 0; ; j++) { if (j == 2) break; n++; } } print(n);", L"6"},
     // Functions.
     {"Call", L"int twice(int a) { return a * 2; } print(twice(21));", L"42"},
+    {"RecursionUpToTheDepthLimit", L"int f(int n) { if (n == 0) return 0; return 1 + f(n - 1); } print(f(199));", L"199"},
     {"Recursion", L"int fact(int n) { if (n < 2) return 1; return n * fact(n - 1); } print(fact(10));", L"3628800"},
     {"Overloads", L"int f(int a) { return 1; } int f(string a) { return 2; } print(f(0)); print(f(\"x\"));", L"1|2"},
     {"VoidParameterKey", L"int f(void) { return 9; } print(f());", L"9"},
@@ -145,6 +146,13 @@ const ErrCase kErrCases[] = {
     {"HugeArray", L"int a[200000000];", XSERR_ALLOC_FAILED, 1, 7, L"array too large: 200000000", L"", true},
     {"HugeStructArray", L"struct P { int a; int b; int c; int d; }; P ps[1000000];", XSERR_ALLOC_FAILED, 1, 48,
      L"array too large: 1000000", L"", true},
+    {"HugeNestedStruct",
+     L"struct A { int a; int b; int c; int d; int e; int f; int g; int h; };\n"
+     L"struct B { A a; A b; A c; A d; A e; A f; A g; A h; };\nstruct C { B a; B b; B c; B d; B e; B f; B g; B h; };\n"
+     L"struct D { C a; C b; C c; C d; C e; C f; C g; C h; };\nstruct E { D a; D b; D c; D d; D e; D f; D g; D h; };\n"
+     L"struct F { E a; E b; E c; E d; E e; E f; E g; E h; };\nstruct G { F a; F b; F c; F d; F e; F f; F g; F h; };\n"
+     L"struct H { G a; G b; G c; G d; G e; G f; G g; G h; };\nprint(1); H big;",
+     XSERR_ALLOC_FAILED, 9, 13, L"struct too large", L"1", true},
     {"DeepRecursion", L"int f(int n) { return f(n + 1); }\nf(0);", XSERR_INTERNAL, 1, 23, L"call depth over 200", L"", true},
     // Run-time errors of the language.
     {"UndeclaredVariable", L"x = 1;", XSERR_UNDECLARED_ID, 1, 1, L"Err@FindVar:x, varsMapCnt:0", L"", true},
