@@ -1,9 +1,20 @@
 // Creates the decoder object for a detected format code. Each codec adds its
 // case here.
 #include "image/XBitmapCodec.h"
+#include "image/XLibJpeg.h"
+#include "image/XLibPng.h"
+#include "image/XNanoSvg.h"
 
 std::unique_ptr<XBitmapDecoder> CreateDecoderForFormat(int32_t format) {
     switch (format) {
+#ifndef NF_SETUP_BUILD
+    case XIMG_JPEG:
+        return std::make_unique<XLibJpeg>();
+    case XIMG_PNG:
+        return std::make_unique<XLibPng>();
+    case XIMG_SVG:
+        return std::make_unique<XNanoSvg>();
+#endif
     default:
         return nullptr;
     }

@@ -72,7 +72,11 @@ private:
     int targetBpp_ = 0;
     int bgr_ = 1;
     bool endRead_ = false;
+    bool endOk_ = false;
     bool rowsStarted_ = false;
+    uint32_t fileWidth_ = 0;
+    uint32_t fileHeight_ = 0;
+    int passes_ = 1;
     std::string hiddenText_;
 };
 

@@ -34,7 +34,7 @@ inline constexpr uint32_t XPNG8_E_DEPTH = 0xBAD20017;     // the bitmap is not 3
 bool WritePng8(Png8WriteState& state, XBitmap& bitmap, XWriteStream& stream, const XPng8Options& options);
 
 // Writes an 8-bit palette PNG from index rows (one byte per pixel).
-bool WritePngStream(Png8WriteState& state, uint8_t** rows, int32_t width, int32_t height,
+bool WritePngStream(Png8WriteState& state, XWriteStream& stream, uint8_t** rows, int32_t width, int32_t height,
                     const XPng8Options& options, const uint8_t* plte, int entryCount, const uint8_t* alpha,
                     int alphaCount);
 
