@@ -103,6 +103,25 @@ TEST_F(HttpMultiTest, ASingleSourceIsChosenPastTheByteThreshold) {
     EXPECT_TRUE(traced);
 }
 
+TEST_F(HttpMultiTest, ASlowSourceIsChosenAfterFiveSeconds) {
+    uint32_t id = 0;
+    DWORD t0 = ::GetTickCount();
+    // About 20 KB a second: far below the byte threshold within five seconds.
+    ASSERT_TRUE(XHttpMulti::Start(Request({Url(L"/bytes?n=400000&chunk=2048&delay=100")}), &id));
+    ASSERT_TRUE(nftest::PumpMessagesUntil(15000, [&] { return !owner.Of(K::Chosen).empty(); }));
+    DWORD elapsed = ::GetTickCount() - t0;
+    XHttpMulti::Cancel = -1;
+    ASSERT_TRUE(owner.WaitComplete(id, 15000));
+    EXPECT_GE(elapsed, 5000u);
+    LPARAM at = 0;
+    for (auto& e : owner.events) {
+        if (e.kind == K::Chosen) break;
+        if (e.kind == K::Progress) at = e.lParam;
+    }
+    EXPECT_GT(at, 0);
+    EXPECT_LE(at, 262144);
+}
+
 TEST_F(HttpMultiTest, SmallFilesCompleteWithoutAChoice) {
     auto* done = Run(Request({Url(L"/bytes?n=5000"), Url(L"/bytes?n=5000")}));
     ASSERT_TRUE(done);
