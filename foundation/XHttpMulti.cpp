@@ -125,6 +125,10 @@ struct MultiJob {
     bool CancelRequested();
     void Choose(int j, int64_t bytes);
     void Post(UINT msg, WPARAM w, LPARAM l) { XHttp::PostWithRetry(request.owner, msg, w, l); }
+    // Progress and the choice are posted once; a full queue drops them.
+    void PostOnce(UINT msg, WPARAM w, LPARAM l) {
+        if (request.owner) XHttp::postMessage(request.owner, msg, w, l);
+    }
     void PostErr(uint32_t code) { Post(WM_XHTTP_ERR, id, LPARAM(code)); }
     bool WriteTarget(XHttpMultiSource& src);
     void DiscardTarget();
@@ -188,7 +192,7 @@ void MultiJob::Choose(int j, int64_t bytes) {
         XTrace(L"@@rXHttpMulti-제일 빠른 다운로드 idx [%d] 선택됨.(%ls)(size:%d)", j, url.c_str(), int(bytes));
     else
         XTrace(L"@@rXHttpMulti-단일 다운로드.(%ls)(size:%d)", url.c_str(), int(bytes));
-    XHttp::postMessage(request.owner, WM_XHTTP_MULTI_CHOSEN, id, j);
+    PostOnce(WM_XHTTP_MULTI_CHOSEN, id, j);
     for (int k = 0; k < XHttpMultiRequest::kMaxSources; ++k) {
         if (k == j || !slots[k]) continue;
         Lock l(slots[k]->lock);
@@ -277,7 +281,7 @@ unsigned MultiJob::Run() {
             }
             if (b <= most) continue;
             most = b;
-            XHttp::postMessage(request.owner, WM_XHTTP_PROGRESS, id, LPARAM(DWORD(b)));
+            PostOnce(WM_XHTTP_PROGRESS, id, LPARAM(DWORD(b)));
             if (chosen < 0 && (b > options.chooseBytes ||
                                (options.chooseMs && ::GetTickCount() - t0 > DWORD(options.chooseMs)))) {
                 chosen = j;
