@@ -193,16 +193,18 @@ struct XIniFile::LineReader {
     // False when the text ended before anything (not even a line feed) was read.
     bool Next(std::wstring* line) {
         line->clear();
-        bool sawAny = false;
-        while (pos < length) {
-            wchar_t c = text[pos];
-            if (c == 0) break;
+        size_t start = pos;
+        bool carriageReturn = false;
+        while (pos < length && text[pos] != 0 && text[pos] != L'\n') {
+            carriageReturn |= text[pos] == L'\r';
             ++pos;
-            sawAny = true;
-            if (c == L'\n') return true;
-            if (c != L'\r') line->push_back(c);
         }
-        return sawAny;
+        bool lineFeed = pos < length && text[pos] == L'\n';
+        if (pos == start && !lineFeed) return false;
+        line->assign(text + start, pos - start);
+        if (carriageReturn) std::erase(*line, L'\r');
+        if (lineFeed) ++pos;
+        return true;
     }
 };
 
