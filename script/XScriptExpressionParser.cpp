@@ -142,8 +142,10 @@ XScriptParser::ExpPtr XScriptParser::ParseExpression(int first, int last, int& l
     DepthGuard guard(*this, first);
     int targetLast = first;
     ExpPtr target = ParseUnary(first, last, targetLast);
-    if (!target)
+    if (!target) {
+        unaryMemo_[RangeKey(first, last)] = UnaryResult{nullptr, -1};
         return ParseLogicalOr(first, last, lastUsed);
+    }
     const int opIndex = targetLast + 1;
     const int32_t opKind = opIndex <= last ? KindAt(opIndex) : XTOK_NONE;
     int32_t compound = -1;
@@ -154,7 +156,7 @@ XScriptParser::ExpPtr XScriptParser::ParseExpression(int first, int last, int& l
     case XTOK_ADD_ASSIGN: compound = XOP_ADD; break;
     case XTOK_SUB_ASSIGN: compound = XOP_SUB; break;
     default:
-        target.reset();
+        unaryMemo_[RangeKey(first, last)] = UnaryResult{std::move(target), targetLast};
         return ParseLogicalOr(first, last, lastUsed);
     }
     if (opIndex + 1 > last || opIndex + 1 >= tokenCount_)
@@ -249,7 +251,7 @@ XScriptParser::ExpPtr XScriptParser::ParseMultiplicative(int first, int last, in
 XScriptParser::ExpPtr XScriptParser::ParseCastOrUnary(int first, int last, int& lastUsed)
 {
     // Casts are not part of the language.
-    if (IsCastAt(first))
+    if (first + 2 <= last && IsCastAt(first))
         RaiseError(XSERR_NOT_IMPLEMNTED, first);
     return ParseUnary(first, last, lastUsed);
 }
@@ -259,6 +261,15 @@ XScriptParser::ExpPtr XScriptParser::ParseUnary(int first, int last, int& lastUs
     DepthGuard guard(*this, first);
     if (first > last)
         return nullptr;
+    // The result depends on the range alone, so one read earlier stands.
+    auto memo = unaryMemo_.find(RangeKey(first, last));
+    if (memo != unaryMemo_.end()) {
+        ExpPtr tree = std::move(memo->second.tree);
+        if (tree)
+            lastUsed = memo->second.lastUsed;
+        unaryMemo_.erase(memo);
+        return tree;
+    }
     switch (KindAt(first)) {
     case XTOK_AMP:
     case XTOK_STAR:

@@ -116,6 +116,7 @@ bool XScriptParser::Parse(const std::vector<XScriptToken>& tokens)
         errorCode_ = e.code;
         ok = false;
     }
+    unaryMemo_.clear();
     tokens_ = nullptr;
     tokenCount_ = 0;
     return ok;
@@ -137,6 +138,7 @@ void XScriptParser::ParseProgram()
     while (Tok(index).kind != XTOK_EOF) {
         work_ = 0; // the work bound applies per top-level item
         workItem_ = index;
+        unaryMemo_.clear();
         if (IsTypeWord(index) && KindAt(index + 1) == XTOK_IDENT && KindAt(index + 2) == XTOK_LPAREN) {
             int last = index;
             std::unique_ptr<XCodeFuncDef> fn = ParseFuncDef(index, last);

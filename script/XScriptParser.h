@@ -131,6 +131,17 @@ private:
     int64_t work_ = 0;
     int workItem_ = 0; // first token of the item the work bound is charged to
 
+    // Unary-level results that the assignment level read and gave back, by
+    // range: the logical-or level reads the same range again and, when no
+    // operator splits it, ends at the same unary parse. Taking the result from
+    // here keeps nested calls linear instead of doubling the work per level.
+    struct UnaryResult {
+        std::unique_ptr<XCodeExp> tree;
+        int lastUsed = -1;
+    };
+    std::unordered_map<int64_t, UnaryResult> unaryMemo_;
+    static int64_t RangeKey(int first, int last) { return (static_cast<int64_t>(first) << 32) | static_cast<uint32_t>(last); }
+
     std::unique_ptr<XCode> topLevel_;
     std::unique_ptr<XCode> definitions_;
     XCode* definitionsTail_ = nullptr;

@@ -104,16 +104,30 @@ TEST(ScriptParserLimits, RealisticNestingAndLengthStillParse)
     }
 }
 
-TEST(ScriptParserLimits, ReparsingBlowUpEndsInAnErrorNotAHang)
+TEST(ScriptParserLimits, NestedCallsAreNotReadAgainPerLevel)
 {
-    // Each call level is read twice (as an assignment target, then at the
-    // logical-or level), so deep call nesting doubles the work per level;
-    // the work bound turns that into an error.
-    ParseOutcome r = ParseOnSmallStack(Repeat(L"f(", 60) + L"1" + Repeat(L")", 60) + L";");
+    // The assignment level reads a call as a possible target, then the
+    // logical-or level reads the same range again; without keeping the first
+    // result the work doubles per nesting level and 60 levels never finish.
+    const std::wstring cases[] = {
+        L"x = " + Repeat(L"f(", 60) + L"1" + Repeat(L")", 60) + L";",
+        L"x = " + Repeat(L"f(a, ", 60) + L"1" + Repeat(L")", 60) + L";",
+        L"x = " + Repeat(L"f(", 40) + L"1" + Repeat(L") + 1", 40) + L";",
+    };
+    for (const std::wstring& source : cases) {
+        ParseOutcome r = ParseOnSmallStack(source);
+        EXPECT_TRUE(r.ok) << std::hex << r.code;
+    }
+}
+
+TEST(ScriptParserLimits, QuadraticScansEndInAnErrorAtTheItem)
+{
+    // Every argument's scan for "||" runs to the end of the argument list;
+    // tens of thousands of arguments exceed the work bound of one item.
+    ParseOutcome r = ParseOnSmallStack(L"y = 1;\n  x = f(" + Repeat(L"a, ", 20000) + L"a);");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.code, XSERR_SYNTAX);
-    EXPECT_EQ(r.line, 1);
-    EXPECT_EQ(r.column, 1);
+    EXPECT_EQ(std::make_pair(r.line, r.column), std::make_pair(2, 3));
 }
 
 } // namespace
