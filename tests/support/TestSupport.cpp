@@ -4,17 +4,6 @@
 
 namespace nftest {
 
-std::wstring TestDataPath(const wchar_t* relative) {
-#ifdef NF_TEST_DATA_DIR
-    std::wstring base = L"" NF_TEST_DATA_DIR;
-#else
-    std::wstring base = L".";
-#endif
-    std::wstring p = base + L"\\" + relative;
-    for (auto& c : p) if (c == L'/') c = L'\\';
-    return p;
-}
-
 TempDir::TempDir() {
     static std::atomic<unsigned> counter{0};
     wchar_t tmp[MAX_PATH];

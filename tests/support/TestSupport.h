@@ -7,8 +7,20 @@
 
 namespace nftest {
 
-// Path of a file under the current test folder's data/ directory (backslashes).
-std::wstring TestDataPath(const wchar_t* relative);
+// Path of a file under the current test folder's data/ directory
+// (backslashes). Inline: NF_TEST_DATA_DIR is defined per test executable.
+inline std::wstring TestDataPath(const wchar_t* relative) {
+#ifdef NF_TEST_DATA_DIR
+    std::wstring p = L"" NF_TEST_DATA_DIR;
+#else
+    std::wstring p = L".";
+#endif
+    p += L"\\";
+    p += relative;
+    for (auto& c : p)
+        if (c == L'/') c = L'\\';
+    return p;
+}
 
 // A fresh folder under %TEMP%, removed with everything in it on destruction.
 class TempDir {
