@@ -1,0 +1,198 @@
+#include "image/XNanoSvg.h"
+
+#ifndef NF_SETUP_BUILD
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "foundation/XReadStream.h"
+#include "image/XSvgRoot.h"
+
+// The parser and rasteriser are header-only C; their bodies live here.
+#define NANOSVG_IMPLEMENTATION
+#define NANOSVGRAST_IMPLEMENTATION
+#include <nanosvg.h>
+#include <nanosvgrast.h>
+
+namespace {
+
+// Scales a picture's coordinates in place. The gradient transforms were
+// inverted by the parser (picture space -> gradient space), so they take the
+// inverse scale on the right; stroke widths take the mean, as the parser's
+// own viewBox scaling does.
+void ScalePicture(NSVGimage* image, float sx, float sy) {
+    const float mean = (sx + sy) / 2.0f;
+    for (NSVGshape* shape = image->shapes; shape; shape = shape->next) {
+        shape->bounds[0] *= sx;
+        shape->bounds[1] *= sy;
+        shape->bounds[2] *= sx;
+        shape->bounds[3] *= sy;
+        for (NSVGpath* path = shape->paths; path; path = path->next) {
+            path->bounds[0] *= sx;
+            path->bounds[1] *= sy;
+            path->bounds[2] *= sx;
+            path->bounds[3] *= sy;
+            for (int i = 0; i < path->npts; ++i) {
+                path->pts[i * 2] *= sx;
+                path->pts[i * 2 + 1] *= sy;
+            }
+        }
+        for (NSVGpaint* paint : {&shape->fill, &shape->stroke}) {
+            if (paint->type != NSVG_PAINT_LINEAR_GRADIENT && paint->type != NSVG_PAINT_RADIAL_GRADIENT) continue;
+            float* t = paint->gradient->xform;
+            t[0] /= sx;
+            t[1] /= sx;
+            t[2] /= sy;
+            t[3] /= sy;
+        }
+        shape->strokeWidth *= mean;
+        shape->strokeDashOffset *= mean;
+        for (int i = 0; i < shape->strokeDashCount; ++i) shape->strokeDashArray[i] *= mean;
+    }
+}
+
+// The rasteriser reads 256 stops of a one-stop gradient and the stop before
+// the first of an empty one: make those plain colours (or nothing) first.
+void FixDegenerateGradients(NSVGimage* image) {
+    for (NSVGshape* shape = image->shapes; shape; shape = shape->next) {
+        for (NSVGpaint* paint : {&shape->fill, &shape->stroke}) {
+            if (paint->type != NSVG_PAINT_LINEAR_GRADIENT && paint->type != NSVG_PAINT_RADIAL_GRADIENT) continue;
+            NSVGgradient* gradient = paint->gradient;
+            if (gradient->nstops >= 2) continue;
+            const bool single = gradient->nstops == 1;
+            const unsigned int colour = single ? gradient->stops[0].color : 0;
+            std::free(gradient);  // the parser allocated it with malloc
+            paint->type = single ? NSVG_PAINT_COLOR : NSVG_PAINT_NONE;
+            paint->color = colour;
+        }
+    }
+}
+
+// The rasteriser gives straight R,G,B,A and fills fully transparent pixels
+// with their neighbours' colour; the bitmap wants B,G,R,A and zero there.
+void ToStraightBgra(uint8_t* pixels, int32_t width, int32_t height, int32_t stride) {
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* p = pixels + static_cast<ptrdiff_t>(y) * stride;
+        for (int32_t x = 0; x < width; ++x, p += 4) {
+            if (p[3] == 0) {
+                p[0] = p[1] = p[2] = 0;
+            } else {
+                std::swap(p[0], p[2]);
+            }
+        }
+    }
+}
+
+bool Fail(XErrorPair& error, uint32_t code) {
+    error = {code, 0};
+    return false;
+}
+
+}  // namespace
+
+// ---- XSvgDocument ----
+
+XSvgDocument::~XSvgDocument() { Reset(); }
+
+void XSvgDocument::Reset() {
+    if (image) nsvgDelete(image);
+    image = nullptr;
+    scaleX = scaleY = 1.0f;
+    width = height = 0;
+}
+
+// ---- XNanoSvg ----
+
+bool XNanoSvg::LoadDocument(XSvgDocument& document, XReadStream& stream) {
+    // The parser needs a terminated, writable text (it edits it in place).
+    XByteBuffer text;
+    if (!XReadStream::ReadAll(stream, text, 1)) return Fail(document.error, XSVG_E_READ);
+    const char* bytes = reinterpret_cast<const char*>(text.Data());
+    XSvgRootSize size;
+    if (!ReadSvgRoot(bytes, static_cast<size_t>(text.Length()), size)) return Fail(document.error, XSVG_E_NODOC);
+    NSVGimage* image = nsvgParse(reinterpret_cast<char*>(text.Data()), "px", 96.0f);
+    if (!image) return Fail(document.error, XSVG_E_PARSE);
+    FixDegenerateGradients(image);
+    document.Reset();
+    document.image = image;
+    document.width = size.width;
+    document.height = size.height;
+    document.error = {};
+    return true;
+}
+
+bool XNanoSvg::Open(XReadStream& stream, XBitmapLoadOptions& options) {
+    error_ = {};
+    if (!LoadDocument(document_, stream)) {
+        error_ = document_.error;
+        return false;
+    }
+    // Truncated to whole pixels; sizes beyond int32 become the largest value,
+    // which the bitmap limits then refuse.
+    auto whole = [](float v) -> int32_t {
+        if (!(v > 0)) return 0;
+        return v >= 2147483647.0f ? INT32_MAX : static_cast<int32_t>(v);
+    };
+    int32_t width = whole(document_.width);
+    int32_t height = whole(document_.height);
+    if (width <= 0 || height <= 0) width = height = XSVG_DEFAULT_SIZE;
+    if (options.requestedWidth != 0 && options.requestedHeight != 0) {
+        width = options.requestedWidth;
+        height = options.requestedHeight;
+    }
+    options.width = width;
+    options.height = height;
+    options.sourcePixelFormat = XSVG_PIXEL_FORMAT;
+    options.sourceBpp = 32;
+    return true;
+}
+
+bool XNanoSvg::Decode(XReadStream&, XBitmapLoadOptions& options, uint8_t* pixels, int32_t stride, int32_t,
+                      int32_t bytesPerPixel) {
+    if (bytesPerPixel != 4) return Fail(error_, XSVG_E_PARSE);
+    if (!pixels || !document_.image) return Fail(error_, XSVG_E_PARSE);
+    const int32_t width = options.width;
+    const int32_t height = options.height;
+    for (int32_t y = 0; y < height; ++y) std::memset(pixels + static_cast<ptrdiff_t>(y) * stride, 0, stride);
+    if (!RenderSvgDocument(document_, width, height, pixels, stride)) return Fail(error_, XSVG_E_READ);
+    return true;
+}
+
+bool RenderSvgDocument(XSvgDocument& document, int32_t width, int32_t height, uint8_t* pixels, int32_t stride) {
+    NSVGimage* image = document.image;
+    if (!image || !pixels || width <= 0 || height <= 0 || stride < width * 4) return false;
+
+    // The parser's picture space is image->width x image->height. A document
+    // with its own size is stretched to the target; one without keeps its
+    // proportions, since it has no size to stretch from.
+    const float pictureW = image->width / document.scaleX;
+    const float pictureH = image->height / document.scaleY;
+    if (!(pictureW > 0) || !(pictureH > 0)) return true;  // nothing drawable
+    float sx = width / pictureW;
+    float sy = height / pictureH;
+    if (!(document.width > 0 && document.height > 0)) sx = sy = std::min(sx, sy);
+    if (!std::isfinite(sx) || !std::isfinite(sy) || sx <= 0 || sy <= 0) return true;
+    ScalePicture(image, sx / document.scaleX, sy / document.scaleY);
+    image->width = pictureW * sx;
+    image->height = pictureH * sy;
+    document.scaleX = sx;
+    document.scaleY = sy;
+
+    NSVGrasterizer* rasterizer = nsvgCreateRasterizer();
+    if (!rasterizer) return false;
+    // The rasteriser addresses rows with int offsets: render in bands that
+    // stay below 2 GiB.
+    const int32_t bandRows = std::max<int32_t>(1, std::min<int32_t>(height, INT_MAX / stride));
+    for (int32_t top = 0; top < height; top += bandRows) {
+        const int32_t rows = std::min(bandRows, height - top);
+        nsvgRasterize(rasterizer, image, 0.0f, -static_cast<float>(top), 1.0f,
+                      pixels + static_cast<ptrdiff_t>(top) * stride, width, rows, stride);
+    }
+    nsvgDeleteRasterizer(rasterizer);
+    ToStraightBgra(pixels, width, height, stride);
+    return true;
+}
+
+#endif  // NF_SETUP_BUILD
