@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "script/XCode.h"
 #include "script/XScriptStruct.h"
@@ -9,21 +10,56 @@
 
 namespace {
 
-// Struct types can only contain types defined before them, so this ends; the
-// memo keeps it linear when one type is used many times at many levels, and
-// the sum saturates so that it cannot overflow.
-int64_t ValueCount(const XCodeVarDecl& decl, std::unordered_map<const XCodeStructDef*, int64_t>& memo) {
-    if (decl.valueKind != XKIND_STRUCT || !decl.structType) return 1;
-    const XCodeStructDef* type = decl.structType.get();
-    auto it = memo.find(type);
-    if (it != memo.end()) return it->second;
-    int64_t n = 1;
-    for (const auto& m : type->members) {
-        if (m) n += ValueCount(*m, memo);
-        if (n > kXScriptMaxArrayValues) n = kXScriptMaxArrayValues + 1;
+// Values one instance of a struct type occupies, saturated just above the
+// limit; types nested deeper than kXScriptMaxStructNesting count as over it.
+// Struct types can only contain types defined before them, so the walk ends;
+// it keeps its own stack (a script may chain thousands of types) and a memo
+// (one type may appear many times at many levels).
+int64_t StructValueCount(const XCodeStructDef* root) {
+    struct Info {
+        int64_t count;
+        int32_t height;
+    };
+    std::unordered_map<const XCodeStructDef*, Info> memo;
+    std::vector<const XCodeStructDef*> stack{root};
+    while (!stack.empty()) {
+        const XCodeStructDef* type = stack.back();
+        if (memo.count(type)) {
+            stack.pop_back();
+            continue;
+        }
+        bool ready = true;
+        for (const auto& m : type->members) {
+            if (m && m->valueKind == XKIND_STRUCT && m->structType && !memo.count(m->structType.get())) {
+                if (stack.size() > size_t(kXScriptMaxStructNesting) + 1) {
+                    memo[type] = {kXScriptMaxArrayValues + 1, kXScriptMaxStructNesting + 1};
+                    ready = false;
+                    break;
+                }
+                // One unresolved member at a time: the stack stays a path,
+                // so its size is the nesting depth.
+                stack.push_back(m->structType.get());
+                ready = false;
+                break;
+            }
+        }
+        if (!ready) continue;
+        Info info{1, 1};
+        for (const auto& m : type->members) {
+            if (m && m->valueKind == XKIND_STRUCT && m->structType) {
+                const Info& sub = memo[m->structType.get()];
+                info.count += sub.count;
+                if (sub.height + 1 > info.height) info.height = sub.height + 1;
+            } else {
+                info.count += 1;
+            }
+            if (info.count > kXScriptMaxArrayValues) info.count = kXScriptMaxArrayValues + 1;
+        }
+        if (info.height > kXScriptMaxStructNesting) info.count = kXScriptMaxArrayValues + 1;
+        memo[type] = info;
+        stack.pop_back();
     }
-    memo.emplace(type, n);
-    return n;
+    return memo[root].count;
 }
 
 bool MakeDefault(const XCodeVarDecl& decl, XScriptValue& out) {
@@ -44,8 +80,8 @@ bool MakeDefault(const XCodeVarDecl& decl, XScriptValue& out) {
 }  // namespace
 
 int64_t XCodeVarDeclValueCount(const XCodeVarDecl& decl) {
-    std::unordered_map<const XCodeStructDef*, int64_t> memo;
-    return ValueCount(decl, memo);
+    if (decl.valueKind != XKIND_STRUCT || !decl.structType) return 1;
+    return StructValueCount(decl.structType.get());
 }
 
 bool XCodeVarDeclMakeValue(const XCodeVarDecl& decl, int32_t count, const XScriptValue* init,

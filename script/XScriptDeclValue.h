@@ -10,8 +10,13 @@ class XScriptValue;
 // a script error instead of exhausting the process's memory.
 constexpr int64_t kXScriptMaxArrayValues = int64_t(1) << 22;
 
+// Deepest nesting of struct types inside one another that a declaration may
+// use; instances are built and freed recursively, one level per nesting.
+constexpr int32_t kXScriptMaxStructNesting = 64;
+
 // Number of values one instance of the declared kind occupies (1 for scalars,
-// 1 + the members' values for a struct), saturated just above the limit.
+// 1 + the members' values for a struct), saturated just above the limit;
+// above the limit as well for types nested deeper than the nesting limit.
 int64_t XCodeVarDeclValueCount(const XCodeVarDecl& decl);
 
 // count > 0: an array of that many default elements of the declared kind

@@ -134,7 +134,7 @@ void XScript::ExecDeclaration(const XCodeVarDecl& decl, XScriptScope* scope, con
         return;
     }
     if (decl.valueKind == XKIND_STRUCT && XCodeVarDeclValueCount(decl) > kXScriptMaxArrayValues) {
-        Fail(XSERR_ALLOC_FAILED, &decl, L"struct too large");
+        Fail(XSERR_ALLOC_FAILED, &decl, L"struct too large or nested too deep");
         return;
     }
     if (traceFlag) {

@@ -152,7 +152,7 @@ const ErrCase kErrCases[] = {
      L"struct D { C a; C b; C c; C d; C e; C f; C g; C h; };\nstruct E { D a; D b; D c; D d; D e; D f; D g; D h; };\n"
      L"struct F { E a; E b; E c; E d; E e; E f; E g; E h; };\nstruct G { F a; F b; F c; F d; F e; F f; F g; F h; };\n"
      L"struct H { G a; G b; G c; G d; G e; G f; G g; G h; };\nprint(1); H big;",
-     XSERR_ALLOC_FAILED, 9, 13, L"struct too large", L"1", true},
+     XSERR_ALLOC_FAILED, 9, 13, L"struct too large or nested too deep", L"1", true},
     {"DeepRecursion", L"int f(int n) { return f(n + 1); }\nf(0);", XSERR_INTERNAL, 1, 23, L"call depth over 200", L"", true},
     // Run-time errors of the language.
     {"UndeclaredVariable", L"x = 1;", XSERR_UNDECLARED_ID, 1, 1, L"Err@FindVar:x, varsMapCnt:0", L"", true},
@@ -229,6 +229,36 @@ TEST(ScriptRun, NestingThatWouldExhaustTheStackStopsWithError) {
     EXPECT_EQ(L"nesting too deep", f.script.Hint());
     // The object stays usable.
     EXPECT_EQ(1, f.Run(L"print(r);"));
+}
+
+// Struct types chained inside one another: instances are built and freed
+// recursively, so the nesting a declaration may use is bounded.
+std::wstring StructChain(int levels) {
+    std::wstring src = L"struct S0 { int v; };";
+    for (int i = 1; i < levels; ++i)
+        src += L" struct S" + std::to_wstring(i) + L" { S" + std::to_wstring(i - 1) + L" m; int w; };";
+    return src;
+}
+
+TEST(ScriptRun, StructNestingIsBounded) {
+    ScriptFixture ok;
+    std::wstring allowed = StructChain(60) + L" S59 top; top.w = 2; S59 other; other = top; print(other.w); print(other.m.m.m.w);";
+    ASSERT_EQ(1, ok.Run(allowed.c_str())) << std::hex << ok.script.GetLastError();
+    EXPECT_EQ(L"2|0", ok.host.Output());
+
+    ScriptFixture deep;
+    std::wstring tooDeep = StructChain(5000) + L" S4999 top;";
+    EXPECT_EQ(0, deep.Run(tooDeep.c_str()));
+    EXPECT_EQ(XSERR_ALLOC_FAILED, deep.script.GetLastError());
+    EXPECT_EQ(L"struct too large or nested too deep", deep.script.Hint());
+
+    // Many struct members side by side are no nesting.
+    ScriptFixture wide;
+    std::wstring src = StructChain(3) + L" struct W {";
+    for (int i = 0; i < 200; ++i) src += L" S2 m" + std::to_wstring(i) + L";";
+    src += L" }; W w; w.m199.m.m.v = 4; print(w.m199.m.m.v);";
+    ASSERT_EQ(1, wide.Run(src.c_str())) << std::hex << wide.script.GetLastError();
+    EXPECT_EQ(L"4", wide.host.Output());
 }
 
 TEST(ScriptRun, IgnoredErrorsAreReportedAndExecutionGoesOn) {
