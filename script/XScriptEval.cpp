@@ -21,10 +21,10 @@ bool IsNumber(int32_t k) { return k == XSV_INT || k == XSV_DOUBLE; }
 bool IsText(int32_t k) { return k == XSV_STRING || k == XSV_CONST_STRING; }
 double AsDouble(const XScriptValue& v) { return v.kind == XSV_INT ? double(v.u.i) : v.u.d; }
 
-// Where a value came from, for traces: the name of a variable, element or member node.
-std::wstring SourceNote(const XCodeExp* node, const wchar_t* prefix) {
-    if (!node || !node->name || (node->op != XOP_VAR && node->op != XOP_ELEMENT)) return std::wstring();
-    return std::wstring(prefix) + node->name + L")";
+// Where an operand came from, for traces: the name of its node, when it has one.
+std::wstring SourceNote(const XCodeExp* node) {
+    if (!node || !node->name) return std::wstring();
+    return std::wstring(L"(<--") + node->name + L")";
 }
 
 }  // namespace
@@ -265,8 +265,8 @@ int XScript::EvalBinary(const XCodeExp* e, XScriptScope* scope, XScriptValue& ou
     }
 
     if (traceFlag) {
-        std::wstring l = a->Describe() + SourceNote(e->left.get(), L"(<--");
-        std::wstring r = b->Describe() + SourceNote(e->right.get(), L"(<--");
+        std::wstring l = a->Describe() + SourceNote(e->left.get());
+        std::wstring r = b->Describe() + SourceNote(e->right.get());
         Trace(L"연산: %ls = %ls %ls %ls  ", out.Describe().c_str(), l.c_str(), XScriptOperatorName(e->op), r.c_str());
     }
     return 1;
