@@ -2,15 +2,16 @@
 // through the sRGB curve, relative to the SDR white level.
 #include "image/XBitmap.h"
 
+#include <windows.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
-#include <thread>
-#include <vector>
 
 #include "image/XCodecConfig.h"
 
@@ -84,32 +85,79 @@ struct HalfAlphaTable {
     }
 };
 
-// Runs rowFn(firstRow, endRow) over bands of rows, on several threads when
-// the image is large enough to pay for starting them.
+// Every half maps to one colour byte for a given white level. Frames of
+// one capture session share the level, so the last table is kept (the UI
+// thread and a saving worker may convert at the same time).
+struct HalfColourTable {
+    float k;
+    uint8_t byHalf[65536];
+};
+
+std::shared_ptr<const HalfColourTable> HalfColourTableFor(float k) {
+    static std::mutex lock;
+    static std::shared_ptr<const HalfColourTable> last;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (last && last->k == k) return last;
+    }
+    std::shared_ptr<HalfColourTable> table;
+    try {
+        table = std::make_shared<HalfColourTable>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    table->k = k;
+    const SrgbLevels& levels = Levels();
+    for (uint32_t h = 0; h < 65536; ++h) table->byHalf[h] = levels.Encode(HalfToFloat(static_cast<uint16_t>(h)) / k);
+    std::lock_guard<std::mutex> guard(lock);
+    last = table;
+    return table;
+}
+
+// Bands of rows handed out to whoever asks next: the caller and the pool
+// callbacks drain the same queue, so a slow or late worker costs nothing.
+struct BandQueue {
+    void (*run)(void* fn, int first, int end);
+    void* fn;
+    int64_t rows;
+    int bands;
+    std::atomic<int> next{0};
+
+    void Drain() {
+        for (int b; (b = next.fetch_add(1)) < bands;)
+            run(fn, static_cast<int>(rows * b / bands), static_cast<int>(rows * (b + 1) / bands));
+    }
+};
+
+VOID CALLBACK DrainBands(PTP_CALLBACK_INSTANCE, PVOID queue, PTP_WORK) {
+    static_cast<BandQueue*>(queue)->Drain();
+}
+
+// Runs rowFn(firstRow, endRow) over all rows, on the process thread pool as
+// well when the image is large enough to pay for it. The pool keeps its
+// threads between calls, so a frame costs no thread start-up.
 template <typename RowFn>
 void ForRowBands(int width, int rows, RowFn rowFn) {
-    constexpr int64_t kPixelsPerThread = 1 << 17;
+    constexpr int64_t kPixelsPerBand = 1 << 16;
     const int64_t total = static_cast<int64_t>(width) * rows;
-    int64_t bands = std::min<int64_t>({static_cast<int64_t>(GetCodecConfig().processorCount), total / kPixelsPerThread,
-                                       static_cast<int64_t>(rows)});
-    if (bands <= 1) {
+    const int64_t workers = std::max<int64_t>(1, GetCodecConfig().processorCount);
+    const int bands = static_cast<int>(std::min<int64_t>({workers * 4, total / kPixelsPerBand, rows}));
+    if (workers == 1 || bands <= 1) {
         rowFn(0, rows);
         return;
     }
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<size_t>(bands - 1));
-    int done = 0;  // rows handed out
-    for (int64_t b = 0; b < bands - 1; ++b) {
-        const int end = static_cast<int>(rows * (b + 1) / bands);
-        try {
-            workers.emplace_back(rowFn, done, end);
-        } catch (const std::exception&) {
-            rowFn(done, end);  // no thread to be had: convert the band here
-        }
-        done = end;
+    BandQueue queue{[](void* fn, int first, int end) { (*static_cast<RowFn*>(fn))(first, end); }, &rowFn, rows,
+                    bands};
+    PTP_WORK work = ::CreateThreadpoolWork(DrainBands, &queue, nullptr);
+    if (work) {
+        const int64_t helpers = std::min<int64_t>(workers, bands) - 1;
+        for (int64_t i = 0; i < helpers; ++i) ::SubmitThreadpoolWork(work);
     }
-    rowFn(done, rows);
-    for (std::thread& t : workers) t.join();
+    queue.Drain();  // without a pool this thread converts every band
+    if (work) {
+        ::WaitForThreadpoolWorkCallbacks(work, FALSE);
+        ::CloseThreadpoolWork(work);
+    }
 }
 
 }  // namespace
@@ -141,11 +189,9 @@ void XBitmap::ScRgbHalfToSdr8(int width, int rows, const void* source, ptrdiff_t
                               ptrdiff_t targetStride, float sdrWhiteNits) {
     if (width <= 0 || rows <= 0 || !source || !target) return;
     static const HalfAlphaTable alphaTable;
-    // Every half maps to one byte for this white level: build the colour
-    // table (negative halves stay 0) and convert by lookups.
     const SrgbLevels& levels = Levels();
     const float k = sdrWhiteNits / 80.0f;
-    std::unique_ptr<uint8_t[]> colour(new (std::nothrow) uint8_t[65536]);
+    const std::shared_ptr<const HalfColourTable> colour = HalfColourTableFor(k);
     if (!colour) {
         // Too little memory for 64 KB: convert value by value.
         ForRowBands(width, rows, [=, &levels](int first, int end) {
@@ -163,8 +209,7 @@ void XBitmap::ScRgbHalfToSdr8(int width, int rows, const void* source, ptrdiff_t
         });
         return;
     }
-    for (uint32_t h = 0; h < 65536; ++h) colour[h] = levels.Encode(HalfToFloat(static_cast<uint16_t>(h)) / k);
-    const uint8_t* c = colour.get();
+    const uint8_t* c = colour->byHalf;
     const uint8_t* a = alphaTable.byHalf;
     ForRowBands(width, rows, [=](int first, int end) {
         for (int y = first; y < end; ++y) {

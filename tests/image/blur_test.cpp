@@ -39,6 +39,43 @@ TEST(BoxBlur, WindowRepeatsTheEndPixels) {
         }
 }
 
+// The box pass written out plainly, one line of one channel at a time:
+// running sum with the end pixels repeated, trunc(v * k + 0.5) in floats.
+void ReferenceLine(const uint8_t* in, uint8_t* out, int n, ptrdiff_t step, int r) {
+    const float k = 1.0f / static_cast<float>(2 * r + 1);
+    for (int j = 0; j < n; ++j) {
+        int v = 0;
+        for (int i = j - r; i <= j + r; ++i) v += in[std::clamp(i, 0, n - 1) * step];
+        out[j * step] = static_cast<uint8_t>(static_cast<int>(static_cast<float>(v) * k + 0.5f));
+    }
+}
+
+void ReferenceBoxBlur(std::vector<uint8_t>& img, int w, int h, int r, int bpp, int stride) {
+    std::vector<uint8_t> tmp = img;
+    for (int c = 0; c < 3; ++c) {
+        for (int y = 0; y < h; ++y) ReferenceLine(&img[y * stride + c], &tmp[y * stride + c], w, bpp, r);
+        for (int x = 0; x < w; ++x) ReferenceLine(&tmp[x * bpp + c], &img[x * bpp + c], h, stride, r);
+    }
+}
+
+// Wide rows take the vector path, the rest of a row the plain one.
+TEST(BoxBlur, MatchesThePlainRunningSum) {
+    for (int bpp : {3, 4})
+        for (int w : {5, 37, 70})
+            for (int r : {0, 1, 2, 11}) {
+                const int h = 23;
+                if (2 * r + 1 > w) continue;
+                XBitmap src, dst;
+                ASSERT_TRUE(src.Create(w, h, bpp * 8));
+                ASSERT_TRUE(dst.Create(w, h, bpp * 8));
+                Randomise(src, w * 100 + r);
+                std::vector<uint8_t> want = Bytes(src);
+                ReferenceBoxBlur(want, w, h, r, bpp, src.stride);
+                ASSERT_TRUE(XBitmap::BoxBlur(src.pixels, dst.pixels, w, h, r, bpp, src.stride));
+                EXPECT_EQ(Bytes(dst), want) << "bpp " << bpp << " width " << w << " radius " << r;
+            }
+}
+
 // The Gaussian is three boxes: sigma 1 -> radii 0, 0, 1; sigma 10 -> 9, 9, 10.
 TEST(BoxBlurGauss, EqualsItsThreeBoxes) {
     struct Case {

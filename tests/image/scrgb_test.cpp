@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "image/XBitmap.h"
@@ -121,6 +122,28 @@ TEST(ScRgbHalfToSdr8, HalfAlphaOneIsOpaqueAtAnyWhite) {
         EXPECT_EQ(out[3], 255) << white;
         EXPECT_EQ(out[0], XBitmap::LinearToSrgb8(1.0f / (white / 80.0f))) << white;
     }
+}
+
+// The UI thread and a saving worker may convert with different white levels
+// at the same time: each call must use its own level.
+TEST(ScRgbHalfToSdr8, ConcurrentWhiteLevelsDoNotMix) {
+    std::vector<uint16_t> src(256 * 4);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint16_t>(0x3000 + i * 3);
+    auto run = [&](float white, bool* ok) {
+        const float k = white / 80.0f;
+        std::vector<uint8_t> out(256 * 4);
+        for (int round = 0; round < 300 && *ok; ++round) {
+            XBitmap::ScRgbHalfToSdr8(256, 1, src.data(), 0, out.data(), 0, white);
+            for (int x = 0; x < 256; ++x)
+                if (out[x * 4] != XBitmap::LinearToSrgb8(HalfToFloat(src[x * 4 + 2]) / k)) *ok = false;
+        }
+    };
+    bool ok1 = true, ok2 = true;
+    std::thread t1(run, 100.0f, &ok1), t2(run, 300.0f, &ok2);
+    t1.join();
+    t2.join();
+    EXPECT_TRUE(ok1);
+    EXPECT_TRUE(ok2);
 }
 
 }  // namespace
