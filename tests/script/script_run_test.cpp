@@ -131,7 +131,9 @@ TEST_P(RunError, StopsWithCodeAndPosition) {
     EXPECT_EQ(c.code, f.script.GetLastError()) << std::hex << f.script.GetLastError();
     EXPECT_EQ(c.line, f.script.ErrorToken().line);
     EXPECT_EQ(c.column, f.script.ErrorToken().column);
-    if (c.hint) EXPECT_EQ(std::wstring(c.hint), f.script.Hint());
+    if (c.hint) {
+        EXPECT_EQ(std::wstring(c.hint), f.script.Hint());
+    }
     EXPECT_EQ(std::wstring(c.output), f.host.Output());
     EXPECT_EQ(c.onError ? 1u : 0u, f.host.errors.size());
 }
