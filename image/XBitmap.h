@@ -10,9 +10,15 @@
 #include <windows.h>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 #include "foundation/XErrorPair.h"
 #include "image/XBitmapAlloc.h"
+
+struct XBitmapLoadOptions;
+struct XBitmapEncodeOptions;
+class XReadStream;
+class XWriteStream;
 
 // Image-layer error codes of the bitmap core.
 #ifndef NF_SETUP_BUILD
@@ -213,9 +219,31 @@ public:
     // (end of linear scRGB to 8-bit sRGB)
 
     // Loading (XBitmapLoad.cpp)
+    // Failures land in `error`: the decoder's own error, or the front end's
+    // codes (XIMG_E_* in image/XBitmapCodec.h).
+    bool LoadFromFile(const wchar_t* path, XBitmapLoadOptions& options);
+    bool LoadFromStream(XReadStream& stream, XBitmapLoadOptions& options);
+    bool LoadFromMemory(XBitmapLoadOptions& options, const void* bytes, size_t length);
+    // The two steps of a load: OpenImage detects the format and reads the
+    // header into the options; DecodeImage (DecodePixels) creates this bitmap
+    // and decodes into it.
+    bool OpenImage(XReadStream& stream, XBitmapLoadOptions& options);
+    bool DecodeImage(XReadStream& stream, int64_t startPosition, XBitmapLoadOptions& options);
+    bool DecodePixels(XReadStream& stream, XBitmapLoadOptions& options);
     // (end of loading)
 
     // Saving (XBitmapSave.cpp)
+#ifndef NF_SETUP_BUILD
+    // Writes this bitmap to the file: type 1 JPEG, 2 PNG (8-bit palette when
+    // the saving settings ask for it), 3 JPEG XR, 4 AVIF. On failure the
+    // reason is in `error` and, when `message` is given, the text for the
+    // user is there (it is cleared first); the target file is then left as it
+    // was. Without `message`, a missing AVIF library is shown as a notice.
+    bool SaveToFile(const wchar_t* path, int type, std::wstring* message);
+    // Runs the encoder of options->format (2, 3, 7) on the bitmap; failures
+    // land in bitmap.error. False without options.
+    static bool EncodeWithCodec(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOptions* options);
+#endif
     // (end of saving)
 
     // HDR to BT.2020 PQ (XBitmapPq16.cpp)

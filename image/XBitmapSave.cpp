@@ -1,0 +1,229 @@
+// Saving a bitmap by format: encode into a temporary file beside the target
+// and move it over the target only when everything succeeded, so a failed
+// save never leaves a partial file under the target's name and never
+// destroys the file that was there before.
+#include "image/XBitmap.h"
+
+#ifndef NF_SETUP_BUILD
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include "foundation/XFileApi.h"
+#include "foundation/XFileUtil.h"
+#include "foundation/XFileWriteStream.h"
+#include "foundation/XLangTable.h"
+#include "foundation/XPathUtil.h"
+#include "foundation/XSysUtil.h"
+#include "image/XBitmapCodec.h"
+#include "image/XPng8Writer.h"
+#include "image/XSaveCodecs.h"
+#include "image/XSaveSettings.h"
+
+namespace {
+
+constexpr wchar_t kAvifLibraryName[] = L"libavif.enc.x64.dll";
+constexpr wchar_t kNoticeCaption[] = L"Nimbrafocus";
+
+// The language table serves the UI thread; saving also runs on the JPEG
+// worker thread at the same time, so the two saves take turns in it.
+std::mutex g_langMutex;
+
+void ReplaceAll(std::wstring& text, const wchar_t* key, const std::wstring& value) {
+    const size_t keyLength = wcslen(key);
+    for (size_t at = text.find(key); at != std::wstring::npos; at = text.find(key, at + value.size()))
+        text.replace(at, keyLength, value);
+}
+
+std::wstring ComposeMessage(const wchar_t* key, const std::wstring* str1, const std::wstring* str2) {
+    std::wstring text;
+    {
+        std::lock_guard<std::mutex> lock(g_langMutex);
+        const wchar_t* found = GetLangTable().GetText(key, L"TEXT");
+        if (found) text = found;
+    }
+    if (str1) ReplaceAll(text, L"${str1}", *str1);
+    if (str2) ReplaceAll(text, L"${str2}", *str2);
+    return text;
+}
+
+// A name beside the target, unique to this process, thread and call.
+std::wstring TemporaryPathFor(const wchar_t* target) {
+    static std::atomic<uint32_t> counter{0};
+    wchar_t suffix[64];
+    std::swprintf(suffix, 64, L".~%lx-%lx-%x.tmp", static_cast<unsigned long>(::GetCurrentProcessId()),
+                  static_cast<unsigned long>(::GetCurrentThreadId()), counter.fetch_add(1) + 1);
+    suffix[63] = 0;
+    return std::wstring(target) + suffix;
+}
+
+// Puts the finished temporary file in the target's place. A read-only, hidden
+// or system target is overwritten as opening it for writing would have done.
+// Access and sharing refusals that pass (another save replacing the same
+// name, a scanner still reading the new file) are retried for a short while.
+bool ReplaceTarget(const std::wstring& temporary, const wchar_t* target, DWORD& systemError) {
+    constexpr int kRetries = 10;
+    constexpr DWORD kRetryDelayMs = 15;
+    constexpr DWORD kBlocking = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    DWORD clearedAttributes = 0;
+    for (int attempt = 0;; ++attempt) {
+        if (::MoveFileExW(temporary.c_str(), target, MOVEFILE_REPLACE_EXISTING)) return true;
+        systemError = ::GetLastError();
+        if (systemError != ERROR_ACCESS_DENIED && systemError != ERROR_SHARING_VIOLATION) break;
+        const DWORD attributes = FileApi().getFileAttributes(target);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) break;
+        if (!clearedAttributes && attributes != INVALID_FILE_ATTRIBUTES && (attributes & kBlocking)) {
+            FileApi().setFileAttributes(target, FILE_ATTRIBUTE_NORMAL);
+            clearedAttributes = attributes;
+            continue;
+        }
+        if (attempt >= kRetries) break;
+        ::Sleep(kRetryDelayMs);
+    }
+    if (clearedAttributes) FileApi().setFileAttributes(target, clearedAttributes);  // leave the old file as it was
+    return false;
+}
+
+XBitmapEncodeOptions EncodeOptionsFor(int32_t format, int32_t quality) {
+    XBitmapEncodeOptions options;
+    options.quality = quality;
+    options.subsampling = 0;
+    options.jxrQuantIndex = 40;
+    options.pngCompression = 9;
+    options.format = format;
+    return options;
+}
+
+// Type 2 without quantisation: a 24-bpp copy (the alpha of a 32-bpp image is
+// laid over black) in page-file backed memory, encoded as RGB PNG.
+bool EncodePng24(const XBitmap& bitmap, XWriteStream& stream, XErrorPair& error) {
+    XBitmap copy;
+    XBitmapAllocSpec spec;
+    spec.kind = XBMP_MMF;
+    if (!copy.CreateEx(bitmap.width, bitmap.height, 24, spec)) {
+        error = copy.error.code ? copy.error : XErrorPair{XBMP_E_NOMEMORY, 0};
+        return false;
+    }
+    bitmap.DrawTo(copy, 0, 0, 0, 0, -1, -1, false);
+    XBitmapEncodeOptions options = EncodeOptionsFor(XIMG_PNG, 80);
+    const bool ok = XBitmap::EncodeWithCodec(copy, stream, &options);
+    error = copy.error;
+    return ok;
+}
+
+bool EncodePng8(XBitmap& bitmap, XWriteStream& stream, XErrorPair& error) {
+    Png8WriteState state;
+    XPng8Options options;
+    options.progress = nullptr;
+    options.compressionLevel = 9;
+    options.writeTransparency = 1;
+    bool ok = false;
+    try {
+        ok = WritePng8(state, bitmap, stream, options);
+    } catch (...) {  // the working copy could not be made
+        state.error = {XPNG8_E_NOMEMORY, 0};
+    }
+    error = state.error;
+    if (!ok && error.code == 0) error = {XPNG8_E_QUANTIZE, 0};  // quantisation failed inside the writer
+    return ok;
+}
+
+}  // namespace
+
+bool XBitmap::EncodeWithCodec(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOptions* options) {
+    if (!options) return false;
+    std::unique_ptr<XBitmapEncoder> encoder = CreateEncoderForFormat(options->format);
+    if (!encoder) {
+        const bool known = options->format == 0 || IsEncoderFormat(options->format);
+        bitmap.error = {known ? XIMG_E_NODECODER : XIMG_E_UNKNOWN, 0};
+        return false;
+    }
+    bitmap.error = {};
+    const bool ok = encoder->Encode(bitmap, stream, *options);
+    if (!ok) bitmap.error = encoder->LastError();
+    return ok;
+}
+
+bool XBitmap::SaveToFile(const wchar_t* path, int type, std::wstring* message) {
+    if (message) message->clear();
+    const std::wstring target = path ? path : L"";
+
+    const std::wstring temporary = TemporaryPathFor(target.c_str());
+    XFileWriteStream stream;
+    if (target.empty() || !stream.Open(temporary.c_str())) {
+        error = {XIMG_E_SYSTEM, target.empty() ? static_cast<DWORD>(ERROR_INVALID_NAME) : stream.GetLastError()};
+        if (message) {
+            const std::wstring reason = FormatErrorCode(error);
+            *message = ComposeMessage(L"TEXT_CANT_OPEN_FILE", &target, &reason);
+        }
+        return false;
+    }
+
+    const XSaveSettings settings = GetSaveSettings();
+    XErrorPair result;
+    bool ok = false;
+    switch (type) {
+    case 1: {
+        XBitmapEncodeOptions options = EncodeOptionsFor(XIMG_JPEG, settings.jpegQuality);
+        ok = EncodeWithCodec(*this, stream, &options);
+        result = error;
+        break;
+    }
+    case 2:
+        ok = settings.pngQuant ? EncodePng8(*this, stream, result) : EncodePng24(*this, stream, result);
+        break;
+    case 3: {
+        XBitmapEncodeOptions options = EncodeOptionsFor(XIMG_JXR, 80);
+        ok = EncodeWithCodec(*this, stream, &options);
+        result = error;
+        break;
+    }
+    case 4:
+        if (!IsFileExist(GetModuleFolder() + L"data\\" + kAvifLibraryName)) {
+            stream.Close();
+            FileApi().deleteFile(temporary.c_str());
+            // A caller that takes the text shows it itself; otherwise the
+            // user is told here.
+            const std::wstring text = std::wstring(L"Error. Cannot load") + kAvifLibraryName + L". Exit.";
+            if (message) *message = text;
+            else ShowSaveNotice(text.c_str(), kNoticeCaption);
+            return false;
+        }
+        ok = EncodeAvifForSave(*this, stream, result);
+        break;
+    default:
+        result = {};
+        break;
+    }
+
+    // A buffer that cannot be written out fails the save as well.
+    const bool closed = stream.Close();
+    if (ok && !closed) {
+        ok = false;
+        result = {XIMG_E_SYSTEM, stream.GetLastError()};
+    }
+    if (ok) {
+        DWORD systemError = 0;
+        if (ReplaceTarget(temporary, target.c_str(), systemError)) {
+            error = result;
+            return true;
+        }
+        FileApi().deleteFile(temporary.c_str());
+        error = {XIMG_E_SYSTEM, systemError};
+        if (message) {
+            const std::wstring reason = FormatErrorCode(error);
+            *message = ComposeMessage(L"TEXT_CANT_OPEN_FILE", &target, &reason);
+        }
+        return false;
+    }
+
+    FileApi().deleteFile(temporary.c_str());
+    error = result;
+    if (message) {
+        const std::wstring reason = FormatErrorCode(result);
+        *message = ComposeMessage(L"TEXT_CANT_SAVE_FILE", &reason, nullptr);
+    }
+    return false;
+}
+
+#endif  // NF_SETUP_BUILD

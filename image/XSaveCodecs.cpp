@@ -1,0 +1,28 @@
+#include "image/XSaveCodecs.h"
+
+#ifndef NF_SETUP_BUILD
+#include "image/XLibJpeg.h"
+#include "image/XLibPng.h"
+
+std::unique_ptr<XBitmapEncoder> CreateEncoderForFormat(int32_t format) {
+    switch (format) {
+    case XIMG_JPEG:
+        return std::make_unique<XLibJpeg>();
+    case XIMG_PNG:
+        return std::make_unique<XLibPng>();
+    default:  // XIMG_JXR: no encoder in this build yet
+        return nullptr;
+    }
+}
+
+bool IsEncoderFormat(int32_t format) {
+    return format == XIMG_JPEG || format == XIMG_PNG || format == XIMG_JXR;
+}
+
+bool EncodeAvifForSave(XBitmap&, XWriteStream&, XErrorPair& error) {
+    // No AVIF encoder in this build yet.
+    error = {XIMG_E_NODECODER, 0};
+    return false;
+}
+
+#endif  // NF_SETUP_BUILD
