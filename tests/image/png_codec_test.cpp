@@ -371,6 +371,32 @@ TEST(PngCodec, ExifChunkBecomesRawExifBytes) {
     EXPECT_EQ(Find(ListChunks(EncodePng(source, enc)), "eXIf"), nullptr);
 }
 
+TEST(PngCodec, IccProfileIsCopiedWhenAsked) {
+    // A display profile with an empty tag table, stored uncompressed (libpng
+    // wants more than 80 bytes of chunk after the keyword).
+    std::vector<uint8_t> icc(200, 0);
+    icc[3] = 200;
+    for (size_t i = 132; i < icc.size(); ++i) icc[i] = static_cast<uint8_t>(i * 7);
+    icc[8] = 2;
+    memcpy(&icc[12], "mntrRGB XYZ ", 12);
+    memcpy(&icc[36], "acsp", 4);
+    std::vector<uint8_t> packed(compressBound(200));
+    uLongf packedSize = packed.size();
+    compress2(packed.data(), &packedSize, icc.data(), 200, 0);
+    std::vector<uint8_t> iccp = Bytes(std::string("display\0\0", 9));
+    iccp.insert(iccp.end(), packed.begin(), packed.begin() + static_cast<ptrdiff_t>(packedSize));
+    auto file = BuildPng(1, 1, 8, 2, {{1, 2, 3}}, {{"iCCP", iccp}});
+    for (bool want : {false, true}) {
+        SCOPED_TRACE(want);
+        XBitmap b;
+        XBitmapLoadOptions o;
+        o.wantIcc = want;
+        ASSERT_TRUE(Load(b, o, file));
+        ASSERT_EQ(static_cast<bool>(o.icc), want);
+        if (want) EXPECT_EQ(std::vector<uint8_t>(o.icc->Data(), o.icc->Data() + o.icc->Size()), icc);
+    }
+}
+
 TEST(PngCodec, AnimationControlChunkSetsMultipleImages) {
     for (uint32_t frames : {1u, 2u}) {
         SCOPED_TRACE(frames);
