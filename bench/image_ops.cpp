@@ -61,7 +61,7 @@ double MemcpyBandwidth(size_t bytes, int threads, int runs) {
         for (int i = 1; work && i < threads; ++i) SubmitThreadpoolWork(work);
         job.Drain();
         if (work) {
-            WaitForThreadpoolWorkCallbacks(work, FALSE);
+            WaitForThreadpoolWorkCallbacks(work, TRUE);
             CloseThreadpoolWork(work);
         }
     });

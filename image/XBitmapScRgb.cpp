@@ -155,7 +155,8 @@ void ForRowBands(int width, int rows, RowFn rowFn) {
     }
     queue.Drain();  // without a pool this thread converts every band
     if (work) {
-        ::WaitForThreadpoolWorkCallbacks(work, FALSE);
+        // Every band is done or running: callbacks not started yet have nothing left.
+        ::WaitForThreadpoolWorkCallbacks(work, TRUE);
         ::CloseThreadpoolWork(work);
     }
 }
