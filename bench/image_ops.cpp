@@ -141,7 +141,7 @@ int main() {
 
     // Memory reference: memcpy of the largest input (the half-float image).
     const size_t refBytes = size_t(w) * h * 8;
-    Bandwidth bw{MemcpyBandwidth(refBytes, 1, runs), MemcpyBandwidth(refBytes, threads, runs), threads};
+    Bandwidth bw{MemcpyBandwidth(refBytes, 1, 3 * runs), MemcpyBandwidth(refBytes, threads, 3 * runs), threads};
     std::printf("image %dx%d, %d processors; memcpy of %.0f MB: %.2f GB/s on 1 thread, %.2f GB/s on %d threads "
                 "(bytes read + written)\n\n",
                 w, h, threads, refBytes / 1e6, bw.single / 1e9, bw.threaded / 1e9, threads);

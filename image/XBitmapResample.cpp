@@ -12,6 +12,10 @@
 #include <memory>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int64_t kOne18 = 1 << 18;  // 1.0 in the filters' 18-bit fixed point
@@ -52,6 +56,41 @@ void CubicTaps(int64_t f, int32_t w[4]) {
         if (w[k] > w[largest]) largest = k;
     }
     w[largest] += static_cast<int32_t>(kOne18 - sum);
+}
+
+// v[n] = sum of the four rows' bytes times their weights, exactly. With
+// SSE2, 16 bytes at a time: each weight is split into w = hi * 512 + lo so
+// that pairs of rows multiply in 16 bits (pmaddwd) without losing a bit.
+void VerticalTaps(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, const int32_t w[4],
+                  int32_t* v, int count) {
+    int n = 0;
+#ifdef __SSE2__
+    auto pair = [](int32_t a, int32_t b) {  // two int16 weights per 32-bit lane
+        return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(b) << 16) | (static_cast<uint32_t>(a) & 0xFFFF)));
+    };
+    const __m128i hi01 = pair(w[0] >> 9, w[1] >> 9), lo01 = pair(w[0] & 511, w[1] & 511);
+    const __m128i hi23 = pair(w[2] >> 9, w[3] >> 9), lo23 = pair(w[2] & 511, w[3] & 511);
+    const __m128i zero = _mm_setzero_si128();
+    for (; n + 16 <= count; n += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + n));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + n));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r2 + n));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r3 + n));
+        const __m128i ab[2] = {_mm_unpacklo_epi8(a, b), _mm_unpackhi_epi8(a, b)};
+        const __m128i cd[2] = {_mm_unpacklo_epi8(c, d), _mm_unpackhi_epi8(c, d)};
+        for (int half = 0; half < 2; ++half) {
+            const __m128i p01[2] = {_mm_unpacklo_epi8(ab[half], zero), _mm_unpackhi_epi8(ab[half], zero)};
+            const __m128i p23[2] = {_mm_unpacklo_epi8(cd[half], zero), _mm_unpackhi_epi8(cd[half], zero)};
+            for (int q = 0; q < 2; ++q) {
+                const __m128i high = _mm_add_epi32(_mm_madd_epi16(p01[q], hi01), _mm_madd_epi16(p23[q], hi23));
+                const __m128i low = _mm_add_epi32(_mm_madd_epi16(p01[q], lo01), _mm_madd_epi16(p23[q], lo23));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(v + n + half * 8 + q * 4),
+                                 _mm_add_epi32(_mm_slli_epi32(high, 9), low));
+            }
+        }
+    }
+#endif
+    for (; n < count; ++n) v[n] = w[0] * r0[n] + w[1] * r1[n] + w[2] * r2[n] + w[3] * r3[n];
 }
 
 // Writes one pixel's channels from 64-bit sums over a weight total.
@@ -249,7 +288,7 @@ bool XBitmap::ResampleBicubic(XBitmap& dest, int dx, int dy, int dw, int dh, int
         const uint8_t* r2 = rows[2] + offset;
         const uint8_t* r3 = rows[3] + offset;
         int32_t* v = vertical.get();
-        for (int n = 0; n < count; ++n) v[n] = wy[0] * r0[n] + wy[1] * r1[n] + wy[2] * r2[n] + wy[3] * r3[n];
+        VerticalTaps(r0, r1, r2, r3, wy, v, count);
 
         // Horizontal taps at full precision: the weights multiply to 2^36.
         uint8_t* out = dest.Row(dy + j) + static_cast<ptrdiff_t>(dx) * channels;
