@@ -406,3 +406,16 @@ TEST(JpegCodec, EncodeFailuresAndCancel) {
     EXPECT_FALSE(codec.Encode(empty, out, e));
     EXPECT_EQ(codec.LastError().code, XJPEG_E_ARGS);
 }
+
+TEST(JpegCodec, DecodeProgressCanCancel) {
+    XBitmap source = Gradient(64, 300, 24);
+    auto file = EncodeJpeg(source);
+    XBitmap decoded;
+    XBitmapLoadOptions o;
+    auto spy = std::make_shared<ProgressSpy>();
+    spy->cancelAt = 2;
+    o.progress = spy;
+    EXPECT_FALSE(decoded.LoadFromMemory(o, file.data(), file.size()));
+    EXPECT_EQ(decoded.error.code, XJPEG_E_CANCELLED);
+    EXPECT_EQ(spy->calls, 3);  // rows 0, 10 and 20 (every max(10, 300 / 100) rows)
+}

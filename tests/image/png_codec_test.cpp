@@ -496,3 +496,16 @@ TEST(PngCodec, EncodeFailuresAndCancel) {
     EXPECT_FALSE(codec.Encode(empty, out, options));
     EXPECT_EQ(codec.LastError().code, XPNG_E_ARGS);
 }
+
+TEST(PngCodec, DecodeProgressCanCancel) {
+    XBitmap source = MakeBitmap(8, 100, 24, 11);
+    auto file = EncodePng(source);
+    XBitmap decoded;
+    XBitmapLoadOptions o;
+    auto spy = std::make_shared<ProgressSpy>();
+    spy->cancelAt = 1;
+    o.progress = spy;
+    EXPECT_FALSE(Load(decoded, o, file));
+    EXPECT_EQ(decoded.error.code, XPNG_E_CANCELLED);
+    EXPECT_EQ(spy->calls, 2);  // rows 0 and 16
+}
