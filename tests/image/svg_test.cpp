@@ -92,6 +92,15 @@ TEST(SvgDecoder, SizeComesFromTheRootOrFallsBackTo1024) {
     }
 }
 
+TEST(SvgDecoder, DocumentWithoutASizeIsFittedKeepingItsProportions) {
+    // The parser places such a drawing by its shapes' bounds (here 20 x 10).
+    Loaded r = LoadSvg("<svg><rect x='10' y='10' width='20' height='10' fill='#ff0000'/></svg>");
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.bitmap.width, 1024);
+    EXPECT_EQ(Bgra(r.bitmap, 1000, 500), kRed);
+    EXPECT_EQ(Bgra(r.bitmap, 500, 530), kClear);
+}
+
 TEST(SvgDecoder, TextThatIsNoSvgDocumentFails) {
     struct Case {
         const char* text;
