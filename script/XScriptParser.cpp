@@ -42,10 +42,8 @@ int32_t XScriptParser::KindAt(int index) const
 void XScriptParser::Work(int64_t amount)
 {
     work_ += amount;
-    if (work_ > kMaxWork) {
-        work_ = 0; // the error is raised once; unwinding must not raise again
+    if (work_ > workLimit_)
         RaiseError(XSERR_SYNTAX, workItem_);
-    }
 }
 
 bool XScriptParser::IsTypeWord(int index) const
@@ -103,6 +101,7 @@ bool XScriptParser::Parse(const std::vector<XScriptToken>& tokens)
     tokenCount_ = static_cast<int>(tokens.size());
     depth_ = 0;
     work_ = 0;
+    workLimit_ = kMaxWork + kWorkPerToken * tokenCount_;
     workItem_ = 0;
     topLevel_ = std::make_unique<XCode>(XNODE_LIST_HEAD, nullptr);
     if (!definitions_) {
@@ -136,8 +135,7 @@ void XScriptParser::ParseProgram()
     XCode* tail = topLevel_.get();
     int index = 0;
     while (Tok(index).kind != XTOK_EOF) {
-        work_ = 0; // the work bound applies per top-level item
-        workItem_ = index;
+        workItem_ = index; // where a work-bound error is reported
         unaryMemo_.clear();
         if (IsTypeWord(index) && KindAt(index + 1) == XTOK_IDENT && KindAt(index + 2) == XTOK_LPAREN) {
             int last = index;

@@ -25,10 +25,14 @@ public:
     // XSERR_SYNTAX instead of exhausting the thread's stack; it also bounds
     // the depth of every tree the interpreter walks.
     static constexpr int kMaxDepth = 1200;
-    // Work bound per top-level item (routine calls plus tokens scanned): the
-    // split-and-fall-back grammar can re-read a range many times; beyond this
-    // the item is refused with XSERR_SYNTAX instead of hanging the host.
+    // Work bound of one parse (routine calls plus tokens scanned): the
+    // split-and-fall-back grammar can re-read a range many times (long
+    // argument or initialiser lists cost quadratic time). A fixed allowance
+    // plus a share per token keeps real scripts far below it (they need about
+    // a dozen units per token) while a hostile text ends in XSERR_SYNTAX at the
+    // top-level item where the bound ran out, instead of hanging the host.
     static constexpr int64_t kMaxWork = 50'000'000;
+    static constexpr int64_t kWorkPerToken = 256;
 
     XScriptParser() = default;
     XScriptParser(const XScriptParser&) = delete;
@@ -129,6 +133,7 @@ private:
     int32_t errorColumn_ = -1;
     int depth_ = 0;
     int64_t work_ = 0;
+    int64_t workLimit_ = kMaxWork;
     int workItem_ = 0; // first token of the item the work bound is charged to
 
     // Unary-level results that the assignment level read and gave back, by

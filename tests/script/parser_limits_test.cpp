@@ -55,7 +55,7 @@ ParseOutcome ParseOnSmallStack(const std::wstring& source)
 
 TEST(ScriptParserLimits, DeepNestingIsASyntaxErrorNotACrash)
 {
-    const int n = 100000;
+    const int n = 20000; // far beyond what a 512 KB stack could hold unbounded
     const std::wstring cases[] = {
         Repeat(L"{", n) + Repeat(L"}", n),
         L"x = " + Repeat(L"a + ", n) + L"a;",
@@ -120,14 +120,26 @@ TEST(ScriptParserLimits, NestedCallsAreNotReadAgainPerLevel)
     }
 }
 
-TEST(ScriptParserLimits, QuadraticScansEndInAnErrorAtTheItem)
+TEST(ScriptParserLimits, QuadraticScansEndInAnErrorAtTheItemWhereTheBoundRanOut)
 {
     // Every argument's scan for "||" runs to the end of the argument list;
-    // tens of thousands of arguments exceed the work bound of one item.
+    // tens of thousands of arguments exceed the work bound.
     ParseOutcome r = ParseOnSmallStack(L"y = 1;\n  x = f(" + Repeat(L"a, ", 20000) + L"a);");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.code, XSERR_SYNTAX);
     EXPECT_EQ(std::make_pair(r.line, r.column), std::make_pair(2, 3));
+
+    // The bound holds for the whole text: many items that are each just
+    // affordable do not add up to a hang.
+    std::wstring many;
+    for (int i = 0; i < 40; ++i)
+        many += L"x = f(" + Repeat(L"a, ", 3000) + L"a);\n";
+    r = ParseOnSmallStack(many);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, XSERR_SYNTAX);
+    EXPECT_GT(r.line, 1);
+    EXPECT_LT(r.line, 40);
+    EXPECT_EQ(r.column, 1);
 }
 
 } // namespace
