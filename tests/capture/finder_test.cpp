@@ -1,0 +1,416 @@
+// The window finder, its pointer window and the preview frame, driven with
+// the real cursor under the test display.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <optional>
+
+#include "MainWndFixture.h"
+#include "capture/CFindWnd.h"
+#include "capture/CFrameWnd.h"
+#include "capture/FindWindowMessage.h"
+#include "capture/FrameRing.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using nftest::FakeMainWnd;
+using nftest::PumpMessages;
+using nftest::PumpMessagesUntil;
+
+RECT WindowRect(HWND w) {
+    RECT r{};
+    ::GetWindowRect(w, &r);
+    return r;
+}
+
+RECT ClientScreenRect(HWND w) {
+    RECT r{};
+    ::GetClientRect(w, &r);
+    ::MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool SameRect(const RECT& a, const RECT& b) { return ::EqualRect(&a, &b) != FALSE; }
+
+std::string Show(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+void Click(DWORD down, DWORD up) {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = down;
+    in[1].mi.dwFlags = up;
+    ::SendInput(2, in, sizeof(INPUT));
+}
+
+// A captioned window with a child control, somewhere the other windows of
+// the test are not.
+class TargetWindows {
+public:
+    TargetWindows() {
+        // Not a static control: those are transparent to hit testing.
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = ::DefWindowProcW;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = L"NfTestTarget";
+        ::RegisterClassW(&wc);
+        top = ::CreateWindowExW(0, L"NfTestTarget", L"target", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 700, 300, 400, 300,
+                                nullptr, nullptr, nullptr, nullptr);
+        child = ::CreateWindowExW(0, L"STATIC", L"child", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 200, 150, 120, 80, top,
+                                  nullptr, nullptr, nullptr);
+        PumpMessages(50);
+    }
+    ~TargetWindows() {
+        if (top) ::DestroyWindow(top);
+    }
+    HWND top = nullptr;
+    HWND child = nullptr;
+};
+
+// ---- a stand-in for the automation object ----
+
+class FakeElement : public uia::IUIAutomationElement {
+public:
+    int controlType = 50000;
+    LONG_PTR nativeHandle = 0;
+    double bounds[4] = {};
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE SetFocus() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetRuntimeId(SAFEARRAY**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindFirst(int, IUnknown*, IUIAutomationElement**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindAll(int, IUnknown*, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindFirstBuildCache(int, IUnknown*, IUnknown*, IUIAutomationElement**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE FindAllBuildCache(int, IUnknown*, IUnknown*, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BuildUpdatedCache(IUnknown*, IUIAutomationElement**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCurrentPropertyValue(uia::PROPERTYID id, VARIANT* value) override {
+        ::VariantInit(value);
+        if (id == uia::kControlTypePropertyId) {
+            value->vt = VT_I4;
+            value->lVal = controlType;
+        } else if (id == uia::kNativeWindowHandlePropertyId) {
+            value->vt = VT_I4;
+            value->lVal = static_cast<LONG>(nativeHandle);
+        } else if (id == uia::kBoundingRectanglePropertyId) {
+            SAFEARRAY* array = ::SafeArrayCreateVector(VT_R8, 0, 4);
+            for (LONG i = 0; i < 4; ++i) ::SafeArrayPutElement(array, &i, &bounds[i]);
+            value->vt = VT_ARRAY | VT_R8;
+            value->parray = array;
+        } else {
+            return E_INVALIDARG;
+        }
+        return S_OK;
+    }
+    ULONG refs = 1;
+};
+
+class FakeAutomation : public uia::IUIAutomation {
+public:
+    FakeElement element;
+    bool fail = false;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE CompareElements(uia::IUIAutomationElement*, uia::IUIAutomationElement*, BOOL*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE CompareRuntimeIds(SAFEARRAY*, SAFEARRAY*, BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetRootElement(uia::IUIAutomationElement**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ElementFromHandle(HWND, uia::IUIAutomationElement**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ElementFromPoint(POINT, uia::IUIAutomationElement** out) override {
+        *out = nullptr;
+        if (fail) return E_FAIL;
+        element.AddRef();
+        *out = &element;
+        return S_OK;
+    }
+    ULONG refs = 1;
+};
+
+class Finder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        com_ = std::make_unique<XComInit>();
+        ASSERT_TRUE(main_.Create(RECT{100, 100, 300, 250}));
+    }
+    void TearDown() override { main_.finder.reset(); }
+
+    void PointAt(int x, int y) {
+        ::SetCursorPos(x, y);
+        main_.finder->OnTimer();
+    }
+
+    std::unique_ptr<XComInit> com_;
+    FakeMainWnd main_;
+    TargetWindows target_;
+};
+
+// ---- tests ----
+
+TEST(FrameWnd, IsATopMostRedRingOfFivePixels) {
+    FakeMainWnd main;
+    ASSERT_TRUE(main.Create(RECT{100, 100, 300, 250}));
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.Create(main.hwnd()));
+    EXPECT_TRUE(::IsWindowVisible(frame.hwnd()));
+    EXPECT_EQ(::GetWindow(frame.hwnd(), GW_OWNER), main.hwnd());
+    const LONG_PTR ex = ::GetWindowLongPtrW(frame.hwnd(), GWL_EXSTYLE);
+    EXPECT_TRUE(ex & WS_EX_TOPMOST);
+    EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);
+    wchar_t caption[64] = {};
+    ::GetWindowTextW(frame.hwnd(), caption, 64);
+    EXPECT_STREQ(caption, L"Nimbrafocus");
+    RECT empty = WindowRect(frame.hwnd());
+    EXPECT_TRUE(::IsRectEmpty(&empty));
+
+    ::MoveWindow(frame.hwnd(), 500, 400, 200, 150, TRUE);
+    XRegionHandle rgn(::CreateRectRgn(0, 0, 0, 0));
+    ASSERT_NE(::GetWindowRgn(frame.hwnd(), rgn), ERROR);
+    struct { int x, y; bool inRing; } cases[] = {
+        {0, 0, true}, {4, 75, true}, {5, 75, false}, {100, 75, false}, {194, 144, false},
+        {195, 75, true}, {199, 149, true}, {100, 145, true}, {100, 4, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(::PtInRegion(rgn, c.x, c.y) != FALSE, c.inRing) << c.x << "," << c.y;
+
+    // The ring is painted red.
+    ::UpdateWindow(frame.hwnd());
+    PumpMessages(50);
+    {
+        XWindowDC dc(frame.hwnd());
+        EXPECT_EQ(::GetPixel(dc, 2, 2), RGB(255, 0, 0));
+    }
+
+    // Too small for a hole: the whole window stays.
+    ::MoveWindow(frame.hwnd(), 500, 400, 8, 8, TRUE);
+    ASSERT_NE(::GetWindowRgn(frame.hwnd(), rgn), ERROR);
+    EXPECT_TRUE(::PtInRegion(rgn, 4, 4));
+}
+
+TEST_F(Finder, WithoutAutomationOutlinesTheWindowOrClientAreaUnderTheProbe) {
+    main_.StartFinder();
+    ASSERT_TRUE(main_.finder);
+    // The automation class is not registered here: the finder works without it.
+    EXPECT_EQ(main_.finder->automation(), nullptr);
+    HWND frame = main_.finder->hwnd();
+    EXPECT_TRUE(::IsWindowVisible(frame));
+    EXPECT_TRUE(::GetWindowLongPtrW(frame, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    const RECT client = ClientScreenRect(target_.top);
+    const RECT whole = WindowRect(target_.top);
+    const RECT child = ClientScreenRect(target_.child);
+    ASSERT_GT(client.top, whole.top) << "the target needs a title bar";
+
+    struct Case {
+        const char* what;
+        int x, y;  // cursor; the probe lies 5 pixels to the left
+        RECT expected;
+    } cases[] = {
+        {"client area", client.left + 30, client.top + 30, client},
+        {"title bar", (whole.left + whole.right) / 2, (whole.top + client.top) / 2, whole},
+        {"child control", child.left + 40, child.top + 20, child},
+        {"probe just left of the child", child.left + 4, child.top + 20, client},
+    };
+    for (const Case& c : cases) {
+        PointAt(c.x, c.y);
+        EXPECT_PRED2(SameRect, WindowRect(frame), c.expected) << c.what << ": " << Show(WindowRect(frame));
+    }
+}
+
+TEST_F(Finder, LeavesTheFrameWhereItWasOverDesktopOwnerAndHugeWindows) {
+    main_.StartFinder();
+    ASSERT_TRUE(main_.finder);
+    HWND frame = main_.finder->hwnd();
+    const RECT client = ClientScreenRect(target_.top);
+
+    HWND huge = ::CreateWindowExW(0, L"NfTestTarget", L"", WS_POPUP | WS_VISIBLE, -5000, 800, 12000, 100, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_TRUE(huge);
+    ASSERT_GT(WindowRect(huge).right - WindowRect(huge).left, CFindWnd::kMaxTargetSide);
+    PumpMessages(30);
+
+    struct Case {
+        const char* what;
+        int x, y;
+    } cases[] = {
+        {"desktop background", 1600, 100},
+        {"the owner", 200, 170},
+        {"a window wider than 10000 pixels", 400, 850},
+    };
+    for (const Case& c : cases) {
+        PointAt(client.left + 30, client.top + 30);
+        ASSERT_PRED2(SameRect, WindowRect(frame), client);
+        PointAt(c.x, c.y);
+        EXPECT_PRED2(SameRect, WindowRect(frame), client) << c.what;
+    }
+    ::DestroyWindow(huge);
+}
+
+TEST_F(Finder, FollowsTheMouseByRawInput) {
+    main_.StartFinder();
+    ASSERT_TRUE(main_.finder);
+    EXPECT_TRUE(main_.finder->usesRawInput());
+    const RECT client = ClientScreenRect(target_.top);
+    const int x = client.left + 50, y = client.top + 60;
+    const int vw = ::GetSystemMetrics(SM_CXSCREEN), vh = ::GetSystemMetrics(SM_CYSCREEN);
+    INPUT move = {};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = static_cast<LONG>((x * 65536LL + vw / 2) / vw);
+    move.mi.dy = static_cast<LONG>((y * 65536LL + vh / 2) / vh);
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    ::SendInput(1, &move, sizeof(move));
+    HWND frame = main_.finder->hwnd();
+    EXPECT_TRUE(PumpMessagesUntil(2000, [&] { return SameRect(WindowRect(frame), client); }))
+        << Show(WindowRect(frame));
+
+    // The pointer window sits under the cursor, 6 x 6 pixels.
+    POINT pt{};
+    ::GetCursorPos(&pt);
+    HWND sub = main_.finder->sub().hwnd();
+    const RECT expected{pt.x - 3, pt.y - 3, pt.x + 3, pt.y + 3};
+    EXPECT_TRUE(PumpMessagesUntil(1000, [&] { return SameRect(WindowRect(sub), expected); }))
+        << Show(WindowRect(sub));
+}
+
+TEST_F(Finder, LeftClickPicksTheOutlinedRectangle) {
+    main_.StartFinder();
+    ASSERT_TRUE(main_.finder);
+    const RECT client = ClientScreenRect(target_.top);
+    PointAt(client.left + 80, client.top + 40);
+    HWND frame = main_.finder->hwnd();
+    HWND sub = main_.finder->sub().hwnd();
+    ASSERT_PRED2(SameRect, WindowRect(frame), client);
+    POINT pt{};
+    ::GetCursorPos(&pt);
+    ASSERT_TRUE(PumpMessagesUntil(1000, [&] {
+        const RECT r = WindowRect(sub);
+        return ::PtInRect(&r, pt) != FALSE;
+    }));
+
+    Click(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(PumpMessagesUntil(2000, [&] { return !main_.results.empty(); }));
+    EXPECT_EQ(main_.results, std::vector<WPARAM>{FINDWINDOW_PICKED});
+    EXPECT_PRED2(SameRect, main_.captureArea, client);
+    EXPECT_FALSE(main_.finder);
+    EXPECT_FALSE(::IsWindow(frame));
+    EXPECT_FALSE(::IsWindow(sub));
+}
+
+TEST_F(Finder, PointerWindowReportsPickAndCancelThroughTheFinder) {
+    struct Case {
+        const char* what;
+        UINT msg;
+        WPARAM wParam;
+        std::vector<WPARAM> expected;
+    } cases[] = {
+        {"left button up", WM_LBUTTONUP, 0, {FINDWINDOW_PICKED}},
+        {"right button up", WM_RBUTTONUP, 0, {FINDWINDOW_CANCELLED}},
+        {"Esc released", WM_KEYUP, VK_ESCAPE, {FINDWINDOW_CANCELLED}},
+        {"another key released", WM_KEYUP, 'A', {}},
+        {"left button down", WM_LBUTTONDOWN, MK_LBUTTON, {}},
+    };
+    const RECT original = main_.captureArea;
+    for (const Case& c : cases) {
+        main_.results.clear();
+        main_.captureArea = original;
+        main_.StartFinder();
+        ASSERT_TRUE(main_.finder);
+        const RECT client = ClientScreenRect(target_.top);
+        PointAt(client.left + 30, client.top + 30);
+        ::PostMessageW(main_.finder->sub().hwnd(), c.msg, c.wParam, 0);
+        PumpMessagesUntil(300, [&] { return !main_.results.empty(); });
+        EXPECT_EQ(main_.results, c.expected) << c.what;
+        if (c.expected.empty()) {
+            EXPECT_TRUE(main_.finder) << c.what;
+        } else {
+            EXPECT_FALSE(main_.finder) << c.what;
+            const RECT area = c.expected[0] == FINDWINDOW_PICKED ? client : original;
+            EXPECT_PRED2(SameRect, main_.captureArea, area) << c.what;
+        }
+        main_.finder.reset();
+    }
+}
+
+TEST_F(Finder, StartingAgainTakesTheCurrentRectangle) {
+    main_.StartFinder();
+    ASSERT_TRUE(main_.finder);
+    const RECT whole = WindowRect(target_.top);
+    const RECT client = ClientScreenRect(target_.top);
+    PointAt((whole.left + whole.right) / 2, (whole.top + client.top) / 2);
+    main_.StartFinder();
+    EXPECT_FALSE(main_.finder);
+    EXPECT_PRED2(SameRect, main_.captureArea, whole);
+}
+
+TEST_F(Finder, ElementRectangleFromAutomation) {
+    const RECT client = ClientScreenRect(target_.top);
+    const POINT p{client.left + 30, client.top + 30};
+    struct Case {
+        const char* what;
+        bool fail;
+        int type;
+        bool handle;
+        double bounds[4];
+        std::optional<RECT> expected;
+    } cases[] = {
+        {"no element", true, 50000, false, {}, std::nullopt},
+        {"window element with a handle: its frame", false, uia::kWindowControlTypeId, true, {0, 0, 5, 5},
+         WindowRect(target_.top)},
+        {"window element without a handle: its bounds", false, uia::kWindowControlTypeId, false,
+         {p.x - 10.0, p.y - 10.0, 20, 20}, RECT{p.x - 10, p.y - 10, p.x + 10, p.y + 10}},
+        {"element bounds truncated", false, 50000, false, {p.x - 10.5, p.y - 5.5, 40.7, 30.2},
+         RECT{p.x - 11, p.y - 6, p.x + 29, p.y + 24}},
+        {"point on the bounds' far corner", false, 50000, false, {p.x - 20.0, p.y - 20.0, 20, 20},
+         RECT{p.x - 20, p.y - 20, p.x, p.y}},
+        {"point outside the bounds", false, 50000, false, {p.x + 1.0, p.y + 1.0, 20, 20}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        FakeAutomation automation;
+        automation.fail = c.fail;
+        automation.element.controlType = c.type;
+        automation.element.nativeHandle = c.handle ? reinterpret_cast<LONG_PTR>(target_.top) : 0;
+        for (int i = 0; i < 4; ++i) automation.element.bounds[i] = c.bounds[i];
+        automation.AddRef();  // the finder's reference
+        {
+            CFindWnd finder(main_.hwnd(), &automation);
+            const std::optional<RECT> got = finder.GetElementRect(p);
+            ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.what;
+            if (got) EXPECT_PRED2(SameRect, *got, *c.expected) << c.what << ": " << Show(*got);
+        }
+        EXPECT_EQ(automation.refs, 1u) << c.what;
+        EXPECT_EQ(automation.element.refs, 1u) << c.what;
+    }
+}
+
+TEST_F(Finder, ElementInTheClientAreaIsCutToIt) {
+    FakeAutomation automation;
+    const RECT client = ClientScreenRect(target_.top);
+    // An element reaching out of the client area to the left and the top.
+    automation.element.bounds[0] = client.left - 50.0;
+    automation.element.bounds[1] = client.top - 40.0;
+    automation.element.bounds[2] = 150;
+    automation.element.bounds[3] = 100;
+    automation.AddRef();
+    main_.StartFinderWith(&automation);
+    ASSERT_TRUE(main_.finder);
+    PointAt(client.left + 30, client.top + 30);
+    const RECT expected{client.left, client.top, client.left + 100, client.top + 60};
+    EXPECT_PRED2(SameRect, WindowRect(main_.finder->hwnd()), expected) << Show(WindowRect(main_.finder->hwnd()));
+    main_.finder.reset();
+    EXPECT_EQ(automation.refs, 1u);
+}
+
+}  // namespace
