@@ -1,0 +1,403 @@
+// Saving and loading a 1920x1080 screenshot-like image (text, flat areas, a
+// photo region) as JPEG (quality 90), PNG and palette PNG through
+// XBitmap::SaveToFile / LoadFromFile, each set against the bare library doing
+// the same work with the same settings in the same run (encode from the same
+// 32-bpp pixels and write the file; read the file and decode to BGR).
+// Prints the best of several runs, the ratio ours / bare and the file sizes.
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <libimagequant.h>
+#include <png.h>
+
+#include "foundation/XLangTable.h"
+#include "image/XBitmap.h"
+#include "image/XBitmapCodec.h"
+#include "image/XCodecConfig.h"
+#include "image/XSaveSettings.h"
+
+namespace {
+
+double Now() {
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return double(c.QuadPart) / double(f.QuadPart);
+}
+
+template <typename F>
+double BestOf(int runs, F f) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const double t0 = Now();
+        f();
+        best = std::min(best, Now() - t0);
+    }
+    return best;
+}
+
+int64_t FileSize(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool WriteWhole(const std::wstring& path, const void* data, size_t size) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
+    CloseHandle(h);
+    return ok;
+}
+
+std::vector<uint8_t> ReadWhole(const std::wstring& path) {
+    std::vector<uint8_t> bytes;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return bytes;
+    LARGE_INTEGER size;
+    GetFileSizeEx(h, &size);
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(h);
+    bytes.resize(got);
+    return bytes;
+}
+
+// ---- the test picture ----
+
+void MakeScreenshot(XBitmap& b) {
+    b.Create(1920, 1080, 32);
+    b.Fill(0xFFF3F3F3);
+    RECT titleBar = {0, 0, 1920, 32};
+    b.FillRect(titleBar, 0xFF7A4A1E);
+    RECT sidebar = {0, 32, 260, 1080};
+    b.FillRect(sidebar, 0xFFE6E1DC);
+    RECT panel = {1000, 400, 1880, 1040};
+    b.FillRect(panel, 0xFFFFFFFF);
+
+    HDC dc = b.GetDC();
+    HFONT font = CreateFontW(-15, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, L"Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    const wchar_t* words[] = {L"capture", L"window ", L"settings", L"folder ", L"format ", L"quality", L"screen ",
+                              L"region ", L"preview", L"history"};
+    std::mt19937 rng(5);
+    for (int line = 0; line < 55; ++line) {
+        std::wstring text;
+        for (int w = 0; w < 14; ++w) text += std::wstring(words[rng() % 10]) + L" ";
+        SetTextColor(dc, line % 9 == 0 ? RGB(0, 90, 180) : RGB(20, 20, 20));
+        TextOutW(dc, 280, 48 + line * 18, text.c_str(), static_cast<int>(text.size()));
+        if (line < 40) TextOutW(dc, 12, 48 + line * 24, words[line % 10], 7);
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+    b.ReleaseDC();
+
+    // A photo: smooth light and colour with sensor noise.
+    std::normal_distribution<float> noise(0.0f, 4.0f);
+    for (int y = 0; y < 560; ++y) {
+        uint8_t* p = b.Row(460 + y) + 1040 * 4;
+        for (int x = 0; x < 800; ++x, p += 4) {
+            const float s = 0.5f + 0.5f * std::sin(x * 0.013f) * std::cos(y * 0.021f);
+            const float t = 0.5f + 0.5f * std::sin((x + y) * 0.007f);
+            auto clamp = [](float v) { return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, v))); };
+            p[0] = clamp(60 + 120 * t + noise(rng));
+            p[1] = clamp(80 + 140 * s + noise(rng));
+            p[2] = clamp(40 + 180 * s * t + noise(rng));
+        }
+    }
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) b.Row(y)[x * 4 + 3] = 0xFF;  // GDI text leaves alpha 0
+}
+
+// ---- bare libjpeg-turbo ----
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+void JpegFail(j_common_ptr c) { longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
+
+bool BareJpegSave(const XBitmap& b, const std::wstring& path) {
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (!file) return false;
+    jpeg_compress_struct c;
+    JpegError err;
+    c.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegFail;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&c);
+        fclose(file);
+        return false;
+    }
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, file);
+    c.image_width = b.width;
+    c.image_height = b.height;
+    c.input_components = 4;
+    c.in_color_space = JCS_EXT_BGRA;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;  // 4:4:4 at q >= 75
+    jpeg_start_compress(&c, TRUE);
+    for (int y = 0; y < b.height; ++y) {
+        JSAMPROW row = b.Row(y);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    return fclose(file) == 0;
+}
+
+bool BareJpegLoad(const std::wstring& path, std::vector<uint8_t>& pixels) {
+    std::vector<uint8_t>().swap(pixels);  // a fresh block per load, as a loaded bitmap gets
+    const std::vector<uint8_t> file = ReadWhole(path);
+    jpeg_decompress_struct d;
+    JpegError err;
+    d.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegFail;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&d);
+        return false;
+    }
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, file.data(), file.size());
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&d);
+    const size_t stride = (d.output_width * 3 + 3) & ~size_t(3);
+    pixels.resize(stride * d.output_height);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW row = pixels.data() + stride * d.output_scanline;
+        jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return true;
+}
+
+// ---- bare libpng ----
+
+struct PngOut {
+    std::vector<uint8_t> bytes;
+};
+void PngWrite(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<PngOut*>(png_get_io_ptr(png));
+    out->bytes.insert(out->bytes.end(), data, data + size);
+}
+void PngFlush(png_structp) {}
+
+// RGB from the BGRX rows (filler stripped by libpng), or palette indices.
+bool BarePngWrite(const std::wstring& path, int width, int height, uint8_t* const* rows, bool bgrx,
+                  const png_color* palette = nullptr, int entries = 0, const png_byte* alpha = nullptr,
+                  int alphaCount = 0) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    PngOut out;
+    out.bytes.reserve(4 << 20);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_compression_level(png, 9);
+    png_set_write_fn(png, &out, PngWrite, PngFlush);
+    png_set_IHDR(png, info, width, height, 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (palette) png_set_PLTE(png, info, palette, entries);
+    if (alphaCount > 0) png_set_tRNS(png, info, alpha, alphaCount, nullptr);
+    png_write_info(png, info);
+    if (bgrx) {
+        png_set_bgr(png);
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+    }
+    for (int y = 0; y < height; ++y) png_write_row(png, rows[y]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return WriteWhole(path, out.bytes.data(), out.bytes.size());
+}
+
+bool BarePngSave(const XBitmap& b, const std::wstring& path) {
+    std::vector<uint8_t*> rows(b.height);
+    for (int y = 0; y < b.height; ++y) rows[y] = b.Row(y);
+    return BarePngWrite(path, b.width, b.height, rows.data(), true);
+}
+
+bool BarePalettePngSave(const XBitmap& b, const std::wstring& path) {
+    // libimagequant wants RGBA: a swapped copy, as any caller of it needs.
+    std::vector<uint8_t> rgba(size_t(b.width) * b.height * 4);
+    std::vector<uint8_t*> rows(b.height);
+    for (int y = 0; y < b.height; ++y) {
+        const uint8_t* s = b.Row(y);
+        uint8_t* d = rgba.data() + size_t(y) * b.width * 4;
+        for (int x = 0; x < b.width; ++x, s += 4, d += 4) {
+            d[0] = s[2]; d[1] = s[1]; d[2] = s[0]; d[3] = s[3];
+        }
+        rows[y] = d - size_t(b.width) * 4;
+    }
+    liq_attr* attr = liq_attr_create();
+    liq_set_max_colors(attr, 256);
+    liq_set_speed(attr, 4);
+    liq_set_quality(attr, 0, 80);
+    liq_image* image = liq_image_create_rgba_rows(attr, reinterpret_cast<void**>(rows.data()), b.width, b.height, 0);
+    liq_histogram* histogram = liq_histogram_create(attr);
+    liq_histogram_add_image(histogram, attr, image);
+    liq_result* result = nullptr;
+    bool ok = liq_histogram_quantize(histogram, attr, &result) == LIQ_OK;
+    std::vector<uint8_t> indices(size_t(b.width) * b.height);
+    if (ok) {
+        liq_set_dithering_level(result, 1.0f);
+        ok = liq_write_remapped_image(result, image, indices.data(), indices.size()) == LIQ_OK;
+    }
+    if (ok) {
+        const liq_palette* pal = liq_get_palette(result);
+        png_color colours[256];
+        png_byte alpha[256];
+        int alphaCount = 0;
+        for (unsigned i = 0; i < pal->count; ++i) {
+            colours[i] = {pal->entries[i].r, pal->entries[i].g, pal->entries[i].b};
+            alpha[i] = pal->entries[i].a;
+            if (alpha[i] < 255) alphaCount = int(i) + 1;
+        }
+        std::vector<uint8_t*> indexRows(b.height);
+        for (int y = 0; y < b.height; ++y) indexRows[y] = indices.data() + size_t(y) * b.width;
+        ok = BarePngWrite(path, b.width, b.height, indexRows.data(), false, colours, int(pal->count), alpha, alphaCount);
+    }
+    if (result) liq_result_destroy(result);
+    liq_histogram_destroy(histogram);
+    liq_image_destroy(image);
+    liq_attr_destroy(attr);
+    return ok;
+}
+
+struct PngIn {
+    const uint8_t* data;
+    size_t size, at;
+};
+void PngRead(png_structp png, png_bytep data, png_size_t size) {
+    auto* in = static_cast<PngIn*>(png_get_io_ptr(png));
+    if (in->size - in->at < size) png_error(png, "short");
+    memcpy(data, in->data + in->at, size);
+    in->at += size;
+}
+
+bool BarePngLoad(const std::wstring& path, std::vector<uint8_t>& pixels) {
+    std::vector<uint8_t>().swap(pixels);  // a fresh block per load, as a loaded bitmap gets
+    const std::vector<uint8_t> file = ReadWhole(path);
+    PngIn in{file.data(), file.size(), 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &in, PngRead);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_bgr(png);
+    png_set_strip_alpha(png);
+    png_read_update_info(png, info);
+    const int width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+    pixels.resize(stride * height);
+    std::vector<png_bytep> rows(height);
+    for (int y = 0; y < height; ++y) rows[y] = pixels.data() + stride * y;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// ---- ours ----
+
+XSaveSettings g_settings;
+XSaveSettings BenchSettings() { return g_settings; }
+
+bool OurLoad(const std::wstring& path, int kind = XBMP_DIB_TOPDOWN) {
+    XBitmapLoadOptions options;
+    options.allocSpec.kind = kind;
+    XBitmap b;
+    return b.LoadFromFile(path.c_str(), options);
+}
+
+}  // namespace
+
+int main() {
+    XCodecInstallDefaultAllocator();
+    SetSaveSettingsProvider(BenchSettings);
+
+    wchar_t tempPath[MAX_PATH];
+    GetTempPathW(MAX_PATH, tempPath);
+    const std::wstring folder = std::wstring(tempPath) + L"nf_bench_codecs\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+
+    XBitmap picture;
+    MakeScreenshot(picture);
+
+    struct Format {
+        const char* name;
+        int type;
+        int32_t quant;
+        const wchar_t* ext;
+        bool (*bareSave)(const XBitmap&, const std::wstring&);
+        bool (*bareLoad)(const std::wstring&, std::vector<uint8_t>&);
+        int runs;
+    } formats[] = {
+        {"JPEG q90", 1, 0, L".jpg", BareJpegSave, BareJpegLoad, 15},
+        {"PNG", 2, 0, L".png", BarePngSave, BarePngLoad, 5},
+        {"palette PNG", 2, 1, L".p8.png", BarePalettePngSave, BarePngLoad, 5},
+    };
+
+    std::printf("1920x1080 screenshot-like image, best of N runs (ms)\n");
+    std::printf("%-12s %10s %10s %7s | %10s %10s %7s | %10s %7s | %10s %10s\n", "format", "save", "bare", "ratio",
+                "load", "bare", "ratio", "load heap", "ratio", "our bytes", "bare bytes");
+    for (const Format& f : formats) {
+        g_settings.jpegQuality = 90;
+        g_settings.pngQuant = f.quant;
+        const std::wstring ours = folder + L"ours" + f.ext;
+        const std::wstring bare = folder + L"bare" + f.ext;
+        bool ok = true;
+        double saveOurs = 1e30, saveBare = 1e30, loadOurs = 1e30, loadBare = 1e30, loadHeap = 1e30;
+        // Interleaved, so both see the same machine state.
+        for (int i = 0; i < f.runs; ++i) {
+            saveOurs = std::min(saveOurs, BestOf(1, [&] { ok &= picture.SaveToFile(ours.c_str(), f.type, nullptr); }));
+            saveBare = std::min(saveBare, BestOf(1, [&] { ok &= f.bareSave(picture, bare); }));
+        }
+        std::vector<uint8_t> pixels;
+        for (int i = 0; i < f.runs * 2; ++i) {
+            loadOurs = std::min(loadOurs, BestOf(1, [&] { ok &= OurLoad(ours); }));
+            loadBare = std::min(loadBare, BestOf(1, [&] { ok &= f.bareLoad(bare, pixels); }));
+            loadHeap = std::min(loadHeap, BestOf(1, [&] { ok &= OurLoad(ours, XBMP_HEAP); }));
+        }
+        std::printf("%-12s %10.1f %10.1f %7.3f | %10.1f %10.1f %7.3f | %10.1f %7.3f | %10lld %10lld%s\n", f.name,
+                    saveOurs * 1e3, saveBare * 1e3, saveOurs / saveBare, loadOurs * 1e3, loadBare * 1e3,
+                    loadOurs / loadBare, loadHeap * 1e3, loadHeap / loadBare,
+                    static_cast<long long>(FileSize(ours)), static_cast<long long>(FileSize(bare)),
+                    ok ? "" : "  (a step failed)");
+        DeleteFileW(ours.c_str());
+        DeleteFileW(bare.c_str());
+    }
+    // What the PNG save does before encoding: the 24-bpp copy in page-file
+    // backed memory that lays the alpha over black.
+    const double copy = BestOf(5, [&] {
+        XBitmap copy24;
+        XBitmapAllocSpec spec;
+        spec.kind = XBMP_MMF;
+        copy24.CreateEx(picture.width, picture.height, 24, spec);
+        picture.DrawTo(copy24, 0, 0);
+    });
+    std::printf("PNG save's 24-bpp copy: %.1f ms\n", copy * 1e3);
+    RemoveDirectoryW(folder.c_str());
+    return 0;
+}
