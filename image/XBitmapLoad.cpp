@@ -3,6 +3,10 @@
 // the codec cannot deliver the wanted depth itself.
 #include "image/XBitmapCodec.h"
 #include "image/XCodecConfig.h"
+#ifndef NF_SETUP_BUILD
+#include "image/XAvifLibrary.h"
+#include "image/XLibAvif.h"
+#endif
 #include "foundation/XFileReadStream.h"
 #include "foundation/XMemoryReadStream.h"
 #include <cstring>
@@ -149,6 +153,10 @@ bool XBitmap::OpenImage(XReadStream& stream, XBitmapLoadOptions& options) {
 
     options.decoder = CreateDecoderForFormat(code);
     if (!options.decoder) return Fail(XIMG_E_NODECODER);
+#ifndef NF_SETUP_BUILD
+    // A library that cannot be bound still leaves a decoder, whose Open fails.
+    if (code == XIMG_AVIF) static_cast<XLibAvif&>(*options.decoder).AttachCodec(BindAvifForLoading());
+#endif
     if (!options.decoder->Open(stream, options)) {
         error = options.decoder->LastError();
         return false;

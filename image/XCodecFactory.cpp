@@ -1,6 +1,7 @@
 // Creates the decoder object for a detected format code. Each codec adds its
 // case here.
 #include "image/XBitmapCodec.h"
+#include "image/XLibAvif.h"
 #include "image/XLibJpeg.h"
 #include "image/XLibPng.h"
 #include "image/XNanoSvg.h"
@@ -14,6 +15,8 @@ std::unique_ptr<XBitmapDecoder> CreateDecoderForFormat(int32_t format) {
         return std::make_unique<XLibPng>();
     case XIMG_SVG:
         return std::make_unique<XNanoSvg>();
+    case XIMG_AVIF:  // the loading front end binds the AVIF library to it
+        return std::make_unique<XLibAvif>();
 #endif
     default:
         return nullptr;

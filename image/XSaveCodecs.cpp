@@ -19,10 +19,6 @@ bool IsEncoderFormat(int32_t format) {
     return format == XIMG_JPEG || format == XIMG_PNG || format == XIMG_JXR;
 }
 
-bool EncodeAvifForSave(XBitmap&, XWriteStream&, XErrorPair& error) {
-    // No AVIF encoder in this build yet.
-    error = {XIMG_E_NODECODER, 0};
-    return false;
-}
+// EncodeAvifForSave: XAvifSave.cpp.
 
 #endif  // NF_SETUP_BUILD

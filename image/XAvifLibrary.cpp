@@ -1,0 +1,46 @@
+#include "image/XAvifLibrary.h"
+
+#ifndef NF_SETUP_BUILD
+#include <windows.h>
+#include "image/XCodecConfig.h"
+
+namespace {
+
+void RunPreLoadHook(const XCodecConfig& config, const std::wstring& path) {
+    if (config.preLoad) config.preLoad(path.c_str(), 0);
+}
+
+IAvifCodec* CreateCodec(HMODULE module, uint32_t version) {
+    if (!module) return nullptr;
+    auto create = reinterpret_cast<CreateAvifFn>(reinterpret_cast<void*>(::GetProcAddress(module, kCreateAvifExport)));
+    return create ? create(version) : nullptr;
+}
+
+}  // namespace
+
+IAvifCodec* BindAvifForLoading() {
+    XCodecGlobal& global = GetCodecConfig();
+    HMODULE& module = global.modules[XCODEC_LIBRARY_AVIF];
+    if (!module) {
+        const std::wstring path = global.config.libraryNames[XCODEC_LIBRARY_AVIF];
+        RunPreLoadHook(global.config, path);
+        module = ::LoadLibraryW(path.c_str());
+    }
+    return CreateCodec(module, global.config.interfaceVersion);
+}
+
+IAvifCodec* BindAvifForSaving() {
+    XCodecGlobal& global = GetCodecConfig();
+    HMODULE& module = global.modules[XCODEC_LIBRARY_AVIF];
+    if (!module) {
+        const std::wstring path = global.config.libraryNames[XCODEC_LIBRARY_AVIF];
+        module = ::LoadLibraryW(path.c_str());
+        if (!module) {
+            RunPreLoadHook(global.config, path);
+            module = ::LoadLibraryW(path.c_str());
+        }
+    }
+    return CreateCodec(module, XCODEC_INTERFACE_VERSION);
+}
+
+#endif  // NF_SETUP_BUILD
