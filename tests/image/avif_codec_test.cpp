@@ -286,9 +286,19 @@ float HalfToFloat(uint16_t h) {
 }
 
 TEST_F(Avif, TenBitPqWhiteIsSdrWhiteIn32BppAnd125InScRgb) {
+    const struct {
+        uint32_t bpp;
+        int32_t sdrWhiteNits;
+        float expected;  // 64 bpp: scRGB of PQ 1.0
+    } cases[] = {
+        {32, 0, 0},
+        {64, 0, 125.0f},                          // 10000 / 80 with the default 203
+        {64, 203, 125.0f},
+        {64, 100, 10000 / 203.0f * 100 / 80},     // only the output scaling follows it
+    };
     const std::vector<uint8_t> file = AvifFileBytes();
-    for (uint32_t bpp : {32u, 64u}) {
-        SCOPED_TRACE(bpp);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bpp << " bpp, SDR white " << c.sdrWhiteNits);
         FakeAvifState& state = LoadFake();
         state.width = 3;
         state.height = 2;
@@ -305,18 +315,19 @@ TEST_F(Avif, TenBitPqWhiteIsSdrWhiteIn32BppAnd125InScRgb) {
 
         XBitmap bitmap;
         XBitmapLoadOptions options;
-        options.requestedBpp = static_cast<int32_t>(bpp);
+        options.requestedBpp = static_cast<int32_t>(c.bpp);
+        options.sdrWhiteNits = c.sdrWhiteNits;
         options.allocSpec.kind = XBMP_HEAP;
         ASSERT_TRUE(bitmap.LoadFromMemory(options, file.data(), file.size())) << std::hex << bitmap.error.code;
         EXPECT_TRUE(options.hdrSource);
         EXPECT_THAT(std::string(state.log), HasSubstr("DecoderNextImage\nGetPixelFormatInfo(1)\nDecoderDestroy\n"));
-        ASSERT_EQ(bitmap.bpp, bpp);
-        if (bpp == 32) {
+        ASSERT_EQ(bitmap.bpp, c.bpp);
+        if (c.bpp == 32) {
             for (int i = 0; i < 3; ++i) EXPECT_GE(bitmap.Row(1)[2 * 4 + i], 253) << i;
             EXPECT_EQ(bitmap.Row(1)[2 * 4 + 3], 255);
         } else {
             const auto* px = reinterpret_cast<const uint16_t*>(bitmap.Row(1) + 2 * 8);
-            for (int i = 0; i < 3; ++i) EXPECT_NEAR(HalfToFloat(px[i]), 125.0f, 2.5f) << i;
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(HalfToFloat(px[i]), c.expected, c.expected * 0.02f) << i;
             EXPECT_EQ(px[3], 0x3C00);  // alpha 1.0
         }
     }
@@ -345,14 +356,20 @@ TEST_F(Avif, MonochromeWithAlphaDecodesAsPremultipliedGrey) {
 }
 
 TEST_F(Avif, UsablePrimaries22WriteTheNormalisedSamplesUnchanged) {
+    // 4 x 2 pixels in 4:2:0: each chroma sample covers a 2 x 2 block.
     FakeAvifState& state = LoadFake();
-    state.width = 2;
+    state.width = 4;
     state.height = 2;
     state.depth = 12;
-    state.yuvFormat = AVIF_PIXEL_FORMAT_YUV420;  // one chroma sample for all four pixels
+    state.yuvFormat = AVIF_PIXEL_FORMAT_YUV420;
     state.primaries = 22;
-    Planes planes;
-    planes.Fill(state, 2, 2, 1023, 2047, 3071, true, -1);
+    std::vector<uint16_t> y = {100, 200, 300, 400, 500, 600, 700, 800};
+    std::vector<uint16_t> u = {1000, 2000}, v = {3000, 4000};
+    state.planes[0] = reinterpret_cast<uint8_t*>(y.data());
+    state.planes[1] = reinterpret_cast<uint8_t*>(u.data());
+    state.planes[2] = reinterpret_cast<uint8_t*>(v.data());
+    state.rowBytes[0] = 8;
+    state.rowBytes[1] = state.rowBytes[2] = 4;
     const std::vector<uint8_t> file = AvifFileBytes();
 
     XBitmap bitmap;
@@ -360,12 +377,14 @@ TEST_F(Avif, UsablePrimaries22WriteTheNormalisedSamplesUnchanged) {
     options.requestedBpp = 128;
     options.allocSpec.kind = XBMP_HEAP;
     ASSERT_TRUE(bitmap.LoadFromMemory(options, file.data(), file.size())) << std::hex << bitmap.error.code;
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x) {
-            const auto* px = reinterpret_cast<const float*>(bitmap.Row(y) + x * 16);
-            EXPECT_FLOAT_EQ(px[0], 1023.0f / 4095.0f);
-            EXPECT_FLOAT_EQ(px[1], 2047.0f / 4095.0f);
-            EXPECT_FLOAT_EQ(px[2], 3071.0f / 4095.0f);
+    EXPECT_THAT(std::string(state.log), HasSubstr("GetPixelFormatInfo(3)\n"));
+    for (int row = 0; row < 2; ++row)
+        for (int x = 0; x < 4; ++x) {
+            SCOPED_TRACE(::testing::Message() << x << ", " << row);
+            const auto* px = reinterpret_cast<const float*>(bitmap.Row(row) + x * 16);
+            EXPECT_FLOAT_EQ(px[0], y[row * 4 + x] / 4095.0f);
+            EXPECT_FLOAT_EQ(px[1], u[x / 2] / 4095.0f);
+            EXPECT_FLOAT_EQ(px[2], v[x / 2] / 4095.0f);
             EXPECT_FLOAT_EQ(px[3], 1.0f);
         }
 }
