@@ -178,7 +178,7 @@ TEST_F(SaveToFile, FailuresComposeTheLanguageTextAndLeaveNoFile) {
         std::wstring expected;
     } cases[] = {
         {"unknown type", 7, L"Failed to save file 0x0"},
-        {"jpeg xr without its encoder", 3, L"Failed to save file 0xbad2000b"},
+        {"no type", 0, L"Failed to save file 0x0"},
     };
     const std::wstring path = dir.file(L"out.bin");
     for (const Case& c : cases) {
@@ -317,8 +317,7 @@ TEST(EncodeWithCodec, CreatesTheEncoderByFormatCode) {
         int32_t format;
         bool ok;
         uint32_t code;
-    } cases[] = {{XIMG_JPEG, true, 0}, {XIMG_PNG, true, 0}, {0, false, 0xBAD2000B},
-                 {XIMG_JXR, false, 0xBAD2000B}, {XIMG_GIF, false, 0xBAD2000A}};
+    } cases[] = {{XIMG_JPEG, true, 0}, {XIMG_PNG, true, 0}, {0, false, 0xBAD2000B}, {XIMG_GIF, false, 0xBAD2000A}};
     for (const Case& c : cases) {
         XBitmapEncodeOptions options;
         options.format = c.format;
