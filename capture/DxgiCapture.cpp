@@ -169,16 +169,9 @@ CaptureError DxgiCapture::AcquireFrames(const RECT& rect, std::vector<DxgiFrame>
 bool DxgiCapture::PlaceFrame(const uint8_t* rows, ptrdiff_t rowPitch, int width, int height, int rotation,
                              float sdrWhiteNits, int dx, int dy, XBitmap& hdr, XBitmap& sdr) {
     if (hdr.bpp != 64 || sdr.bpp != 32 || hdr.width != sdr.width || hdr.height != sdr.height) return false;
-    int placedWidth = width, placedHeight = height;
-    if (rotation == DXGI_MODE_ROTATION_IDENTITY) {
-        if (!CopyFrameRows(rows, rowPitch, width, height, 8, hdr, dx, dy)) return false;
-    } else {
-        XBitmap upright;
-        if (!UnrotateFrame(rows, rowPitch, width, height, rotation, upright)) return false;
-        if (!CopyFrameRows(upright, hdr, dx, dy)) return false;
-        placedWidth = upright.width;
-        placedHeight = upright.height;
-    }
+    if (!UnrotateFrameInto(rows, rowPitch, width, height, rotation, hdr, dx, dy)) return false;
+    const bool swap = rotation == DXGI_MODE_ROTATION_ROTATE90 || rotation == DXGI_MODE_ROTATION_ROTATE270;
+    const int placedWidth = swap ? height : width, placedHeight = swap ? width : height;
     // The 8-bit pixels come from the HDR pixels just placed.
     const int x0 = std::max(dx, 0), y0 = std::max(dy, 0);
     const int x1 = std::min(dx + placedWidth, hdr.width), y1 = std::min(dy + placedHeight, hdr.height);

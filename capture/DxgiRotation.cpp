@@ -37,30 +37,40 @@ bool RotatedCopyBox(int rotation, const RECT& part, const RECT& desktop, D3D11_B
     return true;
 }
 
-bool UnrotateFrame(const uint8_t* rows, ptrdiff_t rowPitch, int width, int height, int rotation, XBitmap& dest) {
-    if (!rows || width <= 0 || height <= 0) return false;
-    const bool swap = rotation == DXGI_MODE_ROTATION_ROTATE90 || rotation == DXGI_MODE_ROTATION_ROTATE270;
-    if (!dest.CreateHeap(swap ? height : width, swap ? width : height, 64)) return false;
-    using Px = uint64_t;
-    for (int i = 0; i < height; ++i) {
-        const uint8_t* row = rows + i * rowPitch;
-        switch (rotation) {
-        case DXGI_MODE_ROTATION_ROTATE90:  // (x, i) -> column height-1-i, row x
-            for (int x = 0; x < width; ++x)
-                std::memcpy(dest.Row(x) + static_cast<size_t>(height - 1 - i) * 8, row + x * 8, sizeof(Px));
-            break;
-        case DXGI_MODE_ROTATION_ROTATE180:  // -> row height-1-i, column width-1-x
-            for (int x = 0; x < width; ++x)
-                std::memcpy(dest.Row(height - 1 - i) + static_cast<size_t>(width - 1 - x) * 8, row + x * 8,
-                            sizeof(Px));
-            break;
-        case DXGI_MODE_ROTATION_ROTATE270:  // -> column i, row width-1-x
-            for (int x = 0; x < width; ++x)
-                std::memcpy(dest.Row(width - 1 - x) + static_cast<size_t>(i) * 8, row + x * 8, sizeof(Px));
-            break;
-        default:
-            std::memcpy(dest.Row(i), row, static_cast<size_t>(width) * 8);
-            break;
+bool UnrotateFrameInto(const uint8_t* rows, ptrdiff_t rowPitch, int width, int height, int rotation, XBitmap& dest,
+                       int dx, int dy) {
+    if (!rows || width <= 0 || height <= 0 || !dest.pixels || dest.bpp != 64) return false;
+    if (rotation == DXGI_MODE_ROTATION_IDENTITY) return CopyFrameRows(rows, rowPitch, width, height, 8, dest, dx, dy);
+    if (rotation != DXGI_MODE_ROTATION_ROTATE90 && rotation != DXGI_MODE_ROTATION_ROTATE180 &&
+        rotation != DXGI_MODE_ROTATION_ROTATE270)
+        return false;
+    const bool swap = rotation != DXGI_MODE_ROTATION_ROTATE180;
+    const int uprightWidth = swap ? height : width, uprightHeight = swap ? width : height;
+    const int x0 = std::max(dx, 0), y0 = std::max(dy, 0);
+    const int x1 = std::min(dx + uprightWidth, dest.width), y1 = std::min(dy + uprightHeight, dest.height);
+    if (x1 <= x0 || y1 <= y0) return false;
+
+    // Source pixel (x, i) of upright pixel (X, Y):
+    //   90: x = Y, i = height-1-X;  180: x = width-1-X, i = height-1-Y;  270: x = width-1-Y, i = X.
+    // Walked in tiles so that both the rows read and the rows written stay
+    // in the cache.
+    constexpr int kTile = 64;
+    for (int ty = y0; ty < y1; ty += kTile) {
+        const int tyEnd = std::min(ty + kTile, y1);
+        for (int tx = x0; tx < x1; tx += kTile) {
+            const int txEnd = std::min(tx + kTile, x1);
+            for (int y = ty; y < tyEnd; ++y) {
+                const int Y = y - dy;
+                uint8_t* out = dest.Row(y) + static_cast<size_t>(tx) * 8;
+                for (int x = tx; x < txEnd; ++x, out += 8) {
+                    const int X = x - dx;
+                    int sx, si;
+                    if (rotation == DXGI_MODE_ROTATION_ROTATE90) sx = Y, si = height - 1 - X;
+                    else if (rotation == DXGI_MODE_ROTATION_ROTATE180) sx = width - 1 - X, si = height - 1 - Y;
+                    else sx = width - 1 - Y, si = X;
+                    std::memcpy(out, rows + si * rowPitch + static_cast<ptrdiff_t>(sx) * 8, 8);
+                }
+            }
         }
     }
     return true;

@@ -14,10 +14,13 @@ class XBitmap;
 bool RotatedCopyBox(int rotation, const RECT& part, const RECT& desktop, D3D11_BOX& box, UINT& stagingWidth,
                     UINT& stagingHeight);
 
-// Turns rows of `width` x `height` pixels in the output's orientation back
-// into desktop orientation in `dest` (re-created as 64-bpp heap bitmap;
-// height x width for 90 and 270 degrees). Pixels of 8 bytes.
-bool UnrotateFrame(const uint8_t* rows, ptrdiff_t rowPitch, int width, int height, int rotation, XBitmap& dest);
+// Turns rows of `width` x `height` half-float pixels (8 bytes) in the
+// output's orientation back into desktop orientation, written into `dest`
+// (64 bpp) with the upright frame's top-left at (dx, dy), clipped. The
+// upright frame is height x width for 90 and 270 degrees. False when nothing
+// is written, dest is not 64 bpp or the rotation is unknown.
+bool UnrotateFrameInto(const uint8_t* rows, ptrdiff_t rowPitch, int width, int height, int rotation, XBitmap& dest,
+                       int dx, int dy);
 
 // Copies rows of `bytesPerPixel`-byte pixels into `dest` at (dx, dy), clipped
 // to both; false when nothing is copied or the depth differs from dest's.
