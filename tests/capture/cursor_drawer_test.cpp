@@ -174,6 +174,9 @@ TEST(XCursorDrawer, ImagesFollowScaleAndBorderAndAreCachedPerCursor) {
     drawer.Release();
     EXPECT_FALSE(drawer.colorImage.bits);
     EXPECT_FALSE(drawer.maskImage.bits);
+    // After a release the same cursor is built again, not drawn from nothing.
+    ASSERT_TRUE(drawer.DrawCursor(Showing(arrow), t.bytes.data(), 30, 30, 64, 64, 4, t.stride));
+    EXPECT_TRUE(drawer.colorImage.bits || drawer.maskImage.bits);
 }
 
 // A 32x32 monochrome cursor, hotspot (0, 0): rows 0-7 white (AND 0, XOR 1),
