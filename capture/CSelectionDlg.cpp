@@ -58,6 +58,12 @@ void CSelectionDlg::OnPaint() {
     const RECT& r = ps.rcPaint;
     XTrace(L"onpaint:%d,%d - %d,%d", r.left, r.top, r.right - r.left, r.bottom - r.top);
     working_.BltToDC(dc, r.left, r.top, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    // The band is drawn outside WM_PAINT; a repaint (the zoom window moving
+    // off it) must not darken it again.
+    RECT band{};
+    if (!IsEmptyRect(lastBand_) && !bandImage_.IsEmpty() && ::IntersectRect(&band, &lastBand_, &r))
+        bandImage_.BltToDC(dc, band.left, band.top, band.left - lastBand_.left, band.top - lastBand_.top,
+                           band.right - band.left, band.bottom - band.top);
     ::EndPaint(hwnd(), &ps);
 }
 
@@ -135,7 +141,10 @@ void CSelectionDlg::UpdateBand() {
 
     const int w = band.right - band.left, h = band.bottom - band.top;
     if (bandImage_.IsEmpty() || bandImage_.width < w || bandImage_.height < h) {
-        if (!bandImage_.Create(std::max(w, bandImage_.width), std::max(h, bandImage_.height), 32)) return;
+        if (!bandImage_.Create(std::max(w, bandImage_.width), std::max(h, bandImage_.height), 32)) {
+            lastBand_ = RECT{};  // nothing to draw it with
+            return;
+        }
     }
     source_->DrawTo(bandImage_, 0, 0, band.left, band.top, w, h, false);
     bandImage_.HLine(0, 0, w - 1, kOutlineRed);
