@@ -11,6 +11,7 @@
 #include "capture/CFrameWnd.h"
 #include "capture/FindWindowMessage.h"
 #include "capture/FrameRing.h"
+#include "foundation/XPathUtil.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -198,6 +199,56 @@ TEST(FrameWnd, IsATopMostRedRingOfFivePixels) {
     ::MoveWindow(frame.hwnd(), 500, 400, 8, 8, TRUE);
     ASSERT_NE(::GetWindowRgn(frame.hwnd(), rgn), ERROR);
     EXPECT_TRUE(::PtInRegion(rgn, 4, 4));
+}
+
+// A 32 x 32 monochrome cursor file with its hotspot at (16, 16).
+std::string CursorFileBytes() {
+    std::string b;
+    auto put16 = [&](uint16_t v) { b.push_back(char(v & 0xFF)); b.push_back(char(v >> 8)); };
+    auto put32 = [&](uint32_t v) { put16(uint16_t(v & 0xFFFF)); put16(uint16_t(v >> 16)); };
+    put16(0); put16(2); put16(1);                     // cursor directory, one image
+    b.push_back(32); b.push_back(32); b.push_back(0); b.push_back(0);
+    put16(16); put16(16);                             // hotspot
+    put32(40 + 8 + 128 + 128); put32(22);
+    put32(40); put32(32); put32(64); put16(1); put16(1);  // 1 bpp, XOR and AND halves
+    for (int i = 0; i < 6; ++i) put32(0);
+    put32(0x00000000); put32(0x00FFFFFF);             // black, white
+    for (int i = 0; i < 128; ++i) b.push_back(char(i % 8 < 4 ? 0xFF : 0x00));  // XOR
+    for (int i = 0; i < 128; ++i) b.push_back(char(0x00));                       // AND
+    return b;
+}
+
+HCURSOR ClassCursor(const wchar_t* className) {
+    WNDCLASSEXW wc = {sizeof(wc)};
+    return ::GetClassInfoExW(::GetModuleHandleW(nullptr), className, &wc) ? wc.hCursor : nullptr;
+}
+
+TEST(FindWndSub, TakesItsCursorFromTheDataFolderWhenTheFileIsThere) {
+    const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+    const std::wstring folder = GetModuleFolder() + L"data";
+    const bool madeFolder = ::CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
+    const std::wstring file = folder + L"\\find_cursor.cur";
+    {
+        CFindWndSub sub;
+        ASSERT_TRUE(sub.Create(nullptr));
+        EXPECT_EQ(ClassCursor(L"FindWndSub"), arrow);  // no file: the arrow stays
+    }
+    ASSERT_TRUE(nftest::WriteFileBytes(file, CursorFileBytes()));
+    {
+        CFindWndSub sub;
+        ASSERT_TRUE(sub.Create(nullptr));
+        const HCURSOR loaded = ClassCursor(L"FindWndSub");
+        EXPECT_NE(loaded, arrow);
+        ICONINFO info{};
+        ASSERT_TRUE(::GetIconInfo(loaded, &info));
+        EXPECT_EQ(info.xHotspot, 16u);
+        EXPECT_EQ(info.yHotspot, 16u);
+        if (info.hbmMask) ::DeleteObject(info.hbmMask);
+        if (info.hbmColor) ::DeleteObject(info.hbmColor);
+    }
+    EXPECT_EQ(ClassCursor(L"FindWndSub"), arrow);  // the loaded cursor is gone with the window
+    ::DeleteFileW(file.c_str());
+    if (madeFolder) ::RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(Finder, WithoutAutomationOutlinesTheWindowOrClientAreaUnderTheProbe) {

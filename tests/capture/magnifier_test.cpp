@@ -170,6 +170,10 @@ TEST_F(Magnifier, FrameIsDrawnOverThePictureAndTheMaskShapesTheWindow) {
     ASSERT_TRUE(WritePng(dir_.file(L"magnifier_mask.png"), mask));
     ASSERT_TRUE(WritePng(dir_.file(L"small_mask.png"), smallMask));
     ASSERT_TRUE(WritePng(dir_.file(L"opaque_mask.png"), opaqueMask));
+    XBitmap pattern;  // half-transparent red, tiled with cut last tiles
+    ASSERT_TRUE(pattern.Create(7, 7, 32));
+    pattern.Fill(0x800000FF);
+    ASSERT_TRUE(WritePng(dir_.file(L"pattern.png"), pattern));
     ColourWindow blue(RECT{0, 0, 400, 400}, RGB(0, 0, 255));
 
     {
@@ -187,6 +191,18 @@ TEST_F(Magnifier, FrameIsDrawnOverThePictureAndTheMaskShapesTheWindow) {
         const Px picture = At(m.canvas(), 150, 200);
         EXPECT_EQ(picture.b, 255);
         EXPECT_EQ(picture.a, 255);
+    }
+    {
+        CMagnifyWnd m;
+        m.drawCursor = 0;
+        ASSERT_TRUE(m.Create(main_.hwnd(), L"", L"", dir_.file(L"pattern.png")));
+        m.Render(POINT{200, 200});
+        for (POINT p : {POINT{3, 3}, POINT{150, 150}, POINT{299, 299}}) {
+            const Px mixed = At(m.canvas(), p.x, p.y);
+            EXPECT_NEAR(mixed.r, 128, 4) << p.x;
+            EXPECT_NEAR(mixed.b, 128, 4) << p.x;
+            EXPECT_EQ(mixed.a, 255) << p.x;
+        }
     }
     struct Case {
         const char* what;
