@@ -439,7 +439,9 @@ TEST_F(Finder, ElementRectangleFromAutomation) {
             CFindWnd finder(main_.hwnd(), &automation);
             const std::optional<RECT> got = finder.GetElementRect(p);
             ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.what;
-            if (got) EXPECT_PRED2(SameRect, *got, *c.expected) << c.what << ": " << Show(*got);
+            if (got) {
+                EXPECT_PRED2(SameRect, *got, *c.expected) << c.what << ": " << Show(*got);
+            }
         }
         EXPECT_EQ(automation.refs, 1u) << c.what;
         EXPECT_EQ(automation.element.refs, 1u) << c.what;
