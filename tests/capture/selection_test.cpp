@@ -168,6 +168,11 @@ TEST_F(Selection, EndsByButtonsAndEscapeButNotByEnter) {
         EXPECT_TRUE(::EqualRect(&dlg.selection(), &c.selection)) << c.what;
     }
 
+    // Without a picture there is nothing to select from.
+    XBitmap empty;
+    CSelectionDlg nothing(&empty, kScreen, nullptr);
+    EXPECT_EQ(nothing.DoModal(main_.hwnd()), IDCANCEL);
+
     CSelectionDlg dlg(&source_, kScreen, nullptr);
     bool stillOpen = false;
     const INT_PTR result = Run(dlg, {
