@@ -19,26 +19,12 @@
 #include "foundation/XSysUtil.h"
 #include "image/XBitmap.h"
 #include "image/XCodecConfig.h"
+#include "bench/BenchUtil.h"
 
 namespace {
 
-double Now() {
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return double(c.QuadPart) / double(f.QuadPart);
-}
-
-template <typename F>
-double BestOf(int runs, F f) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const double t0 = Now();
-        f();
-        best = std::min(best, Now() - t0);
-    }
-    return best;
-}
+using bench::Now;
+using bench::BestOf;
 
 uint16_t FloatToHalf(float f) {
     uint32_t x;

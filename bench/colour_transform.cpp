@@ -10,15 +10,12 @@
 
 #include "image/XBitmap.h"
 #include "image/XCodecConfig.h"
+#include "bench/BenchUtil.h"
 
 namespace {
 
-double Now() {
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return double(c.QuadPart) / double(f.QuadPart);
-}
+using bench::Now;
+using bench::BestOf;
 
 // Round-to-nearest float to half for finite values in the half range.
 uint16_t ToHalf(float v) {
@@ -30,17 +27,6 @@ uint16_t ToHalf(float v) {
         return static_cast<uint16_t>(sign);
     const uint32_t mant = (bits & 0x7FFFFFu) + 0x1000u;
     return static_cast<uint16_t>(sign | ((uint32_t(exp) << 10) + (mant >> 13)));
-}
-
-template <typename F>
-double BestOf(int runs, F f) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const double t0 = Now();
-        f();
-        best = std::min(best, Now() - t0);
-    }
-    return best;
 }
 
 }  // namespace

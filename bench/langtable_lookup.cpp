@@ -7,17 +7,9 @@
 
 #include "foundation/XIniFile.h"
 #include "foundation/XLangTable.h"
+#include "bench/BenchUtil.h"
 
-namespace {
-
-double Now() {
-    LARGE_INTEGER f, c;
-    ::QueryPerformanceFrequency(&f);
-    ::QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-}  // namespace
+using bench::Now;
 
 int main() {
     constexpr int kSections = 40, kKeys = 600, kRounds = 20;

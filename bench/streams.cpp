@@ -8,15 +8,11 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "bench/BenchUtil.h"
 
 namespace {
-double Now() {
-    LARGE_INTEGER f, t;
-    ::QueryPerformanceFrequency(&f);
-    ::QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
+using bench::Now;
 void Report(const char* name, int64_t bytes, double seconds) {
     std::printf("%-34s %8.1f MiB/s  (%.3f s)\n", name, bytes / 1048576.0 / seconds, seconds);
 }
