@@ -3,6 +3,7 @@
 #include "image/XBitmapCodec.h"
 #include "image/XLibAvif.h"
 #include "image/XLibJpeg.h"
+#include "image/XLibJxr.h"
 #include "image/XLibPng.h"
 #include "image/XNanoSvg.h"
 
@@ -13,6 +14,8 @@ std::unique_ptr<XBitmapDecoder> CreateDecoderForFormat(int32_t format) {
         return std::make_unique<XLibJpeg>();
     case XIMG_PNG:
         return std::make_unique<XLibPng>();
+    case XIMG_JXR:
+        return std::make_unique<XLibJxr>();
     case XIMG_SVG:
         return std::make_unique<XNanoSvg>();
     case XIMG_AVIF:  // the loading front end binds the AVIF library to it

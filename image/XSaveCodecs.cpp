@@ -2,6 +2,7 @@
 
 #ifndef NF_SETUP_BUILD
 #include "image/XLibJpeg.h"
+#include "image/XLibJxr.h"
 #include "image/XLibPng.h"
 
 std::unique_ptr<XBitmapEncoder> CreateEncoderForFormat(int32_t format) {
@@ -10,7 +11,9 @@ std::unique_ptr<XBitmapEncoder> CreateEncoderForFormat(int32_t format) {
         return std::make_unique<XLibJpeg>();
     case XIMG_PNG:
         return std::make_unique<XLibPng>();
-    default:  // XIMG_JXR: no encoder in this build yet
+    case XIMG_JXR:
+        return std::make_unique<XLibJxr>();
+    default:
         return nullptr;
     }
 }
