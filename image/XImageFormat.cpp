@@ -152,6 +152,7 @@ int DetectFtyp(const Bytes& b) {
     return mif1 ? XIMG_HEIF : 0;
 }
 
+#ifndef NF_SETUP_BUILD
 bool IsSvg(const Bytes& b) {
     for (size_t i = 0; i < b.n; ++i)
         if (b.p[i] < 9) return false;
@@ -159,6 +160,7 @@ bool IsSvg(const Bytes& b) {
         if (memcmp(b.p + i, "<svg", 4) == 0) return true;
     return false;
 }
+#endif
 
 }  // namespace
 

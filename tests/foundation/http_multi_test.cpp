@@ -175,7 +175,7 @@ TEST_F(HttpMultiTest, CancelStopsTheDownloadAndDeletesTheTarget) {
         EXPECT_EQ(ErrCode(), 0xBAD70102u);
         EXPECT_EQ(owner.FindComplete(id)->lParam, 0);
         EXPECT_FALSE(nftest::FileExists(target));
-        if (byId) EXPECT_EQ(XHttpMulti::Cancel.load(), 0);  // a cancel by id is used up
+        if (byId) { EXPECT_EQ(XHttpMulti::Cancel.load(), 0); }  // a cancel by id is used up
         XHttpMulti::Cancel = 0;
     }
 }

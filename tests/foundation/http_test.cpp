@@ -39,7 +39,7 @@ TEST_F(HttpTest, DownloadsReportStartProgressAndCompleteWithTheRequestId) {
         XMemoryWriteStream sink;
         uint32_t id = 0;
         ASSERT_TRUE(XHttp::Start(Url(c.path), &sink, owner.hwnd(), nullptr, &id));
-        if (previousId) EXPECT_EQ(id, previousId + 1);
+        if (previousId) { EXPECT_EQ(id, previousId + 1); }
         previousId = id;
         ASSERT_TRUE(owner.WaitComplete(id)) << c.path;
 
@@ -48,7 +48,7 @@ TEST_F(HttpTest, DownloadsReportStartProgressAndCompleteWithTheRequestId) {
                                          : std::vector<K>{K::Start, K::Complete};
         EXPECT_EQ(seq, expected) << c.path;
         EXPECT_EQ(owner.Of(K::Start)[0].lParam, c.announced);
-        if (c.size) EXPECT_EQ(owner.Of(K::Progress).back().lParam, LPARAM(c.size));
+        if (c.size) { EXPECT_EQ(owner.Of(K::Progress).back().lParam, LPARAM(c.size)); }
         EXPECT_EQ(owner.FindComplete(id)->lParam, 1);
         for (auto& e : owner.events) EXPECT_EQ(e.wParam, WPARAM(id));
         EXPECT_EQ(Bytes(sink), nftest::Pattern(c.size)) << c.path;
@@ -85,7 +85,7 @@ TEST_F(HttpTest, FailuresPostErrThenErrSysThenCompleteWithZero) {
         EXPECT_EQ(seq, expected) << c.url;
         ASSERT_EQ(owner.Of(K::Err).size(), 1u);
         EXPECT_EQ(uint32_t(owner.Of(K::Err)[0].lParam), c.code) << c.url;
-        if (c.sysError) EXPECT_EQ(uint32_t(owner.Of(K::ErrSys)[0].lParam), c.sysError) << c.url;
+        if (c.sysError) { EXPECT_EQ(uint32_t(owner.Of(K::ErrSys)[0].lParam), c.sysError) << c.url; }
         EXPECT_EQ(owner.FindComplete(id)->lParam, 0);
     }
 }

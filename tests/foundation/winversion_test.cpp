@@ -105,5 +105,5 @@ TEST_F(WindowsVersionTest, RealSystemAnswers) {
     // IsWindowsVersionOrGreater goes through VerifyVersionInfoW, whose answer
     // depends on the program's compatibility manifest; it may say false on
     // Windows 10 where RtlGetVersion does not.
-    if (!(v == xwin::WinVer10 || v == xwin::WinVer11)) EXPECT_FALSE(xwin::IsWindowsVersionOrGreater());
+    if (!(v == xwin::WinVer10 || v == xwin::WinVer11)) { EXPECT_FALSE(xwin::IsWindowsVersionOrGreater()); }
 }

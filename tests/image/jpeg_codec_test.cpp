@@ -129,7 +129,7 @@ TEST(JpegCodec, RoundTripStaysCloseAt24And32Bpp) {
         ASSERT_EQ(decoded.bpp, bpp);
         ASSERT_EQ(decoded.width, 64);
         EXPECT_LE(MaxDifference(source, decoded, 3), 6);
-        if (bpp == 32) EXPECT_EQ(decoded.GetPixel(10, 10) >> 24, 255u);
+        if (bpp == 32) { EXPECT_EQ(decoded.GetPixel(10, 10) >> 24, 255u); }
     }
 }
 

@@ -393,7 +393,7 @@ TEST(PngCodec, IccProfileIsCopiedWhenAsked) {
         o.wantIcc = want;
         ASSERT_TRUE(Load(b, o, file));
         ASSERT_EQ(static_cast<bool>(o.icc), want);
-        if (want) EXPECT_EQ(std::vector<uint8_t>(o.icc->Data(), o.icc->Data() + o.icc->Size()), icc);
+        if (want) { EXPECT_EQ(std::vector<uint8_t>(o.icc->Data(), o.icc->Data() + o.icc->Size()), icc); }
     }
 }
 

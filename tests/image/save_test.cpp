@@ -131,7 +131,7 @@ TEST_F(SaveToFile, RoundTripsJpegPngAndPalettePng) {
         const std::vector<uint8_t> file = nftest::ReadFileBytes(path);
         ASSERT_GT(file.size(), 26u);
         EXPECT_LT(file.size(), 300000u) << c.what;
-        if (c.pngColourType) EXPECT_EQ(file[25], c.pngColourType) << c.what;
+        if (c.pngColourType) { EXPECT_EQ(file[25], c.pngColourType) << c.what; }
         XBitmap loaded;
         ASSERT_TRUE(LoadFile(path, loaded)) << c.what << std::hex << " 0x" << loaded.error.code;
         EXPECT_EQ(loaded.width, 96);

@@ -192,6 +192,6 @@ TEST(SvgRoot, AbsoluteLengths) {
     for (const Case& c : cases) {
         float v = -1;
         EXPECT_EQ(ParseSvgAbsoluteLength(c.text, v), c.ok) << c.text;
-        if (c.ok) EXPECT_NEAR(v, c.pixels, 0.01f) << c.text;
+        if (c.ok) { EXPECT_NEAR(v, c.pixels, 0.01f) << c.text; }
     }
 }
