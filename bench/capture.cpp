@@ -20,21 +20,12 @@
 #include "image/XBitmap.h"
 #include "image/XCodecConfig.h"
 #include "bench/BenchUtil.h"
+#include "image/XHalfFloat.h"
 
 namespace {
 
 using bench::Now;
 using bench::BestOf;
-
-uint16_t FloatToHalf(float f) {
-    uint32_t x;
-    std::memcpy(&x, &f, 4);
-    const uint32_t sign = (x >> 16) & 0x8000;
-    const int exp = static_cast<int>((x >> 23) & 0xFF) - 127 + 15;
-    if (exp <= 0) return static_cast<uint16_t>(sign);
-    if (exp >= 31) return static_cast<uint16_t>(sign | 0x7C00);
-    return static_cast<uint16_t>(sign | (exp << 10) | ((x & 0x7FFFFF) >> 13));
-}
 
 void BenchGdi() {
     const RECT screen = VirtualScreenRect();

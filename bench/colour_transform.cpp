@@ -11,23 +11,12 @@
 #include "image/XBitmap.h"
 #include "image/XCodecConfig.h"
 #include "bench/BenchUtil.h"
+#include "image/XHalfFloat.h"
 
 namespace {
 
 using bench::Now;
 using bench::BestOf;
-
-// Round-to-nearest float to half for finite values in the half range.
-uint16_t ToHalf(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    const uint32_t sign = (bits >> 16) & 0x8000u;
-    const int exp = int((bits >> 23) & 0xFF) - 127 + 15;
-    if (exp <= 0)
-        return static_cast<uint16_t>(sign);
-    const uint32_t mant = (bits & 0x7FFFFFu) + 0x1000u;
-    return static_cast<uint16_t>(sign | ((uint32_t(exp) << 10) + (mant >> 13)));
-}
 
 }  // namespace
 
@@ -48,7 +37,7 @@ int main() {
             for (int c = 0; c < 3; ++c) {
                 seed = seed * 1664525u + 1013904223u;
                 const float u = float(seed >> 8) / float(1u << 24);
-                px[c] = ToHalf(u < 0.95f ? u * 1.2f - 0.02f : u * 12.5f);
+                px[c] = FloatToHalf(u < 0.95f ? u * 1.2f - 0.02f : u * 12.5f);
             }
             px[3] = 0x3C00;
         }

@@ -15,6 +15,7 @@
 #include "image/XBitmap.h"
 #include "image/XCodecConfig.h"
 #include "bench/BenchUtil.h"
+#include "image/XHalfFloat.h"
 
 namespace {
 
@@ -88,15 +89,6 @@ void Picture(XBitmap& bmp, unsigned seed) {
     }
 }
 
-uint16_t ToHalf(float v) {  // finite, normal range only: enough for test data
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    const uint32_t sign = (bits >> 16) & 0x8000u;
-    const int exp = int((bits >> 23) & 0xFF) - 127 + 15;
-    if (exp <= 0) return static_cast<uint16_t>(sign);
-    return static_cast<uint16_t>(sign | ((uint32_t(exp) << 10) + ((bits & 0x7FFFFFu) >> 13)));
-}
-
 }  // namespace
 
 int main() {
@@ -116,9 +108,9 @@ int main() {
     for (int y = 0; y < h; ++y) {
         uint16_t* p = reinterpret_cast<uint16_t*>(half.Row(y));
         for (int x = 0; x < w; ++x, p += 4) {
-            p[0] = ToHalf(level(rng));
-            p[1] = ToHalf(level(rng));
-            p[2] = ToHalf(level(rng));
+            p[0] = FloatToHalf(level(rng));
+            p[1] = FloatToHalf(level(rng));
+            p[2] = FloatToHalf(level(rng));
             p[3] = 0x3C00;  // 1.0
         }
     }

@@ -1,5 +1,6 @@
 // XBitmap: scRGB pixels to 16-bit BT.2020 PQ codes for HDR encoders.
 #include "image/XBitmap.h"
+#include "image/XHalfFloat.h"
 
 #include <cstring>
 #include <new>
@@ -8,15 +9,6 @@
 
 namespace {
 
-// Widens a half float by moving its bits into float position and scaling
-// the exponent bias by 2^112. Denormals come out right; infinities and NaNs
-// become large finite values (65536 and above), which the PQ curve clips.
-inline float HalfBitsToFloat(uint16_t h) {
-    const uint32_t bits = (static_cast<uint32_t>(h & 0x8000u) << 16) | (static_cast<uint32_t>(h & 0x7FFFu) << 13);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f * 5.192296858534828e33f;  // 2^112
-}
 
 // trunc(clamp(v · 65535, 0, 65535)); NaN gives 0.
 inline uint16_t ToCode16(float v) {
@@ -63,9 +55,9 @@ bool XBitmap::ToPq16Rgba(const XBitmap& bitmap, std::vector<uint16_t>& buffer) {
         if (bitmap.bpp == 64) {
             const uint16_t* px = reinterpret_cast<const uint16_t*>(src);
             for (size_t x = 0; x < width; ++x, px += 4, tri += 3) {
-                tri[0] = HalfBitsToFloat(px[0]);
-                tri[1] = HalfBitsToFloat(px[1]);
-                tri[2] = HalfBitsToFloat(px[2]);
+                tri[0] = HalfToFloat(px[0]);
+                tri[1] = HalfToFloat(px[1]);
+                tri[2] = HalfToFloat(px[2]);
             }
         } else {
             const float* px = reinterpret_cast<const float*>(src);

@@ -1,6 +1,7 @@
 // Linear scRGB (1.0 = 80 nits) in floats or half floats to 8-bit B,G,R,A
 // through the sRGB curve, relative to the SDR white level.
 #include "image/XBitmap.h"
+#include "image/XHalfFloat.h"
 
 #include <windows.h>
 
@@ -71,12 +72,6 @@ uint8_t AlphaToByte(float a) {
     return static_cast<uint8_t>(a * 255.0 + 0.5);
 }
 
-// Sign to bit 31, the other 15 bits up by 13, then scaled by 2^112: exact for
-// normal and subnormal halves; infinities and NaNs become large finite values.
-float HalfToFloat(uint16_t h) {
-    const uint32_t bits = (static_cast<uint32_t>(h & 0x8000) << 16) | (static_cast<uint32_t>(h & 0x7FFF) << 13);
-    return std::bit_cast<float>(bits) * 0x1p112f;
-}
 
 struct HalfAlphaTable {
     uint8_t byHalf[65536];

@@ -1,4 +1,5 @@
 #include "image/XLibAvif.h"
+#include "image/XHalfFloat.h"
 
 #ifndef NF_SETUP_BUILD
 #include <cstdlib>
@@ -101,19 +102,6 @@ bool UsableTransfer(int t) { return t == 1 || (t >= 4 && t <= 18); }
 bool UsableMatrix(int m) { return m >= 0 && m <= 11 && m != 3; }
 
 }  // namespace
-
-uint16_t XLibAvif::FloatToHalf(float value) {
-    float scaled = value * 1.925929944387236e-34f;  // 2^-112 moves the exponent bias to the half's
-    uint32_t bits;
-    std::memcpy(&bits, &scaled, 4);
-    const uint32_t sign = (bits >> 16) & 0x8000u;
-    uint32_t magnitude = bits & 0x7FFFFFFFu;
-    if (magnitude > 0x7F800000u) return static_cast<uint16_t>(sign | 0x7E00u);  // NaN stays NaN
-    magnitude = (magnitude + 0x1000u) >> 13;  // round to nearest at the half's last place
-    // Beyond 65504 the shift would run into the sign bit: saturate to infinity.
-    if (magnitude > 0x7C00u) magnitude = 0x7C00u;
-    return static_cast<uint16_t>(sign | magnitude);
-}
 
 // ---- XLibAvif ----
 

@@ -56,9 +56,6 @@ public:
     // The colour space of an image from its CICP values and range, with
     // unspecified values replaced and unusable ones mapped to fixed spaces.
     static gfx::ColorSpec GetColorSpace(const avifImage& image);
-    // Rounds a float to the nearest half float; beyond the half's range the
-    // result is infinity of the same sign.
-    static uint16_t FloatToHalf(float value);
 
 private:
     void CopyMetadata(XBitmapLoadOptions& options) const;

@@ -14,28 +14,15 @@
 #include <vector>
 
 #include "capture/Dxgi.h"
+#include "image/XHalfFloat.h"
 #include "foundation/XOwners.h"
 #include "foundation/XSysUtil.h"
 
 namespace fakes {
 
 // ---- Half floats ----
-inline uint16_t FloatToHalf(float f) {
-    uint32_t x;
-    std::memcpy(&x, &f, 4);
-    const uint32_t sign = (x >> 16) & 0x8000;
-    const int exp = static_cast<int>((x >> 23) & 0xFF) - 127 + 15;
-    uint32_t mant = x & 0x7FFFFF;
-    if (exp <= 0) return static_cast<uint16_t>(sign);  // the tests use no tiny values
-    if (exp >= 31) return static_cast<uint16_t>(sign | 0x7C00);
-    return static_cast<uint16_t>(sign | (exp << 10) | (mant >> 13));
-}
-inline float HalfToFloat(uint16_t h) {
-    const int exp = (h >> 10) & 0x1F, mant = h & 0x3FF;
-    const float v = exp == 0 ? std::ldexp(static_cast<float>(mant), -24)
-                             : std::ldexp(static_cast<float>(mant | 0x400), exp - 25);
-    return (h & 0x8000) ? -v : v;
-}
+using ::FloatToHalf;
+using ::HalfToFloat;
 struct Rgba {
     float r, g, b, a;
 };

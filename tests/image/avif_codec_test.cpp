@@ -16,6 +16,7 @@
 #include "image/XBitmapCodec.h"
 #include "image/XCodecConfig.h"
 #include "image/XLibAvif.h"
+#include "image/XHalfFloat.h"
 #include "image/XLibAvifEnc.h"
 #include "tests/image/FakeAvifState.h"
 #include "tests/support/TestSupport.h"
@@ -435,7 +436,7 @@ TEST(AvifHalf, RoundsToNearestAndSaturates) {
         {5.9604645e-8f, 0x0001},  // smallest half denormal
         {INFINITY, 0x7C00},   {NAN, 0x7E00},
     };
-    for (const auto& c : cases) EXPECT_EQ(XLibAvif::FloatToHalf(c.value), c.half) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(FloatToHalf(c.value), c.half) << c.value;
 }
 
 TEST_F(Avif, DecoderFailuresReleaseTheLibraryObjects) {

@@ -20,25 +20,13 @@
 #include "tests/support/TestSupport.h"
 
 #include <JXRGlue.h>
+#include "image/XHalfFloat.h"
 #undef min
 #undef max
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-uint16_t FloatToHalf(float f) {
-    // Test values are normal halves or zero; round to nearest.
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    const uint32_t sign = (bits >> 16) & 0x8000;
-    const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127 + 15;
-    if ((bits & 0x7FFFFFFF) == 0 || exponent <= 0) return static_cast<uint16_t>(sign);
-    uint32_t mantissa = bits & 0x7FFFFF;
-    uint32_t half = sign | (static_cast<uint32_t>(exponent) << 10) | (mantissa >> 13);
-    if (mantissa & 0x1000) ++half;
-    return static_cast<uint16_t>(half);
-}
 
 float PixelFloat(const XBitmap& b, int x, int y, int c) {
     float v;
