@@ -1,17 +1,16 @@
 #pragma once
-// The encoders that saving can reach. JPEG and PNG are built in; the JPEG XR
-// encoder and the AVIF encoder plug in here, and until they do saving reports
-// their codec as missing.
+// The encoders that saving can reach: JPEG, PNG and JPEG XR through the
+// codec interface, and the AVIF encoder (outside that interface) for the HDR
+// copy.
 #include <memory>
 #include "image/XBitmapCodec.h"
 
 #ifndef NF_SETUP_BUILD
 
-// The encoder for a format code (2 JPEG, 3 PNG, 7 JPEG XR), or null when this
-// build has none for it.
+// The encoder for a format code (2 JPEG, 3 PNG, 7 JPEG XR), or null.
 std::unique_ptr<XBitmapEncoder> CreateEncoderForFormat(int32_t format);
 
-// A format code that saving knows, whether or not its encoder is built in.
+// A format code that saving knows.
 bool IsEncoderFormat(int32_t format);
 
 // Writes the HDR copy of a capture as AVIF; false with the reason in `error`.
