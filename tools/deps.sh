@@ -16,8 +16,9 @@ jobs=${DEPS_JOBS:-$(nproc)}
 log() { printf '[deps] %s\n' "$*" >&2; }
 
 # ---------------------------------------------------------------- packages
+# fonts-liberation: the test prefix maps Tahoma, Arial and Segoe UI to it.
 packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nasm cmake ninja-build
-          googletest wine wine64 xvfb xauth 7zip python3 patch xz-utils bzip2 dpkg-dev
+          googletest wine wine64 xvfb xauth fonts-liberation 7zip python3 patch xz-utils bzip2 dpkg-dev
           debian-archive-keyring ca-certificates)
 missing=()
 for p in "${packages[@]}"; do
