@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "image/ColorSpec.h"
+#include "image/ColorSpace.h"
 #include "image/ColorTransformOptions.h"
 #include "image/ColorTransformSteps.h"
 

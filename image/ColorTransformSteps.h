@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "image/ColorSpec.h"
+#include "image/ColorSpace.h"
 #include "image/ColorTransformOptions.h"
 
 namespace gfx {

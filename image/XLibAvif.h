@@ -6,7 +6,7 @@
 #ifndef NF_SETUP_BUILD
 #include <cstdint>
 #include <memory>
-#include "image/ColorSpec.h"
+#include "image/ColorSpace.h"
 #include "image/IAvifCodec.h"
 #include "image/XBitmapCodec.h"
 

@@ -1,4 +1,4 @@
-#include "image/ColorSpec.h"
+#include "image/ColorSpace.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <map>
 
-#include "image/ColorSpec.h"
+#include "image/ColorSpace.h"
 
 using namespace gfx;
 
