@@ -4,6 +4,9 @@
 #   tools/dev.sh build <name> [targets...]   x86_64 build in build/dev-<name>
 #   tools/dev.sh build32 <name> [targets...] i686 setup-variant build in build/dev32-<name>
 #   tools/dev.sh run <name> <exe> [args...]  runs tests/*/<exe>.exe or bench/<exe>.exe under wine
+#   tools/dev.sh ctest <name> [ctest args...] runs ctest in build/dev-<name> under wine
+# Builds go through ccache when it is installed, so several work trees share
+# their object files.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cmd=${1:?usage: dev.sh build|build32|run <name> ...}
@@ -15,10 +18,37 @@ configure() {  # dir arch [options]
   local deps
   deps=$("$root/tools/deps.sh" --print 2>/dev/null) || { "$root/tools/deps.sh"; deps=$("$root/tools/deps.sh" --print); }
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    local launcher=()
+    if command -v ccache >/dev/null; then
+      launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-w64-mingw32.cmake" \
       -DNF_DEPS_PREFIX="$deps/$arch" "$@" >/dev/null
   fi
+}
+
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+
+# Shared prefix and display for every developer's runs.
+wine_env() {
+  . "$root/tools/wine-lib.sh"
+  shared=/tmp/nf-dev
+  mkdir -p "$shared"
+  (
+    flock 8
+    wine_prefix_prepare "$shared/prefix"
+    if ! { [ -f "$shared/display" ] && [ -e "/tmp/.X$(cut -c2- "$shared/display")-lock" ]; }; then
+      unset DISPLAY
+      xvfb_start
+      # keep this Xvfb for later runs
+      disown "$NF_XVFB_PID" 2>/dev/null || true
+      echo "$DISPLAY" > "$shared/display"
+    fi
+    if ! pgrep -f "wineserver -p" >/dev/null; then wine_server_start; fi
+  ) 8>"$shared/lock"
+  export WINEPREFIX=$shared/prefix
+  export DISPLAY=$(cat "$shared/display")
 }
 
 case $cmd in
@@ -37,25 +67,13 @@ case $cmd in
     exe=${1:?exe}; shift
     path=$(ls "$dir"/tests/*/"$exe".exe "$dir"/bench/"$exe".exe "$dir"/"$exe".exe 2>/dev/null | head -1 || true)
     [ -n "$path" ] || { echo "no $exe.exe under $dir" >&2; exit 1; }
-    . "$root/tools/wine-lib.sh"
-    shared=/tmp/nf-dev
-    mkdir -p "$shared"
-    (
-      flock 8
-      wine_prefix_prepare "$shared/prefix"
-      if ! { [ -f "$shared/display" ] && [ -e "/tmp/.X$(cut -c2- "$shared/display")-lock" ]; }; then
-        unset DISPLAY
-        xvfb_start
-        # keep this Xvfb for later runs
-        disown "$NF_XVFB_PID" 2>/dev/null || true
-        echo "$DISPLAY" > "$shared/display"
-      fi
-      if ! pgrep -f "wineserver -p" >/dev/null; then wine_server_start; fi
-    ) 8>"$shared/lock"
-    export WINEPREFIX=$shared/prefix
-    export DISPLAY=$(cat "$shared/display")
+    wine_env
     cd "$(dirname "$path")"
     exec wine "$path" "$@"
+    ;;
+  ctest)
+    wine_env
+    exec ctest --test-dir "$root/build/dev-$name" --output-on-failure "$@"
     ;;
   *) echo "unknown command $cmd" >&2; exit 2 ;;
 esac
