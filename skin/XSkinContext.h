@@ -19,6 +19,8 @@ struct IXSkinContext {
   virtual int GetDpi() const = 0;
   // The creation parameters the host handed to the skin.
   virtual const XSkinCreateParam& GetCreateParam() const = 0;
+  // The name of the skin file being read (the detail text of attribute errors).
+  virtual const wchar_t* GetSkinFileName() const = 0;
 
  protected:
   ~IXSkinContext() = default;
