@@ -1,0 +1,67 @@
+#pragma once
+// The skin's error record, read by a host after a failed load, and the codes
+// the skin reports. The setup program's build stores the codes as their low
+// 12 bits (1 for "failed to open file", 0x100 for "invalid root tag", ...).
+#include <cstdint>
+#include <string>
+#include "foundation/XErrorPair.h"
+
+#ifdef NF_SETUP_BUILD
+#define NF_SKIN_ERR(n) (uint32_t(n))
+#else
+#define NF_SKIN_ERR(n) (0xBADB000u | uint32_t(n))
+#endif
+
+enum XSkinErrorCode : uint32_t {
+    kSkinErrOpenFile = NF_SKIN_ERR(0x001),
+    kSkinErrXml = NF_SKIN_ERR(0x002),
+    kSkinErrIdFile = NF_SKIN_ERR(0x003),
+    kSkinErrNoMemory = NF_SKIN_ERR(0x004),
+    kSkinErrNoSkinFile = NF_SKIN_ERR(0x005),
+    kSkinErrRootTag = NF_SKIN_ERR(0x100),
+    kSkinErrNoHead = NF_SKIN_ERR(0x101),
+    kSkinErrNoBody = NF_SKIN_ERR(0x102),
+    kSkinErrPlainText = NF_SKIN_ERR(0x200),
+    kSkinErrAlign = NF_SKIN_ERR(0x201),
+    kSkinErrNoWindowHandle = NF_SKIN_ERR(0x202),
+    kSkinErrInvalidTag = NF_SKIN_ERR(0x203),
+    kSkinErrNoThumbImage = NF_SKIN_ERR(0x204),
+    kSkinErrNoThumbImageLR = NF_SKIN_ERR(0x205),
+    kSkinErrNoWidth = NF_SKIN_ERR(0x206),
+    kSkinErrNoHeight = NF_SKIN_ERR(0x207),
+    kSkinErrTooltipStyle = NF_SKIN_ERR(0x208),
+    kSkinErrTooltipPosition = NF_SKIN_ERR(0x209),
+    kSkinErrWindowClass = NF_SKIN_ERR(0x20C),
+    kSkinErrChildSkinFile = NF_SKIN_ERR(0x20D),
+    kSkinErrScriptSrc = NF_SKIN_ERR(0x210),
+    kSkinErrNoTopParent = NF_SKIN_ERR(0x211),
+    kSkinErrTopHasTopParent = NF_SKIN_ERR(0x212),
+    kSkinErrAlignValue = NF_SKIN_ERR(0x301),
+    kSkinErrFileOpen = NF_SKIN_ERR(0x302),
+    kSkinErrPropertyValue = NF_SKIN_ERR(0x303),
+    kSkinErrImageSize3 = NF_SKIN_ERR(0x304),
+    kSkinErrImageSize4 = NF_SKIN_ERR(0x305),
+    kSkinErrBadId = NF_SKIN_ERR(0x306),
+    kSkinErrBadCommand = NF_SKIN_ERR(0x307),
+    kSkinErrBadWindowHandle = NF_SKIN_ERR(0x308),
+    kSkinErrDuplicateId = NF_SKIN_ERR(0x309),
+    kSkinErrScript = NF_SKIN_ERR(0x400),
+    kSkinErrInternal = NF_SKIN_ERR(0x500),
+    kSkinErrScriptCaller = NF_SKIN_ERR(0x501),
+    kSkinErrParameter = NF_SKIN_ERR(0x502),
+    kSkinErrFont = NF_SKIN_ERR(0x503),
+    kSkinErrHtmlFont = NF_SKIN_ERR(0x504),
+};
+
+struct XSkinErrorInfo {
+    XErrorPair error;         // the skin code and its system error (0 here)
+    std::wstring detail;      // usually a file name or a tag name
+    std::wstring second;      // the offending value, or an XML or script message
+    int32_t line = 0;         // 0 when not known
+    int32_t column = 0;
+    XErrorPair xmlError;      // the XML parser's error, only with kSkinErrXml
+    int32_t xmlLine = 0;
+    int32_t xmlColumn = 0;
+
+    void Clear() { *this = XSkinErrorInfo(); }
+};
