@@ -28,6 +28,7 @@ public:
     }
     int GetDpi() const override { return dpi; }
     const XSkinCreateParam& GetCreateParam() const override { return param; }
+    const wchar_t* GetSkinFileName() const override { return fileName.c_str(); }
 
     // The last recorded error, or an empty one.
     SkinTestError Last() const { return errors.empty() ? SkinTestError{} : errors.back(); }
@@ -36,4 +37,5 @@ public:
     std::map<std::wstring, std::wstring> texts;  // "$" key -> text
     int dpi = 96;
     XSkinCreateParam param;
+    std::wstring fileName = L"Skin.xml";  // the skin file being read
 };
