@@ -257,6 +257,10 @@ void ParseRectF(const wchar_t* text, float& a, float& b, float& c, float& d, int
     d = d * scale / 96.0f;
 }
 
+bool LookupColorKeyword(const wchar_t* name, COLORREF* colour) {
+    return name && FindName(kColorKeywords, std::size(kColorKeywords), name, colour);
+}
+
 int ParseBool(const wchar_t* text) {
     if (!text) return 0;
     return wcscmp(text, L"true") == 0 || wcscmp(text, L"1") == 0 ? 1 : 0;
@@ -276,7 +280,7 @@ COLORREF ParseColor(const wchar_t* text) {
     }
     if (lower == L"transparent") return kSkinColorTransparent;
     COLORREF color = 0;
-    if (FindName(kColorKeywords, std::size(kColorKeywords), lower.c_str(), &color)) return color;
+    if (LookupColorKeyword(lower.c_str(), &color)) return color;
     if (lower == L"random") {
         const int red = rand() % 255;
         const int green = rand() % 255;

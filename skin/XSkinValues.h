@@ -32,6 +32,9 @@ int ParseBool(const wchar_t* text);
 // colour name (any case); anything else is black.
 COLORREF ParseColor(const wchar_t* text);
 
+// One of the 148 CSS colour keywords, exact and case-sensitive (lower case).
+bool LookupColorKeyword(const wchar_t* name, COLORREF* colour);
+
 // Comma-separated DrawText flag names into `out`; always 1. In a
 // right-to-left skin "left" and "right" swap, single lines without "hcenter"
 // or "right" go right, and DT_RTLREADING is added.

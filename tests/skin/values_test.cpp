@@ -112,6 +112,18 @@ TEST(SkinValues, ParseColorLeavesTheCallersTextAndRandomStaysBelow255) {
     }
 }
 
+TEST(SkinValues, ColorKeywordLookupIsExact) {
+    COLORREF c = 1;
+    EXPECT_TRUE(LookupColorKeyword(L"aliceblue", &c));
+    EXPECT_EQ(c, 0x00FFF8F0u);
+    EXPECT_TRUE(LookupColorKeyword(L"yellowgreen", &c));
+    EXPECT_EQ(c, 0x0032CD9Au);
+    EXPECT_FALSE(LookupColorKeyword(L"Red", &c));
+    EXPECT_FALSE(LookupColorKeyword(L"transparent", &c));
+    EXPECT_FALSE(LookupColorKeyword(L"COLOR_WINDOW", &c));
+    EXPECT_FALSE(LookupColorKeyword(nullptr, &c));
+}
+
 TEST(SkinValues, ParseColorSurvivesHostileTexts) {
     const std::wstring texts[] = {std::wstring(10000, L','), L"#" + std::wstring(5000, L'f'),
                                   std::wstring(5000, L'z'), L"#ffffffffffffffff"};
