@@ -1,0 +1,29 @@
+// CreateXFont: the font of a skin's engine, with a test seam for the factory.
+#include "skin/XFont.h"
+#include "skin/XFontGDI.h"
+#include "skin/XFontGDIP.h"
+
+namespace {
+
+std::shared_ptr<XFont> CreateBuiltInFont(int engine) {
+#ifdef NF_SETUP_BUILD
+    // The setup program draws all text with GDI fonts.
+    if (engine == XFONT_ENGINE_GDI || engine == XFONT_ENGINE_GDIPLUS) return std::make_shared<XFontGDI>();
+#else
+    if (engine == XFONT_ENGINE_GDI) return std::make_shared<XFontGDI>();
+    if (engine == XFONT_ENGINE_GDIPLUS) return std::make_shared<XFontGDIP>();
+#endif
+    return nullptr;
+}
+
+XFontFactory g_factory = &CreateBuiltInFont;
+
+}  // namespace
+
+std::shared_ptr<XFont> CreateXFont(int engine) { return g_factory(engine); }
+
+XFontFactory SetXFontFactoryForTest(XFontFactory factory) {
+    XFontFactory previous = g_factory;
+    g_factory = factory ? factory : &CreateBuiltInFont;
+    return previous;
+}

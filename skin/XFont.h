@@ -1,0 +1,45 @@
+#pragma once
+// XFont: the one font interface through which the skin engine measures and
+// draws text, with a GDI and a GDI+ implementation chosen per skin.
+#include <windows.h>
+#include <memory>
+
+// Bit 31 of a text format: centre the text block vertically even when it has
+// several lines (DT_VCENTER alone works only with DT_SINGLELINE).
+inline constexpr UINT XDT_VCENTERMULTI = 0x80000000u;
+
+// Callers pass DrawTextW-style format flags. Note: <windows.h> maps the name
+// DrawText to DrawTextW; the member below is renamed the same way everywhere,
+// so calls through the interface are unaffected.
+class XFont {
+public:
+    virtual ~XFont() = default;
+    // Builds the font for `points` at `dpi`; false when it cannot be made.
+    virtual bool Create(const wchar_t* face, float points, bool bold, bool italic, bool underline, int dpi) = 0;
+    virtual void SetBold(bool bold) = 0;
+    virtual void SetUnderline(bool underline) = 0;
+    // colour is 0x00BBGGRR; alpha is used only where the engine draws alpha.
+    virtual void SetColor(COLORREF colour, BYTE alpha) = 0;
+    // length -1: the whole zero-terminated text. Never fails outwards: an
+    // empty rectangle draws nothing and succeeds.
+    virtual bool DrawText(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format,
+                          const RECT* clip) = 0;
+    // Extent of the text; (0, 0) for an empty text or a failed measurement.
+    virtual SIZE Measure(HDC dc, const wchar_t* text, int length, UINT format) = 0;
+    // The rectangle the text needs, starting from rect.
+    virtual RECT CalcRect(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format) = 0;
+};
+
+// Font engines of the creation parameters.
+inline constexpr int XFONT_ENGINE_GDI = 0;
+inline constexpr int XFONT_ENGINE_GDIPLUS = 1;
+
+// A new, not yet created font of the engine: 0 GDI, 1 GDI+ (the setup
+// program's build has GDI fonts only, so both give GDI there); any other
+// engine gives null.
+std::shared_ptr<XFont> CreateXFont(int engine);
+
+// Tests replace the factory behind CreateXFont (for example with a font of
+// fixed metrics); null restores the built-in one. Returns the previous one.
+using XFontFactory = std::shared_ptr<XFont> (*)(int engine);
+XFontFactory SetXFontFactoryForTest(XFontFactory factory);
