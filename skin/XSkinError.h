@@ -65,3 +65,14 @@ struct XSkinErrorInfo {
 
     void Clear() { *this = XSkinErrorInfo(); }
 };
+
+// The text that explains a skin error record (English; Korean in the setup
+// program's build). An XML error shows the parser's text, line and column.
+std::wstring GetSkinErrorText(const XSkinErrorInfo& record);
+
+// The Korean text of an XML parser error code; unknown codes show the code.
+std::wstring GetXmlErrorTextKorean(uint32_t code);
+
+// Fills "<text> (%ls, line:%d col:%d)"-style formats with the record's XML
+// error text, line and column (shared by both builds' error texts).
+std::wstring FormatSkinXmlErrorText(const wchar_t* format, const XSkinErrorInfo& record);
