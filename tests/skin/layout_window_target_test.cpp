@@ -18,13 +18,6 @@ RECT MappedWindowRect(HWND window) {
     return r;
 }
 
-RECT MappedClientRect(HWND window) {
-    RECT r{};
-    ::GetClientRect(window, &r);
-    ::MapWindowPoints(window, ::GetParent(window), reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 class WindowTargetTest : public testing::Test {
 protected:
     void SetUp() override {
