@@ -2,11 +2,20 @@
 // Helpers of the font and text tests: ink rows and columns of a 32-bpp
 // bitmap, and a font with fixed metrics for layout tests.
 #include <windows.h>
+#include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 #include "image/XBitmap.h"
 #include "skin/XFont.h"
+
+inline bool operator==(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline void PrintTo(const RECT& r, std::ostream* os) {
+    *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+}
 
 // Bounds of the pixels whose colour differs from `background` (alpha ignored);
 // an empty rectangle when there are none.
