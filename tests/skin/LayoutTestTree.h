@@ -12,6 +12,7 @@
 #include "foundation/XXmlDoc.h"
 #include "skin/XLayout.h"
 #include "skin/XLayoutAttributes.h"
+#include "tests/skin/RectTestUtil.h"
 #include "tests/skin/SkinTestContext.h"
 
 // One SetRect as a target saw it.
@@ -95,10 +96,3 @@ private:
     XXmlDoc doc;
     std::map<std::wstring, XLayoutNode*> nodes;
 };
-
-inline bool operator==(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-inline std::ostream& operator<<(std::ostream& os, const RECT& r) {
-    return os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
-}

@@ -9,13 +9,8 @@
 #include <vector>
 #include "image/XBitmap.h"
 #include "skin/XFont.h"
+#include "tests/skin/RectTestUtil.h"
 
-inline bool operator==(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-inline void PrintTo(const RECT& r, std::ostream* os) {
-    *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
-}
 
 // Bounds of the pixels whose colour differs from `background` (alpha ignored);
 // an empty rectangle when there are none.

@@ -4,10 +4,7 @@
 
 #include "skin/XAlignTarget.h"
 #include "skin/XLayout.h"
-
-inline bool operator==(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
+#include "tests/skin/RectTestUtil.h"
 
 namespace {
 
