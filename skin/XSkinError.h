@@ -76,3 +76,7 @@ std::wstring GetXmlErrorTextKorean(uint32_t code);
 // Fills "<text> (%ls, line:%d col:%d)"-style formats with the record's XML
 // error text, line and column (shared by both builds' error texts).
 std::wstring FormatSkinXmlErrorText(const wchar_t* format, const XSkinErrorInfo& record);
+
+// The English texts of the script and internal errors (both builds); null
+// for other codes.
+const wchar_t* GetSkinScriptErrorText(uint32_t code);

@@ -61,6 +61,18 @@ std::wstring FormatSkinXmlErrorText(const wchar_t* format, const XSkinErrorInfo&
     return text;
 }
 
+const wchar_t* GetSkinScriptErrorText(uint32_t code) {
+    switch (code) {
+        case kSkinErrScript: return L"Error At Do XScript";
+        case kSkinErrInternal: return L"Internal error";
+        case kSkinErrScriptCaller: return L"Error At XScript caller";
+        case kSkinErrParameter: return L"Invalid parameter";
+        case kSkinErrFont: return L"Font creation failed";
+        case kSkinErrHtmlFont: return L"Html font creation failed";
+        default: return nullptr;
+    }
+}
+
 #ifndef NF_SETUP_BUILD
 
 namespace {
@@ -108,12 +120,6 @@ const SkinErrorText kSkinErrorTexts[] = {
     {kSkinErrBadWindowHandle,
      L"The WindowHandle property is invalid. The corresponding handle value could not be found."},
     {kSkinErrDuplicateId, L"A duplicate ID value was specified."},
-    {kSkinErrScript, L"Error At Do XScript"},
-    {kSkinErrInternal, L"Internal error"},
-    {kSkinErrScriptCaller, L"Error At XScript caller"},
-    {kSkinErrParameter, L"Invalid parameter"},
-    {kSkinErrFont, L"Font creation failed"},
-    {kSkinErrHtmlFont, L"Html font creation failed"},
 };
 
 }  // namespace
@@ -124,6 +130,7 @@ std::wstring GetSkinErrorText(const XSkinErrorInfo& record) {
     for (const SkinErrorText& e : kSkinErrorTexts) {
         if (e.code == code) return e.text;
     }
+    if (const wchar_t* text = GetSkinScriptErrorText(code)) return text;
     return FormatErrorCode(record.error);
 }
 

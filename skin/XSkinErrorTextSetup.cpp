@@ -42,12 +42,6 @@ const SkinErrorText kSkinErrorTexts[] = {
     {kSkinErrBadCommand, L"Command 속성이 잘못되었습니다. 해당 Command 값을 찾을 수 없습니다."},
     {kSkinErrBadWindowHandle, L"WindowHandle 속성이 잘못되었습니다. 해당 핸들값을 찾을 수 없습니다."},
     {kSkinErrDuplicateId, L"중복된 ID값이 지정되었습니다."},
-    {kSkinErrScript, L"Error At Do XScript"},
-    {kSkinErrInternal, L"Internal error"},
-    {kSkinErrScriptCaller, L"Error At XScript caller"},
-    {kSkinErrParameter, L"Invalid parameter"},
-    {kSkinErrFont, L"Font creation failed"},
-    {kSkinErrHtmlFont, L"Html font creation failed"},
 };
 
 }  // namespace
@@ -62,6 +56,7 @@ std::wstring GetSkinErrorText(const XSkinErrorInfo& record) {
     for (const SkinErrorText& e : kSkinErrorTexts) {
         if (e.code == code) return e.text;
     }
+    if (const wchar_t* text = GetSkinScriptErrorText(code)) return text;
     return L"지정되지 않은 에러입니다.";
 }
 
