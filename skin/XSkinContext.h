@@ -4,6 +4,7 @@
 #include <string>
 
 struct XSkinCreateParam;  // skin/XSkinCreateParam.h
+struct XSkinFontDesc;     // skin/XSkinFontDesc.h
 
 // The skin root implements this interface; the readers below it (attribute
 // values, skin images, layout) reach their skin only through it, so they can be
@@ -21,6 +22,9 @@ struct IXSkinContext {
   virtual const XSkinCreateParam& GetCreateParam() const = 0;
   // The name of the skin file being read (the detail text of attribute errors).
   virtual const wchar_t* GetSkinFileName() const = 0;
+  // The skin's default font (the Head's DefaultFont), the starting point of
+  // every control's text font; null when the skin has none.
+  virtual const XSkinFontDesc* GetDefaultFont() const { return nullptr; }
 
  protected:
   ~IXSkinContext() = default;

@@ -4,9 +4,9 @@
 #include <windows.h>
 #include <algorithm>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
+#include "RectTestUtil.h"
 #include "image/XBitmap.h"
 #include "skin/XFont.h"
 #include "tests/skin/RectTestUtil.h"
