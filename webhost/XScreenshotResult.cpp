@@ -7,15 +7,24 @@
 
 namespace {
 
-// 0..63 for alphabet characters, -1 for anything else ("=" included).
-int Base64Value(wchar_t c) {
-    if (c >= L'A' && c <= L'Z') return c - L'A';
-    if (c >= L'a' && c <= L'z') return c - L'a' + 26;
-    if (c >= L'0' && c <= L'9') return c - L'0' + 52;
-    if (c == L'+') return 62;
-    if (c == L'/') return 63;
-    return -1;
-}
+// 0..63 for the alphabet, -1 for anything else ("=" included), for the
+// characters below 128; all others are outside the alphabet.
+struct Base64Table {
+    int8_t value[128];
+    constexpr Base64Table() : value() {
+        for (int i = 0; i < 128; ++i) value[i] = -1;
+        for (int i = 0; i < 26; ++i) {
+            value['A' + i] = int8_t(i);
+            value['a' + i] = int8_t(26 + i);
+        }
+        for (int i = 0; i < 10; ++i) value['0' + i] = int8_t(52 + i);
+        value['+'] = 62;
+        value['/'] = 63;
+    }
+};
+constexpr Base64Table kBase64;
+
+inline int Base64Value(wchar_t c) { return c < 128 ? kBase64.value[c] : -1; }
 
 }  // namespace
 
@@ -47,7 +56,9 @@ bool FindScreenshotData(const wchar_t* answer, const wchar_t** text, size_t* len
 }
 
 void Base64Decode(const wchar_t* text, size_t length, std::vector<uint8_t>* out) {
-    out->reserve(out->size() + length / 4 * 3 + 2);
+    const size_t start = out->size();
+    out->resize(start + length / 4 * 3 + 2);
+    uint8_t* p = out->data() + start;
     uint32_t group = 0;
     int count = 0;
     for (size_t i = 0; i < length; ++i) {
@@ -55,19 +66,21 @@ void Base64Decode(const wchar_t* text, size_t length, std::vector<uint8_t>* out)
         if (v < 0) break;
         group = (group << 6) | uint32_t(v);
         if (++count == 4) {
-            out->push_back(uint8_t(group >> 16));
-            out->push_back(uint8_t(group >> 8));
-            out->push_back(uint8_t(group));
+            p[0] = uint8_t(group >> 16);
+            p[1] = uint8_t(group >> 8);
+            p[2] = uint8_t(group);
+            p += 3;
             group = 0;
             count = 0;
         }
     }
     if (count == 2) {
-        out->push_back(uint8_t(group >> 4));
+        *p++ = uint8_t(group >> 4);
     } else if (count == 3) {
-        out->push_back(uint8_t(group >> 10));
-        out->push_back(uint8_t(group >> 2));
+        *p++ = uint8_t(group >> 10);
+        *p++ = uint8_t(group >> 2);
     }
+    out->resize(size_t(p - out->data()));
 }
 
 bool SaveScreenshotResult(const wchar_t* answer, const std::wstring& path) {

@@ -21,7 +21,7 @@ bool FindScreenshotData(const wchar_t* answer, const wchar_t** text, size_t* len
 
 // Standard base64 (RFC 4648): stops at the first "=" or at the first
 // character outside the alphabet; a last group of two or three characters
-// gives one or two bytes. Appends to `out`, which is reserved once.
+// gives one or two bytes. Appends to `out`, which grows once.
 void Base64Decode(const wchar_t* text, size_t length, std::vector<uint8_t>* out);
 
 // Decodes the answer's image into `path` (the write stream's rules: a
