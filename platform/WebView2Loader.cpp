@@ -1,4 +1,5 @@
 #include "platform/WebView2Loader.h"
+#include "platform/XComHandler.h"
 
 #include <cstring>
 #include <cwchar>
@@ -90,14 +91,6 @@ bool FromClientKey(HKEY root, REGSAM view, bool perMachine, RuntimeLocation* fou
     return true;
 }
 
-HRESULT CopyOut(const std::wstring& text, LPWSTR* out) {
-    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    *out = static_cast<LPWSTR>(::CoTaskMemAlloc(bytes));
-    if (!*out) return E_OUTOFMEMORY;
-    std::memcpy(*out, text.c_str(), bytes);
-    return S_OK;
-}
-
 }  // namespace
 
 bool FindRuntime(PCWSTR browserExecutableFolder, RuntimeLocation* found) {
@@ -115,7 +108,7 @@ HRESULT GetAvailableCoreWebView2BrowserVersionString(PCWSTR browserExecutableFol
     *versionInfo = nullptr;
     RuntimeLocation runtime;
     if (!FindRuntime(browserExecutableFolder, &runtime)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    return CopyOut(runtime.version, versionInfo);
+    return CoTaskCopy(runtime.version, versionInfo);
 }
 
 HRESULT CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,

@@ -3,6 +3,7 @@
 // view's real event flow, and records what the view asks of it. It proves
 // the library's logic, not the declarations' fit to the real runtime.
 #include "tests/webhost/FakeRuntimeState.h"
+#include "platform/XComHandler.h"
 
 using namespace wv2;
 
@@ -20,14 +21,6 @@ void Keep(T*& slot, T* value) {
     if (value) value->AddRef();
     if (slot) slot->Release();
     slot = value;
-}
-
-HRESULT CopyOut(const std::wstring& text, LPWSTR* out) {
-    if (!out) return E_POINTER;
-    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    *out = static_cast<LPWSTR>(::CoTaskMemAlloc(bytes));
-    memcpy(*out, text.c_str(), bytes);
-    return S_OK;
 }
 
 #define NOTIMPL(name, ...) \
@@ -70,7 +63,7 @@ public:
         return E_NOINTERFACE;
     }
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** s) override { *s = new FakeSettings(); return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return CopyOut(S().source, uri); }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return CoTaskCopy(S().source, uri); }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         S().navigations.push_back(uri ? uri : L"(null)");
         return S().navigateResult;
@@ -121,7 +114,7 @@ public:
         Keep(S().titleChanged, h); *t = 4; return S_OK;
     }
     NOTIMPL(remove_DocumentTitleChanged, EventToken)
-    HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override { return CopyOut(S().title, title); }
+    HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override { return CoTaskCopy(S().title, title); }
 };
 
 // One object answers as both controller interfaces, as the runtime's does.
