@@ -81,6 +81,7 @@ void CDirChangeMonitor::Stop() {
     // Cleared first: the aborted read's completion must find the monitor
     // inactive (its error differs between systems: 995 or 676).
     active_ = 0;
+    ++generation_;
     if (dir_ != INVALID_HANDLE_VALUE) {
         ::CloseHandle(dir_);
         dir_ = INVALID_HANDLE_VALUE;
@@ -120,6 +121,7 @@ bool CDirChangeMonitor::ReadChanges(HANDLE dir) {
     }
     pending_ = true;
     active_ = 1;
+    ++generation_;
     return true;
 }
 
@@ -141,9 +143,12 @@ CDirChangeMonitor::CompletionKind CDirChangeMonitor::ClassifyCompletion(DWORD er
 
 void CDirChangeMonitor::OnCompletion(DWORD error, DWORD bytes) {
     if (!active_) return;
+    // The owner's handler may stop or restart the monitor during any notice:
+    // the buffer may then be gone and a new read armed on the record.
+    const uint32_t generation = generation_;
     switch (ClassifyCompletion(error, bytes)) {
     case CompletionKind::Records:
-        HandleRecords(bytes);
+        HandleRecords(bytes, generation);
         break;
     case CompletionKind::Overflow:
         Notify(0, std::wstring(), 0);
@@ -155,11 +160,11 @@ void CDirChangeMonitor::OnCompletion(DWORD error, DWORD bytes) {
         XTrace(L"@@rCDirChangeMonitor: read failed (%lu), re-armed: %ls", error, path_.c_str());
         break;
     }
-    // The owner's handler may have stopped the monitor meanwhile.
-    if (active_ && dir_ != INVALID_HANDLE_VALUE) ReadChanges(dir_);
+    // Re-arm only the read that completed, never on top of a restart's read.
+    if (generation == generation_ && active_ && dir_ != INVALID_HANDLE_VALUE) ReadChanges(dir_);
 }
 
-void CDirChangeMonitor::HandleRecords(DWORD bytes) {
+void CDirChangeMonitor::HandleRecords(DWORD bytes, uint32_t generation) {
     const auto* base = reinterpret_cast<const uint8_t*>(buffer_.get());
     DWORD offset = 0;
     for (;;) {
@@ -175,7 +180,7 @@ void CDirChangeMonitor::HandleRecords(DWORD bytes) {
                 if (action == FILE_ACTION_REMOVED || action == FILE_ACTION_RENAMED_OLD_NAME) lastRemoved_ = name;
                 else if (action == FILE_ACTION_ADDED || action == FILE_ACTION_RENAMED_NEW_NAME) lastAdded_ = name;
                 Notify(action, name, FileSizeOrMinusOne(full));
-                if (!active_) return;
+                if (generation != generation_) return;  // stopped or restarted: the buffer is not ours
             }
         }
         if (rec->NextEntryOffset == 0) break;

@@ -57,7 +57,7 @@ public:
 
 private:
     static constexpr DWORD kBufferSize = 0x10000;
-    void HandleRecords(DWORD bytes);
+    void HandleRecords(DWORD bytes, uint32_t generation);
     void StopOnError(DWORD error);
 
     std::wstring path_;
@@ -70,6 +70,10 @@ private:
     HWND owner_ = nullptr;
     uint8_t active_ = 0;
     bool pending_ = false;  // a read is armed and its completion not yet run
+    // Moves on with every Stop and every armed read: a completion whose read
+    // is no longer the current one (the owner's handler restarted or stopped
+    // the monitor) stops walking its buffer and arms nothing.
+    uint32_t generation_ = 0;
 };
 
 using CDirChangeMonitorPtr = std::shared_ptr<CDirChangeMonitor>;

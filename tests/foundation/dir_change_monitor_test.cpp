@@ -1,6 +1,7 @@
 #include "foundation/CDirChangeMonitor.h"
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -28,6 +29,7 @@ public:
     HWND hwnd() const { return hwnd_; }
 
     std::vector<Seen> seen;
+    std::function<void()> onNotice;  // runs inside the handler, after recording
 
     // Alertable waits let the completion routine run, as the owner's timer does.
     template <typename F>
@@ -60,6 +62,7 @@ private:
         if (self && m == RegisterDirChangeMonitorMessage()) {
             auto* info = (const DirChangeInfo*)l;
             self->seen.push_back({info->tag, info->action, info->path, info->size, info->rescan, w});
+            if (self->onNotice) self->onNotice();
             return 1;
         }
         return ::DefWindowProcW(h, m, w, l);
@@ -192,4 +195,41 @@ TEST(DirChangeMonitor, AWatchThatEndsOnAnErrorSendsARescanNotice) {
     // The aborted read that follows is ignored.
     rx.WaitFor([] { return false; }, 100);
     EXPECT_EQ(rx.seen.size(), 1u);
+}
+
+TEST(DirChangeMonitor, ARestartFromInsideTheHandlerStopsTheOldWalkAndKeepsOneReadArmed) {
+    nftest::TempDir dir;
+    Receiver rx;
+    CDirChangeMonitor mon;
+    ASSERT_TRUE(mon.Start(rx.hwnd(), dir.path()));
+    // The owner reacts to the first notice by restarting the watch, as it
+    // would after a rescan notice.
+    size_t seenAtRestart = 0;
+    bool restarted = false;
+    rx.onNotice = [&] {
+        if (restarted) return;
+        restarted = true;
+        mon.Stop();
+        EXPECT_TRUE(mon.Start(rx.hwnd(), dir.path()));
+        seenAtRestart = rx.seen.size();
+    };
+    // Several changes before any alertable wait: one completion, many records.
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(nftest::WriteFileBytes(dir.file(L"batch-" + std::to_wstring(i) + L".txt"), "x", 1));
+    ASSERT_TRUE(rx.WaitFor([&] { return restarted; }));
+    rx.WaitFor([] { return false; }, 100);
+    // The walk of the old buffer ended with the restart.
+    EXPECT_EQ(rx.seen.size(), seenAtRestart);
+    ASSERT_TRUE(mon.active());
+
+    // Every later change arrives once, through the restart's read alone.
+    for (int i = 0; i < 8; ++i) {
+        const std::wstring name = dir.file(L"after-" + std::to_wstring(i) + L".txt");
+        ASSERT_TRUE(nftest::WriteFileBytes(name, "12345", 5));
+        EXPECT_TRUE(rx.WaitFor([&] { return rx.Has(FILE_ACTION_ADDED, name); })) << i;
+        rx.WaitFor([] { return false; }, 30);
+        int added = 0;
+        for (auto& s : rx.seen) added += s.action == FILE_ACTION_ADDED && s.path == name;
+        EXPECT_EQ(added, 1) << i;
+    }
 }
