@@ -4,7 +4,11 @@
 // performs one libavif 1.x public function; the program only calls them.
 // The order of the slots is the library's binary interface: never reorder,
 // insert or remove one. Slot 0 destroys the table itself (no virtual
-// destructor, whose slot count differs between compilers).
+// destructor, whose slot count differs between compilers). A library may
+// implement slot 0 as a plain Destroy() or as its compiler's deleting
+// destructor, which takes a hidden flag after `this` (bit 0: free the
+// memory). The call passes that flag as 1, which a plain Destroy() ignores:
+// both forms destroy and free the table.
 #ifndef NF_SETUP_BUILD
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +16,7 @@
 
 class IAvifCodec {
 public:
-    virtual void Destroy() = 0;                                                     // 0
+    virtual void Destroy(unsigned int deleteFlags) = 0;                             // 0
     virtual avifDecoder* DecoderCreate() = 0;                                      // 1
     virtual void DecoderDestroy(avifDecoder* decoder) = 0;                         // 2
     virtual void DecoderSetIO(avifDecoder* decoder, avifIO* io) = 0;               // 3
@@ -46,8 +50,9 @@ inline constexpr char kCreateAvifExport[] = "CreateAvif";
 
 // Destroys a table through its slot 0.
 struct IAvifCodecDeleter {
+    static constexpr unsigned int kDeleteFlag = 1;
     void operator()(IAvifCodec* codec) const {
-        if (codec) codec->Destroy();
+        if (codec) codec->Destroy(kDeleteFlag);
     }
 };
 

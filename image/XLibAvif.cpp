@@ -71,9 +71,12 @@ avifResult AvifReadCallback(avifIO* io, uint32_t readFlags, uint64_t offset, siz
 
 namespace {
 
-inline uint16_t Sample16(const uint8_t* plane, uint32_t rowBytes, uint32_t row, uint32_t column) {
+// One sample of a plane: a byte at depth 8, else a 16-bit value.
+inline uint16_t Sample(const uint8_t* plane, uint32_t rowBytes, uint32_t row, uint32_t column, bool wide) {
+    const uint8_t* p = plane + static_cast<size_t>(row) * rowBytes;
+    if (!wide) return p[column];
     uint16_t v;
-    std::memcpy(&v, plane + static_cast<size_t>(row) * rowBytes + static_cast<size_t>(column) * 2, 2);
+    std::memcpy(&v, p + static_cast<size_t>(column) * 2, 2);
     return v;
 }
 
@@ -206,7 +209,9 @@ bool XLibAvif::Decode(XReadStream&, XBitmapLoadOptions& options, uint8_t* pixels
 
 bool XLibAvif::DecodeRgb8(XBitmapLoadOptions& options, uint8_t* pixels, int32_t stride, int32_t bytesPerPixel) {
     const avifImage* image = decoder_->image;
-    if (image->depth > 8) return DecodeHdr(options, pixels, stride, bytesPerPixel);
+    // The library's conversion gives 8-bit rows; half-float and float targets
+    // go through the colour transform, whatever the source depth.
+    if (image->depth > 8 || bytesPerPixel != 4) return DecodeHdr(options, pixels, stride, bytesPerPixel);
     avifRGBImage rgb{};
     codec_->RGBImageSetDefaults(&rgb, image);
     rgb.format = AVIF_RGB_FORMAT_BGRA;
@@ -219,7 +224,7 @@ bool XLibAvif::DecodeRgb8(XBitmapLoadOptions& options, uint8_t* pixels, int32_t 
 bool XLibAvif::DecodeHdr(XBitmapLoadOptions& options, uint8_t* pixels, int32_t stride, int32_t bytesPerPixel) {
     const avifImage& image = *decoder_->image;
     const bool monochrome = image.yuvFormat == AVIF_PIXEL_FORMAT_YUV400;
-    if (image.depth > 16 || !image.yuvPlanes[0] ||
+    if (image.depth < 8 || image.depth > 16 || !image.yuvPlanes[0] ||
         (!monochrome && (!image.yuvPlanes[1] || !image.yuvPlanes[2])))
         return Fail(XAVIF_E_FAILED);
 
@@ -246,19 +251,20 @@ bool XLibAvif::DecodeHdr(XBitmapLoadOptions& options, uint8_t* pixels, int32_t s
     const uint32_t shiftX = static_cast<uint32_t>(info.chromaShiftX) & 31;
     const uint32_t shiftY = static_cast<uint32_t>(info.chromaShiftY) & 31;
     const float max = static_cast<float>((1u << image.depth) - 1);
+    const bool wide = image.depth > 8;
 
     for (uint32_t i = 0; i < image.height; ++i) {
         uint8_t* out = pixels + static_cast<ptrdiff_t>(i) * stride;
         for (uint32_t j = 0; j < image.width; ++j, out += bytesPerPixel) {
             float t[3];
-            t[0] = Sample16(image.yuvPlanes[0], image.yuvRowBytes[0], i, j) / max;
+            t[0] = Sample(image.yuvPlanes[0], image.yuvRowBytes[0], i, j, wide) / max;
             if (monochrome) {
                 t[1] = t[2] = 0.5f;
             } else {
-                t[1] = Sample16(image.yuvPlanes[1], image.yuvRowBytes[1], i >> shiftY, j >> shiftX) / max;
-                t[2] = Sample16(image.yuvPlanes[2], image.yuvRowBytes[2], i >> shiftY, j >> shiftX) / max;
+                t[1] = Sample(image.yuvPlanes[1], image.yuvRowBytes[1], i >> shiftY, j >> shiftX, wide) / max;
+                t[2] = Sample(image.yuvPlanes[2], image.yuvRowBytes[2], i >> shiftY, j >> shiftX, wide) / max;
             }
-            const float a = image.alphaPlane ? Sample16(image.alphaPlane, image.alphaRowBytes, i, j) / max : 1.0f;
+            const float a = image.alphaPlane ? Sample(image.alphaPlane, image.alphaRowBytes, i, j, wide) / max : 1.0f;
             // One call per pixel: the tone-map constants are worked out again each time.
             transform.Transform(t, 1, runtime);
             if (bytesPerPixel == 4) {

@@ -247,3 +247,71 @@ struct avifIO {
     avifBool persistent;
     void* data;
 };
+
+// ---- layout pins ----
+// The offsets and sizes of every member the program reads or writes, as the
+// libavif 1.0 release lays them out on x86_64. A change to a declaration
+// above that moves one of them fails here instead of corrupting the
+// library's records at run time. (The setup program's 32-bit build never
+// loads the AVIF library.)
+#if defined(__x86_64__) || defined(_M_X64)
+#define NF_AVIF_PIN(type, member, offset, size)                                      \
+    static_assert(offsetof(type, member) == (offset), #type "." #member " offset"); \
+    static_assert(sizeof(type::member) == (size), #type "." #member " size")
+
+NF_AVIF_PIN(avifRWData, data, 0, 8);
+NF_AVIF_PIN(avifRWData, size, 8, 8);
+static_assert(sizeof(avifRWData) == 16 && sizeof(avifROData) == 16, "avifRWData / avifROData size");
+NF_AVIF_PIN(avifROData, data, 0, 8);
+NF_AVIF_PIN(avifROData, size, 8, 8);
+
+NF_AVIF_PIN(avifImage, width, 0, 4);
+NF_AVIF_PIN(avifImage, height, 4, 4);
+NF_AVIF_PIN(avifImage, depth, 8, 4);
+NF_AVIF_PIN(avifImage, yuvFormat, 12, 4);
+NF_AVIF_PIN(avifImage, yuvRange, 16, 4);
+NF_AVIF_PIN(avifImage, yuvPlanes, 24, 24);
+NF_AVIF_PIN(avifImage, yuvRowBytes, 48, 12);
+NF_AVIF_PIN(avifImage, alphaPlane, 64, 8);
+NF_AVIF_PIN(avifImage, alphaRowBytes, 72, 4);
+NF_AVIF_PIN(avifImage, colorPrimaries, 104, 2);
+NF_AVIF_PIN(avifImage, transferCharacteristics, 106, 2);
+NF_AVIF_PIN(avifImage, matrixCoefficients, 108, 2);
+NF_AVIF_PIN(avifImage, irot, 160, 1);
+NF_AVIF_PIN(avifImage, exif, 168, 16);
+NF_AVIF_PIN(avifImage, xmp, 184, 16);
+
+NF_AVIF_PIN(avifDecoder, ignoreExif, 20, 4);
+NF_AVIF_PIN(avifDecoder, ignoreXMP, 24, 4);
+NF_AVIF_PIN(avifDecoder, image, 48, 8);
+NF_AVIF_PIN(avifDecoder, imageCount, 60, 4);
+NF_AVIF_PIN(avifDecoder, imageTiming, 72, 40);
+NF_AVIF_PIN(avifDecoder, alphaPresent, 140, 4);
+
+NF_AVIF_PIN(avifEncoder, maxThreads, 4, 4);
+NF_AVIF_PIN(avifEncoder, speed, 8, 4);
+NF_AVIF_PIN(avifEncoder, timescale, 16, 8);
+NF_AVIF_PIN(avifEncoder, quality, 32, 4);
+NF_AVIF_PIN(avifEncoder, qualityAlpha, 36, 4);
+
+// Caller-allocated: the library's record is 64 bytes, ours at least that.
+NF_AVIF_PIN(avifRGBImage, depth, 8, 4);
+NF_AVIF_PIN(avifRGBImage, format, 12, 4);
+NF_AVIF_PIN(avifRGBImage, isFloat, 36, 4);
+NF_AVIF_PIN(avifRGBImage, pixels, 48, 8);
+NF_AVIF_PIN(avifRGBImage, rowBytes, 56, 4);
+static_assert(sizeof(avifRGBImage) >= 64, "avifRGBImage holds the library's whole record");
+NF_AVIF_PIN(avifPixelFormatInfo, chromaShiftX, 4, 4);
+NF_AVIF_PIN(avifPixelFormatInfo, chromaShiftY, 8, 4);
+static_assert(sizeof(avifPixelFormatInfo) >= 12, "avifPixelFormatInfo holds the library's whole record");
+
+NF_AVIF_PIN(avifIO, destroy, 0, 8);
+NF_AVIF_PIN(avifIO, read, 8, 8);
+NF_AVIF_PIN(avifIO, write, 16, 8);
+NF_AVIF_PIN(avifIO, sizeHint, 24, 8);
+NF_AVIF_PIN(avifIO, persistent, 32, 4);
+NF_AVIF_PIN(avifIO, data, 40, 8);
+static_assert(sizeof(avifIO) == 48, "avifIO size");
+
+#undef NF_AVIF_PIN
+#endif

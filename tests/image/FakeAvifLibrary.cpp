@@ -33,8 +33,11 @@ struct FakeDecoder {
 
 class FakeCodec final : public IAvifCodec {
 public:
-    void Destroy() override {
+    // Behaves as a compiler's deleting destructor: frees only when asked to.
+    void Destroy(unsigned int deleteFlags) override {
         Log("Destroy\n");
+        g_state.destroyFlags = deleteFlags;
+        if (!(deleteFlags & 1)) return;
         --g_state.live;
         delete this;
     }

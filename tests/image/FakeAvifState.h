@@ -41,6 +41,7 @@ struct FakeAvifState {
     // ---- records ----
     char log[8192] = {};          // one line per call: name(arguments)
     int live = 0;                 // library objects not yet released
+    unsigned destroyFlags = 0xFFFFFFFFu;  // the flag slot 0 was called with
     uint8_t head[16] = {};        // first bytes the parser read through the avifIO
     avifImage imageAtConvert{};   // the image, rgb and encoder as avifImageRGBToYUV saw them
     avifRGBImage rgbAtConvert{};

@@ -25,6 +25,7 @@ namespace {
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The smallest stream the front end recognises as AVIF: an "ftyp" box with
 // the major brand "avif", padded to 64 bytes.
@@ -152,6 +153,8 @@ TEST_F(Avif, EightBitDecodeThroughTheFrontEnd) {
 
     options.Close();  // the decoder object goes, and its table with it
     EXPECT_THAT(std::string(state.log), EndsWith("DecoderDestroy\nDestroy\n"));
+    // Slot 0 gets the flag a deleting destructor needs to free the table.
+    EXPECT_EQ(state.destroyFlags, 1u);
     EXPECT_EQ(state.live, 0);
 
     // Stripping alpha sets every alpha byte of a 4-byte target.
@@ -331,6 +334,49 @@ TEST_F(Avif, TenBitPqWhiteIsSdrWhiteIn32BppAnd125InScRgb) {
             for (int i = 0; i < 3; ++i) EXPECT_NEAR(HalfToFloat(px[i]), c.expected, c.expected * 0.02f) << i;
             EXPECT_EQ(px[3], 0x3C00);  // alpha 1.0
         }
+    }
+}
+
+TEST_F(Avif, EightBitIntoHalfFloatOrFloatTargetsIsConvertedNotCopiedAsBytes) {
+    // sRGB grey 128 of 255 with alpha 255: linear 0.2158, which scRGB holds
+    // relative to the SDR white of 203 nits (1.0 is 80 nits). Chroma 128 of
+    // 255 is a faint tint of about 1% between the channels.
+    const std::vector<uint8_t> file = AvifFileBytes();
+    for (uint32_t bpp : {64u, 128u}) {
+        SCOPED_TRACE(::testing::Message() << bpp << " bpp");
+        FakeAvifState& state = LoadFake();
+        state.width = 3;
+        state.height = 2;
+        state.depth = 8;
+        state.yuvFormat = AVIF_PIXEL_FORMAT_YUV444;
+        std::vector<uint8_t> y(6, 128), u(6, 128), v(6, 128), a(6, 255);
+        state.planes[0] = y.data();
+        state.planes[1] = u.data();
+        state.planes[2] = v.data();
+        state.alphaPlane = a.data();
+        state.rowBytes[0] = state.rowBytes[1] = state.rowBytes[2] = state.alphaRowBytes = 3;
+
+        XBitmap bitmap;
+        XBitmapLoadOptions options;
+        options.requestedBpp = static_cast<int32_t>(bpp);
+        options.allocSpec.kind = XBMP_HEAP;
+        ASSERT_TRUE(bitmap.LoadFromMemory(options, file.data(), file.size())) << std::hex << bitmap.error.code;
+        EXPECT_THAT(std::string(state.log), Not(HasSubstr("ImageYUVToRGB")));
+        ASSERT_EQ(bitmap.bpp, bpp);
+        for (int row = 0; row < 2; ++row)
+            for (int x = 0; x < 3; ++x) {
+                float px[4];
+                if (bpp == 64) {
+                    const auto* h = reinterpret_cast<const uint16_t*>(bitmap.Row(row) + x * 8);
+                    for (int i = 0; i < 4; ++i) px[i] = HalfToFloat(h[i]);
+                } else {
+                    std::memcpy(px, bitmap.Row(row) + x * 16, sizeof px);
+                }
+                const float expected = 0.2158f * 203 / 80;
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_NEAR(px[i], expected, expected * 0.02f) << x << "," << row << " ch " << i;
+                EXPECT_EQ(px[3], 1.0f);
+            }
     }
 }
 
