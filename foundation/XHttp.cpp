@@ -5,9 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#ifdef NF_SETUP_BUILD
-#include "foundation/XMemoryWriteStream.h"
-#endif
 
 namespace {
 
@@ -29,23 +26,6 @@ bool AllocParts(std::unique_ptr<char[]>& p, DWORD size) {
     return p != nullptr;
 }
 
-#ifdef NF_SETUP_BUILD
-bool IsCertificateError(DWORD e) {
-    switch (e) {
-    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
-    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
-    case ERROR_INTERNET_INVALID_CA:
-    case ERROR_INTERNET_SEC_CERT_ERRORS:
-    case ERROR_INTERNET_SEC_CERT_NO_REV:
-    case ERROR_INTERNET_SEC_CERT_REV_FAILED:
-    case ERROR_INTERNET_SEC_INVALID_CERT:
-    case ERROR_INTERNET_SEC_CERT_REVOKED:
-        return true;
-    default:
-        return false;
-    }
-}
-#endif
 
 }  // namespace
 
@@ -106,6 +86,7 @@ bool XHttp::Connect(const std::wstring& url) {
     contentLength_ = -1;
     statusCode_ = 0;
     location_.clear();
+    url_ = url;
     if (!AllocParts(host_, kHostSize)) return Fail(XHttpCode(XHTTP_E_NO_MEMORY));
     if (!AllocParts(scheme_, kSchemeSize) || !AllocParts(path_, kPathSize) || !AllocParts(extra_, kExtraSize) ||
         !AllocParts(user_, kUserSize) || !AllocParts(password_, kPasswordSize))
@@ -131,8 +112,7 @@ bool XHttp::Connect(const std::wstring& url) {
     port_ = uc.nPort;
     https_ = uc.nScheme == INTERNET_SCHEME_HTTPS;
 
-    flags_ = kBaseFlags;
-    if (options_.noAutoRedirect) flags_ |= INTERNET_FLAG_NO_AUTO_REDIRECT;
+    flags_ = kBaseFlags | INTERNET_FLAG_NO_AUTO_REDIRECT;  // SendRequest follows them itself
     if (https_) flags_ |= INTERNET_FLAG_SECURE;
 
     session_ = ::InternetOpenW(options_.agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
@@ -164,6 +144,11 @@ bool XHttp::OpenRequest(const char* verb) {
     const char* accept[] = {"*/*", nullptr};
     request_ = ::HttpOpenRequestA(connection_, verb, object.c_str(), nullptr, nullptr, accept, flags_, 0);
     if (!request_) return Fail(XHttpCode(XHTTP_E_OPEN_REQUEST), ::GetLastError());
+    // Set on the request itself: Wine does not pass the session's value on,
+    // and a silent server would hold the download for ever.
+    DWORD t = options_.receiveTimeout;
+    ::InternetSetOptionW(request_, INTERNET_OPTION_RECEIVE_TIMEOUT, &t, sizeof(t));
+    ::InternetSetOptionW(request_, INTERNET_OPTION_SEND_TIMEOUT, &t, sizeof(t));
     if (https_ && options_.ignoreCertificateErrors) SetSecurityFlags();
     return true;
 }
@@ -184,7 +169,65 @@ bool XHttp::SendOnce() {
     return Fail(XHttpCode(XHTTP_E_SEND), e);
 }
 
-bool XHttp::SendRequest() {
+namespace {
+
+// "HTTP/1.x" and at least one header line. WinINet makes up
+// "HTTP/1.0 200 OK" without any header for an answer that has no status line
+// (garbage, HTTP/0.9), and would pass the bytes on as the body.
+bool HasHttp1StatusLine(HINTERNET request) {
+    char version[32] = {};
+    DWORD size = sizeof(version) - 1, index = 0;
+    if (!::HttpQueryInfoA(request, HTTP_QUERY_VERSION, version, &size, &index) || strncmp(version, "HTTP/1.", 7) != 0)
+        return false;
+    size = 0;
+    index = 0;
+    ::HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &size, &index);
+    if (size == 0) return false;
+    std::string raw(size + 1, '\0');
+    index = 0;
+    if (!::HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, &raw[0], &size, &index)) return false;
+    raw.resize(size);
+    size_t firstLineEnd = raw.find("\r\n");
+    return firstLineEnd != std::string::npos && raw.size() > firstLineEnd + 2 && raw.compare(firstLineEnd, 4, "\r\n\r\n") != 0;
+}
+
+// A Content-Length is digits alone; anything else (a sign, a fraction, text,
+// a value beyond 63 bits) is a broken answer.
+bool ParseContentLength(const char* text, int64_t* length) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p < '0' || *p > '9') return false;
+    int64_t n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (n > (INT64_MAX - (*p - '0')) / 10) return false;
+        n = n * 10 + (*p - '0');
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p) return false;
+    *length = n;
+    return true;
+}
+
+std::wstring CombineUrl(const std::wstring& base, const std::wstring& relative) {
+    std::wstring out(4096, L'\0');
+    DWORD size = DWORD(out.size());
+    if (!::InternetCombineUrlW(base.c_str(), relative.c_str(), &out[0], &size, ICU_NO_ENCODE)) {
+        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::wstring();
+        out.assign(size + 1, L'\0');
+        size = DWORD(out.size());
+        if (!::InternetCombineUrlW(base.c_str(), relative.c_str(), &out[0], &size, ICU_NO_ENCODE)) return std::wstring();
+    }
+    out.resize(size);
+    return out;
+}
+
+bool IsHttpUrl(const std::wstring& url) {
+    return _wcsnicmp(url.c_str(), L"http://", 7) == 0 || _wcsnicmp(url.c_str(), L"https://", 8) == 0;
+}
+
+}  // namespace
+
+bool XHttp::SendGet() {
     if (!OpenRequest("GET")) return false;
     if (!options_.extraHeaders.empty() &&
         !::HttpAddRequestHeadersW(request_, options_.extraHeaders.c_str(), DWORD(-1),
@@ -202,36 +245,41 @@ bool XHttp::SendRequest() {
             if (answer == ERROR_INTERNET_FORCE_RETRY && !SendOnce()) return false;
         }
     }
-    return QueryResponse();
+    return true;
+}
+
+bool XHttp::SendRequest() {
+    // Redirects are followed here rather than by WinINet, which follows a
+    // loop for ever.
+    for (int redirects = 0;; ++redirects) {
+        if (!SendGet()) return false;
+        if (QueryResponse()) return true;
+        if (error_.code != XHttpCode(XHTTP_E_STATUS_3XX) || location_.empty()) return false;
+        if (redirects >= kMaxRedirects) return Fail(XHttpCode(XHTTP_E_TOO_MANY_REDIRECTS));
+        const std::wstring next = CombineUrl(url_, location_);
+        if (next.empty() || !IsHttpUrl(next)) return Fail(XHttpCode(XHTTP_E_STATUS_3XX));
+        if (!Connect(next)) return false;
+    }
 }
 
 bool XHttp::QueryResponse() {
     if (!request_) return Fail(XHttpCode(XHTTP_E_NO_HANDLE));
     contentLength_ = -1;
-    char text[64] = {};
-    DWORD size = sizeof(text) - 1, index = 0;
-    if (::HttpQueryInfoA(request_, HTTP_QUERY_CONTENT_LENGTH, text, &size, &index)) {
-        char* end = nullptr;
-        long long n = _strtoi64(text, &end, 10);
-        if (end != text && n >= 0) contentLength_ = n;
-    }
+    bodyRead_ = 0;
     char status[32] = {};
-    size = sizeof(status) - 1;
-    index = 0;
+    DWORD size = sizeof(status) - 1, index = 0;
     if (!::HttpQueryInfoA(request_, HTTP_QUERY_STATUS_CODE, status, &size, &index))
         return Fail(XHttpCode(XHTTP_E_NO_STATUS), ::GetLastError());
     DWORD sys = ::GetLastError();
     statusCode_ = atoi(status);
-    switch (status[0]) {
-    case '2': break;
-    case '3':
-        if (!options_.noAutoRedirect) return Fail(XHttpCode(XHTTP_E_STATUS_3XX), sys);
-        break;
-    case '1': return Fail(XHttpCode(XHTTP_E_STATUS_1XX), sys);
-    case '4': return Fail(XHttpCode(XHTTP_E_STATUS_4XX), sys);
-    case '5': return Fail(XHttpCode(XHTTP_E_STATUS_5XX), sys);
-    default: return Fail(XHttpCode(XHTTP_E_STATUS_OTHER), sys);
-    }
+    if (!HasHttp1StatusLine(request_)) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
+    char text[64] = {};
+    size = sizeof(text) - 1;
+    index = 0;
+    if (::HttpQueryInfoA(request_, HTTP_QUERY_CONTENT_LENGTH, text, &size, &index) &&
+        !ParseContentLength(text, &contentLength_))
+        return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
+
     std::wstring location(1024, L'\0');
     size = DWORD(location.size() * sizeof(wchar_t));
     index = 0;
@@ -243,6 +291,17 @@ bool XHttp::QueryResponse() {
         got = ::HttpQueryInfoW(request_, HTTP_QUERY_LOCATION, &location[0], &size, &index);
     }
     if (got) location_.assign(location.c_str(), size / sizeof(wchar_t));
+
+    switch (status[0]) {
+    case '2': break;
+    case '3':
+        if (!options_.noAutoRedirect) return Fail(XHttpCode(XHTTP_E_STATUS_3XX), sys);
+        break;
+    case '1': return Fail(XHttpCode(XHTTP_E_STATUS_1XX), sys);
+    case '4': return Fail(XHttpCode(XHTTP_E_STATUS_4XX), sys);
+    case '5': return Fail(XHttpCode(XHTTP_E_STATUS_5XX), sys);
+    default: return Fail(XHttpCode(XHTTP_E_STATUS_OTHER), sys);
+    }
     return true;
 }
 
@@ -256,6 +315,13 @@ bool XHttp::ReadChunk(void* buffer, DWORD size, DWORD* got) {
     // is there keeps progress, stop requests and cancels timely.
     if (available > 0 && available < size) size = available;
     if (!::InternetReadFile(request_, buffer, size, got)) return Fail(XHttpCode(XHTTP_E_READ), ::GetLastError());
+    bodyRead_ += *got;
+    // More than announced: the length or the body is wrong, keep neither.
+    if (contentLength_ >= 0 && bodyRead_ > contentLength_) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
+    // Wine reports a dropped connection as a normal end: a body shorter than
+    // announced was cut off.
+    if (*got == 0 && contentLength_ >= 0 && bodyRead_ < contentLength_)
+        return Fail(XHttpCode(XHTTP_E_READ), ERROR_INTERNET_CONNECTION_ABORTED);
     return true;
 }
 
@@ -324,11 +390,6 @@ unsigned __stdcall XHttp::ThreadProc(void* param) {
                     break;
                 }
                 if (got == 0) {
-                    // A body shorter than announced was cut off: not a success.
-                    if (http.contentLength() >= 0 && total < http.contentLength()) {
-                        PostError(owner, id, XHttpCode(XHTTP_E_READ), ERROR_INTERNET_CONNECTION_ABORTED);
-                        break;
-                    }
                     ok = true;
                     break;
                 }
@@ -345,112 +406,3 @@ unsigned __stdcall XHttp::ThreadProc(void* param) {
     ::CloseHandle(request->thread);
     return 0;
 }
-
-#ifdef NF_SETUP_BUILD
-
-const char XHttp::kFormBoundary[] = "--==XHTTP_BOUNDARY_2848588jklJKL";
-
-bool XHttp::ReadResponse(XWriteStream* sink) {
-    uint8_t buffer[kReadBufferSize];
-    int64_t total = 0;
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadChunk(buffer, sizeof(buffer), &got)) return false;
-        if (got == 0) break;
-        if (sink && !sink->Write(buffer, got)) return Fail(XHttpCode(XHTTP_E_SINK));
-        total += got;
-    }
-    if (contentLength_ >= 0 && total < contentLength_)
-        return Fail(XHttpCode(XHTTP_E_READ), ERROR_INTERNET_CONNECTION_ABORTED);
-    return true;
-}
-
-bool XHttp::ReadResponse(std::string* text) {
-    struct StringSink : XWriteStream {
-        std::string* out;
-        bool Write(const void* data, int64_t length) override {
-            out->append(static_cast<const char*>(data), size_t(length));
-            return true;
-        }
-        int64_t Seek(int64_t) override { return int64_t(out->size()); }
-        int64_t Tell() override { return int64_t(out->size()); }
-        int64_t GetSize() override { return int64_t(out->size()); }
-    } sink;
-    text->clear();
-    sink.out = text;
-    return ReadResponse(&sink);
-}
-
-bool XHttp::Get(const wchar_t* agent, const std::wstring& url, XMemoryWriteStream* out, XErrorPair* error) {
-    XHttpOptions options;
-    if (agent) options.agent = agent;
-    XHttp http(options);
-    bool ok = http.Connect(url) && http.SendRequest() && http.ReadResponse(out);
-    if (error) *error = http.lastError();
-    return ok;
-}
-
-int XHttp::GetStatus(const wchar_t* agent, const std::wstring& url, XErrorPair* error) {
-    XHttpOptions options;
-    if (agent) options.agent = agent;
-    XHttp http(options);
-    if (http.Connect(url)) http.SendRequest();  // a 4xx or 5xx still has its status
-    if (error) *error = http.lastError();
-    return http.statusCode();
-}
-
-bool XHttp::AddFormField(XWriteStream* body, const char* name, const char* text) {
-    return AddFormPart(body, name, text, text ? strlen(text) : 0, nullptr);
-}
-
-bool XHttp::AddFormPart(XWriteStream* body, const char* name, const void* data, size_t length,
-                        const char* fileName) {
-    std::string head = std::string("--") + kFormBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"";
-    if (fileName) head += std::string("; filename=\"") + fileName + "\"";
-    head += "\r\n\r\n";
-    return body->Write(head.data(), int64_t(head.size())) && (length == 0 || body->Write(data, int64_t(length))) &&
-           body->Write("\r\n", 2);
-}
-
-bool XHttp::EndForm(XWriteStream* body) {
-    std::string tail = std::string("--") + kFormBoundary + "--";
-    return body->Write(tail.data(), int64_t(tail.size()));
-}
-
-bool XHttp::BeginPost(uint32_t bodyLength) {
-    if (!OpenRequest("POST")) return false;
-    wchar_t headers[256];
-    swprintf(headers, 256, L"Content-Size: %u\r\nContent-Type: multipart/form-data; boundary=%hs\r\n", bodyLength,
-             kFormBoundary);
-    if (!::HttpAddRequestHeadersW(request_, headers, DWORD(-1), HTTP_ADDREQ_FLAG_REPLACE | HTTP_ADDREQ_FLAG_ADD))
-        return Fail(XHttpCode(XHTTP_E_ADD_HEADERS), ::GetLastError());
-    INTERNET_BUFFERSW buffers{};
-    buffers.dwStructSize = sizeof(buffers);
-    buffers.dwBufferTotal = bodyLength;
-    if (!::HttpSendRequestExW(request_, &buffers, nullptr, HSR_INITIATE, 0)) {
-        DWORD e = ::GetLastError();
-        return Fail(IsCertificateError(e) ? XHTTP_SETUP_E_CERTIFICATE : XHTTP_SETUP_E_POST_SEND, e);
-    }
-    return true;
-}
-
-bool XHttp::WriteBody(const void* data, uint32_t length) {
-    if (!request_) return Fail(XHTTP_SETUP_E_POST_WRITE, ERROR_INVALID_HANDLE);
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (length) {
-        DWORD written = 0;
-        if (!::InternetWriteFile(request_, p, length, &written)) return Fail(XHTTP_SETUP_E_POST_WRITE, ::GetLastError());
-        if (written == 0) return Fail(XHTTP_SETUP_E_POST_WRITE, ERROR_INTERNET_CONNECTION_ABORTED);
-        p += written;
-        length -= written;
-    }
-    return true;
-}
-
-bool XHttp::EndPost() {
-    if (!request_ || !::HttpEndRequestW(request_, nullptr, HSR_INITIATE, 0))
-        return Fail(XHTTP_SETUP_E_POST_END, request_ ? ::GetLastError() : ERROR_INVALID_HANDLE);
-    return true;
-}
-
-#endif  // NF_SETUP_BUILD

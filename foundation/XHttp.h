@@ -5,8 +5,8 @@
 // (XHttpErrors.h) kept with the system error.
 //
 // The setup program's build also uses the connection synchronously on the
-// calling thread: GET into a stream, a status-only request, and a multipart
-// POST.
+// calling thread (XHttpSync.cpp): GET into a stream, a status-only request,
+// and a multipart POST.
 #include <windows.h>
 #include <wininet.h>
 #include <cstdint>
@@ -46,11 +46,18 @@ public:
     // Opens a request on the connection with the verb.
     bool OpenRequest(const char* verb = "GET");
     // Opens a GET request, adds the extra headers, sends it and reads the
-    // status (QueryResponse).
+    // status (QueryResponse). Unless the options say otherwise, redirects are
+    // followed, at most kMaxRedirects of them; one more fails with
+    // XHTTP_E_TOO_MANY_REDIRECTS.
     bool SendRequest();
-    // Content-Length, status code and redirect location of the response.
+    static constexpr int kMaxRedirects = 10;
+    // Content-Length, status code and redirect location of the response. An
+    // answer without an HTTP/1.x status line, or with a Content-Length that
+    // is not a plain number, fails with XHTTP_E_BAD_RESPONSE.
     bool QueryResponse();
-    // One piece of the body: *got 0 marks its end.
+    // One piece of the body: *got 0 marks its end. A body longer than its
+    // Content-Length fails with XHTTP_E_BAD_RESPONSE, one that ends short of
+    // it with XHTTP_E_READ. No data for options.receiveTimeout fails too.
     bool ReadChunk(void* buffer, DWORD size, DWORD* got);
     void Close();
 
@@ -64,6 +71,8 @@ public:
     // Starts a GET of `url` on a new thread that writes the body into `sink`
     // and reports to `owner`. The request id (process-wide counter, first 1)
     // is stored before the thread starts. False when no thread could start.
+    // A download that fails keeps in `sink` what it had written: a caller
+    // that downloads into a file deletes that file on failure.
     static bool Start(const std::wstring& url, XWriteStream* sink, HWND owner, const wchar_t* agent,
                       uint32_t* requestId);
     static bool Start(const std::wstring& url, XWriteStream* sink, HWND owner, const XHttpOptions& options,
@@ -91,6 +100,8 @@ public:
     // GET of `url` with the agent into `out`, all at once.
     static bool Get(const wchar_t* agent, const std::wstring& url, XMemoryWriteStream* out,
                     XErrorPair* error = nullptr);
+    static bool Get(const XHttpOptions& options, const std::wstring& url, XMemoryWriteStream* out,
+                    XErrorPair* error = nullptr);
     // Connects, sends a GET and reads only the status; 0 on failure.
     static int GetStatus(const wchar_t* agent, const std::wstring& url, XErrorPair* error = nullptr);
 
@@ -111,7 +122,11 @@ private:
     static unsigned __stdcall ThreadProc(void* param);
     bool Fail(uint32_t code, uint32_t sysError = 0);
     bool SendOnce();
+    bool SendGet();
     void SetSecurityFlags();
+#ifdef NF_SETUP_BUILD
+    static bool IsCertificateError(DWORD error);  // XHttpSync.cpp
+#endif
 
     XHttpOptions options_;
     XErrorPair error_;
@@ -122,7 +137,9 @@ private:
     INTERNET_PORT port_ = 0;
     DWORD flags_ = 0;
     bool https_ = false;
+    std::wstring url_;
     int64_t contentLength_ = -1;
+    int64_t bodyRead_ = 0;
     int statusCode_ = 0;
     std::wstring location_;
 };

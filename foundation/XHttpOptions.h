@@ -7,7 +7,9 @@
 struct XHttpOptions {
     std::wstring agent = L"XHttp";   // user agent of InternetOpenW
     uint32_t connectTimeout = 10000;  // ms
-    uint32_t receiveTimeout = 10000;  // ms
+    // ms: sending, or waiting for the answer or the next piece of the body,
+    // fails after this long without progress (a silent or stalled server).
+    uint32_t receiveTimeout = 10000;
     uint32_t connectRetries = 5;
     uint32_t connectionsPerServer = 0;  // when nonzero, set process-wide
     bool noAutoRedirect = false;        // 3xx answers are then a success

@@ -160,6 +160,60 @@ TEST_F(HttpTest, RedirectsAreFollowedUnlessAskedNotToThenTheLocationIsKept) {
     EXPECT_EQ(http.lastError().code, 0u);
 }
 
+TEST_F(HttpTest, RedirectsStopAfterTen) {
+    for (int hops : {10, 11}) {
+        XHttp http;
+        ASSERT_TRUE(http.Connect(Url(L"/loop?stop=" + std::to_wstring(hops))));
+        EXPECT_EQ(http.SendRequest(), hops == 10) << hops;
+        EXPECT_EQ(http.lastError().code, hops == 10 ? 0u : 0xBAD70015u) << hops;
+    }
+    // A loop without end is a download error, not a download that never ends.
+    XMemoryWriteStream sink;
+    uint32_t id = 0;
+    ASSERT_TRUE(XHttp::Start(Url(L"/loop"), &sink, owner.hwnd(), nullptr, &id));
+    ASSERT_TRUE(owner.WaitComplete(id, 10000));
+    EXPECT_EQ(owner.Sequence(), (std::vector<K>{K::Err, K::ErrSys, K::Complete}));
+    EXPECT_EQ(uint32_t(owner.Of(K::Err)[0].lParam), 0xBAD70015u);
+}
+
+TEST_F(HttpTest, HostileServersFailTheDownloadInsteadOfSucceedingOrHanging) {
+    struct Case {
+        const wchar_t* path;
+        uint32_t code;  // 0: any error
+        bool started;
+    } cases[] = {
+        {L"/silent?ms=6000", 0xBAD70006, false},        // accepts and never answers
+        {L"/stall?n=10000&ms=6000", 0, true},            // stops sending mid-body
+        {L"/raw?kind=garbage", 0xBAD70017, false},       // no status line
+        {L"/raw?kind=http09", 0xBAD70017, false},        // HTTP/0.9: the body alone
+        {L"/raw?kind=neglen", 0xBAD70017, false},        // Content-Length: -5
+        {L"/raw?kind=long", 0xBAD70017, true},           // 300 bytes for a length of 10
+    };
+    XHttpOptions options;
+    options.receiveTimeout = 1000;
+    for (const Case& c : cases) {
+        owner.events.clear();
+        XMemoryWriteStream sink;
+        uint32_t id = 0;
+        const DWORD t0 = ::GetTickCount();
+        ASSERT_TRUE(XHttp::Start(Url(c.path), &sink, owner.hwnd(), options, &id));
+        ASSERT_TRUE(owner.WaitComplete(id, 20000)) << c.path;
+        EXPECT_LT(::GetTickCount() - t0, 4500u) << c.path;  // the server holds on for 6 s
+        EXPECT_EQ(owner.FindComplete(id)->lParam, 0) << c.path;
+        ASSERT_EQ(owner.Of(K::Err).size(), 1u) << c.path;
+        if (c.code) { EXPECT_EQ(uint32_t(owner.Of(K::Err)[0].lParam), c.code) << c.path; }
+        EXPECT_EQ(owner.Of(K::Start).size(), c.started ? 1u : 0u) << c.path;
+    }
+    // A well-formed chunked answer still succeeds.
+    owner.events.clear();
+    XMemoryWriteStream sink;
+    uint32_t id = 0;
+    ASSERT_TRUE(XHttp::Start(Url(L"/raw?kind=chunked"), &sink, owner.hwnd(), options, &id));
+    ASSERT_TRUE(owner.WaitComplete(id));
+    EXPECT_EQ(owner.FindComplete(id)->lParam, 1);
+    EXPECT_EQ(Bytes(sink), nftest::Pattern(300));
+}
+
 TEST_F(HttpTest, HttpsRequestsKeepCertificateChecksUnlessTheOptionIsSet) {
     const DWORD ignored = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_CN_INVALID |
                           SECURITY_FLAG_IGNORE_CERT_DATE_INVALID | SECURITY_FLAG_IGNORE_REVOCATION;

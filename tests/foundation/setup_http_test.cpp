@@ -50,6 +50,32 @@ TEST_F(SetupHttpTest, GetReadsTheBodyAndFailuresArePlainNumbers) {
     EXPECT_EQ(error.code, 20u);
 }
 
+TEST_F(SetupHttpTest, RedirectLoopsSilentServersAndBrokenAnswersArePlainNumberedFailures) {
+    XHttpOptions options;
+    options.receiveTimeout = 1000;
+    struct Case {
+        const wchar_t* path;
+        uint32_t code;
+    } cases[] = {
+        {L"/loop", 15},
+        {L"/silent?ms=6000", 6},
+        {L"/raw?kind=garbage", 17},
+        {L"/raw?kind=long", 17},
+        {L"/raw?kind=neglen", 17},
+    };
+    for (auto& c : cases) {
+        XMemoryWriteStream body;
+        XErrorPair error;
+        const DWORD t0 = ::GetTickCount();
+        EXPECT_FALSE(XHttp::Get(options, Url(c.path), &body, &error)) << c.path;
+        EXPECT_EQ(error.code, c.code) << c.path;
+        EXPECT_LT(::GetTickCount() - t0, 4500u) << c.path;
+    }
+    XMemoryWriteStream body;
+    XErrorPair error;
+    EXPECT_TRUE(XHttp::Get(options, Url(L"/loop?stop=10"), &body, &error)) << error.code;
+}
+
 TEST_F(SetupHttpTest, AReportQueryWithBlanksIsSentEscaped) {
     XMemoryWriteStream out;
     ASSERT_TRUE(XHttp::Get(L"XHttp", Url(L"/echo?name=skerl&log=Setup.exe; skin error\x01"), &out));

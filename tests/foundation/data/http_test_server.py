@@ -11,6 +11,12 @@ Routes (query parameters in brackets):
   /redirect   302 to /bytes?n=10
   /echo...    the request line and headers as the body
   POST /post  the request line, headers, a blank line and the body
+Hostile answers, each bounded in time:
+  /loop       302 to itself (n counts up), for ever or until n reaches stop
+  /silent     reads the request and never answers [ms, default 20000]
+  /stall      announces n bytes, sends half and stops [n, ms]
+  /raw        a hand-written answer, then the connection closes [kind:
+              garbage, http09, long, neglen, badchunk, hugechunk, chunked]
 """
 import os
 import sys
@@ -34,6 +40,18 @@ BLOCK = bytes(range(251))
 
 def pattern(n):
     return (BLOCK * (n // 251 + 1))[:n]
+
+
+OK = b"HTTP/1.1 200 OK\r\nConnection: close\r\n"
+RAW = {
+    "garbage": b"GARBAGE LINE\r\nX: y\r\n\r\n" + pattern(50),
+    "http09": pattern(300),
+    "long": OK + b"Content-Length: 10\r\n\r\n" + pattern(300),
+    "neglen": OK + b"Content-Length: -5\r\n\r\n" + pattern(300),
+    "badchunk": OK + b"Transfer-Encoding: chunked\r\n\r\nzz\r\n" + pattern(300),
+    "hugechunk": OK + b"Transfer-Encoding: chunked\r\n\r\nfffffffffffffffff\r\n" + pattern(300),
+    "chunked": OK + b"Transfer-Encoding: chunked\r\n\r\n12c\r\n" + pattern(300) + b"\r\n0\r\n\r\n",
+}
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -67,6 +85,36 @@ class Handler(BaseHTTPRequestHandler):
             return
         if url.path == "/bytes":
             self.send_bytes(q)
+            return
+        if url.path == "/loop":
+            n = int(q.get("n", "0"))
+            if "stop" in q and n >= int(q["stop"]):
+                self.send_bytes({"n": "10"})
+                return
+            self.send_response(302)
+            stop = "&stop=" + q["stop"] if "stop" in q else ""
+            self.send_header("Location", "/loop?n=%d%s" % (n + 1, stop))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if url.path == "/silent":
+            time.sleep(int(q.get("ms", "20000")) / 1000.0)
+            self.close_connection = True
+            return
+        if url.path == "/stall":
+            n = int(q.get("n", "10000"))
+            self.send_response(200)
+            self.send_header("Content-Length", str(n))
+            self.end_headers()
+            self.wfile.write(pattern(n // 2))
+            self.wfile.flush()
+            time.sleep(int(q.get("ms", "20000")) / 1000.0)
+            self.close_connection = True
+            return
+        if url.path == "/raw":
+            self.wfile.write(RAW.get(q.get("kind", ""), b""))
+            self.wfile.flush()
+            self.close_connection = True
             return
         self.send_response(404)
         body = b"not found"
