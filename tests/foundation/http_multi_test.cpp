@@ -97,10 +97,14 @@ TEST_F(HttpMultiTest, ASingleSourceIsChosenPastTheByteThreshold) {
         last = e.lParam;
     }
     EXPECT_EQ(nftest::ReadFileBytes(target).size(), 300000u);
-    nftest::PumpMessages(50);
-    bool traced = false;
-    for (auto& line : viewer.Lines()) traced |= line.find(L"@@rXHttpMulti-단일 다운로드.(") == 0;
-    EXPECT_TRUE(traced);
+    // The trace line travels as a message of its own: wait for it, however
+    // loaded the machine is.
+    auto traced = [&] {
+        for (auto& line : viewer.Lines())
+            if (line.find(L"@@rXHttpMulti-단일 다운로드.(") == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(nftest::PumpMessagesUntil(10000, traced));
 }
 
 TEST_F(HttpMultiTest, ASlowSourceIsChosenAfterFiveSeconds) {
