@@ -64,6 +64,25 @@ struct XSkinErrorInfo {
     int32_t xmlColumn = 0;
 
     void Clear() { *this = XSkinErrorInfo(); }
+
+    // The body of XXSkin::ReportError: the whole record is replaced.
+    void Report(const XErrorPair& code, const wchar_t* detailText, const wchar_t* secondText, int32_t atLine,
+                int32_t atColumn) {
+        Clear();
+        error = code;
+        detail = detailText ? detailText : L"";
+        second = secondText ? secondText : L"";
+        line = atLine;
+        column = atColumn;
+    }
+    // The body of XXSkin::ReportXmlError: kSkinErrXml for the file, with the
+    // parser's error at its line and column.
+    void ReportXml(const wchar_t* fileName, const XErrorPair& parserError, int32_t atLine, int32_t atColumn) {
+        Report(XErrorPair(kSkinErrXml), fileName, L"", atLine, atColumn);
+        xmlError = parserError;
+        xmlLine = atLine;
+        xmlColumn = atColumn;
+    }
 };
 
 // The text that explains a skin error record (English; Korean in the setup

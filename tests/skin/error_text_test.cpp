@@ -38,11 +38,18 @@ TEST(SkinErrorText, SkinCodesTable) {
 }
 
 TEST(SkinErrorText, XmlErrorShowsTheParserTextLineAndColumn) {
-    XSkinErrorInfo r = Record(0xBADB002);
-    r.xmlError.set(0xBAD6000E);
-    r.line = 12;
-    r.column = 7;
+    XSkinErrorInfo r;
+    r.Report(XErrorPair(0xBADB201), L"Skin.xml", L"Left", 3, 4);
+    r.ReportXml(L"Skin.xml", XErrorPair(0xBAD6000E), 12, 7);
+    EXPECT_EQ(r.error.code, 0xBADB002u);
+    EXPECT_EQ(r.second, L"");
+    EXPECT_EQ(r.xmlLine, 12);
     EXPECT_EQ(GetSkinErrorText(r), L"XML parsing error(시작과 종료태그가 다름, line:12 col:7)");
+    // Any later report replaces the whole record.
+    r.Report(XErrorPair(0xBADB003), nullptr, nullptr, 0, 0);
+    EXPECT_EQ(r.xmlError.code, 0u);
+    EXPECT_EQ(r.detail, L"");
+    EXPECT_EQ(GetSkinErrorText(r), L"Cannot Open Control ID File.");
 }
 
 TEST(SkinErrorText, XmlCodesTable) {
