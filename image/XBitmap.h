@@ -253,6 +253,25 @@ public:
     static bool ToPq16Rgba(const XBitmap& bitmap, std::vector<uint16_t>& buffer);
     // (end of HDR to BT.2020 PQ)
 
+    // Skin frame drawings and the transparent region (XBitmapFrame.cpp)
+    // `this` is the source; `source` is the part of it that holds the frame
+    // image and `target` the area of dest it is drawn over (left, top,
+    // right, bottom). The blend flag goes to every DrawTo. Sizes that leave a
+    // part empty draw nothing.
+    // Nine-grid: the corners keep their size, the edges (and, with
+    // fillCentre, the centre) are repeated over the rest. A smaller target
+    // shrinks every part to its share of the target and cuts the pieces.
+    void DrawFrame(XBitmap& dest, const RECT& source, const RECT& target, bool fillCentre, bool blend) const;
+    // Horizontal three-part image: both ends at their size, the middle repeated.
+    void DrawHFrame(XBitmap& dest, const RECT& source, const RECT& target, bool blend) const;
+    // Vertical three-part image: both ends at their size, the middle repeated.
+    void DrawVFrame(XBitmap& dest, const RECT& source, const RECT& target, bool blend) const;
+    // The region of the fully transparent (alpha 0) pixels of a 32-bpp
+    // bitmap, in image coordinates; the caller owns it. Null for other depths
+    // or when the region cannot be built.
+    HRGN CreateAlphaRegion() const;
+    // (end of skin frame drawings and the transparent region)
+
 private:
     bool Fail(uint32_t code);
     bool AllocatePixels(const XBitmapAllocSpec& spec);

@@ -1,0 +1,202 @@
+// The frame drawings of skin images (nine-grid, horizontal and vertical
+// three-part) and the region of an image's fully transparent pixels.
+#include "image/XBitmap.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Part sizes of a nine-grid drawing: the pieces cut from the source and the
+// widths and heights of the border bands in the target.
+struct FrameSplit {
+    int64_t lw, mw, rw, th, mh, bh;  // source pieces
+    int64_t dl, dr, dt, db;          // target bands: left, right, top, bottom
+};
+
+#ifndef NF_SETUP_BUILD
+// Splits a length into first, middle and last parts; the middle and the
+// last part get the floor shares, the first part the rest (31 -> 11, 10, 10).
+void Split3(int64_t n, int64_t& first, int64_t& middle, int64_t& last) {
+    middle = n / 3;
+    last = (n - middle) / 2;
+    first = n - last - middle;
+}
+
+// Source and target are each split three ways (the target from at most the
+// source's size); the pieces are cut to the smaller of both splits.
+bool SplitFrame(int64_t sw, int64_t sh, int64_t dw, int64_t dh, FrameSplit& f) {
+    int64_t sl, sm, sr, st, smh, sb;
+    Split3(sw, sl, sm, sr);
+    Split3(sh, st, smh, sb);
+    if (sl <= 0 || st <= 0) return false;
+    int64_t dlw, dmw, drw, dth, dmh, dbh;
+    Split3(std::min(dw, sw), dlw, dmw, drw);
+    Split3(std::min(dh, sh), dth, dmh, dbh);
+    if (dlw <= 0 || dth <= 0) return false;
+    f = {std::min(sl, dlw), std::min(sm, dmw), std::min(sr, drw), std::min(st, dth), std::min(smh, dmh),
+         std::min(sb, dbh), dlw, drw, dth, dbh};
+    return true;
+}
+#else
+// The setup program splits evenly: every piece is a third of the smaller of
+// source and target, and so is every border band.
+bool SplitFrame(int64_t sw, int64_t sh, int64_t dw, int64_t dh, FrameSplit& f) {
+    const int64_t w = std::min(dw, sw) / 3, h = std::min(dh, sh) / 3;
+    if (w <= 0 || h <= 0) return false;
+    f = {w, w, w, h, h, h, w, w, h, h};
+    return true;
+}
+#endif
+
+// Repeats the source piece (px, py, pw x ph) over the band.
+void TilePiece(const XBitmap& src, XBitmap& dest, int64_t px, int64_t py, int64_t pw, int64_t ph, int64_t left,
+               int64_t top, int64_t right, int64_t bottom, bool blend) {
+    if (pw <= 0 || ph <= 0 || right <= left || bottom <= top) return;
+    RECT band = {static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                 static_cast<LONG>(bottom)};
+    src.TileTo(dest, band, static_cast<int>(px), static_cast<int>(py), static_cast<int>(pw),
+               static_cast<int>(ph), blend);
+}
+
+// DrawTo for computed sizes: nothing when a size is not positive (DrawTo
+// would read -1 as "to the source's edge").
+void DrawPart(const XBitmap& src, XBitmap& dest, int64_t dx, int64_t dy, int64_t sx, int64_t sy, int64_t w,
+              int64_t h, bool blend) {
+    if (w <= 0 || h <= 0) return;
+    src.DrawTo(dest, static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(sx), static_cast<int>(sy),
+               static_cast<int>(w), static_cast<int>(h), blend);
+}
+
+}  // namespace
+
+void XBitmap::DrawFrame(XBitmap& dest, const RECT& s, const RECT& d, bool fillCentre, bool blend) const {
+    const int64_t sw = int64_t{s.right} - s.left, sh = int64_t{s.bottom} - s.top;
+    const int64_t dw = int64_t{d.right} - d.left, dh = int64_t{d.bottom} - d.top;
+    if (fillCentre && sh == dh) {
+        DrawHFrame(dest, s, d, blend);
+        return;
+    }
+    FrameSplit f;
+    if (!SplitFrame(sw, sh, dw, dh, f)) return;
+
+    // Edges first, then the corners over their ends, then the centre.
+    TilePiece(*this, dest, s.left + f.lw, s.top, f.mw, f.th, d.left + f.dl, d.top, d.right - f.dr, d.top + f.dt,
+              blend);
+    TilePiece(*this, dest, s.left + f.lw, s.bottom - f.bh, f.mw, f.bh, d.left + f.dl, d.bottom - f.db,
+              d.right - f.dr, d.bottom, blend);
+    TilePiece(*this, dest, s.left, s.top + f.th, f.lw, f.mh, d.left, d.top + f.dt, d.left + f.dl, d.bottom - f.db,
+              blend);
+    TilePiece(*this, dest, s.right - f.rw, s.top + f.th, f.rw, f.mh, d.right - f.dr, d.top + f.dt, d.right,
+              d.bottom - f.db, blend);
+    TilePiece(*this, dest, s.left, s.top, f.lw, f.th, d.left, d.top, d.left + f.dl, d.top + f.dt, blend);
+    TilePiece(*this, dest, s.left, s.bottom - f.bh, f.lw, f.bh, d.left, d.bottom - f.db, d.left + f.dl, d.bottom,
+              blend);
+    TilePiece(*this, dest, s.right - f.rw, s.top, f.rw, f.th, d.right - f.dr, d.top, d.right, d.top + f.dt, blend);
+    TilePiece(*this, dest, s.right - f.rw, s.bottom - f.bh, f.rw, f.bh, d.right - f.dr, d.bottom - f.db, d.right,
+              d.bottom, blend);
+    if (fillCentre)
+        TilePiece(*this, dest, s.left + f.lw, s.top + f.th, f.mw, f.mh, d.left + f.dl, d.top + f.dt,
+                  d.right - f.dr, d.bottom - f.db, blend);
+}
+
+void XBitmap::DrawHFrame(XBitmap& dest, const RECT& s, const RECT& d, bool blend) const {
+    const int64_t sw = int64_t{s.right} - s.left, sh = int64_t{s.bottom} - s.top;
+    const int64_t dw = int64_t{d.right} - d.left;
+    if (sw <= 0 || sh <= 0 || dw <= 0) return;
+    if (sw / 2 >= dw) {
+        // At most half as wide: the two outer parts meet (and may overlap).
+        const int64_t g = dw / 2 + 1;
+        DrawPart(*this, dest, d.left, d.top, s.left, s.top, g, sh, blend);
+        DrawPart(*this, dest, d.right - g, d.top, s.right - g, s.top, g, sh, blend);
+        return;
+    }
+    const int64_t e = (sw + 1) / 3;
+    DrawPart(*this, dest, d.left, d.top, s.left, s.top, e, sh, blend);
+    DrawPart(*this, dest, d.right - e, d.top, s.right - e, s.top, e, sh, blend);
+    TilePiece(*this, dest, s.left + e, s.top, e, sh, d.left + e, d.top, d.right - e,
+              std::min<int64_t>(d.bottom, d.top + sh), blend);
+}
+
+void XBitmap::DrawVFrame(XBitmap& dest, const RECT& s, const RECT& d, bool blend) const {
+    const int64_t sw = int64_t{s.right} - s.left, sh = int64_t{s.bottom} - s.top;
+    const int64_t dh = int64_t{d.bottom} - d.top;
+    if (sw <= 0 || sh <= 0 || dh <= 0) return;
+    if (sh / 2 >= dh) {
+        const int64_t g = dh / 2 + 1;
+        DrawPart(*this, dest, d.left, d.top, s.left, s.top, sw, g, blend);
+        DrawPart(*this, dest, d.left, d.bottom - g, s.left, s.bottom - g, sw, g, blend);
+        return;
+    }
+    // The vertical ends are a third rounded down (the horizontal ones round up).
+    const int64_t e = sh / 3;
+    TilePiece(*this, dest, s.left, s.top, sw, e, d.left, d.top, d.right, d.top + e, blend);
+    TilePiece(*this, dest, s.left, s.bottom - e, sw, e, d.left, d.bottom - e, d.right, d.bottom, blend);
+    TilePiece(*this, dest, s.left, s.top + e, sw, e, d.left, d.top + e, d.right, d.bottom - e, blend);
+}
+
+namespace {
+
+// Rectangles are handed to GDI in blocks of at least this many.
+constexpr size_t kRegionBlock = 1000;
+
+// ORs the pending rectangles into `result`. A block that cannot be allocated
+// is skipped; a failed combination is a failure.
+bool FlushRects(HRGN result, std::vector<RECT>& pending, LONG width, LONG height) {
+    if (pending.empty()) return true;
+    const size_t count = pending.size();
+    const size_t bytes = sizeof(RGNDATAHEADER) + count * sizeof(RECT);
+    auto* data = static_cast<RGNDATA*>(std::malloc(bytes));
+    if (!data) {
+        pending.clear();
+        return true;
+    }
+    data->rdh.dwSize = sizeof(RGNDATAHEADER);
+    data->rdh.iType = RDH_RECTANGLES;
+    data->rdh.nCount = static_cast<DWORD>(count);
+    data->rdh.nRgnSize = static_cast<DWORD>(bytes);
+    data->rdh.rcBound = {0, 0, width, height};
+    std::copy(pending.begin(), pending.end(), reinterpret_cast<RECT*>(data->Buffer));
+    pending.clear();
+    HRGN part = ::ExtCreateRegion(nullptr, static_cast<DWORD>(bytes), data);
+    std::free(data);
+    if (!part) return false;
+    const int combined = ::CombineRgn(result, result, part, RGN_OR);
+    ::DeleteObject(part);
+    return combined != ERROR;
+}
+
+}  // namespace
+
+HRGN XBitmap::CreateAlphaRegion() const {
+    if (bpp != 32 || !pixels || width <= 0 || height <= 0) return nullptr;
+    HRGN result = ::CreateRectRgn(0, 0, 0, 0);
+    if (!result) return nullptr;
+    std::vector<RECT> pending;
+    pending.reserve(kRegionBlock + static_cast<size_t>(width) / 2 + 1);
+    for (int32_t row = 0; row < height; ++row) {
+        // A bottom-up DIB holds the bottom row first.
+        const LONG y = allocKind == XBMP_DIB_BOTTOMUP ? height - 1 - row : row;
+        const uint8_t* p = Row(row);
+        int32_t x = 0;
+        while (x < width) {
+            if (p[static_cast<size_t>(x) * 4 + 3] != 0) {
+                ++x;
+                continue;
+            }
+            const int32_t start = x;
+            while (x < width && p[static_cast<size_t>(x) * 4 + 3] == 0) ++x;
+            pending.push_back({start, y, x, y + 1});
+        }
+        if (pending.size() >= kRegionBlock && !FlushRects(result, pending, width, height)) {
+            ::DeleteObject(result);
+            return nullptr;
+        }
+    }
+    if (!FlushRects(result, pending, width, height)) {
+        ::DeleteObject(result);
+        return nullptr;
+    }
+    return result;
+}
