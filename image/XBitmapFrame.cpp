@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -147,20 +148,24 @@ bool FlushRects(HRGN result, std::vector<RECT>& pending, LONG width, LONG height
     if (pending.empty()) return true;
     const size_t count = pending.size();
     const size_t bytes = sizeof(RGNDATAHEADER) + count * sizeof(RECT);
-    auto* data = static_cast<RGNDATA*>(std::malloc(bytes));
-    if (!data) {
+    // Header and rectangles in one block (RGNDATA declares its buffer as one byte).
+    auto* block = static_cast<uint8_t*>(std::malloc(bytes));
+    if (!block) {
         pending.clear();
         return true;
     }
-    data->rdh.dwSize = sizeof(RGNDATAHEADER);
-    data->rdh.iType = RDH_RECTANGLES;
-    data->rdh.nCount = static_cast<DWORD>(count);
-    data->rdh.nRgnSize = static_cast<DWORD>(bytes);
-    data->rdh.rcBound = {0, 0, width, height};
-    std::copy(pending.begin(), pending.end(), reinterpret_cast<RECT*>(data->Buffer));
+    RGNDATAHEADER header{};
+    header.dwSize = sizeof(RGNDATAHEADER);
+    header.iType = RDH_RECTANGLES;
+    header.nCount = static_cast<DWORD>(count);
+    header.nRgnSize = static_cast<DWORD>(bytes);
+    header.rcBound = {0, 0, width, height};
+    std::memcpy(block, &header, sizeof(header));
+    std::memcpy(block + sizeof(header), pending.data(), count * sizeof(RECT));
     pending.clear();
+    const auto* data = reinterpret_cast<const RGNDATA*>(block);
     HRGN part = ::ExtCreateRegion(nullptr, static_cast<DWORD>(bytes), data);
-    std::free(data);
+    std::free(block);
     if (!part) return false;
     const int combined = ::CombineRgn(result, result, part, RGN_OR);
     ::DeleteObject(part);
