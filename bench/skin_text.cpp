@@ -1,0 +1,116 @@
+// Speed of skin text: Measure and DrawText per call with GDI and GDI+ fonts
+// (GDI+ makes a graphics object per call), markup layout of a wrapped
+// 2,000-character paragraph against DrawTextW with DT_WORDBREAK, and text
+// shadows: the first render with blur 8 and 16 on 300x40 against a cached
+// redraw and one blend of the same area.
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "bench/BenchUtil.h"
+#include "foundation/XXmlNode.h"
+#include "image/XBitmap.h"
+#include "image/XCodecConfig.h"
+#include "skin/XFont.h"
+#include "skin/XRichText.h"
+#include "skin/XSkinText.h"
+
+namespace {
+
+using bench::BestOf;
+
+void FontCalls(int engine, const char* name, XBitmap& canvas) {
+    auto font = CreateXFont(engine);
+    font->Create(L"Arial", 9, false, false, false, 96);
+    font->SetColor(0, 255);
+    HDC dc = canvas.GetDC();
+    const wchar_t* text = L"Capture the whole screen";
+    const int n = 2000;
+    volatile LONG sink = 0;
+    const double measure = BestOf(3, [&] {
+        for (int i = 0; i < n; ++i) sink = sink + font->Measure(dc, text, -1, DT_SINGLELINE).cx;
+    });
+    const double draw = BestOf(3, [&] {
+        for (int i = 0; i < n; ++i) font->DrawText(dc, text, -1, RECT{0, 0, 300, 40}, DT_SINGLELINE | DT_VCENTER, nullptr);
+    });
+    canvas.ReleaseDC();
+    std::printf("%-5s Measure %7.1f us/call   DrawText %7.1f us/call\n", name, measure / n * 1e6, draw / n * 1e6);
+}
+
+std::wstring Paragraph(size_t length) {
+    const wchar_t* words[] = {L"capture", L"the", L"screen", L"region", L"window", L"clipboard",
+                              L"a", L"selection", L"monitor", L"countdown", L"interval,", L"saved."};
+    std::wstring text;
+    for (size_t i = 0; text.size() < length; ++i) {
+        text += words[(i * 7) % std::size(words)];
+        text += L' ';
+    }
+    text.resize(length);
+    return text;
+}
+
+void MarkupLayout() {
+    const std::wstring text = Paragraph(2000);
+    XRichText rich;
+    rich.SetDefaultFont(L"Arial", 9, false, false, false);
+    rich.SetWrapWidth(300);
+    const double setText = BestOf(5, [&] { rich.SetText(text); });
+    int width = 300;
+    const double relayout = BestOf(5, [&] { rich.SetWrapWidth(width ^= 1); });
+
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HFONT font = ::CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, L"Arial");
+    HGDIOBJ old = ::SelectObject(dc, font);
+    const double gdi = BestOf(5, [&] {
+        RECT r{0, 0, 300, 0};
+        ::DrawTextW(dc, text.c_str(), -1, &r, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+    });
+    ::SelectObject(dc, old);
+    ::DeleteObject(font);
+    ::DeleteDC(dc);
+    std::printf("markup 2000 chars at 300 px: SetText %.2f ms, layout at a new width %.2f ms (%zu lines); "
+                "DrawTextW DT_WORDBREAK %.2f ms\n",
+                setText * 1e3, relayout * 1e3, rich.GetLines().size(), gdi * 1e3);
+}
+
+void Effects() {
+    XBitmap canvas;
+    canvas.Create(300, 40, 32);
+    for (int blur : {8, 16}) {
+        XXmlNode element;
+        element.AddAttribute(L"Text", L"Shadowed caption text");
+        element.AddAttribute(L"FontSize", L"14");
+        const std::wstring shadow = L"2 2 " + std::to_wstring(blur) + L" #000000";
+        element.AddAttribute(L"TextShadow", shadow.c_str());
+        XSkinText text(nullptr);
+        text.LoadAttributes(nullptr, &element, 0);
+        int flip = 0;
+        const double first = BestOf(5, [&] {
+            // A new text each time: the mask, the ink box and the layers are made again.
+            text.SetText(flip++ & 1 ? L"Shadowed caption text" : L"Shadowed caption text!");
+            text.Draw(canvas, RECT{0, 0, 300, 40}, nullptr, RECT{0, 0, 0, 0}, true, false, 255, false);
+        });
+        const double cached = BestOf(20, [&] {
+            text.Draw(canvas, RECT{0, 0, 300, 40}, nullptr, RECT{0, 0, 0, 0}, true, false, 255, false);
+        });
+        const XBitmap& layer = *text.GetEffects()->Layers().at(0);
+        const double blend = BestOf(20, [&] { layer.BlendOver(canvas, 0, 0); });
+        std::printf("shadow blur %2d on 300x40: first render %.3f ms, cached redraw %.3f ms, one blend %.3f ms\n",
+                    blur, first * 1e3, cached * 1e3, blend * 1e3);
+    }
+}
+
+}  // namespace
+
+int main() {
+    XCodecInstallDefaultAllocator();
+    XBitmap canvas;
+    canvas.Create(300, 40, 32);
+    FontCalls(XFONT_ENGINE_GDI, "GDI", canvas);
+    FontCalls(XFONT_ENGINE_GDIPLUS, "GDI+", canvas);
+    MarkupLayout();
+    Effects();
+    return 0;
+}
