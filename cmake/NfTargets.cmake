@@ -40,16 +40,18 @@ function(nf_add_subsystem name)
   endif()
 endfunction()
 
-# nf_add_tests(<subsystem> LIBS <libs>... [SETUP_LIBS <libs>...])
+# nf_add_tests(<subsystem> LIBS <libs>... [SETUP_LIBS <libs>...] [HELPERS <files>...])
 #   One test executable per tests/<subsystem>/*_test.cpp, named
 #   test_<subsystem>_<stem>, linked with LIBS and GoogleTest/GoogleMock;
 #   files named setup_*_test.cpp link SETUP_LIBS instead (the setup
 #   program's variants). Each executable is one CTest entry run under wine.
-#   Extra sources for one executable: target_sources(test_<subsystem>_<stem> ...).
+#   Every *_helper.cpp of the folder and every HELPERS file goes into each
+#   executable. Extra sources for one executable: target_sources(test_<subsystem>_<stem> ...).
 function(nf_add_tests sub)
-  cmake_parse_arguments(A "" "" "LIBS;SETUP_LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;SETUP_LIBS;HELPERS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_helper.cpp)
+  list(APPEND helpers ${A_HELPERS})
   foreach(t IN LISTS tests)
     get_filename_component(stem ${t} NAME_WE)
     string(REGEX REPLACE "_test$" "" stem ${stem})
