@@ -1,13 +1,17 @@
 // XFontGDI: a GDI font drawn and measured with DrawTextW.
 #include "skin/XFontGDI.h"
 
-bool XFontGDI::Create(const wchar_t* face, float points, bool bold, bool italic, bool underline, int dpi) {
+HFONT XFontGDI::MakeFont(const wchar_t* face, float points, bool bold, bool italic, bool underline, int dpi) {
     // Computed in floating point and truncated toward zero: 8.25 pt at 96 DPI
     // is 11 pixels.
     const int height = -static_cast<int>(static_cast<double>(dpi) * points / 72.0);
-    font_.reset(::CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic ? TRUE : FALSE,
-                              underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                              CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, face ? face : L""));
+    return ::CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic ? TRUE : FALSE, underline ? TRUE : FALSE,
+                         FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0,
+                         face ? face : L"");
+}
+
+bool XFontGDI::Create(const wchar_t* face, float points, bool bold, bool italic, bool underline, int dpi) {
+    font_.reset(MakeFont(face, points, bold, italic, underline, dpi));
     return static_cast<bool>(font_);
 }
 

@@ -16,6 +16,10 @@ public:
 
     HFONT Handle() const { return font_.get(); }
 
+    // The GDI font of a skin: height -(dpi x points / 72) truncated toward
+    // zero, ClearType quality. The caller owns it.
+    static HFONT MakeFont(const wchar_t* face, float points, bool bold, bool italic, bool underline, int dpi);
+
 private:
     // Transparent background, the colour and the font; restores all three.
     void DrawCore(HDC dc, const wchar_t* text, int length, RECT& rect, UINT format);

@@ -6,6 +6,7 @@
 #include "foundation/XDpiApi.h"
 #include "foundation/XXmlNode.h"
 #include "image/XBitmap.h"
+#include "skin/XFontGDI.h"
 #include "skin/XSkinContext.h"
 #include "skin/XSkinCreateParam.h"
 #include "skin/XSkinError.h"
@@ -343,10 +344,8 @@ int XSkinText::DrawToBitmap(XBitmap& dest, const RECT& box, const RECT* clip, co
 
 HFONT XSkinText::GetGdiFont() {
     if (!gdiFont_) {
-        const int height = -static_cast<int>(static_cast<double>(GetTextDpi()) * font_.size / 72.0);
-        gdiFont_.reset(::CreateFontW(height, 0, 0, 0, font_.bold ? FW_BOLD : FW_NORMAL, font_.italic ? TRUE : FALSE,
-                                     font_.underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, font_.face.c_str()));
+        gdiFont_.reset(XFontGDI::MakeFont(font_.face.c_str(), font_.size, font_.bold != 0, font_.italic != 0,
+                                          font_.underline != 0, GetTextDpi()));
     }
     return gdiFont_.get();
 }
