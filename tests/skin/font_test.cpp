@@ -87,6 +87,38 @@ TEST(XFont, BoldMeasuresWiderThanRegularWithBothEngines) {
     }
 }
 
+TEST(XFontGDI, UnderlineAddsInkRows) {
+    auto inkBottom = [](XFont& font) {
+        Canvas canvas(200, 40);
+        font.SetColor(0, 255);
+        font.DrawText(canvas.dc, L"acemnorsuvwxz", -1, RECT{0, 0, 200, 40}, DT_SINGLELINE | DT_VCENTER, nullptr);
+        GdiFlush();
+        return InkBounds(canvas.bmp, 0xFFFFFF).bottom;
+    };
+    XFontGDI plain, underlined;
+    ASSERT_TRUE(plain.Create(L"Arial", 14, false, false, false, 96));
+    ASSERT_TRUE(underlined.Create(L"Arial", 14, false, false, true, 96));
+    EXPECT_GT(inkBottom(underlined), inkBottom(plain));
+
+}
+
+TEST(XFontGDIP, SetBoldAndSetUnderlineRebuildTheFont) {
+    // Under Wine a GDI+ underline added no ink rows here, so the style is read back.
+    XFontGDIP font;
+    ASSERT_TRUE(font.Create(L"Arial", 14, false, true, false, 96));
+    auto style = [&] {
+        INT s = -1;
+        GdipGetFontStyle(font.Handle(), &s);
+        return s;
+    };
+    EXPECT_EQ(style(), FontStyleItalic);
+    font.SetUnderline(true);
+    font.SetBold(true);
+    EXPECT_EQ(style(), FontStyleItalic | FontStyleUnderline | FontStyleBold);
+    font.SetBold(false);
+    EXPECT_EQ(style(), FontStyleItalic | FontStyleUnderline);
+}
+
 TEST(XFontGDI, ClipLimitsTheDrawingAndLeavesNoClipRegion) {
     Canvas canvas(200, 40);
     XFontGDI font;
