@@ -34,5 +34,16 @@ int main() {
         ::DeleteObject(r);
     });
     std::printf("CreateAlphaRegion of 1920x1080 with noisy alpha (1 pixel in 4 clear): %.1f ms\n", region * 1e3);
+
+    // The usual skin: an opaque frame around one see-through area.
+    XBitmap holed;
+    holed.Create(1920, 1080, 32);
+    holed.Fill(0xFF000000u);
+    holed.FillRect(RECT{20, 40, 1900, 1060}, 0x00000000u);
+    const double hole = bench::BestOf(5, [&] {
+        HRGN r = holed.CreateAlphaRegion();
+        ::DeleteObject(r);
+    });
+    std::printf("CreateAlphaRegion of a 1920x1080 frame around one clear area: %.2f ms\n", hole * 1e3);
     return 0;
 }

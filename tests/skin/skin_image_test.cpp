@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "SkinImageFiles.h"
-#include "image/XCodecConfig.h"
 #include "skin/XSkinBitmap.h"
 #include "skin/XSkinCreateParam.h"
 #include "skin/XSkinDefaultImages.h"
@@ -17,7 +16,6 @@ uint32_t Sys(int index) { return ::GetSysColor(index) | 0xFF000000u; }
 class SkinImages : public ::testing::Test {
 protected:
     void SetUp() override {
-        XCodecInstallDefaultAllocator();
         param_.dpi = 96;
         param_.visualStyles = 1;  // the test prefix has no active theme: system colours all the same
         ASSERT_TRUE(files_.Open(nullptr, dir_.path().c_str(), L""));
