@@ -118,7 +118,9 @@ bool XWebView::Create(const SWebViewParams* params, SWebViewCallback* cb) {
     }
     m_params = *params;
     m_cb = cb;
-    m_rcStored = params->rcBounds;
+    // The browser's bounds are in the view window's own client coordinates:
+    // the view's rectangle in its parent moved to the origin.
+    m_rcStored = RECT{0, 0, r.right - r.left, r.bottom - r.top};
     if (!InitializeWebView()) return false;
     m_pHost->hwnd = m_hWnd;
     return true;

@@ -66,7 +66,8 @@ TEST_F(WebViewFlowTest, LastPendingUrlLoadsOnceTheControllerIsReady) {
     EXPECT_EQ(v->GetLastError(), 0u);
     EXPECT_TRUE(state_->isVisible);
     EXPECT_FALSE(state_->statusBarEnabled);
-    RECT expected{10, 20, 410, 320};
+    // The view sits at (10, 20) in its parent; the page fills the view.
+    RECT expected{0, 0, 400, 300};
     EXPECT_TRUE(EqualRect(&state_->bounds, &expected));
 
     // Ready: straight to the page object, with the runtime's refusals mapped.
@@ -279,6 +280,12 @@ TEST_F(WebViewFlowTest, HistoryShowBoundsAndCursor) {
     nftest::PumpMessages(150);
     EXPECT_EQ(state_->boundsCalls, calls + 1);
 
+    v->OnParentMoved();
+    RECT client{};
+    ::GetClientRect(v->GetHwnd(), &client);
+    nftest::PumpMessages(150);  // nothing moves the page away from the window's origin
+    EXPECT_TRUE(EqualRect(&state_->bounds, &client));
+
     state_->systemCursorId = 32649;  // IDC_HAND
     state_->cursorChanged->Invoke(compositionOf_(), nullptr);
     EXPECT_EQ(reinterpret_cast<HCURSOR>(::GetClassLongPtrW(v->GetHwnd(), GCLP_HCURSOR)),
@@ -288,6 +295,20 @@ TEST_F(WebViewFlowTest, HistoryShowBoundsAndCursor) {
     EXPECT_EQ(reinterpret_cast<HCURSOR>(::GetClassLongPtrW(v->GetHwnd(), GCLP_HCURSOR)),
               ::LoadCursorW(nullptr, IDC_HAND));
     ::SetClassLongPtrW(v->GetHwnd(), GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(::LoadCursorW(nullptr, IDC_ARROW)));
+}
+
+TEST_F(WebViewFlowTest, ViewsShareTheWindowClassOfTheFirst) {
+    // Stock brushes: the class may keep one for the rest of the process.
+    HBRUSH first = static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH));
+    HBRUSH second = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
+    SWebViewParams p = Params();
+    p.hbrBackground = first;
+    IWebView* a = NewView(p, nullptr);
+    p.hbrBackground = second;
+    IWebView* b = NewView(p, nullptr);
+    const LONG_PTR brush = ::GetClassLongPtrW(b->GetHwnd(), GCLP_HBRBACKGROUND);
+    EXPECT_EQ(brush, ::GetClassLongPtrW(a->GetHwnd(), GCLP_HBRBACKGROUND));
+    EXPECT_NE(brush, reinterpret_cast<LONG_PTR>(second));
 }
 
 // ---- Page screenshots ----
