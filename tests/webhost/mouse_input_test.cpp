@@ -92,3 +92,16 @@ TEST_F(MouseInputTest, ExtraButtonsCarryTheirButtonNumber) {
     Send(WM_RBUTTONUP, 0, 20, 20);
     EXPECT_EQ(state_->mouse[2].data, 0u);
 }
+
+TEST_F(MouseInputTest, CaptureTakenAwayEndsTheDragAtTheButtonRelease) {
+    Send(WM_MOUSEMOVE, 0, 40, 40);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 40, 40);
+    ASSERT_EQ(::GetCapture(), hwnd_);
+    ::SetCapture(parent_);  // another window takes the mouse
+    Send(WM_LBUTTONUP, 0, 900, -50);
+    EXPECT_EQ(::GetCapture(), parent_);  // not released by the view
+    ::ReleaseCapture();
+    Send(WM_MOUSEMOVE, 0, 900, -50);  // outside and no longer dragging: only the leave
+    Send(WM_MOUSEMOVE, 0, 901, -50);
+    EXPECT_EQ(Kinds(), (std::vector<int>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSELEAVE}));
+}
