@@ -75,5 +75,6 @@ private:
 // The export WebViewInstalled: the runtime's version can be read.
 bool IsWebViewInstalled();
 
-// The developer-trace text and the shell verb used for URLs that leave the view.
+// A URL for the default browser: http and https URLs go to the shell
+// ("open"); anything else is traced as an error line and dropped.
 void OpenUrlWithShell(const wchar_t* uri);
