@@ -1,0 +1,315 @@
+#pragma once
+// XXSkin: the root of one skin. A host window hands it a skin folder or zip
+// and a file name; the skin builds its control tree from the file's Body,
+// lays it out, composes it into buffers, paints and routes the host window's
+// input, delivers commands, and can itself be nested in another skin as a
+// control (ChildSkin). UI thread of the host window only.
+//
+// Files: XXSkin.cpp (construction, load, unload, errors, lookups),
+// XXSkinRepaint.cpp (queues, composition, message-only window, commands,
+// popup menus, tooltip scheduling), XXSkinHost.cpp (host subclass, input
+// routing, frame hit test, resize and DPI).
+#include <windows.h>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/XXmlDoc.h"
+#include "script/IXScriptCallback.h"
+#include "script/XScript.h"
+#include "foundation/XByteBuffer.h"
+#include "skin/IXSkinCallback.h"
+#include "skin/AControlBase.h"
+#include "skin/XLayout.h"
+#include "skin/XSkinContext.h"
+#include "skin/XSkinCreateParam.h"
+#include "skin/XSkinError.h"
+#include "skin/XSkinFontDesc.h"
+#include "skin/XSkinIdMap.h"
+
+class XLangTable;
+class XSkinFileMan;
+class XSkinMainWindowSubClasser;  // host subclass (XXSkinHost.cpp)
+class XFullscreenHandler;         // frame subclass (XXSkinHost.cpp)
+
+// One entry of the custom-tag registry.
+struct XSkinCustomTag {
+    std::wstring tag;
+    XSkinCustomTagCreator creator = nullptr;
+    void* context = nullptr;
+};
+
+// Check boxes grouped by name (radio groups).
+using XRadioGroupMap = std::map<std::wstring, std::vector<AControlBase*>>;
+
+// Indexes of the script event handlers.
+enum : int {
+    kSkinEventOnSize = 1,
+    kSkinEventOnInit = 2,
+    kSkinEventOnGuiInit = 3,
+    kSkinEventOnEditChange = 4,
+};
+
+// Message-only window timers.
+enum : UINT_PTR {
+    kSkinTimerTooltipShow = 1,
+    kSkinTimerTooltipHide = 2,
+    kSkinTimerNextMenu = 4,
+    kSkinTimerNoise = 5,
+};
+
+class XXSkin : public AControlBase, public IXScriptCallback, public IXSkinContext {
+public:
+    XXSkin();
+    ~XXSkin() override;
+
+    // ---- Loading (XXSkin.cpp) ----
+    // The hosts' entry point: opens the source (a folder or a zip file) and
+    // loads a top skin. fileName may name a sub-folder with "\".
+    bool LoadFromFileMan(HINSTANCE instance, HWND host, const wchar_t* sourcePath, const wchar_t* fileName,
+                         const wchar_t* idFileName, const XSkinCreateParam& params);
+#ifdef NF_SETUP_BUILD
+    // The setup program's skins come from a zip held in memory ("MemoryBuffer").
+    bool LoadSkinFromMemory(HINSTANCE instance, HWND host, const void* zip, size_t size, const wchar_t* fileName,
+                            const wchar_t* idFileName, const XSkinCreateParam& params);
+    // LoadFromFileMan, then script (empty in every caller) after the script elements.
+    bool Create(HINSTANCE instance, HWND host, const wchar_t* sourcePath, const wchar_t* fileName,
+                const wchar_t* idFileName, const XSkinCreateParam& params, const wchar_t* script);
+#endif
+    bool Load(HINSTANCE instance, HWND host, const std::shared_ptr<XSkinFileMan>& files, const wchar_t* fileName,
+              const wchar_t* idFileName, const XSkinCreateParam& params, bool child);
+    void Unload(bool final);
+    bool LoadHead(const XXmlNode* head, int* width, int* height);
+    bool LoadBody(AControlBase* parent, const XXmlNode* element);
+    bool LoadChildren(AControlBase* parent, XLayoutNode* parentNode, const XXmlNode* node);
+    // The control of one element (standard tags through the process-wide
+    // factory, then the custom tags, ChildSkin here); null with the error
+    // recorded.
+    AControlBase* CreateControl(const XXmlNode* element, AControlBase* parent, XAlignSpec* spec);
+    XXSkin* CreateChildSkin(const XXmlNode* element, AControlBase* parent, XAlignSpec* spec);
+    static bool LoadChildSkin(XXSkin* child, XXSkin* parentSkin, const wchar_t* fileName, const XXmlNode* element,
+                              XAlignSpec* spec);
+    bool CreateTooltip();
+    void ReportXmlError(const wchar_t* fileName, const XErrorPair& xmlError, int line, int column);
+    // Custom tags: register before each load (Unload empties the registry).
+    void RegisterCustomTag(const wchar_t* tag, XSkinCustomTagCreator creator, void* context);
+    void ClearCustomTags();
+    bool FindCustomTag(const wchar_t* tag, XSkinCustomTag* entry, bool searchParents);
+
+    // ---- IXSkinContext ----
+    void ReportError(DWORD code, const wchar_t* detail, const wchar_t* second, int line, int column) override;
+    bool Localize(const wchar_t* key, std::wstring& text) override;
+    int GetDpi() const override;
+    const XSkinCreateParam& GetCreateParam() const override { return params_; }
+    const wchar_t* GetSkinFileName() const override { return skinFileName_.c_str(); }
+    const XSkinFontDesc* GetDefaultFont() const override { return &defaultFont_; }
+    // The language text of a key (a leading "$" is skipped); may be empty.
+    std::wstring Localize(const wchar_t* key);
+    bool LoadLayoutAttributes(XAlignSpec* spec, const XXmlNode* element);
+    bool LoadIdFile(const wchar_t* fileName);
+
+    // ---- IXScriptCallback (the script host comes later; see XXSkin.cpp) ----
+    int CallFunc(const wchar_t* key, XScriptValue** args, int count, XScriptValue* result) override;
+    void Print(const wchar_t* text) override;
+    void Debug(const wchar_t* text) override;
+    void OnError(const wchar_t* text) override;
+
+    // ---- Repaint, commands, timers (XXSkinRepaint.cpp) ----
+    void Invalidate(const RECT& rect);
+    void InvalidateAlign(AControlBase* control);
+    void InvalidateControl();
+    void ProcessAlignQueue();
+    void UnionOverlapping(AControlBase* control, RECT& rect);
+    void ComposeTopLevelItems(const RECT& rect);
+    void RepaintRegion(std::vector<AControlBase*>& out, AControlBase* control, const RECT& rect);
+    const std::vector<AControlBase*>& GetTopLevelItems();
+    void RedrawAll();
+    // Buttons queue their command ids here (a message follows).
+    void PostCommand(UINT id);
+    void ProcessPostedCommands();
+    int TrackPopupMenu(UINT id, HWND owner, HMENU destroyAfter, HMENU menu);
+    void OnTimer(UINT_PTR id);
+    using AControlBase::OnTimer;
+    void ScheduleTooltip(AControlBase* control, int show, int autoHide, int immediate);
+    std::shared_ptr<IXSkinTooltip> GetTooltip();
+    AControlBase* FindControlByName(const wchar_t* name);
+    int SetControlText(UINT id, const std::wstring& text);
+    XRadioGroupMap& GetRadioGroups();
+    // Posts a WM_XSKINNOTIFY_ message to the host and hands it to the callback.
+    void PostNotify(UINT message, WPARAM wParam, LPARAM lParam);
+    // The control under a point (skin coordinates) that takes mouse events,
+    // and the one that sets the cursor; null when none.
+    AControlBase* MouseSearch(POINT point);
+    AControlBase* CursorSearch(POINT point);
+    static LRESULT CALLBACK XSkinWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // ---- Host window and input (XXSkinHost.cpp) ----
+    bool OnHostSize();
+    bool Resize(int width, int height, bool force);
+    int SetRect(const RECT* rect) override;
+    void Show(int visible) override;
+    int OnMouseMove(POINT point, int nonClient) override;
+    void OnMouseLeave() override;
+    int OnLButtonDown(POINT point, int nonClient) override;
+    int OnLButtonUp(POINT point, int nonClient) override;
+    int OnLButtonDblClk(POINT point) override;
+    int OnRButtonDown(POINT point) override;
+    int OnRButtonUp(POINT point) override;
+    int OnMButtonDown(POINT point) override;
+    int OnMButtonUp(POINT point) override;
+    int OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    int GetNcHitTest(POINT point) override;
+    int DispatchButtonDown(POINT point, int button, int nonClient);
+    int DispatchButtonUp(POINT point, int kind, int nonClient);
+    int OnMouseWheel(UINT keys, short delta, bool horizontal);
+    using AControlBase::OnMouseWheel;
+    int NcHitTest(POINT point);
+    void AddHoverControl(AControlBase* control);
+    void UpdateHover(const POINT* point);
+    BOOL SetCapture(AControlBase* control);
+    void SetFocusControl(AControlBase* control);
+    void OnDpiChanged(int dpi);
+    void ApplyDpi(int dpi, XLayoutNode* node, bool toDevice);
+    // Load step 6: the host subclass and the full-screen handler.
+    void AttachHost();
+    // Removes every subclass still attached to the host (also at destruction).
+    void DetachHost();
+
+    // ---- Slots ----
+    void Reset() override;
+    XXSkin* AsSkin() override { return this; }
+
+    // ---- State the hosts, controls and tests read ----
+    bool IsLoaded() const { return loaded_ != 0; }
+    bool IsChildSkin() const { return childSkin != 0; }
+    HWND HostWindow() const { return host_; }
+    HWND MessageWindow() const { return messageWindow_; }
+    const XSkinErrorInfo& ErrorInfo() const { return error_; }
+    XSkinIdMap& Ids() { return *ids_; }
+    XLayout& Layout() { return layout_; }
+    XSkinCreateParam& Params() { return params_; }
+    XXSkin* ParentSkin() const { return parentSkin_; }
+    XXSkin* TopSkin();
+    const std::shared_ptr<XSkinFileMan>& FileMan() const { return fileMan_; }
+    IXSkinCallback* Callback() const { return params_.callback; }
+    AControlBase* FocusControl() const { return focus_; }
+    AControlBase* CaptureControl() const { return captureControl_; }
+    XScript& Script() { return script_; }
+    int WindowWidth() const { return windowWidth_; }
+    int WindowHeight() const { return windowHeight_; }
+    bool HeightFitsChildren() const { return heightFitChild_ != 0; }
+    int TooltipStyle() const { return tooltipSettings_.style; }
+    const XSkinTooltipSettings& TooltipSettings() const { return tooltipSettings_; }
+    bool DebugFrames() const { return debug_ != 0; }
+    size_t DirtyCount() const { return dirty_.size(); }
+    const std::vector<RECT>& DirtyList() const { return dirty_; }
+    size_t AlignQueueCount() const { return alignQueue_.size(); }
+    ULONGLONG FirstQueueTick() const { return firstTick_; }
+    ULONGLONG LastInvalidateTick() const { return lastInvalidateTick_; }
+    AControlBase* TooltipControl() const { return tooltipControl_; }
+    HWND PopupOwner() const { return popupOwner_; }
+    UINT PopupId() const { return popupId_; }
+    AControlBase* NextMenuButton() const { return nextMenuButton_; }
+    // The window region a region control builds; applied at the next resize.
+    void SetPendingRegion(HRGN region);
+    void SetTooltipsEnabled(bool enabled) { tooltipsEnabled_ = enabled ? 1 : 0; }
+
+    // Test seams: the rectangle handed to InvalidateRect of the host, and
+    // the popup menu tracker.
+    using InvalidateHook = void (*)(HWND window, const RECT* rect);
+    static void SetInvalidateHookForTest(InvalidateHook hook);
+    using TrackPopupHook = BOOL (*)(HMENU menu, UINT flags, int x, int y, HWND owner, const TPMPARAMS* params);
+    static void SetTrackPopupHookForTest(TrackPopupHook hook);
+
+private:
+    friend class XSkinMainWindowSubClasser;
+    friend class XFullscreenHandler;
+
+    void InvalidateHost(const RECT* rect);
+    // The next menu button opens its menu (WM_XSKIN_PROCESS_NEXTPOPUPMENU).
+    void OpenNextMenu();
+    // Load steps after the file is parsed (root tag to the first layout).
+    bool LoadDocument(const XXmlNode& root);
+    // Releases what a failed load left (windows, controls, layout, the
+    // id-to-control bindings); the registered names stay.
+    void ReleaseLeftovers();
+    void ApplyCustomFrame();
+    void ExtendFrameForShadow();
+    static bool SkinDwmIsCompositionEnabled(BOOL* enabled);
+    bool CreateMessageWindow();
+    void DestroyMessageWindow();
+    void ResetTooltipState();
+    void SetDefaultFontFromSystem();
+    // The script elements and processing instructions (the script host
+    // finishes this; until then a skin with scripts loads without running them).
+    bool RunSkinScripts(const XXmlNode* root);
+    void CopyErrorFrom(const XXSkin& other);
+    bool LoadFromOpenedSource(HINSTANCE instance, HWND host, const std::shared_ptr<XSkinFileMan>& files,
+                              const wchar_t* fileName, const wchar_t* idFileName, const XSkinCreateParam& params);
+    void FindTopLevelItems();
+
+    XSkinCreateParam params_;
+    HWND host_ = nullptr;
+    HINSTANCE instance_ = nullptr;
+    XSkinMainWindowSubClasser* subclass_ = nullptr;
+    XFullscreenHandler* fullscreen_ = nullptr;
+    HRGN pendingRegion_ = nullptr;
+    int regionApplied_ = 0;
+    HWND messageWindow_ = nullptr;
+    int loaded_ = 0;
+    AControlBase* root_;
+    XLayout layout_;
+    std::shared_ptr<XSkinFileMan> fileMan_;
+    std::wstring skinFileName_;
+    XSkinErrorInfo error_;
+    std::unique_ptr<XSkinIdMap> ids_;
+    XScript script_;
+    std::wstring eventHandlers_[5];
+    int runningDoScript_ = 0;
+    // Head settings.
+    int windowWidth_ = 0;
+    int windowHeight_ = 0;
+    uint8_t heightFitChild_ = 0;
+    XSkinTooltipSettings tooltipSettings_;
+    XSkinFontDesc defaultFont_;
+    int defaultFontAlphaMode_ = 0;
+    int debug_ = 0;
+    // Tooltip scheduling.
+    std::shared_ptr<IXSkinTooltip> tooltip_;
+    int tooltipDpi_ = 96;
+    AControlBase* pendingTooltipControl_ = nullptr;
+    POINT tooltipCursor_{-1, -1};
+    int tooltipAutoHide_ = 0;
+    AControlBase* tooltipControl_ = nullptr;
+    int tooltipLayered_ = 0;
+    int tooltipsEnabled_ = 1;
+    // Run-time queues and input state.
+    std::vector<RECT> dirty_;
+    std::vector<AControlBase*> alignQueue_;
+    std::vector<UINT> commands_;
+    std::vector<AControlBase*> hover_;
+    AControlBase* focus_ = nullptr;
+    AControlBase* captureControl_ = nullptr;
+    uint8_t capturing_ = 0;
+    AControlBase* mouseTarget_ = nullptr;
+    int tracking_ = 0;
+    HWND popupOwner_ = nullptr;
+    UINT popupId_ = 0;
+    AControlBase* nextMenuButton_ = nullptr;
+    std::vector<AControlBase*> topLevel_;
+    ULONGLONG firstTick_ = 0;
+    ULONGLONG lastInvalidateTick_ = 0;
+    // Registries.
+    std::vector<XSkinCustomTag> customTags_;
+    std::unique_ptr<XRadioGroupMap> radioGroups_;
+    XXSkin* parentSkin_ = nullptr;
+    XLangTable* langTable_ = nullptr;
+};
+
+// Repaints now on the top skin of skin's chain of parents.
+void RepaintRootSkin(XXSkin* skin);
+
+// The first child element with exactly this name, or null.
+const XXmlNode* FindChildElement(const XXmlNode* node, const wchar_t* name);

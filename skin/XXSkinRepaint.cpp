@@ -1,0 +1,422 @@
+// The skin's repaint and re-layout queues, composition into the buffers,
+// the message-only window, command delivery, popup menus of menu buttons and
+// tooltip scheduling.
+#include <algorithm>
+
+#include "skin/XSkinMessages.h"
+#include "skin/XXSkin.h"
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"XSKIN_CLASS";
+constexpr wchar_t kWindowName[] = L"XSKIN_NAME";
+constexpr wchar_t kPropName[] = L"XSKIN_PROP";
+
+XXSkin::InvalidateHook g_invalidateHook = nullptr;
+XXSkin::TrackPopupHook g_trackPopupHook = nullptr;
+
+bool Intersects(const RECT& a, const RECT& b) {
+    RECT r;
+    return ::IntersectRect(&r, &a, &b) != 0;
+}
+
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
+void XXSkin::SetInvalidateHookForTest(InvalidateHook hook) { g_invalidateHook = hook; }
+void XXSkin::SetTrackPopupHookForTest(TrackPopupHook hook) { g_trackPopupHook = hook; }
+
+// ---- Message-only window ----
+
+bool XXSkin::CreateMessageWindow() {
+    HINSTANCE instance = instance_ ? instance_ : ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = XSkinWndProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = kClassName;
+    ::RegisterClassExW(&wc);  // registering again changes nothing
+    messageWindow_ = ::CreateWindowExW(0, kClassName, kWindowName, WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                       instance, this);
+    if (!messageWindow_) {
+        // Without it nothing repaints or reaches the host: a load error.
+        const DWORD system = ::GetLastError();
+        ReportError(kSkinErrInternal, kClassName, L"", 0, 0);
+        error_.error.sysError = system;
+        return false;
+    }
+    ::SetPropW(messageWindow_, kPropName, this);
+    return true;
+}
+
+void XXSkin::DestroyMessageWindow() {
+    if (!messageWindow_) return;
+    ::KillTimer(messageWindow_, kSkinTimerTooltipShow);
+    ::KillTimer(messageWindow_, kSkinTimerTooltipHide);
+    ::KillTimer(messageWindow_, kSkinTimerNextMenu);
+    ::DestroyWindow(messageWindow_);
+    messageWindow_ = nullptr;
+}
+
+LRESULT CALLBACK XXSkin::XSkinWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* skin = static_cast<XXSkin*>(::GetPropW(window, kPropName));
+    if (!skin) return ::DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_XSKIN_INVALIDATE) {
+        skin->InvalidateControl();
+        return 0;
+    }
+    if (message == WM_XSKIN_INVALIDATEALIGN) {
+        skin->ProcessAlignQueue();
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_XSKIN_PROCESSPOSTCOMMAND) {
+        skin->ProcessPostedCommands();
+        return 0;
+    }
+    if (message == WM_XSKIN_PROCESS_NEXTPOPUPMENU) {
+        skin->OpenNextMenu();
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        ::RemovePropW(window, kPropName);
+        return 0;
+    }
+    if (message == WM_TIMER && window == skin->messageWindow_) {
+        skin->OnTimer(static_cast<UINT_PTR>(wParam));
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+void XXSkin::OpenNextMenu() {
+    AControlBase* button = nextMenuButton_;
+    if (!button) return;
+    nextMenuButton_ = nullptr;
+#ifdef NF_SETUP_BUILD
+    button->OnLButtonDown(POINT{0, 0}, 0);
+#else
+    if (button->focusWindow) ::SetFocus(button->focusWindow->Handle());
+    if (button->common.enabled) {
+        if (IXSkinButton* b = button->AsButton()) {
+            b->SetVisualState(kSkinButtonPressed);
+            b->HoverLinkedButtons();
+        }
+    }
+#endif
+    // A menu button opens its popup menu on release.
+    button->OnLButtonUp(POINT{0, 0}, 0);
+}
+
+void XXSkin::PostNotify(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (host_) ::PostMessageW(host_, message, wParam, lParam);
+    if (params_.callback) params_.callback->OnPostMessage(message, wParam, lParam);
+}
+
+// ---- Queues ----
+
+void XXSkin::Invalidate(const RECT& r) {
+    if (childSkin && parentSkin_) parentSkin_->Invalidate(r);
+    if (!dirty_.empty() && ::EqualRect(&dirty_.back(), &r)) return;
+    if (IsEmpty(r) || !Intersects(r, root_->rect)) return;
+    dirty_.push_back(r);
+    if (dirty_.size() == 1) {
+        if (messageWindow_) ::PostMessageW(messageWindow_, WM_XSKIN_INVALIDATE, 0, 0);
+        firstTick_ = ::GetTickCount64();
+    }
+}
+
+void XXSkin::InvalidateAlign(AControlBase* control) {
+    if (childSkin && parentSkin_) parentSkin_->InvalidateAlign(control);
+    if (!alignQueue_.empty() && alignQueue_.back() == control) return;
+    if (alignQueue_.empty() && messageWindow_) ::PostMessageW(messageWindow_, WM_XSKIN_INVALIDATEALIGN, 0, 0);
+    alignQueue_.push_back(control);
+    if (alignQueue_.size() == 1) firstTick_ = ::GetTickCount64();
+}
+
+void XXSkin::InvalidateControl() {
+    lastInvalidateTick_ = ::GetTickCount64();
+    if (!alignQueue_.empty()) ProcessAlignQueue();
+    while (!dirty_.empty()) {
+        RECT r = dirty_.front();
+        dirty_.erase(dirty_.begin());
+        for (auto it = dirty_.begin(); it != dirty_.end();) {
+            if (Intersects(*it, r)) {
+                ::UnionRect(&r, &r, &*it);
+                it = dirty_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        UnionOverlapping(root_, r);
+        ComposeTopLevelItems(r);
+    }
+}
+
+void XXSkin::ProcessAlignQueue() {
+    if (alignQueue_.empty()) return;
+    layout_.ArrangeRect(root_->rect);
+    std::vector<AControlBase*> queued;
+    queued.swap(alignQueue_);
+    for (AControlBase* control : queued) {
+        const XLayoutNode* node = control->layoutNode;
+        const bool docks = node && node->spec.align >= kAlignClient && node->spec.align <= kAlignBottom;
+        if (!node || node->spec.visible != 1 || (docks && control->parent)) {
+            if (AControlBase* p = control->parent) {
+                if (XXSkin* s = p->Skin()) s->Invalidate(p->rect);
+            } else if (XXSkin* s = control->AsSkin(); s && s->childSkin) {
+                Invalidate(root_->rect);
+            }
+        } else if (XXSkin* s = control->Skin()) {
+            s->Invalidate(control->rect);
+        }
+    }
+}
+
+// ---- Composition ----
+
+void XXSkin::UnionOverlapping(AControlBase* control, RECT& r) {
+    for (AControlBase* child : control->children) {
+        if (child->IsVisible() && !child->IsEmptyRect() && Intersects(child->rect, r)) {
+            const bool seeThrough = child->common.alpha != 255 || child->common.blur != 0;
+            const bool hasText = child->text && !child->GetText().empty();
+            if (seeThrough || hasText) ::UnionRect(&r, &r, &child->rect);
+        }
+        UnionOverlapping(child, r);
+    }
+}
+
+const std::vector<AControlBase*>& XXSkin::GetTopLevelItems() {
+    if (!topLevel_.empty()) return topLevel_;
+    AControlBase* topmost = nullptr;
+    std::vector<AControlBase*> queue{root_};
+    for (size_t i = 0; i < queue.size(); ++i) {
+        AControlBase* c = queue[i];
+        if (c->common.topLevelItem) {
+            if (c->common.topmostLayer) topmost = c;
+            else topLevel_.push_back(c);
+        }
+        for (AControlBase* child : c->children) queue.push_back(child);
+    }
+    if (topmost) topLevel_.push_back(topmost);
+    if (params_.rootAsLayer && !root_->common.topLevelItem) {
+        root_->common.topLevelItem = 1;
+        topLevel_.push_back(root_);
+    }
+    return topLevel_;
+}
+
+void XXSkin::RepaintRegion(std::vector<AControlBase*>& out, AControlBase* control, const RECT& r) {
+    for (AControlBase* child : control->children) {
+        if (child->IsEmptyRect()) continue;
+        if (Intersects(child->rect, r) && !child->empty) out.push_back(child);
+        else RepaintRegion(out, child, r);
+    }
+}
+
+void XXSkin::ComposeTopLevelItems(const RECT& area) {
+    RECT r = area;
+    int counter = 0;
+    if (params_.layeredComposition) {
+        std::vector<AControlBase*> items;
+        for (AControlBase* item : GetTopLevelItems())
+            if (Intersects(item->rect, r)) items.push_back(item);
+        if (items.empty()) {
+            InvalidateHost(&r);
+            return;
+        }
+        for (AControlBase* item : items)
+            AControlBase::Compose(item, &counter, &item->rect, &item->composition, &item->rect, &item->rect);
+    } else {
+        std::vector<AControlBase*> list;
+        RepaintRegion(list, root_, r);
+        if (list.empty()) return;
+        std::vector<AControlBase*> drawn;
+        for (AControlBase* c : list) {
+            AControlBase* target = c;
+            while (target && !target->common.topLevelItem && target->parent != root_) target = target->parent;
+            if (!target || target == root_) return;
+            // Several dirty controls under one ancestor compose it once:
+            // blending the same pixels twice would darken soft edges.
+            if (std::find(drawn.begin(), drawn.end(), target) != drawn.end()) continue;
+            drawn.push_back(target);
+            AControlBase::Compose(target, &counter, &r, &root_->composition, &root_->rect, &r);
+        }
+    }
+    if (params_.rtl) {
+        // Mirrored, the rectangle's sides swap: (W - right, W - left).
+        const LONG w = root_->rect.right - root_->rect.left;
+        const LONG left = w - r.right, right = w - r.left;
+        r.left = left;
+        r.right = right;
+    }
+    InvalidateHost(&r);
+    if (host_ && (!params_.layeredComposition || capturing_)) ::UpdateWindow(host_);
+}
+
+void XXSkin::InvalidateHost(const RECT* r) {
+    if (g_invalidateHook) g_invalidateHook(host_, r);
+    if (host_) ::InvalidateRect(host_, r, FALSE);
+}
+
+void XXSkin::RedrawAll() {
+    root_->Render(0);
+    for (AControlBase* child : root_->children) child->RenderSubtree();
+    Invalidate(root_->rect);
+    if (childSkin) RepaintRootSkin(this);
+    else InvalidateControl();
+}
+
+void RepaintRootSkin(XXSkin* skin) {
+    if (skin) skin->TopSkin()->InvalidateControl();
+}
+
+// ---- Hit searches ----
+
+AControlBase* XXSkin::MouseSearch(POINT point) {
+    for (auto it = root_->children.rbegin(); it != root_->children.rend(); ++it) {
+        AControlBase* child = *it;
+        if (!child->IsVisible() || !child->HitTest(point)) continue;
+        if (AControlBase* deeper = child->ChildFromPoint(point, 1)) return deeper;
+        if (child->IsMouseTarget()) return child;
+    }
+    return nullptr;
+}
+
+AControlBase* XXSkin::CursorSearch(POINT point) {
+    for (auto it = root_->children.rbegin(); it != root_->children.rend(); ++it) {
+        AControlBase* child = *it;
+        if (!child->IsVisible() || !child->HitTest(point)) continue;
+        if (AControlBase* deeper = child->ChildFromPoint(point, 0)) return deeper;
+        if (!child->common.ignoreMouseEvent) return child;
+    }
+    return nullptr;
+}
+
+// ---- Commands ----
+
+void XXSkin::PostCommand(UINT id) {
+    commands_.push_back(id);
+    if (messageWindow_) ::PostMessageW(messageWindow_, WM_XSKIN_PROCESSPOSTCOMMAND, 0, 0);
+}
+
+void XXSkin::ProcessPostedCommands() {
+    if (!loaded_) return;
+    std::vector<UINT> queued;
+    queued.swap(commands_);
+    for (UINT id : queued) {
+        if (params_.postCommands && host_) ::PostMessageW(host_, WM_COMMAND, id, 0);
+        if (params_.callback) {
+            const wchar_t* name = ids_->GetNameById(id);
+            if (name && *name) params_.callback->OnCommand(id, name);
+        }
+    }
+}
+
+// ---- Popup menus ----
+
+int XXSkin::TrackPopupMenu(UINT id, HWND owner, HMENU destroyAfter, HMENU menu) {
+    AControlBase* control = ids_->FindControl(id);
+    if (!control) {
+        if (destroyAfter) ::DestroyMenu(destroyAfter);
+        return 0;
+    }
+    RECT r = control->rect;
+    if (params_.rtl) {
+        const LONG w = root_->rect.right - root_->rect.left;
+        const LONG left = w - r.right, right = w - r.left;
+        r.left = left;
+        r.right = right;
+    }
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    if (host_) ::MapWindowPoints(host_, nullptr, corners, 2);
+    r = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    popupOwner_ = owner;
+    popupId_ = id;
+    if (messageWindow_) ::SetTimer(messageWindow_, kSkinTimerNextMenu, 50, nullptr);
+    TPMPARAMS tpm{sizeof(TPMPARAMS), r};
+    const UINT flags = TPM_RETURNCMD | TPM_VERTICAL | TPM_RIGHTBUTTON;
+    const BOOL result = g_trackPopupHook ? g_trackPopupHook(menu, flags, r.left, r.bottom, owner, &tpm)
+                                         : ::TrackPopupMenuEx(menu, flags, r.left, r.bottom, owner, &tpm);
+    if (owner) ::PostMessageW(owner, WM_NULL, 0, 0);
+    popupOwner_ = nullptr;
+    popupId_ = 0;
+    if (messageWindow_) ::KillTimer(messageWindow_, kSkinTimerNextMenu);
+    if (AControlBase* again = ids_->FindControl(id)) again->OnMouseLeave();
+    if (destroyAfter) ::DestroyMenu(destroyAfter);
+    return static_cast<int>(result);
+}
+
+// ---- Timers and tooltips ----
+
+void XXSkin::OnTimer(UINT_PTR id) {
+    switch (id) {
+    case kSkinTimerTooltipShow: {
+        ::KillTimer(messageWindow_, kSkinTimerTooltipShow);
+        POINT cursor{};
+        if (!::GetCursorPos(&cursor) || cursor.x != tooltipCursor_.x || cursor.y != tooltipCursor_.y) break;
+        AControlBase* control = pendingTooltipControl_;
+        if (!control || !tooltip_) break;
+        const wchar_t* shown = tooltip_->GetText();
+        if (control == tooltipControl_ && shown && control->common.tooltip == shown) break;
+        tooltipControl_ = control;
+        tooltip_->Show(control, control->common.tooltip.c_str());
+        if (tooltipAutoHide_) ::SetTimer(messageWindow_, kSkinTimerTooltipHide, 3000, nullptr);
+        break;
+    }
+    case kSkinTimerTooltipHide:
+        if (tooltip_) {
+            ::KillTimer(messageWindow_, kSkinTimerTooltipShow);
+            tooltip_->Hide();
+        }
+        ::KillTimer(messageWindow_, kSkinTimerTooltipHide);
+        break;
+    case kSkinTimerNextMenu: {
+        POINT cursor{};
+        if (!::GetCursorPos(&cursor) || !host_ || !::ScreenToClient(host_, &cursor)) break;
+        AControlBase* control = MouseSearch(cursor);
+        if (!control || control->Skin() != this) break;
+        IXSkinButton* button = control->AsButton();
+        const UINT controlId = control->common.id;
+        if (button && button->IsMenuButton() && controlId != 0 && controlId != popupId_ && popupOwner_) {
+            ::SendMessageW(popupOwner_, WM_CANCELMODE, 0, 0);
+            nextMenuButton_ = control;
+            ::PostMessageW(messageWindow_, WM_XSKIN_PROCESS_NEXTPOPUPMENU, 0, 0);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void XXSkin::ScheduleTooltip(AControlBase* control, int show, int autoHide, int immediate) {
+    if (show) {
+#ifndef NF_SETUP_BUILD
+        if (childSkin && !tooltip_) tooltip_ = GetTooltip();
+#else
+        immediate = 0;
+#endif
+        if (tooltip_ && tooltipsEnabled_) {
+            tooltipAutoHide_ = autoHide;
+            pendingTooltipControl_ = control;
+            ::GetCursorPos(&tooltipCursor_);
+            if (messageWindow_)
+                ::SetTimer(messageWindow_, kSkinTimerTooltipShow,
+                           immediate ? 1 : static_cast<UINT>(std::max(tooltipSettings_.showDelay, 0)), nullptr);
+        }
+        return;
+    }
+    if (control == tooltipControl_) {
+        if (tooltip_) {
+            if (messageWindow_) ::KillTimer(messageWindow_, kSkinTimerTooltipShow);
+            tooltip_->Hide();
+        }
+        tooltipControl_ = nullptr;
+    }
+}
+
+std::shared_ptr<IXSkinTooltip> XXSkin::GetTooltip() {
+    if (childSkin && !tooltip_ && parentSkin_) tooltip_ = parentSkin_->GetTooltip();
+    return tooltip_;
+}
