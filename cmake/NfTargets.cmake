@@ -1,13 +1,17 @@
 # Helpers that give every subsystem the same shape.
 #
-# nf_add_subsystem(<name> [SETUP_VARIANT] [DEPS <libs>...] [SOURCES <extra>...])
+# nf_add_subsystem(<name> [SETUP_VARIANT] [SETUP_ONLY] [DEPS <libs>...] [SOURCES <extra>...])
 #   Builds the static library nf_<name> from every .cpp/.c in the folder.
 #   With SETUP_VARIANT it also builds nf_<name>_setup from the same sources with
 #   NF_SETUP_BUILD=1: the variant the 32-bit setup program links. DEPS naming
 #   another nf_ library links its _setup twin into the setup variant.
-#   In an NF_SETUP_ONLY build only the setup variant is made.
+#   In an NF_SETUP_ONLY build only the setup variant is made. SETUP_ONLY
+#   makes only nf_<name>_setup in every build (code of the setup program alone).
 function(nf_add_subsystem name)
-  cmake_parse_arguments(A "SETUP_VARIANT" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "SETUP_VARIANT;SETUP_ONLY" "" "DEPS;SOURCES" ${ARGN})
+  if(A_SETUP_ONLY)
+    set(A_SETUP_VARIANT TRUE)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(APPEND srcs ${A_SOURCES})
   if(NOT srcs)
@@ -19,7 +23,7 @@ function(nf_add_subsystem name)
     endforeach()
     return()
   endif()
-  if(NOT NF_SETUP_ONLY)
+  if(NOT NF_SETUP_ONLY AND NOT A_SETUP_ONLY)
     add_library(nf_${name} STATIC ${srcs})
     target_include_directories(nf_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(nf_${name} PUBLIC ${A_DEPS})

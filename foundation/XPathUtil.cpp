@@ -1,4 +1,3 @@
-#ifndef NF_SETUP_BUILD
 #include "foundation/XPathUtil.h"
 #include <windows.h>
 #include <shlwapi.h>
@@ -143,4 +142,3 @@ std::wstring CombinePath(const std::wstring& folder, const std::wstring& name, w
     if (!folder.empty() && folder.back() == separator) return folder + tail;
     return folder + separator + tail;
 }
-#endif  // NF_SETUP_BUILD

@@ -1,8 +1,7 @@
 #pragma once
 // Path texts: the program's own folder, path pieces and the long-path
 // ("\\?\", "\\?\UNC\") forms that let paths of 260 characters and more reach
-// the file system. Not in the setup program's build.
-#ifndef NF_SETUP_BUILD
+// the file system.
 #include <cstddef>
 #include <string>
 
@@ -32,4 +31,3 @@ std::wstring GetFullPath(const std::wstring& path);
 // folder + name with exactly one separator between them; an empty name (or
 // one that is just the separator) gives the folder with a trailing separator.
 std::wstring CombinePath(const std::wstring& folder, const std::wstring& name, wchar_t separator = L'\\');
-#endif  // NF_SETUP_BUILD

@@ -240,3 +240,11 @@ int32_t DetectImageFormat(const uint8_t* bytes, size_t length, const wchar_t* fi
 
 // The decoder for a format code, or null when the format has none.
 std::unique_ptr<XBitmapDecoder> CreateDecoderForFormat(int32_t format);
+
+#ifdef NF_SETUP_BUILD
+// The setup program decodes PNG with its own small reader, which lives in a
+// layer above this one: it hands its factory here at start-up, and PNG is the
+// only format that then gets a decoder.
+using XDecoderFactory = std::unique_ptr<XBitmapDecoder> (*)();
+void SetPngDecoderFactory(XDecoderFactory factory);
+#endif

@@ -7,8 +7,20 @@
 #include "image/XLibPng.h"
 #include "image/XNanoSvg.h"
 
+#ifdef NF_SETUP_BUILD
+namespace {
+XDecoderFactory g_pngFactory = nullptr;
+}  // namespace
+
+void SetPngDecoderFactory(XDecoderFactory factory) { g_pngFactory = factory; }
+#endif
+
 std::unique_ptr<XBitmapDecoder> CreateDecoderForFormat(int32_t format) {
     switch (format) {
+#ifdef NF_SETUP_BUILD
+    case XIMG_PNG:
+        return g_pngFactory ? g_pngFactory() : nullptr;
+#endif
 #ifndef NF_SETUP_BUILD
     case XIMG_JPEG:
         return std::make_unique<XLibJpeg>();

@@ -1,0 +1,83 @@
+#pragma once
+// Extraction of the product archive (the 7z region of the setup program's own
+// file) into the install folder on a worker thread. The thread never touches
+// the user interface: it asks the setup window for every target path and
+// reports through five registered messages.
+#include <windows.h>
+#include <cstdint>
+#include <string>
+#include "foundation/XFileWriteStream.h"
+
+// Registered "WM_EXTRACT_" message ids (registered on first use).
+struct SExtractMessages {
+    UINT openFile;      // sent: wParam entry name, lParam proposed path; answer path, "" skip, NULL keep
+    UINT cantOpenFile;  // sent: wParam target path; answer IDRETRY, IDIGNORE, IDCANCEL or IDABORT
+    UINT setExitCode;   // sent: wParam exit code (1 after a skipped file, 2 after a cancel)
+    UINT progress;      // posted: wParam done, lParam total (scaled to fit 31 bits)
+    UINT completed;     // posted last: wParam result, lParam path copy (free()) or NULL
+};
+const SExtractMessages& ExtractMessages();
+
+// Extraction results.
+enum : int {
+    kExtractOk = 0,
+    kExtractFolderFailed = 1,
+    kExtractOpenFailed = 2,   // the user cancelled
+    kExtractWriteFailed = 3,
+    kExtractSdkBase = 256,    // + the LZMA SDK's result code
+};
+
+struct SExtractThreadParam {
+    HWND window = nullptr;
+    HANDLE thread = nullptr;
+    std::wstring archivePath;
+    uint32_t offset = 0;  // 0: the whole file is the archive
+    uint32_t size = 0;
+    std::wstring installFolder;  // ends with '\'
+};
+
+// The file write stream of the extraction: asks the window for targets,
+// moves a file in the way aside and puts it back when the new one fails.
+class XExtractSink : public XFileWriteStream {
+public:
+    XExtractSink(HWND window, std::wstring installFolder)
+        : window_(window), folder_(std::move(installFolder)) {}
+    ~XExtractSink() override;
+
+    // Creates install folder + name with all missing parents.
+    bool CreateFolder(const std::wstring& entryName, std::wstring* path);
+    // Opens the entry's target for writing. True with an empty path when the
+    // entry is skipped; false when the user cancelled.
+    bool OpenFile(const std::wstring& entryName, std::wstring* path);
+    // Closes the written file with its time; the moved-aside original is
+    // deleted only now (a running program's stays as ".N.tmp").
+    bool FinishFile(const FILETIME* lastWriteTime);
+    // Removes the partial file and moves the original back.
+    void AbandonFile();
+
+    HWND Window() const { return window_; }
+
+private:
+    void MoveAside();
+    void RestoreOriginal();
+
+    HWND window_;
+    std::wstring folder_;
+    std::wstring target_;
+    std::wstring movedAside_;
+};
+
+// Entry names that stay inside the install folder: relative, without drive,
+// device, stream or ".." parts.
+bool IsSafeEntryName(const std::wstring& name);
+// Done and total bytes as the 31-bit pair that is posted; an empty archive
+// shows complete.
+void ScaleProgress(uint64_t done, uint64_t total, WPARAM* wParam, LPARAM* lParam);
+
+// Runs the whole extraction on the calling thread (the worker's body).
+int ExtractArchive(XExtractSink& sink, const std::wstring& archivePath, uint32_t offset, uint32_t size,
+                   std::wstring* lastPath);
+// Starts the worker; false when no thread could be started.
+bool StartExtractThread(HWND window, const std::wstring& archivePath, uint32_t offset, uint32_t size,
+                        const std::wstring& installFolder);
+DWORD WINAPI ExtractThreadProc(void* param);

@@ -1,0 +1,83 @@
+#pragma once
+// Helpers of the setup tests: the fixture folder made by make_fixtures.py,
+// test data and a little-endian bit writer for hand-made deflate streams.
+#include <windows.h>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+#include "tests/support/TestSupport.h"
+
+namespace setuptest {
+
+inline std::wstring Fixture(const wchar_t* name) {
+#ifdef NF_SETUP_FIXTURES
+    std::wstring p = L"" NF_SETUP_FIXTURES;
+#else
+    std::wstring p = L".";
+#endif
+    p += L"\\";
+    p += name;
+    for (auto& c : p)
+        if (c == L'/') c = L'\\';
+    return p;
+}
+
+inline std::vector<uint8_t> ReadFixture(const wchar_t* name) { return nftest::ReadFileBytes(Fixture(name)); }
+
+// Text-like bytes (words and line breaks) and random bytes, fixed seeds.
+inline std::vector<uint8_t> TextBytes(size_t n, uint32_t seed) {
+    static const char* words[] = {"capture ", "window ", "region ", "setup ", "image\r\n", "folder ", "nimbra ", "focus "};
+    std::mt19937 r(seed);
+    std::vector<uint8_t> out;
+    while (out.size() < n) {
+        const char* w = words[r() % 8];
+        out.insert(out.end(), w, w + strlen(w));
+    }
+    out.resize(n);
+    return out;
+}
+inline std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
+    std::mt19937 r(seed);
+    std::vector<uint8_t> out(n);
+    for (auto& b : out) b = static_cast<uint8_t>(r());
+    return out;
+}
+
+// Writes deflate bit fields, least significant bit first.
+class BitWriter {
+public:
+    void Bits(uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) Bit((value >> i) & 1);
+    }
+    // A Huffman code goes out most significant bit first.
+    void Code(uint32_t code, int length) {
+        for (int i = length - 1; i >= 0; --i) Bit((code >> i) & 1);
+    }
+    void AlignToByte() {
+        while (used_) Bit(0);
+    }
+    const std::vector<uint8_t>& Bytes() {
+        if (used_) {
+            bytes_.push_back(cur_);
+            cur_ = 0;
+            used_ = 0;
+        }
+        return bytes_;
+    }
+
+private:
+    void Bit(uint32_t b) {
+        cur_ |= static_cast<uint8_t>(b << used_);
+        if (++used_ == 8) {
+            bytes_.push_back(cur_);
+            cur_ = 0;
+            used_ = 0;
+        }
+    }
+    std::vector<uint8_t> bytes_;
+    uint8_t cur_ = 0;
+    int used_ = 0;
+};
+
+}  // namespace setuptest
