@@ -78,6 +78,8 @@ bool XPngDecoder::Decode(uint8_t* pixels, int32_t stride, int32_t /*padding*/, i
         uint32_t length = 0, type = 0;
         if (!ReadChunkHeader(&length, &type)) return Fail(kErrRead);
         if (type == Tag('I', 'E', 'N', 'D')) {
+            // Image data that ended inside the zlib header is damaged.
+            if (headerLeft_ > 0 && headerLeft_ < 2) return Fail(kErrRead);
             finished_ = true;
             return true;
         }
@@ -120,11 +122,12 @@ bool XPngDecoder::OnIdat(uint32_t length) {
     // Second pass: inflate and feed the rows.
     if (stream_.Seek(start) != start) return Fail(kErrRead);
     uint32_t left = length;
-    if (firstIdat_) {
-        // The zlib header is skipped unchecked.
-        if (left < 2 || !ReadExact(stream_, piece, 2)) return Fail(kErrRead);
-        left -= 2;
-        firstIdat_ = false;
+    // The two zlib header bytes are skipped unchecked; with IDAT chunks of
+    // one byte they span two chunks.
+    while (headerLeft_ > 0 && left > 0) {
+        if (!ReadExact(stream_, piece, 1)) return Fail(kErrRead);
+        --headerLeft_;
+        --left;
     }
     while (left > 0) {
         const uint32_t n = left < kPieceSize ? left : kPieceSize;

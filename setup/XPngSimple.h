@@ -49,7 +49,7 @@ private:
     uint32_t crc_ = 0;
     XInflate inflate_;
     bool finished_ = false;
-    bool firstIdat_ = true;
+    int headerLeft_ = 2;  // zlib header bytes still to skip
     bool havePalette_ = false;
     uint8_t palette_[768] = {};
     uint8_t alpha_[256];

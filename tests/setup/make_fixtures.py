@@ -165,7 +165,9 @@ big = text_bytes(150000, 5) + rng.randbytes(20000)
 
 def good_zip(path, comment=b""):
     with zipfile.ZipFile(path, "w") as z:
-        z.writestr(zipfile.ZipInfo("a/"), b"")  # folder entry (external attributes get 0x10)
+        folder = zipfile.ZipInfo("a/")
+        folder.external_attr = (0o40755 << 16) | 0x10  # a folder entry, as zip tools write them
+        z.writestr(folder, b"")
         z.writestr("a/b.txt", b"in a folder\r\n", zipfile.ZIP_DEFLATED)
         z.writestr("text.txt", text, zipfile.ZIP_STORED)
         z.writestr("big.bin", big, zipfile.ZIP_DEFLATED)
@@ -174,6 +176,7 @@ def good_zip(path, comment=b""):
 
 
 good_zip(os.path.join(Z, "good.zip"))
+write(os.path.join(Z, "big.bin.expected"), big)
 good_zip(os.path.join(Z, "comment.zip"), b"an archive comment")
 write(os.path.join(Z, "prefixed.zip"), b"JUNK" + open(os.path.join(Z, "good.zip"), "rb").read())
 with zipfile.ZipFile(os.path.join(Z, "bzip2.zip"), "w") as z:
