@@ -58,8 +58,9 @@ def layout_ini(values, order=KEY_ORDER, extra_lines=()):
     return ("\r\n".join(lines) + "\r\n\r\n").encode("utf-8")
 
 
-def build_package(stub, archive, data, config, pack_time=None, order=KEY_ORDER, extra_lines=()):
-    """The package bytes for the three parts (bytes objects)."""
+def build_package(stub, archive, data, config, pack_time=None, order=KEY_ORDER, extra_lines=(), overrides=None):
+    """The package bytes for the three parts (bytes objects). `overrides`
+    replaces layout values (tests of damaged layouts)."""
     body = stub + archive + data
     values = {
         "stub_size": len(stub),
@@ -69,6 +70,7 @@ def build_package(stub, archive, data, config, pack_time=None, order=KEY_ORDER, 
         "pack_time": int(time.time()) if pack_time is None else pack_time,
         "config": config,
     }
+    values.update(overrides or {})
     ini = layout_ini(values, order, extra_lines)
     ini += b"\0" * ((-(len(body) + len(ini))) % 16)
     tail = struct.pack("<II", len(ini), zlib.crc32(ini) & 0xFFFFFFFF) + bytes([VERSION]) + MAGIC

@@ -131,6 +131,9 @@ write(os.path.join(F, "pkg_missing_size.exe"),
       packer.build_package(stub, arch, data, "setup.ini", 1,
                            tuple(k for k in packer.KEY_ORDER if k != "data_size")))
 
+write(os.path.join(F, "pkg_bad_regions.exe"),
+      packer.build_package(stub, arch, data, "setup.ini", 1, overrides={"archive_size": 0xFFFFFF00}))
+
 # Signed copies with a self-signed certificate made now; one signature larger
 # than 32 KB (an extra certificate with a long name list).
 keys = os.path.join(F, "keys")
