@@ -1,0 +1,345 @@
+// The extraction thread on 7z archives made by 7zz at test time, answered by
+// a real window on the test's thread that replies from a table and records
+// every message in order.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <optional>
+#include "foundation/XFileApi.h"
+#include "setup/CSetupData.h"
+#include "setup/XExtract.h"
+#include "tests/setup/SetupTestUtil.h"
+
+using setuptest::Fixture;
+using setuptest::ReadFixture;
+
+namespace {
+
+class ExtractWindow {
+public:
+    ExtractWindow() {
+        static ATOM atom = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = Proc;
+            wc.hInstance = ::GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"SetupExtractTestWindow";
+            return ::RegisterClassW(&wc);
+        }();
+        (void)atom;
+        hwnd = ::CreateWindowExW(0, L"SetupExtractTestWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~ExtractWindow() { ::DestroyWindow(hwnd); }
+
+    // Starts the thread and pumps until "WM_EXTRACT_COMPLETED".
+    int Run(const std::wstring& archive, const std::wstring& folder, uint32_t offset = 0, uint32_t size = 0) {
+        EXPECT_TRUE(StartExtractThread(hwnd, archive, offset, size, folder));
+        EXPECT_TRUE(nftest::PumpMessagesUntil(60000, [&] { return completed; }));
+        return result;
+    }
+
+    HWND hwnd = nullptr;
+    std::vector<std::wstring> log;
+    // The answer to "WM_EXTRACT_OPEN_FILE": nullopt keeps the proposal (NULL).
+    std::function<std::optional<std::wstring>(const std::wstring& name, const std::wstring& proposed)> answer =
+        [](const std::wstring&, const std::wstring& proposed) { return proposed; };
+    std::deque<LRESULT> cantOpenAnswers;
+    bool completed = false;
+    int result = -1;
+    std::wstring lastPath;
+    int exitCode = 0;
+    WPARAM lastDone = 0;
+    LPARAM lastTotal = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+        auto* self = reinterpret_cast<ExtractWindow*>(::GetWindowLongPtrW(h, GWLP_USERDATA));
+        const SExtractMessages& m = ExtractMessages();
+        if (!self || msg < 0xC000) return ::DefWindowProcW(h, msg, wp, lp);
+        if (msg == m.openFile) {
+            const std::wstring name = reinterpret_cast<const wchar_t*>(wp);
+            const std::wstring proposed = reinterpret_cast<const wchar_t*>(lp);
+            self->log.push_back(L"open|" + name + L"|" + proposed);
+            const auto a = self->answer(name, proposed);
+            if (!a) return 0;
+            self->current_ = *a;
+            return reinterpret_cast<LRESULT>(self->current_.c_str());
+        }
+        if (msg == m.cantOpenFile) {
+            self->log.push_back(L"cant|" + std::wstring(reinterpret_cast<const wchar_t*>(wp)));
+            if (self->cantOpenAnswers.empty()) return IDCANCEL;
+            const LRESULT r = self->cantOpenAnswers.front();
+            self->cantOpenAnswers.pop_front();
+            return r;
+        }
+        if (msg == m.setExitCode) {
+            self->log.push_back(L"exit|" + std::to_wstring(wp));
+            self->exitCode = std::max(self->exitCode, static_cast<int>(wp));
+            return 0;
+        }
+        if (msg == m.progress) {
+            self->log.push_back(L"progress|" + std::to_wstring(wp) + L"|" + std::to_wstring(lp));
+            self->lastDone = wp, self->lastTotal = lp;
+            return 0;
+        }
+        if (msg == m.completed) {
+            auto* path = reinterpret_cast<wchar_t*>(lp);
+            self->lastPath = path ? path : L"(null)";
+            std::free(path);
+            self->log.push_back(L"completed|" + std::to_wstring(wp) + L"|" + self->lastPath);
+            self->result = static_cast<int>(wp);
+            self->completed = true;
+            return 0;
+        }
+        return ::DefWindowProcW(h, msg, wp, lp);
+    }
+    std::wstring current_;
+};
+
+std::string ReadText(const std::wstring& path) {
+    const std::vector<uint8_t> b = nftest::ReadFileBytes(path);
+    return std::string(b.begin(), b.end());
+}
+
+// Every file and folder under `source` (fixture side) exists under `target`
+// with the same bytes.
+void ExpectSameTree(const std::wstring& source, const std::wstring& target) {
+    WIN32_FIND_DATAW fd{};
+    HANDLE find = ::FindFirstFileW((source + L"\\*").c_str(), &fd);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+        const std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring s = source + L"\\" + name, t = target + L"\\" + name;
+        const DWORD attrs = ::GetFileAttributesW(t.c_str());
+        ASSERT_NE(attrs, INVALID_FILE_ATTRIBUTES) << testing::PrintToString(t);
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            EXPECT_TRUE(attrs & FILE_ATTRIBUTE_DIRECTORY);
+            ExpectSameTree(s, t);
+        } else {
+            EXPECT_TRUE(nftest::ReadFileBytes(s) == nftest::ReadFileBytes(t)) << testing::PrintToString(t);
+        }
+    } while (::FindNextFileW(find, &fd));
+    ::FindClose(find);
+}
+
+FILETIME WriteTime(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA d{};
+    ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d);
+    return d.ftLastWriteTime;
+}
+
+TEST(SetupExtract, EveryArchiveKindExtractsWholeWithTimesAndAttributes) {
+    for (const wchar_t* kind : {L"solid", L"bcj2", L"nonsolid"}) {
+        nftest::TempDir dir;
+        ExtractWindow w;
+        ASSERT_EQ(w.Run(Fixture((std::wstring(kind) + L".7z").c_str()), dir.path()), kExtractOk);
+        EXPECT_EQ(w.exitCode, 0);
+        ExpectSameTree(Fixture((std::wstring(L"src\\") + kind).c_str()), dir.path());
+        EXPECT_EQ(w.lastDone, static_cast<WPARAM>(w.lastTotal));
+    }
+    nftest::TempDir dir;
+    ExtractWindow w;
+    ASSERT_EQ(w.Run(Fixture(L"solid.7z"), dir.path()), kExtractOk);
+    // 2020-01-02 03:04:05 UTC, as the fixture set it.
+    SYSTEMTIME st{2020, 1, 0, 2, 3, 4, 5, 0};
+    FILETIME expected;
+    ::SystemTimeToFileTime(&st, &expected);
+    const FILETIME got = WriteTime(dir.file(L"readme.txt"));
+    EXPECT_EQ(got.dwLowDateTime, expected.dwLowDateTime);
+    EXPECT_EQ(got.dwHighDateTime, expected.dwHighDateTime);
+    // Made on Linux: the Unix bits of the attributes do not reach the files.
+    EXPECT_TRUE(::GetFileAttributesW(dir.file(L"ro.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+    const DWORD plain = ::GetFileAttributesW(dir.file(L"readme.txt").c_str());
+    EXPECT_FALSE(plain & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    EXPECT_TRUE(::GetFileAttributesW(dir.file(L"emptydir").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    ::SetFileAttributesW(dir.file(L"ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(SetupExtract, MessagesComeInOrderAndAnswersSkipRedirectOrKeep) {
+    nftest::TempDir dir;
+    ExtractWindow w;
+    const std::wstring redirected = dir.file(L"new\\sub\\b-moved.bin");
+    w.answer = [&](const std::wstring& name, const std::wstring& proposed) -> std::optional<std::wstring> {
+        if (name == L"a.txt") return std::wstring();  // skip
+        return redirected;
+    };
+    ASSERT_EQ(w.Run(Fixture(L"nonsolid.7z"), dir.path()), kExtractOk);
+    const std::wstring a = std::to_wstring(ReadFixture(L"src\\nonsolid\\a.txt").size());
+    const std::wstring total = std::to_wstring(40000 + 50000);
+    const std::vector<std::wstring> expected = {
+        L"open|a.txt|" + dir.file(L"a.txt"),
+        L"progress|" + a + L"|" + total,  // a skipped file still counts
+        L"open|b.bin|" + dir.file(L"b.bin"),
+        L"progress|" + total + L"|" + total,
+        L"completed|0|" + redirected,
+    };
+    EXPECT_EQ(w.log, expected);
+    EXPECT_FALSE(nftest::FileExists(dir.file(L"a.txt")));
+    EXPECT_TRUE(nftest::ReadFileBytes(redirected) == ReadFixture(L"src\\nonsolid\\b.bin"));
+
+    // NULL keeps the proposal; an entry name with ' arrives as it is.
+    nftest::TempDir dir2;
+    ExtractWindow keep;
+    keep.answer = [](const std::wstring&, const std::wstring&) { return std::optional<std::wstring>(); };
+    ASSERT_EQ(keep.Run(Fixture(L"solid.7z"), dir2.path()), kExtractOk);
+    EXPECT_EQ(ReadText(dir2.file(L"it's.txt")), "quote\r\n");
+    EXPECT_NE(std::find(keep.log.begin(), keep.log.end(), L"open|it's.txt|" + dir2.file(L"it's.txt")), keep.log.end());
+}
+
+TEST(SetupExtract, ExistingFilesAreReplacedAndARunningProgramStaysAsTmp) {
+    nftest::TempDir dir;
+    ASSERT_TRUE(nftest::WriteFileBytes(dir.file(L"a.txt"), std::string("old")));
+    ASSERT_TRUE(nftest::WriteFileBytes(dir.file(L"a.txt.1.tmp"), std::string("left over")));
+    ExtractWindow w;
+    ASSERT_EQ(w.Run(Fixture(L"nonsolid.7z"), dir.path()), kExtractOk);
+    EXPECT_TRUE(nftest::ReadFileBytes(dir.file(L"a.txt")) == ReadFixture(L"src\\nonsolid\\a.txt"));
+    EXPECT_FALSE(nftest::FileExists(dir.file(L"a.txt.1.tmp")));
+    EXPECT_FALSE(nftest::FileExists(dir.file(L"a.txt.2.tmp")));
+
+    // A running copy of the program: renamed aside, it cannot be deleted.
+    nftest::TempDir dir2;
+    const std::wstring prog = dir2.file(L"prog.exe");
+    ASSERT_TRUE(::CopyFileW(Fixture(L"stub.exe").c_str(), prog.c_str(), FALSE));
+    ASSERT_TRUE(nftest::WriteFileBytes(dir2.file(L"prog.exe.1.tmp"), std::string("left over")));
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = L"\"" + prog + L"\" wait";
+    ASSERT_TRUE(::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ::WaitForInputIdle(pi.hProcess, 2000);
+    ::Sleep(300);
+    ExtractWindow w2;
+    const int result = w2.Run(Fixture(L"bcj2.7z"), dir2.path());
+    const bool leftOver = nftest::FileExists(dir2.file(L"prog.exe.2.tmp"));
+    const bool firstGone = !nftest::FileExists(dir2.file(L"prog.exe.1.tmp"));
+    ::TerminateProcess(pi.hProcess, 0);
+    ::WaitForSingleObject(pi.hProcess, 5000);
+    ::CloseHandle(pi.hProcess);
+    ::CloseHandle(pi.hThread);
+    EXPECT_EQ(result, kExtractOk);
+    EXPECT_TRUE(leftOver);
+    EXPECT_TRUE(firstGone);
+    EXPECT_TRUE(nftest::ReadFileBytes(prog) == ReadFixture(L"stub.exe"));
+}
+
+TEST(SetupExtract, AFileThatCannotBeOpenedIsRetriedSkippedOrStopsTheInstallation) {
+    for (bool cancel : {false, true}) {
+        nftest::TempDir dir;
+        const std::wstring a = dir.file(L"a.txt");
+        ASSERT_TRUE(nftest::WriteFileBytes(a, std::string("old")));
+        HANDLE held = ::CreateFileW(a.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        ExtractWindow w;
+        w.cantOpenAnswers = cancel ? std::deque<LRESULT>{IDCANCEL} : std::deque<LRESULT>{IDRETRY, IDIGNORE};
+        const int result = w.Run(Fixture(L"nonsolid.7z"), dir.path());
+        ::CloseHandle(held);
+        EXPECT_EQ(ReadText(a), "old");
+        EXPECT_FALSE(nftest::FileExists(a + L".1.tmp"));
+        if (cancel) {
+            EXPECT_EQ(result, kExtractOpenFailed);
+            EXPECT_EQ(w.exitCode, 2);
+            EXPECT_EQ(w.lastPath, a);
+            EXPECT_FALSE(nftest::FileExists(dir.file(L"b.bin")));  // nothing after the stop
+        } else {
+            EXPECT_EQ(result, kExtractOk);
+            EXPECT_EQ(w.exitCode, 1);
+            EXPECT_EQ(std::count(w.log.begin(), w.log.end(), L"cant|" + a), 2);
+            EXPECT_TRUE(nftest::FileExists(dir.file(L"b.bin")));
+        }
+    }
+}
+
+TEST(SetupExtract, AWriteFailureRemovesThePartialFileAndPutsTheOriginalBack) {
+    nftest::TempDir dir;
+    const std::wstring a = dir.file(L"a.txt");
+    ASSERT_TRUE(nftest::WriteFileBytes(a, std::string("old")));
+    ExtractWindow w;
+    int result;
+    {
+        XFileApiOverride api;
+        api->writeFile = [](HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) -> BOOL {
+            *written = 0;
+            ::SetLastError(ERROR_DISK_FULL);
+            return FALSE;
+        };
+        result = w.Run(Fixture(L"nonsolid.7z"), dir.path());
+    }
+    EXPECT_EQ(result, kExtractWriteFailed);
+    EXPECT_EQ(w.lastPath, a);
+    EXPECT_EQ(ReadText(a), "old");
+    EXPECT_FALSE(nftest::FileExists(a + L".1.tmp"));
+}
+
+TEST(SetupExtract, DamagedOrHostileArchivesEndWithTheSdkCode) {
+    {
+        nftest::TempDir dir;
+        ExtractWindow w;
+        const int r = w.Run(Fixture(L"damaged.7z"), dir.path());
+        EXPECT_TRUE(r == kExtractSdkBase + 1 || r == kExtractSdkBase + 3) << r;
+        // The damage lies in b.bin's data: a.txt before it is complete, b.bin
+        // is never opened.
+        EXPECT_TRUE(nftest::ReadFileBytes(dir.file(L"a.txt")) == ReadFixture(L"src\\nonsolid\\a.txt"));
+        EXPECT_FALSE(nftest::FileExists(dir.file(L"b.bin")));
+    }
+    {
+        nftest::TempDir dir;
+        ExtractWindow w;
+        EXPECT_EQ(w.Run(Fixture(L"evil.7z"), dir.file(L"inside")), kExtractSdkBase + 16);
+        EXPECT_TRUE(w.log.size() == 1u) << "no file was asked for";
+        EXPECT_FALSE(nftest::FileExists(dir.file(L"evil.txt")));
+        EXPECT_FALSE(nftest::FileExists(dir.file(L"inside\\ok.txt")));
+    }
+    {
+        // The archive window one byte off: no 7z signature there.
+        CSetupData data;
+        data.messageBox = [](HWND, const wchar_t*, const wchar_t*, UINT) { return IDOK; };
+        ASSERT_TRUE(data.CheckIntegrity(Fixture(L"pkg.exe").c_str()));
+        nftest::TempDir dir;
+        ExtractWindow w;
+        EXPECT_EQ(w.Run(Fixture(L"pkg.exe"), dir.path(), data.payload.stub_size + 1, data.payload.archive_size),
+                  kExtractSdkBase + 17);
+        // The right window extracts the package's archive.
+        ExtractWindow ok;
+        EXPECT_EQ(ok.Run(Fixture(L"pkg.exe"), dir.path(), data.payload.stub_size, data.payload.archive_size),
+                  kExtractOk);
+        EXPECT_TRUE(nftest::ReadFileBytes(dir.file(L"data\\bin.dat")) == ReadFixture(L"src\\solid\\data\\bin.dat"));
+        ::SetFileAttributesW(dir.file(L"ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    {
+        nftest::TempDir dir;
+        ExtractWindow w;
+        EXPECT_EQ(w.Run(dir.file(L"no-such-setup.exe"), dir.path()), kExtractSdkBase + 8);
+    }
+}
+
+TEST(SetupExtract, EmptyArchiveShowsComplete) {
+    nftest::TempDir dir;
+    ExtractWindow w;
+    ASSERT_EQ(w.Run(Fixture(L"allempty.7z"), dir.path()), kExtractOk);
+    EXPECT_GT(w.lastTotal, 0);
+    EXPECT_EQ(w.lastDone, static_cast<WPARAM>(w.lastTotal));
+    EXPECT_TRUE(nftest::FileExists(dir.file(L"e2.txt")));
+}
+
+TEST(SetupExtract, ProgressIsScaledToFit) {
+    WPARAM done;
+    LPARAM total;
+    ScaleProgress(3ull << 32, 6ull << 32, &done, &total);
+    EXPECT_LE(total, 0x7FFFFFFF);
+    EXPECT_EQ(MulDiv(static_cast<int>(done), 1000, static_cast<int>(total)), 500);
+    ScaleProgress(0, 0, &done, &total);
+    EXPECT_EQ(MulDiv(static_cast<int>(done), 1000, static_cast<int>(total)), 1000);
+}
+
+TEST(SetupExtract, EntryNamesMustStayInsideTheInstallFolder) {
+    for (const wchar_t* ok : {L"a.txt", L"dir/sub/b.txt", L"dir\\x..y.txt", L"it's.txt", L"..a", L"CONFIG.txt"})
+        EXPECT_TRUE(IsSafeEntryName(ok)) << testing::PrintToString(std::wstring(ok));
+    for (const wchar_t* bad : {L"../evil.txt", L"a/../../b", L"..", L"\\abs.txt", L"/abs.txt", L"C:evil.txt",
+                               L"C:\\evil.txt", L"\\\\server\\share\\x", L"\\\\?\\C:\\x", L"\\\\.\\pipe\\x",
+                               L"file.txt:stream", L"NUL", L"dir/con.txt", L"COM1", L""})
+        EXPECT_FALSE(IsSafeEntryName(bad)) << testing::PrintToString(std::wstring(bad));
+}
+
+}  // namespace
