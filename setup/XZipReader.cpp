@@ -131,9 +131,13 @@ bool XZipReader::ExtractToBuffer(int index, XByteBuffer& buffer) {
     const XZipEntry* e = GetEntry(index);
     if (!e) return false;
     uint64_t size = 0;
-    if (!OutputBufferSize(e->uncompressedSize, &size) || size > SIZE_MAX ||
-        !buffer.Resize(static_cast<int64_t>(size)))
-        return Fail(kErrBuffer);
+    if (!OutputBufferSize(e->uncompressedSize, &size) || size > SIZE_MAX) return Fail(kErrBuffer);
+    // Sizes the data cannot produce end with the code the extraction would
+    // reach, before a block of the claimed size is allocated: stored data
+    // must be as long as the member, deflate expands at most 1032 times.
+    if (e->method == 0 && e->compressedSize != e->uncompressedSize) return Fail(kErrOverflow);
+    if (e->method == 8 && e->uncompressedSize / 1032 > e->compressedSize) return Fail(kErrInflate);
+    if (!buffer.Resize(static_cast<int64_t>(size))) return Fail(kErrBuffer);
     buffer.Data()[size - 2] = 0;
     buffer.Data()[size - 1] = 0;
     buffer.SetLength(e->uncompressedSize);

@@ -81,3 +81,32 @@ private:
 };
 
 }  // namespace setuptest
+
+namespace setuptest {
+
+// One mutation of a valid input: flipped bits, overwritten bytes, a cut or a
+// duplicated span, chosen by the generator (fixed seed in the callers).
+inline std::vector<uint8_t> Mutate(const std::vector<uint8_t>& in, std::mt19937& r) {
+    std::vector<uint8_t> out = in;
+    if (out.empty()) return out;
+    switch (r() % 4) {
+    case 0:
+        for (int i = 0, n = 1 + static_cast<int>(r() % 4); i < n; ++i) out[r() % out.size()] ^= static_cast<uint8_t>(1u << (r() % 8));
+        break;
+    case 1:
+        for (int i = 0, n = 1 + static_cast<int>(r() % 3); i < n; ++i) out[r() % out.size()] = static_cast<uint8_t>(r());
+        break;
+    case 2:
+        out.resize(r() % out.size());
+        break;
+    default: {
+        const size_t at = r() % out.size(), n = std::min<size_t>(1 + r() % 16, out.size() - at);
+        out.insert(out.begin() + static_cast<ptrdiff_t>(r() % out.size()), in.begin() + static_cast<ptrdiff_t>(at),
+                   in.begin() + static_cast<ptrdiff_t>(at + n));
+        break;
+    }
+    }
+    return out;
+}
+
+}  // namespace setuptest

@@ -216,3 +216,23 @@ TEST(SetupInflate, MemoryFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SetupInflate, MutatedStreamsEndInSuccessOrACode) {
+    std::mt19937 r(20261212);
+    std::vector<std::vector<uint8_t>> seeds;
+    for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY})
+        seeds.push_back(RawDeflate(setuptest::TextBytes(3000, 9), 6, strategy));
+    seeds.push_back(RawDeflate(setuptest::RandomBytes(500, 9), 0, Z_DEFAULT_STRATEGY));
+    XInflate inf;
+    for (int i = 0; i < 4000; ++i) {
+        const std::vector<uint8_t> stream = setuptest::Mutate(seeds[static_cast<size_t>(i) % seeds.size()], r);
+        std::vector<uint8_t> out;
+        const int code = InflateInPieces(inf, stream, 1 + r() % 64, &out);
+        EXPECT_TRUE(code == 0 || code == 2 || code == 3 || code == 5 || code == 6 || code == 7 || code == 9 || code == 10)
+            << code;
+    }
+}
+
+}  // namespace

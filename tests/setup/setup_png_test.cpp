@@ -267,3 +267,31 @@ TEST(SetupPng, PngIsTheOnlyFormatWithADecoder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SetupPng, MutatedPngsEndInSuccessOrACode) {
+    const std::vector<std::vector<uint8_t>> seeds = {MakePng(RandomImage(6, 8, 6, 1)), MakePng(RandomImage(3, 9, 5, 2)),
+                                                     MakePng(RandomImage(2, 4, 4, 3))};
+    std::mt19937 r(5150);
+    for (int i = 0; i < 4000; ++i) {
+        const std::vector<uint8_t> png = setuptest::Mutate(seeds[static_cast<size_t>(i) % seeds.size()], r);
+        XMemoryReadStream stream(png.data(), static_cast<int64_t>(png.size()));
+        XPngSimple dec;
+        XBitmapLoadOptions options;
+        if (!dec.ReadHeader(stream, options)) {
+            EXPECT_GE(dec.GetError(), 1);
+            continue;
+        }
+        // The pixel block is the front end's: only sizes a skin image may have.
+        if (static_cast<int64_t>(options.width) * options.height > (1 << 20)) continue;
+        const int bpp = options.sourceBpp / 8;
+        std::vector<uint8_t> pixels(static_cast<size_t>(options.width) * options.height * bpp);
+        if (!dec.Decode(stream, options, pixels.data(), options.width * bpp, 0, bpp)) {
+            EXPECT_GE(dec.GetError(), 1);
+            EXPECT_LE(dec.GetError(), 7);
+        }
+    }
+}
+
+}  // namespace

@@ -107,3 +107,27 @@ TEST(SetupZip, ANamelessEntryIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SetupZip, MutatedZipsEndInSuccessOrACode) {
+    const std::vector<uint8_t> seed = ReadFixture(L"zip\\small.zip");
+    ASSERT_FALSE(seed.empty());
+    std::mt19937 r(1212);
+    XZipReader zip;
+    for (int i = 0; i < 4000; ++i) {
+        const std::vector<uint8_t> bytes = setuptest::Mutate(seed, r);
+        if (!zip.OpenMemory(bytes.data(), bytes.size())) {
+            EXPECT_GT(zip.GetLastError(), 0);
+            continue;
+        }
+        for (int e = 0; e < zip.GetEntryCount(); ++e) {
+            XByteBuffer b;
+            if (!zip.ExtractToBuffer(e, b)) {
+                EXPECT_GT(zip.GetLastError(), 0);
+            }
+        }
+    }
+}
+
+}  // namespace
