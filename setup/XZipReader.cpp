@@ -93,7 +93,7 @@ bool XZipReader::ReadDirectory() {
 }
 
 const XZipEntry* XZipReader::GetEntry(int index) {
-    if (index < 0 || index >= GetEntryCount()) {
+    if (index < 0 || index >= EntryCount()) {
         error_ = kErrIndex;
         return nullptr;
     }
@@ -197,4 +197,13 @@ bool XZipReader::ExtractEntry(int index, uint8_t* out, uint64_t capacity) {
     if (crc != e.crc) return Fail(kErrCrc);
     if (produced != capacity) return Fail(kErrInflate);
     return true;
+}
+
+const char* XZipReader::GetEntryName(int index) {
+    const XZipEntry* e = GetEntry(index);
+    return e ? e->name.c_str() : nullptr;
+}
+
+void RegisterSetupSkinArchive() {
+    SetSkinArchiveMaker([]() -> std::unique_ptr<IXSkinArchive> { return std::make_unique<XZipReader>(); });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Read-only ZIP reader of the setup program: the central directory of an
 // archive without comment or ZIP64, stored and deflated members, each checked
-// against its CRC-32. The setup data and zipped skins are read through it.
+// against its CRC-32. The setup data is read through it, and zipped skins
+// through its skin-archive interface.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "foundation/XByteBuffer.h"
 #include "foundation/XReadStream.h"
 #include "setup/XInflate.h"
+#include "skin/XSkinArchive.h"
 
 struct XZipEntry {
     std::string name;           // 8-bit name as stored, '/' turned into '\'
@@ -21,7 +23,7 @@ struct XZipEntry {
     int64_t dataOffset = -1;    // known once the local header was read
 };
 
-class XZipReader {
+class XZipReader : public IXSkinArchive {
 public:
     // Last-error codes.
     enum Error : int {
@@ -40,22 +42,25 @@ public:
     static constexpr size_t kPieceSize = 32768;
 
     XZipReader() = default;
-    ~XZipReader() { Close(); }
+    ~XZipReader() override { Close(); }
     XZipReader(const XZipReader&) = delete;
     XZipReader& operator=(const XZipReader&) = delete;
 
-    bool OpenFile(const wchar_t* path);
+    bool OpenFile(const wchar_t* path) override;
     // The block must stay valid while the reader is open.
-    bool OpenMemory(const void* data, size_t size);
+    bool OpenMemory(const void* data, size_t size) override;
     void Close();
 
-    int GetEntryCount() const { return static_cast<int>(entries_.size()); }
+    int GetEntryCount() override { return static_cast<int>(entries_.size()); }
     const XZipEntry* GetEntry(int index);
     // The first entry whose name equals the OEM-converted name, ignoring case; -1.
     int FindEntry(const wchar_t* name);
     // The member's bytes followed by two zero bytes; the length is the member's size.
-    bool ExtractToBuffer(int index, XByteBuffer& buffer);
+    bool ExtractToBuffer(int index, XByteBuffer& buffer) override;
     int GetLastError() const { return error_; }
+    // The stored name ('/' turned into '\'), null outside the range.
+    const char* GetEntryName(int index) override;
+    uint32_t GetLastErrorCode() override { return static_cast<uint32_t>(error_); }
 
     // The output block for a member: its size + 2, computed in 64 bits. False
     // when that does not fit 32 bits (the setup program is a 32-bit process,
@@ -65,6 +70,7 @@ public:
 private:
     bool ReadDirectory();
     bool ExtractEntry(int index, uint8_t* out, uint64_t capacity);
+    int EntryCount() const { return static_cast<int>(entries_.size()); }
     bool Fail(int code) {
         error_ = code;
         return false;
@@ -75,3 +81,6 @@ private:
     std::unique_ptr<XInflate> inflate_;
     int error_ = 0;
 };
+
+// Makes XZipReader the archive reader of the setup build's skin sources.
+void RegisterSetupSkinArchive();

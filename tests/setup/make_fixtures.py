@@ -210,3 +210,17 @@ patch_central(g, os.path.join(Z, "huge.zip"), "text.txt", 24, "<I", lambda v: 0x
 with zipfile.ZipFile(os.path.join(Z, "small.zip"), "w") as z:  # the fuzz seed
     z.writestr("s.txt", b"small stored\r\n", zipfile.ZIP_STORED)
     z.writestr("d.txt", text_bytes(600, 6), zipfile.ZIP_DEFLATED)
+
+# A zipped skin with a deflated PNG, for the skin file source of the setup build.
+import zlib as _zlib
+def tiny_png():
+    raw = b"".join(b"\x00" + bytes([x * 60, 200, 10 * x, 255]) * 1 for x in range(1))
+    rows = b"".join(b"\x00" + b"".join(bytes([x * 60, y * 80, 30, 255]) for x in range(4)) for y in range(3))
+    def chunk(t, d):
+        return struct.pack(">I", len(d)) + t + d + struct.pack(">I", _zlib.crc32(t + d) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 3, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", _zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+write(os.path.join(F, "skin", "btn.png"), tiny_png())
+with zipfile.ZipFile(os.path.join(F, "skin.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("Skin.xml", b"<XSkin/>\r\n")
+    z.writestr("images/Btn.png", tiny_png())
