@@ -17,9 +17,10 @@ log() { printf '[deps] %s\n' "$*" >&2; }
 
 # ---------------------------------------------------------------- packages
 # fonts-liberation: the test prefix maps Tahoma, Arial and Segoe UI to it.
+# osslsigncode, openssl: the setup tests sign packages with a certificate made at test time.
 packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nasm cmake ninja-build
           googletest wine wine64 xvfb xauth fonts-liberation 7zip python3 patch xz-utils bzip2 dpkg-dev
-          debian-archive-keyring ca-certificates)
+          debian-archive-keyring ca-certificates osslsigncode openssl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -51,7 +52,9 @@ pins=(
 # ---------------------------------------------------------------- cache key
 key_input() {
   printf '%s\n' "${pins[@]}"
-  cat "$0" "$here"/deps/*.cmake "$here"/../cmake/toolchain-*.cmake
+  # The package list does not change what is built: adding a tool keeps the cache.
+  sed '/^packages=(/,/)$/d' "$0"
+  cat "$here"/deps/*.cmake "$here"/../cmake/toolchain-*.cmake
   /usr/bin/x86_64-w64-mingw32-g++-posix --version | head -1
   /usr/bin/i686-w64-mingw32-g++-posix --version | head -1
   /usr/bin/x86_64-w64-mingw32-g++-posix -v 2>&1 | grep -i 'thread model'
