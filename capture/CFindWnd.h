@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "capture/CFindWndSub.h"
-#include "capture/XWndBase.h"
+#include "foundation/XWndBase.h"
 #include "foundation/XOwners.h"
 #include "platform/UiaLite.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "capture/XWndBase.h"
+#include "foundation/XWndBase.h"
 #include "foundation/XOwners.h"
 
 class CFindWndSub : public XWndBase {

@@ -3,7 +3,7 @@
 // that its owner moves and sizes to preview a size, a monitor or a window.
 #include <windows.h>
 
-#include "capture/XWndBase.h"
+#include "foundation/XWndBase.h"
 
 class CFrameWnd : public XWndBase {
 public:

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "capture/XCursorDrawer.h"
-#include "capture/XWndBase.h"
+#include "foundation/XWndBase.h"
 #include "image/XBitmap.h"
 
 class CMagnifyWnd : public XWndBase {

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "capture/CZoomWnd.h"
-#include "capture/XWndBase.h"
+#include "foundation/XWndBase.h"
 #include "image/XBitmap.h"
 
 class CSelectionDlg : public XModalDialog {

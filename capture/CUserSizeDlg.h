@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "capture/XWndBase.h"
+#include "foundation/XWndBase.h"
 
 class CUserSizeDlg : public XModalDialog {
 public:

@@ -4,7 +4,7 @@
 // over a checkerboard where the screen ends.
 #include <windows.h>
 
-#include "capture/XWndBase.h"
+#include "foundation/XWndBase.h"
 #include "image/XBitmap.h"
 
 class CZoomWnd : public XWndBase {

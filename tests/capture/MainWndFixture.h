@@ -19,7 +19,7 @@
 #include "capture/CapturedImage.h"
 #include "capture/FindWindowMessage.h"
 #include "capture/GdiCapture.h"
-#include "capture/XWndBase.h"
+#include "foundation/XWndBase.h"
 #include "foundation/XOwners.h"
 
 namespace nftest {

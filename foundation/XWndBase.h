@@ -1,5 +1,5 @@
 #pragma once
-// Base of the capture pickers' windows: registers a window class once,
+// Base of the program's own windows: registers a window class once,
 // creates the window with the object attached, and sends every message to
 // the object's HandleMessage, where each class dispatches to named handlers.
 // The window is destroyed with the object; messages that arrive while the
@@ -33,7 +33,7 @@ private:
     HWND hwnd_ = nullptr;
 };
 
-// Base of the pickers' modal dialogs from the program's dialog resources.
+// Base of modal dialogs from the program's dialog resources.
 class XModalDialog {
 public:
     XModalDialog() = default;

@@ -1,4 +1,4 @@
-#include "capture/XWndBase.h"
+#include "foundation/XWndBase.h"
 
 XWndBase::~XWndBase() {
     if (hwnd_ && ::IsWindow(hwnd_)) {
