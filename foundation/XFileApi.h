@@ -12,6 +12,7 @@ struct XFileApi {
     decltype(&::DeleteFileW) deleteFile = ::DeleteFileW;
     decltype(&::FindFirstFileW) findFirstFile = ::FindFirstFileW;
     decltype(&::WriteFile) writeFile = ::WriteFile;
+    decltype(&::MoveFileExW) moveFileEx = ::MoveFileExW;
 };
 
 XFileApi& FileApi();

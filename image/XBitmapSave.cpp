@@ -15,6 +15,7 @@
 #include "foundation/XLangTable.h"
 #include "foundation/XPathUtil.h"
 #include "foundation/XSysUtil.h"
+#include "foundation/XTrace.h"
 #include "image/XBitmapCodec.h"
 #include "image/XPng8Writer.h"
 #include "image/XSaveCodecs.h"
@@ -47,14 +48,39 @@ std::wstring ComposeMessage(const wchar_t* key, const std::wstring* str1, const 
     return text;
 }
 
-// A name beside the target, unique to this process, thread and call.
-std::wstring TemporaryPathFor(const wchar_t* target) {
+// A name beside the target, unique to this process, thread and call. When
+// the suffix takes it past MAX_PATH, the temporary file and the move use the
+// long-path form (of both names): the plain form would fail there on Windows.
+struct SavePaths {
+    std::wstring temporary;
+    std::wstring target;  // as the move names it
+};
+SavePaths SavePathsFor(const std::wstring& target) {
     static std::atomic<uint32_t> counter{0};
     wchar_t suffix[64];
     std::swprintf(suffix, 64, L".~%lx-%lx-%x.tmp", static_cast<unsigned long>(::GetCurrentProcessId()),
                   static_cast<unsigned long>(::GetCurrentThreadId()), counter.fetch_add(1) + 1);
     suffix[63] = 0;
-    return std::wstring(target) + suffix;
+    SavePaths paths{target + suffix, target};
+    if (paths.temporary.size() >= MAX_PATH && paths.temporary.compare(0, 4, L"\\\\?\\") != 0) {
+        paths.target = ToLongPath(GetFullPath(target));
+        paths.temporary = paths.target + suffix;
+    }
+    return paths;
+}
+
+// Removes the temporary file of a failed save; a scanner or indexer may hold
+// it for a moment, so a refusal is retried. False when it stays.
+bool DeleteTemporary(const std::wstring& temporary) {
+    constexpr int kRetries = 10;
+    constexpr DWORD kRetryDelayMs = 20;
+    for (int attempt = 0;; ++attempt) {
+        if (FileApi().deleteFile(temporary.c_str())) return true;
+        const DWORD e = ::GetLastError();
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return true;
+        if (attempt >= kRetries) return false;
+        ::Sleep(kRetryDelayMs);
+    }
 }
 
 // Puts the finished temporary file in the target's place. A read-only, hidden
@@ -67,7 +93,7 @@ bool ReplaceTarget(const std::wstring& temporary, const wchar_t* target, DWORD& 
     constexpr DWORD kBlocking = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     DWORD clearedAttributes = 0;
     for (int attempt = 0;; ++attempt) {
-        if (::MoveFileExW(temporary.c_str(), target, MOVEFILE_REPLACE_EXISTING)) return true;
+        if (FileApi().moveFileEx(temporary.c_str(), target, MOVEFILE_REPLACE_EXISTING)) return true;
         systemError = ::GetLastError();
         if (systemError != ERROR_ACCESS_DENIED && systemError != ERROR_SHARING_VIOLATION) break;
         const DWORD attributes = FileApi().getFileAttributes(target);
@@ -82,6 +108,14 @@ bool ReplaceTarget(const std::wstring& temporary, const wchar_t* target, DWORD& 
     }
     if (clearedAttributes) FileApi().setFileAttributes(target, clearedAttributes);  // leave the old file as it was
     return false;
+}
+
+// A temporary file that could not be removed is named, so the user can
+// delete it: on a line of its own after the save message, or in the trace.
+void TellTemporaryLeft(const std::wstring& temporary, std::wstring* message) {
+    const std::wstring shown = FromLongPath(temporary);
+    XTrace(L"@@rSaveToFile: the temporary file could not be deleted: %ls", shown.c_str());
+    if (message) *message += L"\n" + shown;
 }
 
 XBitmapEncodeOptions EncodeOptionsFor(int32_t format, int32_t quality) {
@@ -148,7 +182,8 @@ bool XBitmap::SaveToFile(const wchar_t* path, int type, std::wstring* message) {
     if (message) message->clear();
     const std::wstring target = path ? path : L"";
 
-    const std::wstring temporary = TemporaryPathFor(target.c_str());
+    const SavePaths paths = SavePathsFor(target);
+    const std::wstring& temporary = paths.temporary;
     XFileWriteStream stream;
     if (target.empty() || !stream.Open(temporary.c_str())) {
         error = {XIMG_E_SYSTEM, target.empty() ? static_cast<DWORD>(ERROR_INVALID_NAME) : stream.GetLastError()};
@@ -192,7 +227,7 @@ bool XBitmap::SaveToFile(const wchar_t* path, int type, std::wstring* message) {
         ok = EncodeAvifForSave(*this, stream, result);
         break;
     default:
-        result = {};
+        result = {XIMG_E_UNKNOWN, 0};
         break;
     }
 
@@ -204,25 +239,28 @@ bool XBitmap::SaveToFile(const wchar_t* path, int type, std::wstring* message) {
     }
     if (ok) {
         DWORD systemError = 0;
-        if (ReplaceTarget(temporary, target.c_str(), systemError)) {
+        if (ReplaceTarget(temporary, paths.target.c_str(), systemError)) {
             error = result;
             return true;
         }
-        FileApi().deleteFile(temporary.c_str());
+        const bool removed = DeleteTemporary(temporary);
         error = {XIMG_E_SYSTEM, systemError};
         if (message) {
             const std::wstring reason = FormatErrorCode(error);
             *message = ComposeMessage(L"TEXT_CANT_OPEN_FILE", &target, &reason);
         }
+        if (!removed) TellTemporaryLeft(temporary, message);
         return false;
     }
 
-    FileApi().deleteFile(temporary.c_str());
-    error = result;
+    const bool removed = DeleteTemporary(temporary);
+    // Every failure has a code of its own; 0 would show as "0x0".
+    error = result.code ? result : XErrorPair{XIMG_E_SYSTEM, static_cast<DWORD>(ERROR_WRITE_FAULT)};
     if (message) {
-        const std::wstring reason = FormatErrorCode(result);
+        const std::wstring reason = FormatErrorCode(error);
         *message = ComposeMessage(L"TEXT_CANT_SAVE_FILE", &reason, nullptr);
     }
+    if (!removed) TellTemporaryLeft(temporary, message);
     return false;
 }
 

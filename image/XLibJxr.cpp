@@ -447,18 +447,18 @@ bool XLibJxr::Encode(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOptions
     CodecFactoryOwner codecFactory;
     StreamOwner output;
     EncoderOwner encoder;
-    if (PKCreateFactory(&factory.p, PK_SDK_VERSION) != WMP_errSuccess) return false;
-    if (PKCreateCodecFactory(&codecFactory.p, WMP_SDK_VERSION) != WMP_errSuccess) return false;
+    if (PKCreateFactory(&factory.p, PK_SDK_VERSION) != WMP_errSuccess) return Fail(XJXR_E_ENCODE);
+    if (PKCreateCodecFactory(&codecFactory.p, WMP_SDK_VERSION) != WMP_errSuccess) return Fail(XJXR_E_ENCODE);
     output.p = jxr::CreateJxrWriteStream(stream);
-    if (!output.p) return false;
+    if (!output.p) return Fail(XJXR_E_ENCODE);
     if (codecFactory.p->CreateCodec(&IID_PKImageWmpEncode, reinterpret_cast<void**>(&encoder.p)) != WMP_errSuccess ||
         !encoder.p)
-        return false;
+        return Fail(XJXR_E_ENCODE);
     // The encoder closes its stream when it is released.
     const ERR initialised = encoder.p->Initialize(encoder.p, output.p, &params, sizeof params);
     if (!encoder.p->pStream) encoder.p->pStream = output.p;
     output.p = nullptr;
-    if (initialised != WMP_errSuccess) return false;
+    if (initialised != WMP_errSuccess) return Fail(XJXR_E_ENCODE);
 
     JxrBitmapSource source;
     std::memset(&source, 0, sizeof source);
@@ -474,24 +474,24 @@ bool XLibJxr::Encode(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOptions
     source.base.fResY = 1.0f;
 
     ConverterOwner converter;
-    if (codecFactory.p->CreateFormatConverter(&converter.p) != WMP_errSuccess) return false;
-    if (converter.p->Initialize(converter.p, &source.base, nullptr, *format) != WMP_errSuccess) return false;
+    if (codecFactory.p->CreateFormatConverter(&converter.p) != WMP_errSuccess) return Fail(XJXR_E_ENCODE);
+    if (converter.p->Initialize(converter.p, &source.base, nullptr, *format) != WMP_errSuccess) return Fail(XJXR_E_ENCODE);
 
     Float resX = 0, resY = 0;
-    if (source.base.GetResolution(&source.base, &resX, &resY) != WMP_errSuccess) return false;
+    if (source.base.GetResolution(&source.base, &resX, &resY) != WMP_errSuccess) return Fail(XJXR_E_ENCODE);
     if (encoder.p->SetPixelFormat(encoder.p, *format) != WMP_errSuccess ||
         encoder.p->SetSize(encoder.p, bitmap.width, bitmap.height) != WMP_errSuccess ||
         encoder.p->SetResolution(encoder.p, resX, resY) != WMP_errSuccess)
-        return false;
+        return Fail(XJXR_E_ENCODE);
     PKRect rect{0, 0, bitmap.width, bitmap.height};
-    if (PKImageEncode_WriteSource(encoder.p, converter.p, &rect) != WMP_errSuccess) return false;
+    if (PKImageEncode_WriteSource(encoder.p, converter.p, &rect) != WMP_errSuccess) return Fail(XJXR_E_ENCODE);
 
     // Releasing the encoder finishes with the stream; its result counts too.
     converter.p->Release(&converter.p);
     converter.p = nullptr;
     const ERR released = encoder.p->Release(&encoder.p);
     encoder.p = nullptr;
-    return released == WMP_errSuccess;
+    return released == WMP_errSuccess || Fail(XJXR_E_ENCODE);
 }
 
 #endif  // NF_SETUP_BUILD

@@ -484,6 +484,7 @@ TEST(JxrCodec, EncodeErrors) {
     MakeBgra(bgra, 32, 32);
     XMemoryWriteStream tiny(64);
     EXPECT_FALSE(second.Encode(bgra, tiny, options));
+    EXPECT_EQ(second.LastError().code, XJXR_E_ENCODE);  // a code of its own, never 0
 }
 
 TEST(JxrCodec, SaveToFileWritesJpegXr) {

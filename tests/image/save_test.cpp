@@ -177,8 +177,8 @@ TEST_F(SaveToFile, FailuresComposeTheLanguageTextAndLeaveNoFile) {
         int type;
         std::wstring expected;
     } cases[] = {
-        {"unknown type", 7, L"Failed to save file 0x0"},
-        {"no type", 0, L"Failed to save file 0x0"},
+        {"unknown type", 7, L"Failed to save file 0xbad2000a"},
+        {"no type", 0, L"Failed to save file 0xbad2000a"},
     };
     const std::wstring path = dir.file(L"out.bin");
     for (const Case& c : cases) {
@@ -261,6 +261,75 @@ TEST_F(SaveToFile, FailedWriteKeepsTheEarlierFileAndLeavesNoPartialOne) {
         EXPECT_EQ(std::string(kept.begin(), kept.end()), "the earlier file") << c.what;
         EXPECT_EQ(FolderEntries(dir.path()).size(), 1u) << c.what;
     }
+}
+
+namespace {
+// Windows without long-path support: a plain path of MAX_PATH characters or
+// more is refused (Wine takes them, so the refusal is made here).
+bool TooLongForThePlainForm(const wchar_t* path) {
+    return wcslen(path) >= MAX_PATH && wcsncmp(path, L"\\\\?\\", 4) != 0;
+}
+HANDLE WINAPI PlainCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
+                              DWORD flags, HANDLE templateFile) {
+    if (TooLongForThePlainForm(path)) {
+        ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return INVALID_HANDLE_VALUE;
+    }
+    return ::CreateFileW(path, access, share, sa, disposition, flags, templateFile);
+}
+BOOL WINAPI PlainMoveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (TooLongForThePlainForm(from) || TooLongForThePlainForm(to)) {
+        ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return FALSE;
+    }
+    return ::MoveFileExW(from, to, flags);
+}
+int g_deleteCalls = 0;
+BOOL WINAPI RefusedDelete(LPCWSTR) {
+    ++g_deleteCalls;
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+}  // namespace
+
+TEST_F(SaveToFile, ATargetWhoseTemporaryNamePassesMaxPathStillSaves) {
+    XBitmap picture;
+    MakePicture(picture, 16, 16);
+    // The target itself fits in MAX_PATH; with the temporary suffix it does not.
+    const std::wstring folder = dir.path() + L"\\";
+    const std::wstring path = folder + std::wstring(MAX_PATH - 10 - folder.size(), L'n') + L".png";
+    ASSERT_LT(path.size(), size_t(MAX_PATH));
+    std::wstring message;
+    {
+        XFileApiOverride api;
+        api->createFile = PlainCreateFile;
+        api->moveFileEx = PlainMoveFileEx;
+        EXPECT_TRUE(picture.SaveToFile(path.c_str(), 2, &message)) << std::hex << picture.error.code << " " << message;
+    }
+    XBitmap loaded;
+    EXPECT_TRUE(LoadFile(path, loaded));
+    EXPECT_EQ(FolderEntries(dir.path()).size(), 1u);
+}
+
+TEST_F(SaveToFile, ATemporaryFileThatCannotBeDeletedIsRetriedAndNamed) {
+    XBitmap picture;
+    MakePicture(picture, 16, 16);
+    const std::wstring path = dir.file(L"held.jpg");
+    std::wstring message;
+    {
+        XFileApiOverride api;
+        api->writeFile = FailingWriteFile;
+        api->deleteFile = RefusedDelete;
+        g_writesLeft = 0;
+        g_deleteCalls = 0;
+        EXPECT_FALSE(picture.SaveToFile(path.c_str(), 1, &message));
+    }
+    EXPECT_GT(g_deleteCalls, 1);
+    const std::vector<std::wstring> left = FolderEntries(dir.path());
+    ASSERT_EQ(left.size(), 1u);
+    const std::wstring temporary = dir.file(left[0]);
+    EXPECT_EQ(message, L"Failed to save file " + FormatErrorCode(picture.error) + L"\n" + temporary);
+    EXPECT_TRUE(::DeleteFileW(temporary.c_str()));
 }
 
 TEST_F(SaveToFile, ReadOnlyTargetIsReplacedButAFolderIsNot) {
