@@ -100,14 +100,19 @@ TEST_F(Magnifier, IsAHiddenLayeredToolWindowUntilTheOwnersTimerShowsIt) {
     ::GetClassNameW(m.hwnd(), text, 64);
     EXPECT_STREQ(text, L"CMagnifyWndClass");
 
-    ::SetCursorPos(1900, 1060);
+    // The bottom-right corner of the work area the system reports, whatever
+    // the screen's size.
+    MONITORINFO mi{sizeof(mi)};
+    ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi));
+    const POINT corner{mi.rcWork.right - 20, mi.rcWork.bottom - 20};
+    ::SetCursorPos(corner.x, corner.y);
     main_.StartMagnifier();
     ASSERT_TRUE(PumpMessagesUntil(1000, [&] { return m.shown() != 0; }));
     EXPECT_TRUE(::IsWindowVisible(m.hwnd()));
     RECT r{};
     ::GetWindowRect(m.hwnd(), &r);
-    EXPECT_EQ(r.right, 1890);  // above left of the cursor in the bottom-right corner
-    EXPECT_EQ(r.bottom, 1050);
+    EXPECT_EQ(r.right, corner.x - 10);  // above left of the cursor in the bottom-right corner
+    EXPECT_EQ(r.bottom, corner.y - 10);
     // Without a mask the window is a full opaque square.
     for (int y = 0; y < 300; y += 13)
         for (int x = 0; x < 300; x += 13) ASSERT_EQ(At(m.canvas(), x, y).a, 255) << x << "," << y;

@@ -267,16 +267,18 @@ TEST_F(Selection, ZoomImageEnlargesThreeTimesWithACrosshair) {
 TEST_F(Selection, SelectionCaptureCropsTheDraggedRectangleFromTheFrozenScreen) {
     XBitmap cropped;
     RECT selected{};
-    auto moveTo = [](int x, int y, DWORD flags) {
+    // Absolute input is in 65536ths of the primary screen, whatever its size.
+    const long long cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_GT(cx, 300);
+    ASSERT_GT(cy, 200);
+    auto moveTo = [cx, cy](int x, int y, DWORD flags) {
         INPUT in = {};
         in.type = INPUT_MOUSE;
-        in.mi.dx = static_cast<LONG>((x * 65536LL + 1919) / 1920);  // rounded up: the system truncates
-        in.mi.dy = static_cast<LONG>((y * 65536LL + 1079) / 1080);
+        in.mi.dx = static_cast<LONG>((x * 65536LL + cx - 1) / cx);  // rounded up: the system truncates
+        in.mi.dy = static_cast<LONG>((y * 65536LL + cy - 1) / cy);
         in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
         ::SendInput(1, &in, sizeof(in));
     };
-    ASSERT_EQ(::GetSystemMetrics(SM_CXSCREEN), 1920);
-    ASSERT_EQ(::GetSystemMetrics(SM_CYSCREEN), 1080);
     TimerScript script({
         [&] { moveTo(300, 200, 0); },
         [&] { moveTo(300, 200, MOUSEEVENTF_LEFTDOWN); },
