@@ -1,4 +1,5 @@
 #include "capture/CMagnifyWnd.h"
+#include "foundation/XSysUtil.h"
 
 #include <algorithm>
 
@@ -108,13 +109,7 @@ RECT CMagnifyWnd::PlaceBeside(POINT p, const RECT& area, int dx, int dy, int w, 
 }
 
 void CMagnifyWnd::UpdatePosition(POINT point) {
-    RECT area{};
-    MONITORINFO mi{sizeof(mi)};
-    if (::GetMonitorInfoW(::MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST), &mi))
-        area = mi.rcWork;
-    else
-        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    const RECT r = PlaceBeside(point, area, offsetX, offsetY, width_, height_);
+    const RECT r = PlaceBeside(point, GetWorkAreaAt(point), offsetX, offsetY, width_, height_);
     ::MoveWindow(hwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
 }
 

@@ -1,4 +1,5 @@
 #include "capture/CUserSizeDlg.h"
+#include "foundation/XSysUtil.h"
 
 #include <commctrl.h>
 
@@ -18,19 +19,7 @@ INT_PTR CUserSizeDlg::DoModal(LPARAM initialSize) {
 
 void CUserSizeDlg::Translate() { GetLangTable().TranslateDialog(hwnd(), IDD_USER_SIZE); }
 
-void CUserSizeDlg::CenterOnOwner() {
-    HWND owner = ::GetWindow(hwnd(), GW_OWNER);
-    RECT dlg{}, area{};
-    ::GetWindowRect(hwnd(), &dlg);
-    if (owner && ::IsWindowVisible(owner) && !::IsIconic(owner))
-        ::GetWindowRect(owner, &area);
-    else
-        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    const int w = dlg.right - dlg.left, h = dlg.bottom - dlg.top;
-    const int x = area.left + ((area.right - area.left) - w) / 2;
-    const int y = area.top + ((area.bottom - area.top) - h) / 2;
-    ::SetWindowPos(hwnd(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
+void CUserSizeDlg::CenterOnOwner() { CenterWindowOnOwner(hwnd(), ::GetWindow(hwnd(), GW_OWNER)); }
 
 INT_PTR CUserSizeDlg::OnInitDialog() {
     CenterOnOwner();

@@ -12,8 +12,7 @@ using CreateDeviceFn = decltype(&D3D11CreateDevice);
 // devices and duplications made from them may.
 template <typename Fn>
 Fn BindSystemFunction(const wchar_t* module, const char* name) {
-    HMODULE m = LoadSystemLibrary(module);
-    return m ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(m, name))) : nullptr;
+    return GetProcAs<Fn>(LoadSystemLibrary(module), name);
 }
 
 HRESULT SystemCreateFactory(IDXGIFactory1** factory) {

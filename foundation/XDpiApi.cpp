@@ -6,7 +6,7 @@ namespace {
 
 template <typename Fn>
 void Bind(Fn& slot, HMODULE module, const char* name) {
-    slot = module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
+    slot = GetProcAs<Fn>(module, name);
 }
 
 // LOGPIXELSX of the screen; 96 without a screen device context.

@@ -29,9 +29,11 @@ public:
     HANDLE GetHandle() override { return file_ == INVALID_HANDLE_VALUE ? nullptr : file_; }
     bool IsEndOfStream() override { return endOfStream_; }
 #else
-    // The whole file into `buffer` (see XReadStream::ReadAll of the main
-    // build); files of 4 GiB or more fail.
-    bool ReadAll(XByteBuffer& buffer, int terminatorCount);
+    // The whole file into `buffer` (XReadStream::ReadAll); files of 4 GiB or
+    // more fail.
+    bool ReadAll(XByteBuffer& buffer, int terminatorCount) {
+        return XReadStream::ReadAll(*this, buffer, terminatorCount);
+    }
 #endif
 
 private:

@@ -1,4 +1,5 @@
 #include "foundation/XHttp.h"
+#include "foundation/XUtf8.h"
 #include "foundation/XWriteStream.h"
 #include <process.h>
 #include <atomic>
@@ -48,12 +49,7 @@ void XHttp::Close() {
 }
 
 std::string XHttp::EscapeUrl(const std::wstring& url) {
-    std::string utf8;
-    if (!url.empty()) {
-        int n = ::WideCharToMultiByte(CP_UTF8, 0, url.data(), int(url.size()), nullptr, 0, nullptr, nullptr);
-        utf8.resize(n > 0 ? n : 0);
-        if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, url.data(), int(url.size()), &utf8[0], n, nullptr, nullptr);
-    }
+    const std::string utf8 = WideToUtf8(url);
     std::string out;
     out.reserve(utf8.size());
     for (unsigned char b : utf8) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/XOwners.h"
+#include "foundation/XSysUtil.h"
 
 namespace {
 
@@ -15,15 +16,6 @@ bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     return true;
-}
-
-inline bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f'; }
-
-std::wstring_view Trim(std::wstring_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
 }
 
 // Where the value starts after the first "=": spaces and tabs skipped.
@@ -47,7 +39,7 @@ int ClassifyLine(std::wstring_view t, bool multiLine) {
 bool SplitKeyValue(std::wstring_view line, bool multiLineOption, XIniEntry* out) {
     size_t eq = line.find(L'=');
     if (eq == std::wstring_view::npos) return false;
-    std::wstring_view key = Trim(line.substr(0, eq));
+    std::wstring_view key = TrimBlanks(line.substr(0, eq));
     if (key.empty()) return false;
     std::wstring_view rest = line.substr(ValueStart(line, eq));
     out->key.assign(key);
@@ -59,7 +51,7 @@ bool SplitKeyValue(std::wstring_view line, bool multiLineOption, XIniEntry* out)
         out->multiLine = 1;
         return true;
     }
-    std::wstring_view v = Trim(rest);
+    std::wstring_view v = TrimBlanks(rest);
     if (v.size() >= 2 && v.front() == v.back() && (v.front() == L'"' || v.front() == L'\''))
         v = v.substr(1, v.size() - 2);
     out->value.assign(v);
@@ -219,11 +211,11 @@ int XIniFile::Parse(const wchar_t* text, size_t length) {
     XIniSection* current = nullptr;
     std::wstring raw;
     while (reader.Next(&raw)) {
-        std::wstring_view line = Trim(raw);
+        std::wstring_view line = TrimBlanks(raw);
         int kind = ClassifyLine(line, multiLineValues);
         switch (kind) {
         case kIniLineHeader: {
-            std::wstring_view name = Trim(line.substr(1, line.size() - 2));
+            std::wstring_view name = TrimBlanks(line.substr(1, line.size() - 2));
             current = name.empty() ? nullptr : AddSection(name);
             break;
         }
@@ -259,7 +251,7 @@ int XIniFile::Parse(const wchar_t* text, size_t length) {
             XIniSection* s = SectionForEntries(current);
             if (!s) break;
             std::wstring_view t = line;
-            if (!keepSemicolonPart) t = Trim(t.substr(0, t.find(L';')));
+            if (!keepSemicolonPart) t = TrimBlanks(t.substr(0, t.find(L';')));
             XIniEntry e;
             e.key.assign(t);
             e.kind = kIniLineOther;

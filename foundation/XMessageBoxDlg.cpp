@@ -18,12 +18,8 @@ using LoadIconWithScaleDownFn = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HI
 
 // comctl32 exports it by ordinal only in some builds; the import library here lacks it.
 LoadIconWithScaleDownFn GetLoadIconWithScaleDown() {
-    static LoadIconWithScaleDownFn fn = [] {
-        HMODULE comctl = LoadSystemLibrary(L"comctl32.dll");
-        return comctl ? reinterpret_cast<LoadIconWithScaleDownFn>(
-                            reinterpret_cast<void*>(::GetProcAddress(comctl, MAKEINTRESOURCEA(381))))
-                      : nullptr;
-    }();
+    static LoadIconWithScaleDownFn fn =
+        GetProcAs<LoadIconWithScaleDownFn>(LoadSystemLibrary(L"comctl32.dll"), MAKEINTRESOURCEA(381));
     return fn;
 }
 
@@ -35,14 +31,6 @@ std::vector<std::wstring> SplitLines(const std::wstring& text) {
         else lines.back() += c;
     }
     return lines;
-}
-
-RECT WorkAreaOf(HWND hwnd) {
-    MONITORINFO mi{sizeof(mi)};
-    if (::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi)) return mi.rcWork;
-    RECT work{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    return work;
 }
 
 // Letter shortcuts: the command a key posts for a box type, 0 for none.
@@ -333,7 +321,7 @@ void XMessageBoxDlg::Layout() {
     int textWidth = std::max(textWidth_, minBodyWidth_ - textLeft);
     int bodyW = textLeft + textWidth + Scale(kMargin);
     int bodyH = Scale(kMargin) + textHeight_ + Scale(kMargin);
-    RECT work = WorkAreaOf(hwnd_);
+    RECT work = GetWorkAreaOf(hwnd_);
     bodyW = std::max(bodyW, Scale(300));
     bodyW = std::min<int>(bodyW, (work.right - work.left) - Scale(30));
     int maxH = (work.bottom - work.top) - 2 * ::GetSystemMetrics(SM_CYFRAME) - ::GetSystemMetrics(SM_CYCAPTION) -
@@ -488,17 +476,6 @@ bool XMessageBoxDlg::PreTranslateKey(MSG& msg) {
     return false;
 }
 
-void XMessageBoxDlg::CenterOnOwner() {
-    RECT box{};
-    ::GetWindowRect(hwnd_, &box);
-    int w = box.right - box.left, h = box.bottom - box.top;
-    RECT around{};
-    if (owner_ && ::IsWindowVisible(owner_) && !::IsIconic(owner_)) ::GetWindowRect(owner_, &around);
-    else around = WorkAreaOf(hwnd_);
-    int cx = (around.left + around.right) / 2, cy = (around.top + around.bottom) / 2;
-    RECT placed{cx - w / 2, cy - h / 2, cx - w / 2 + w, cy - h / 2 + h};
-    placed = FitRectToWorkArea(placed);
-    ::SetWindowPos(hwnd_, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
+void XMessageBoxDlg::CenterOnOwner() { CenterWindowOnOwner(hwnd_, owner_); }
 
 #endif  // NF_SETUP_BUILD

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 
-#ifndef NF_SETUP_BUILD
 bool XReadStream::ReadAll(XReadStream& stream, XByteBuffer& buffer, int terminatorCount) {
     const int64_t size = stream.GetSize();
     // One Read must ask for less than 4 GiB.
@@ -22,4 +21,3 @@ bool XReadStream::ReadAll(XReadStream& stream, XByteBuffer& buffer, int terminat
     buffer.SetLength(size);
     return true;
 }
-#endif

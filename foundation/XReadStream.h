@@ -25,11 +25,11 @@ public:
     virtual HANDLE GetHandle() = 0;
     // The last Read reached the end.
     virtual bool IsEndOfStream() = 0;
+#endif
 
     // Reads the whole stream into `buffer` from position 0. With a non-zero
     // terminator count the block gets max(count, 2) extra bytes and its last
     // two bytes are 0; the buffer's length is the stream's size. False when the
     // size is unknown, the block cannot be had or fewer bytes arrive.
     static bool ReadAll(XReadStream& stream, XByteBuffer& buffer, int terminatorCount);
-#endif
 };

@@ -8,14 +8,6 @@
 
 namespace {
 
-std::wstring Trim(const std::wstring& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && std::iswspace(text[begin])) ++begin;
-    while (end > begin && std::iswspace(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
-
 std::wstring Printf(const wchar_t* format, ...) {
     wchar_t buffer[64];
     va_list args;
@@ -45,14 +37,22 @@ std::wstring FormatSystemMessage(DWORD systemError, const wchar_t* insert) {
     return text;
 }
 
+std::wstring_view TrimBlanks(std::wstring_view text) {
+    auto blank = [](wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); };
+    size_t begin = 0, end = text.size();
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
 std::wstring FormatErrorCode(const XErrorPair& error) {
     if (error.sysError == 0) return Printf(L"0x%x", error.code);
-    if (error.code == 0xBAD10000u) return Trim(FormatSystemMessage(error.sysError, L""));
+    if (error.code == 0xBAD10000u) return std::wstring(TrimBlanks(FormatSystemMessage(error.sysError, L"")));
     if (error.sysError > kLastWin32Error) {
         if (error.sysError & 0xF0000000u) return Printf(L"0x%x(0x%x)", error.code, error.sysError);
         return Printf(L"0x%x(%u)", error.code, error.sysError);
     }
-    return Printf(L"0x%x(", error.code) + Trim(FormatSystemMessage(error.sysError, L"")) + L")";
+    return Printf(L"0x%x(", error.code) + std::wstring(TrimBlanks(FormatSystemMessage(error.sysError, L""))) + L")";
 }
 
 HMODULE LoadSystemLibrary(const wchar_t* fileName) {
@@ -127,6 +127,33 @@ bool GetMonitorWorkRect(const RECT* rect, RECT* workRect, RECT* monitorRect) {
     if (monitorRect)
         *monitorRect = RECT{0, 0, ::GetSystemMetrics(SM_CXFULLSCREEN), ::GetSystemMetrics(SM_CYFULLSCREEN)};
     return ok;
+}
+
+RECT GetWorkAreaAt(POINT point) {
+    const RECT probe{point.x, point.y, point.x + 1, point.y + 1};
+    RECT work{};
+    GetMonitorWorkRect(&probe, &work, nullptr);
+    return work;
+}
+
+RECT GetWorkAreaOf(HWND window) {
+    RECT probe{};
+    if (!window || !::GetWindowRect(window, &probe)) probe = RECT{0, 0, 0, 0};
+    RECT work{};
+    GetMonitorWorkRect(&probe, &work, nullptr);
+    return work;
+}
+
+void CenterWindowOnOwner(HWND window, HWND owner) {
+    RECT box{};
+    ::GetWindowRect(window, &box);
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    const RECT work = GetWorkAreaOf(window);
+    RECT around = work;
+    if (owner && ::IsWindowVisible(owner) && !::IsIconic(owner)) ::GetWindowRect(owner, &around);
+    const int cx = (around.left + around.right) / 2, cy = (around.top + around.bottom) / 2;
+    const RECT placed = FitRectToArea(RECT{cx - w / 2, cy - h / 2, cx - w / 2 + w, cy - h / 2 + h}, work);
+    ::SetWindowPos(window, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 RECT FitRectToArea(const RECT& rect, const RECT& work) {

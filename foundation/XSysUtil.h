@@ -3,6 +3,7 @@
 // today's date and monitor work areas.
 #include <windows.h>
 #include <string>
+#include <string_view>
 #include "foundation/XErrorPair.h"
 
 // The system's text for an error (inserts ignored), with every "%1" replaced
@@ -13,9 +14,20 @@ std::wstring FormatSystemMessage(DWORD systemError, const wchar_t* insert);
 // "0x%x(number)" or, for 0xBAD10000, the system message alone.
 std::wstring FormatErrorCode(const XErrorPair& error);
 
+// The text without the blanks (space, tab, CR, LF, VT, FF) at its ends.
+std::wstring_view TrimBlanks(std::wstring_view text);
+
 // A module from the system folder only (never from the program's folder or
 // the current directory); null when it cannot be loaded.
 HMODULE LoadSystemLibrary(const wchar_t* fileName);
+
+// The function `name` (or an ordinal through MAKEINTRESOURCEA) exported by
+// `module`, as a pointer of type Fn; null when the module or the export is
+// missing. Optional system functions are bound this way.
+template <typename Fn>
+Fn GetProcAs(HMODULE module, const char* name) {
+    return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
+}
 
 // The program's build date, "%04d/%02d/%02d" ("%04d%02d%02d" in the setup
 // program); empty when the date cannot be converted.
@@ -31,6 +43,13 @@ std::wstring GetTodayString();
 // argument may be null). Without monitor information, the primary work area
 // and the full-screen size.
 bool GetMonitorWorkRect(const RECT* rect, RECT* workRect, RECT* monitorRect);
+// The work area of the monitor nearest a point, or a window.
+RECT GetWorkAreaAt(POINT point);
+RECT GetWorkAreaOf(HWND window);
+// Centres the window on its owner when the owner is visible and not
+// minimised, else on the work area of the window's monitor, and keeps it
+// inside that work area.
+void CenterWindowOnOwner(HWND window, HWND owner);
 
 #ifndef NF_SETUP_BUILD
 // The rectangle moved into the work area of its monitor; on an axis where it

@@ -1,6 +1,7 @@
 #include "foundation/XWinVersion.h"
 
 #include <atomic>
+#include "foundation/XSysUtil.h"
 
 namespace xwin {
 namespace {
@@ -12,10 +13,7 @@ bool g_overrideMissing = false;
 RtlGetVersionFn FindRtlGetVersion() {
     if (g_overrideMissing) return nullptr;
     if (g_override) return g_override;
-    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    if (!ntdll) return nullptr;
-    return reinterpret_cast<RtlGetVersionFn>(
-        reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")));
+    return GetProcAs<RtlGetVersionFn>(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion");
 }
 
 }  // namespace

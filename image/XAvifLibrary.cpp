@@ -2,6 +2,7 @@
 
 #ifndef NF_SETUP_BUILD
 #include <windows.h>
+#include "foundation/XSysUtil.h"
 #include "image/XCodecConfig.h"
 
 namespace {
@@ -11,8 +12,7 @@ void RunPreLoadHook(const XCodecConfig& config, const std::wstring& path) {
 }
 
 IAvifCodec* CreateCodec(HMODULE module, uint32_t version) {
-    if (!module) return nullptr;
-    auto create = reinterpret_cast<CreateAvifFn>(reinterpret_cast<void*>(::GetProcAddress(module, kCreateAvifExport)));
+    auto create = GetProcAs<CreateAvifFn>(module, kCreateAvifExport);
     return create ? create(version) : nullptr;
 }
 

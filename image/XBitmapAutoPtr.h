@@ -2,6 +2,8 @@
 // Owner of one C-heap block (calloc/malloc by its user), freed with free() in
 // the destructor, so that every exit path of a codec frees its scratch
 // buffers and metadata blobs.
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 template <typename T>
@@ -12,6 +14,7 @@ public:
     virtual ~XBitmapAutoPtr() { std::free(p_); }
     XBitmapAutoPtr(const XBitmapAutoPtr&) = delete;
     XBitmapAutoPtr& operator=(const XBitmapAutoPtr&) = delete;
+    XBitmapAutoPtr(XBitmapAutoPtr&& other) noexcept : p_(other.release()) {}
 
     T* get() const { return p_; }
     T& operator[](size_t i) const { return p_[i]; }
@@ -31,3 +34,14 @@ private:
 };
 
 using XBitmapAutoByte = XBitmapAutoPtr<unsigned char>;
+
+// The row-pointer table the C codecs take: `count` pointers, the first at
+// `first`, each `stride` bytes after the one before. Empty when the table
+// cannot be had.
+inline XBitmapAutoPtr<unsigned char*> MakeRowTable(unsigned char* first, ptrdiff_t stride, int32_t count) {
+    XBitmapAutoPtr<unsigned char*> rows(
+        static_cast<unsigned char**>(std::calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(unsigned char*))));
+    if (rows)
+        for (int32_t y = 0; y < count; ++y) rows[y] = first + static_cast<ptrdiff_t>(y) * stride;
+    return rows;
+}

@@ -13,6 +13,7 @@
 #include <string>
 #include "foundation/XReadStream.h"
 #include "foundation/XTextFile.h"
+#include "foundation/XUtf8.h"
 #include "foundation/XWriteStream.h"
 #include "image/XBitmapAutoPtr.h"
 
@@ -505,10 +506,7 @@ bool XLibJpeg::EncodeJpeg(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOp
         if (options.exif && !options.exif->empty())
             jpeg_write_marker(&c, JPEG_APP0 + 1, options.exif->data(), static_cast<unsigned int>(options.exif->size()));
         if (!options.comment.empty()) {
-            const int wide = static_cast<int>(options.comment.size());
-            int n = WideCharToMultiByte(CP_UTF8, 0, options.comment.data(), wide, nullptr, 0, nullptr, nullptr);
-            std::string utf8(static_cast<size_t>(n > 0 ? n : 0), '\0');
-            if (n > 0) WideCharToMultiByte(CP_UTF8, 0, options.comment.data(), wide, utf8.data(), n, nullptr, nullptr);
+            const std::string utf8 = WideToUtf8(options.comment);
             jpeg_write_marker(&c, JPEG_COM, reinterpret_cast<const JOCTET*>(utf8.data()),
                               static_cast<unsigned int>(utf8.size()));
         }

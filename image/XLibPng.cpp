@@ -11,6 +11,7 @@
 #include <cstring>
 #include "foundation/XMemoryWriteStream.h"
 #include "foundation/XReadStream.h"
+#include "foundation/XUtf8.h"
 #include "foundation/XWriteStream.h"
 #include "image/XBitmapAutoPtr.h"
 #include "image/XPngIo.h"
@@ -26,27 +27,10 @@ struct PngReadState {
 
 namespace {
 
-std::wstring Utf8ToWide(const char* text, size_t length) {
-    if (length == 0) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), out.data(), n);
-    return out;
-}
-
 // PNG keys and tEXt/zTXt texts are Latin-1.
 std::wstring Latin1ToWide(const char* text) {
     std::wstring out;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) out += static_cast<wchar_t>(*p);
-    return out;
-}
-
-std::string WideToUtf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int wide = static_cast<int>(text.size());
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, out.data(), n, nullptr, nullptr);
     return out;
 }
 
@@ -285,9 +269,8 @@ bool XLibPng::ReadPngRows(XBitmapLoadOptions& options, int32_t width, int32_t he
     if (static_cast<uint32_t>(width) != fileWidth_)
         return ReadPngRowsStretched(options, width, height, pixels, stride, bytesPerPixel);
 
-    XBitmapAutoPtr<unsigned char*> rows(static_cast<unsigned char**>(calloc(static_cast<size_t>(height), sizeof(unsigned char*))));
+    XBitmapAutoPtr<unsigned char*> rows = MakeRowTable(pixels, stride, height);
     if (!rows) return Fail(XPNG_E_NOMEMORY);
-    for (int32_t y = 0; y < height; ++y) rows[y] = pixels + static_cast<ptrdiff_t>(y) * stride;
     try {
         return ReadPngImage(options, rows.get());
     } catch (const PngLibraryError&) {
@@ -376,14 +359,14 @@ bool XLibPng::ReadPngTextChunks(XBitmapLoadOptions& options) {
             const size_t length = international ? t.itxt_length : t.text_length;
             if (key == "Comment" || key == "comment") {
                 std::string copy(body, strnlen(body, length));
-                options.comment = Utf8ToWide(copy.data(), copy.size());
+                options.comment = Utf8ToWide(copy);
                 found = true;
             } else if (key == "Raw profile type exif") {
                 // EXIF travels in the eXIf chunk.
             } else if (key == "XML:com.adobe.xmp" || key == "Raw profile type xmp" || key == "Raw profile type 8bim") {
                 options.xmp = std::make_shared<std::string>(body);
             } else {
-                std::wstring value = international ? Utf8ToWide(body, strlen(body)) : Latin1ToWide(body);
+                std::wstring value = international ? Utf8ToWide(body) : Latin1ToWide(body);
                 options.texts.emplace_back(Latin1ToWide(t.key), std::move(value));
                 found = true;
             }
@@ -460,10 +443,8 @@ bool XLibPng::Encode(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOptions
                                                                   bitmap.allocKind <= XBMP_MMF);
     if (!hasPixels || bitmap.width <= 0 || bitmap.height <= 0) return Fail(XPNG_E_ARGS);
     if (bitmap.bpp != 24 && bitmap.bpp != 32) return Fail(XPNG_E_DEPTH);
-    XBitmapAutoPtr<unsigned char*> rows(
-        static_cast<unsigned char**>(calloc(static_cast<size_t>(bitmap.height), sizeof(unsigned char*))));
+    XBitmapAutoPtr<unsigned char*> rows = MakeRowTable(bitmap.pixels, bitmap.stride, bitmap.height);
     if (!rows) return Fail(XPNG_E_NOMEMORY);
-    for (int32_t y = 0; y < bitmap.height; ++y) rows[y] = bitmap.Row(y);
     const std::shared_ptr<IXBitmapProgress> progress = options.progress;
     const int colourType = bitmap.bpp == 32 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
     const uint32_t width = static_cast<uint32_t>(bitmap.width), height = static_cast<uint32_t>(bitmap.height);

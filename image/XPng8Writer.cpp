@@ -78,14 +78,11 @@ bool WritePng8(Png8WriteState& state, XBitmap& bitmap, XWriteStream& stream, con
         return false;
     }
 
-    XBitmapAutoPtr<unsigned char*> rows(
-        static_cast<unsigned char**>(calloc(static_cast<size_t>(bitmap.height), sizeof(unsigned char*))));
+    XBitmapAutoPtr<unsigned char*> rows = MakeRowTable(indices.get(), bitmap.width, bitmap.height);
     if (!rows) {
         state.error.set(XPNG8_E_NOMEMORY, 0);
         return false;
     }
-    for (int32_t y = 0; y < bitmap.height; ++y)
-        rows[y] = indices.get() + static_cast<size_t>(y) * static_cast<size_t>(bitmap.width);
 
     const liq_palette* palette = liq_get_palette(quantiser.result);
     uint8_t plte[256 * 3];
