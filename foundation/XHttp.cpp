@@ -184,7 +184,8 @@ bool HasHttp1StatusLine(HINTERNET request) {
     if (!::HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, &raw[0], &size, &index)) return false;
     raw.resize(size);
     size_t firstLineEnd = raw.find("\r\n");
-    return firstLineEnd != std::string::npos && raw.size() > firstLineEnd + 2 && raw.compare(firstLineEnd, 4, "\r\n\r\n") != 0;
+    return firstLineEnd != std::string::npos && raw.size() > firstLineEnd + 2 &&
+           raw.compare(firstLineEnd, 4, "\r\n\r\n") != 0;
 }
 
 // A Content-Length is digits alone; anything else (a sign, a fraction, text,
@@ -211,7 +212,8 @@ std::wstring CombineUrl(const std::wstring& base, const std::wstring& relative) 
         if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::wstring();
         out.assign(size + 1, L'\0');
         size = DWORD(out.size());
-        if (!::InternetCombineUrlW(base.c_str(), relative.c_str(), &out[0], &size, ICU_NO_ENCODE)) return std::wstring();
+        if (!::InternetCombineUrlW(base.c_str(), relative.c_str(), &out[0], &size, ICU_NO_ENCODE))
+            return std::wstring();
     }
     out.resize(size);
     return out;

@@ -113,7 +113,8 @@ bool XHttp::WriteBody(const void* data, uint32_t length) {
     const auto* p = static_cast<const uint8_t*>(data);
     while (length) {
         DWORD written = 0;
-        if (!::InternetWriteFile(request_, p, length, &written)) return Fail(XHTTP_SETUP_E_POST_WRITE, ::GetLastError());
+        if (!::InternetWriteFile(request_, p, length, &written))
+            return Fail(XHTTP_SETUP_E_POST_WRITE, ::GetLastError());
         if (written == 0) return Fail(XHTTP_SETUP_E_POST_WRITE, ERROR_INTERNET_CONNECTION_ABORTED);
         p += written;
         length -= written;

@@ -475,7 +475,8 @@ bool XLibJxr::Encode(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOptions
 
     ConverterOwner converter;
     if (codecFactory.p->CreateFormatConverter(&converter.p) != WMP_errSuccess) return Fail(XJXR_E_ENCODE);
-    if (converter.p->Initialize(converter.p, &source.base, nullptr, *format) != WMP_errSuccess) return Fail(XJXR_E_ENCODE);
+    if (converter.p->Initialize(converter.p, &source.base, nullptr, *format) != WMP_errSuccess)
+        return Fail(XJXR_E_ENCODE);
 
     Float resX = 0, resY = 0;
     if (source.base.GetResolution(&source.base, &resX, &resY) != WMP_errSuccess) return Fail(XJXR_E_ENCODE);

@@ -18,7 +18,7 @@ inline constexpr uint32_t XJXR_E_FORMAT = 0xBAD20003;     // unsupported source 
 inline constexpr uint32_t XJXR_E_DECODE = 0xBAD20011;     // decoding failed, or the target depth or scale cannot be filled
 inline constexpr uint32_t XJXR_E_DEPTH = 0xBAD20012;      // encode source not 32, 64 or 128 bpp
 inline constexpr uint32_t XJXR_E_TOOLARGE = 0xBAD2002E;   // encode source too large for the library's buffer
-inline constexpr uint32_t XJXR_E_ENCODE = 0xBAD20014;    // the library failed to encode, or the stream refused its bytes
+inline constexpr uint32_t XJXR_E_ENCODE = 0xBAD20014;    // the library failed to encode, or the stream refused bytes
 
 // Source pixel format codes the decoder reports in the load options.
 inline constexpr int32_t XJXR_SRC_BGR24 = 4;
