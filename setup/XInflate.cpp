@@ -333,6 +333,69 @@ int XInflate::Run(const uint8_t* input, size_t length) {
         }
         case 10:
             for (;;) {
+                // Fast path while 8 input bytes and room for a whole match
+                // remain: one 8-byte load gives the 48 bits a length and
+                // distance can need. Bits above `count` are then the next
+                // input bytes themselves, so the next load ORs in the same
+                // values; they are cleared before the careful path runs.
+                while (end - in >= 8 && outCapacity_ - outCount_ >= kMaxMatch + 8) {
+                    if (count <= 56) {
+                        uint64_t v;
+                        std::memcpy(&v, in, 8);
+                        bits |= v << count;
+                        in += (63 - count) >> 3;
+                        count |= 56;
+                    }
+                    const XInflateTable::Entry e = lit_->entries[bits & lit_->mask];
+                    drop(e.length);
+                    const int sym = e.symbol;
+                    if (sym < 256) {
+                        out_[outCount_++] = static_cast<uint8_t>(sym);
+                        continue;
+                    }
+                    if (sym == 256) {
+                        state_ = final_ ? 15 : 0;
+                        break;
+                    }
+                    if (sym > 285) {
+                        result = kBadSymbol;
+                        goto fastExit;
+                    }
+                    const int le = kLengthExtra[sym - 257];
+                    const uint32_t length = kLengthBase[sym - 257] + static_cast<uint32_t>(bits & ((1u << le) - 1));
+                    drop(le);
+                    const XInflateTable::Entry d = dist_->entries[bits & dist_->mask];
+                    drop(d.length);
+                    if (d.symbol > 29) {
+                        result = kBadDistance;
+                        goto fastExit;
+                    }
+                    const int de = kDistExtra[d.symbol];
+                    const uint32_t distance = kDistBase[d.symbol] + static_cast<uint32_t>(bits & ((1u << de) - 1));
+                    drop(de);
+                    if (distance > streamTotal_ + outCount_) {
+                        result = kBadDistance;
+                        goto fastExit;
+                    }
+                    if (distance >= 8 && distance <= outCount_) {
+                        // Whole 8-byte words; each reads only bytes already
+                        // written, and the slack after the match absorbs the
+                        // last word's overrun.
+                        uint8_t* dst = out_ + outCount_;
+                        const uint8_t* src = dst - distance;
+                        uint8_t* const stop = dst + length;
+                        do {
+                            std::memcpy(dst, src, 8);
+                            dst += 8;
+                            src += 8;
+                        } while (dst < stop);
+                        outCount_ += length;
+                    } else {
+                        CopyMatch(length, distance);
+                    }
+                }
+                bits &= (uint64_t{1} << count) - 1;
+                if (state_ != 10) break;
                 int sym;
                 if (!decode(*lit_, &sym)) goto suspend;
                 if (sym < 256) {
@@ -433,6 +496,9 @@ int XInflate::Run(const uint8_t* input, size_t length) {
         }
     }
 
+fastExit:
+    bits &= (uint64_t{1} << count) - 1;
+    goto suspend;
 nomem:
     outCount_ = 0;  // this call's bytes are dropped
     result = kNoMemory;
