@@ -347,19 +347,14 @@ int XInflate::Run(const uint8_t* input, size_t length) {
                         count |= 56;
                     }
                     const XInflateTable::Entry e = lit_->entries[bits & lit_->mask];
+                    // The end of the block and invalid symbols are left to the
+                    // careful path below.
+                    if (e.symbol >= 256 && (e.symbol == 256 || e.symbol > 285)) break;
                     drop(e.length);
                     const int sym = e.symbol;
                     if (sym < 256) {
                         out_[outCount_++] = static_cast<uint8_t>(sym);
                         continue;
-                    }
-                    if (sym == 256) {
-                        state_ = final_ ? 15 : 0;
-                        break;
-                    }
-                    if (sym > 285) {
-                        result = kBadSymbol;
-                        goto fastExit;
                     }
                     const int le = kLengthExtra[sym - 257];
                     const uint32_t length = kLengthBase[sym - 257] + static_cast<uint32_t>(bits & ((1u << le) - 1));
@@ -395,7 +390,6 @@ int XInflate::Run(const uint8_t* input, size_t length) {
                     }
                 }
                 bits &= (uint64_t{1} << count) - 1;
-                if (state_ != 10) break;
                 int sym;
                 if (!decode(*lit_, &sym)) goto suspend;
                 if (sym < 256) {
