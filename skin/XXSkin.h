@@ -172,6 +172,16 @@ public:
     void SetFocusControl(AControlBase* control);
     void OnDpiChanged(int dpi);
     void ApplyDpi(int dpi, XLayoutNode* node, bool toDevice);
+    // The border and corner part of the frame hit test; 0 inside.
+    int FrameHitTest(POINT point) const;
+    // x becomes (skin width - x) in a right-to-left skin.
+    POINT Mirror(POINT point) const;
+    // The host's full-screen handler, null without one.
+    const XFullscreenHandler* FullscreenHandler() const;
+    // Test seam: the cursor position the wheel, the leave and the cursor
+    // search read (null: GetCursorPos).
+    using CursorPosHook = BOOL (*)(POINT* point);
+    static void SetCursorPosHookForTest(CursorPosHook hook);
     // Load step 6: the host subclass and the full-screen handler.
     void AttachHost();
     // Removes every subclass still attached to the host (also at destruction).
@@ -228,6 +238,8 @@ private:
     friend class XFullscreenHandler;
 
     void InvalidateHost(const RECT* rect);
+    // Input is routed by a top skin whose root is enabled.
+    bool RoutesInput() const;
     // The next menu button opens its menu (WM_XSKIN_PROCESS_NEXTPOPUPMENU).
     void OpenNextMenu();
     // Load steps after the file is parsed (root tag to the first layout).
@@ -313,3 +325,8 @@ void RepaintRootSkin(XXSkin* skin);
 
 // The first child element with exactly this name, or null.
 const XXmlNode* FindChildElement(const XXmlNode* node, const wchar_t* name);
+
+// v * dpi / 96 (to device pixels) or v * 96 / dpi (to 96-DPI units).
+float ScaleByDpi(float value, int dpi, bool toDevice);
+// The same for the four sides of an inset.
+void ScaleRectF(int dpi, XInsetF& rect, bool toDevice);
