@@ -269,8 +269,9 @@ bool XHttp::QueryResponse() {
     if (!::HttpQueryInfoA(request_, HTTP_QUERY_STATUS_CODE, status, &size, &index))
         return Fail(XHttpCode(XHTTP_E_NO_STATUS), ::GetLastError());
     DWORD sys = ::GetLastError();
-    statusCode_ = atoi(status);
+    // Without a real status line the made-up 200 is no status at all.
     if (!HasHttp1StatusLine(request_)) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
+    statusCode_ = atoi(status);
     char text[64] = {};
     size = sizeof(text) - 1;
     index = 0;

@@ -91,6 +91,9 @@ TEST_F(SetupHttpTest, StatusRequestReturnsTheStatusWithoutReadingTheBody) {
     EXPECT_EQ(error.code, 10u);
     EXPECT_EQ(XHttp::GetStatus(L"x", L"http://127.0.0.1:1/", &error), 0);
     EXPECT_EQ(error.code, 6u);
+    // An answer without a status line has no status, not a made-up 200.
+    EXPECT_EQ(XHttp::GetStatus(L"x", Url(L"/raw?kind=http09"), &error), 0);
+    EXPECT_EQ(error.code, 17u);
 }
 
 TEST_F(SetupHttpTest, MultipartPostSendsTheFormWithItsHeaders) {
