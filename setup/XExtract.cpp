@@ -8,6 +8,7 @@
 #include "foundation/XFileApi.h"
 #include "foundation/XFileReadStream.h"
 #include "foundation/XFileUtil.h"
+#include "foundation/XLangTable.h"
 #include "foundation/XTrace.h"
 #include "setup/SetupPath.h"
 
@@ -36,6 +37,15 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_H
                                       FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 bool Exists(const std::wstring& path) { return FileApi().getFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Deletes a file, read-only ones too (an earlier installation may have made
+// it so).
+bool DeleteAnyFile(const std::wstring& path) {
+    if (FileApi().deleteFile(path.c_str())) return true;
+    if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
+    FileApi().setFileAttributes(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return FileApi().deleteFile(path.c_str()) != FALSE;
+}
 
 std::wstring ParentOf(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");
@@ -134,7 +144,7 @@ void XExtractSink::MoveAside() {
     for (int n = 1; n <= 99; ++n) {
         const std::wstring candidate = target_ + L"." + std::to_wstring(n) + L".tmp";
         if (Exists(candidate)) {
-            FileApi().deleteFile(candidate.c_str());
+            DeleteAnyFile(candidate);
             continue;
         }
         if (::MoveFileW(target_.c_str(), candidate.c_str())) movedAside_ = candidate;
@@ -189,14 +199,14 @@ bool XExtractSink::FinishFile(const FILETIME* lastWriteTime) {
     }
     // The original goes only now that its replacement is complete; a running
     // program cannot be deleted and stays behind under its ".N.tmp" name.
-    if (!movedAside_.empty()) FileApi().deleteFile(movedAside_.c_str());
+    if (!movedAside_.empty()) DeleteAnyFile(movedAside_);
     movedAside_.clear();
     return true;
 }
 
 void XExtractSink::AbandonFile() {
     Close();
-    FileApi().deleteFile(target_.c_str());
+    DeleteAnyFile(target_);
     RestoreOriginal();
 }
 
@@ -326,6 +336,22 @@ int ExtractArchive(XExtractSink& sink, const std::wstring& archivePath, uint32_t
     SzArEx_Free(&db, &kSdkAlloc);
     std::free(look.buf);
     return result;
+}
+
+std::wstring GetExtractErrorText(int result, const std::wstring& path, XLangTable& table) {
+    static const wchar_t* const kKeys[] = {L"ERR_CANT_CREATE_FOLDER", L"ERR_CANT_OPEN_FILE", L"ERR_CANT_WRITE_FILE",
+                                           L"ERR_BROKEN_ARCHIVE", L"ERR_CRC_ERROR", L"ERR_NOT_ENOUGH_MEM"};
+    if (result < 1 || result > 6) {
+        wchar_t text[32];
+        _snwprintf(text, 32, L"ERROR:0x%x", static_cast<unsigned>(result));
+        text[31] = 0;
+        return text;
+    }
+    const wchar_t* found = table.GetText(kKeys[result - 1], L"INSTALLER");
+    std::wstring text = found ? found : L"";
+    for (size_t at = text.find(L"${str1}"); at != std::wstring::npos; at = text.find(L"${str1}", at + path.size()))
+        text.replace(at, 7, path);
+    return text;
 }
 
 DWORD WINAPI ExtractThreadProc(void* param) {

@@ -74,6 +74,13 @@ bool IsSafeEntryName(const std::wstring& name);
 // shows complete.
 void ScaleProgress(uint64_t done, uint64_t total, WPARAM* wParam, LPARAM* lParam);
 
+class XLangTable;
+// The text "OnFailed" shows for a result: results 1 to 6 are the language
+// texts of section INSTALLER (ERR_CANT_CREATE_FOLDER, ERR_CANT_OPEN_FILE,
+// ERR_CANT_WRITE_FILE, ERR_BROKEN_ARCHIVE, ERR_CRC_ERROR, ERR_NOT_ENOUGH_MEM)
+// with "${str1}" replaced by the path, every other result "ERROR:0x%x".
+std::wstring GetExtractErrorText(int result, const std::wstring& path, XLangTable& table);
+
 // Runs the whole extraction on the calling thread (the worker's body).
 int ExtractArchive(XExtractSink& sink, const std::wstring& archivePath, uint32_t offset, uint32_t size,
                    std::wstring* lastPath);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include "foundation/XFileApi.h"
+#include "foundation/XLangTable.h"
 #include "setup/CSetupData.h"
 #include "setup/XExtract.h"
 #include "tests/setup/SetupTestUtil.h"
@@ -319,6 +320,49 @@ TEST(SetupExtract, DamagedOrHostileArchivesEndWithTheSdkCode) {
         ExtractWindow w;
         EXPECT_EQ(w.Run(dir.file(L"no-such-setup.exe"), dir.path()), kExtractSdkBase + 8);
     }
+}
+
+TEST(SetupExtract, InstallingOverAnInstallationLeavesNoOriginalsBehind) {
+    nftest::TempDir dir;
+    ExtractWindow first, second;
+    ASSERT_EQ(first.Run(Fixture(L"solid.7z"), dir.path()), kExtractOk);
+    ASSERT_EQ(second.Run(Fixture(L"solid.7z"), dir.path()), kExtractOk);
+    ExpectSameTree(Fixture(L"src\\solid"), dir.path());
+    // The read-only file of the first run went aside and was deleted too.
+    EXPECT_FALSE(nftest::FileExists(dir.file(L"ro.txt.1.tmp")));
+    EXPECT_FALSE(nftest::FileExists(dir.file(L"readme.txt.1.tmp")));
+    ::SetFileAttributesW(dir.file(L"ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(SetupExtract, AFolderThatCannotBeMadeStopsTheInstallation) {
+    nftest::TempDir dir;
+    ASSERT_TRUE(nftest::WriteFileBytes(dir.file(L"emptydir"), std::string("a file in the way")));
+    ExtractWindow w;
+    EXPECT_EQ(w.Run(Fixture(L"solid.7z"), dir.path()), kExtractFolderFailed);
+    EXPECT_EQ(w.lastPath, dir.file(L"emptydir"));
+    EXPECT_EQ(ReadText(dir.file(L"emptydir")), "a file in the way");
+    // What was written before the stop is complete.
+    for (const wchar_t* name : {L"readme.txt", L"data\\bin.dat"}) {
+        const std::wstring path = dir.file(name);
+        if (nftest::FileExists(path)) {
+            EXPECT_TRUE(nftest::ReadFileBytes(path) == ReadFixture((std::wstring(L"src\\solid\\") + name).c_str()));
+        }
+    }
+    ::SetFileAttributesW(dir.file(L"ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(SetupExtract, ErrorTextsOfTheResults) {
+    XLangTable table;
+    const std::string lang =
+        "[INSTALLER]\nERR_CANT_CREATE_FOLDER=folder ${str1}\nERR_CANT_OPEN_FILE=Cannot open ${str1}.\n"
+        "ERR_NOT_ENOUGH_MEM=memory\n";
+    XLangSettings settings;
+    ASSERT_TRUE(table.LoadFromMemory({reinterpret_cast<const uint8_t*>(lang.data()), lang.size()}, {}, settings));
+    EXPECT_EQ(GetExtractErrorText(2, L"C:\\x\\a.txt", table), L"Cannot open C:\\x\\a.txt.");
+    EXPECT_EQ(GetExtractErrorText(1, L"C:\\d", table), L"folder C:\\d");
+    EXPECT_EQ(GetExtractErrorText(6, L"", table), L"memory");
+    EXPECT_EQ(GetExtractErrorText(257, L"C:\\x", table), L"ERROR:0x101");
+    EXPECT_EQ(GetExtractErrorText(259, L"C:\\x", table), L"ERROR:0x103");
 }
 
 TEST(SetupExtract, EmptyArchiveShowsComplete) {
