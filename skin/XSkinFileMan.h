@@ -64,6 +64,9 @@ public:
     // A "$" name becomes the skin's language text for it; then every "/"
     // becomes "\".
     void LocalizeFileName(std::wstring& name) const;
+    // Bytes of a skin text file decoded by the skin's text rules (the
+    // control-ID file read from disk uses them too).
+    static bool DecodeText(const uint8_t* bytes, int64_t size, std::wstring& text);
 
     // A skin image by file or built-in name, from the cache when it holds the
     // same request (XSkinImageLoad.cpp). keepDepth 0 converts to 32 bpp;
@@ -92,7 +95,6 @@ private:
     bool ReadArchiveMember(const std::wstring& name, XByteBuffer& buffer);
     std::shared_ptr<XReadStream> OpenArchiveStream(const std::wstring& name);
     void CloseArchive();
-    static bool DecodeText(const uint8_t* bytes, int64_t size, std::wstring& text);
 
     const XSkinCreateParam* params_;
 #ifndef NF_SETUP_BUILD
