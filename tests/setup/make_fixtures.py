@@ -207,6 +207,8 @@ patch_central(g, os.path.join(Z, "crc_altered.zip"), "big.bin", 16, "<I", lambda
 patch_central(g, os.path.join(Z, "size_larger.zip"), "big.bin", 24, "<I", lambda v: v + 10)
 patch_central(g, os.path.join(Z, "size_smaller.zip"), "big.bin", 24, "<I", lambda v: v - 10)
 patch_central(g, os.path.join(Z, "huge.zip"), "text.txt", 24, "<I", lambda v: 0xFFFFFFFF)
+patch_central(g, os.path.join(Z, "local_outside.zip"), "text.txt", 42, "<I", lambda v: 0x7FFFFF00)
+patch_central(g, os.path.join(Z, "local_moved.zip"), "text.txt", 42, "<I", lambda v: v + 1)
 with zipfile.ZipFile(os.path.join(Z, "small.zip"), "w") as z:  # the fuzz seed
     z.writestr("s.txt", b"small stored\r\n", zipfile.ZIP_STORED)
     z.writestr("d.txt", text_bytes(600, 6), zipfile.ZIP_DEFLATED)

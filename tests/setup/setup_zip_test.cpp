@@ -63,6 +63,8 @@ TEST(SetupZip, RefusesWhatItCannotRead) {
         {L"zip\\size_larger.zip", true, L"big.bin", XZipReader::kErrInflate},
         {L"zip\\size_smaller.zip", true, L"big.bin", XZipReader::kErrOverflow},
         {L"zip\\huge.zip", true, L"text.txt", XZipReader::kErrBuffer},
+        {L"zip\\local_outside.zip", true, L"text.txt", XZipReader::kErrMemberRead},
+        {L"zip\\local_moved.zip", true, L"text.txt", XZipReader::kErrFormat},
         {L"zip\\missing.zip", false, nullptr, XZipReader::kErrOpen},
     };
     for (const Case& c : cases) {
