@@ -2,6 +2,7 @@
 #include "skin/XSkinValues.h"
 
 #include <commctrl.h>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -249,7 +250,15 @@ _locale_t GetCLocale() {
 }
 
 void ParseRectF(const wchar_t* text, float& a, float& b, float& c, float& d, int dpi) {
-    if (text && *text) _swscanf_l(text, L"%f,%f,%f,%f", GetCLocale(), &a, &b, &c, &d);
+    if (text && *text) {
+        float read[4] = {a, b, c, d};
+        _swscanf_l(text, L"%f,%f,%f,%f", GetCLocale(), &read[0], &read[1], &read[2], &read[3]);
+        // A "nan" that the C library accepts counts as no number.
+        float* outputs[4] = {&a, &b, &c, &d};
+        for (int i = 0; i < 4; ++i) {
+            if (!std::isnan(read[i])) *outputs[i] = read[i];
+        }
+    }
     const float scale = float(dpi ? dpi : GetSystemDpi());
     a = a * scale / 96.0f;
     b = b * scale / 96.0f;
