@@ -19,6 +19,9 @@ constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 
 constexpr uint32_t kMaxMatch = 258;
 
 void* DefaultRealloc(void* p, size_t n) { return std::realloc(p, n); }
+
+// The low n bits of a 64-bit word set (n up to 64).
+constexpr uint64_t LowBits(int n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
 }  // namespace
 
 void XInflate::Init() {
@@ -389,7 +392,7 @@ int XInflate::Run(const uint8_t* input, size_t length) {
                         CopyMatch(length, distance);
                     }
                 }
-                bits &= (uint64_t{1} << count) - 1;
+                bits &= LowBits(count);
                 int sym;
                 if (!decode(*lit_, &sym)) goto suspend;
                 if (sym < 256) {
@@ -491,7 +494,7 @@ int XInflate::Run(const uint8_t* input, size_t length) {
     }
 
 fastExit:
-    bits &= (uint64_t{1} << count) - 1;
+    bits &= LowBits(count);
     goto suspend;
 nomem:
     outCount_ = 0;  // this call's bytes are dropped

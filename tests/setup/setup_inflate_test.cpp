@@ -70,6 +70,15 @@ TEST(SetupInflate, AnyPieceSizeGivesTheSameOutput) {
         ASSERT_EQ(InflateInPieces(inf, z, piece, &out), 0) << piece;
         EXPECT_TRUE(out == data) << "piece size " << piece;
     }
+    // Every small piece size on a shorter stream: piece ends fall on every
+    // kind of step (and bit count) of the decoder.
+    const std::vector<uint8_t> small = Mixed(20000);
+    const std::vector<uint8_t> zs = RawDeflate(small, 9, Z_DEFAULT_STRATEGY);
+    for (size_t piece = 1; piece <= 80; ++piece) {
+        std::vector<uint8_t> out;
+        ASSERT_EQ(InflateInPieces(inf, zs, piece, &out), 0) << piece;
+        EXPECT_TRUE(out == small) << "piece size " << piece;
+    }
     // Stored blocks too, split inside LEN/NLEN and inside the data.
     const std::vector<uint8_t> stored = RawDeflate(data, 0, Z_DEFAULT_STRATEGY);
     std::vector<uint8_t> out;
