@@ -18,9 +18,9 @@ ap.add_argument("--stub", required=True)
 ap.add_argument("--packer", required=True)
 a = ap.parse_args()
 
-spec = importlib.util.spec_from_file_location("packer", a.packer)
-packer = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(packer)
+found = importlib.util.spec_from_file_location("packer", a.packer)
+packer = importlib.util.module_from_spec(found)
+found.loader.exec_module(packer)
 
 F = os.path.abspath(a.out)
 shutil.rmtree(F, ignore_errors=True)
