@@ -67,20 +67,22 @@ HMODULE LoadSystemLibrary(const wchar_t* fileName) {
     return ::LoadLibraryW(path.c_str());
 }
 
-std::wstring FormatBuildDate(const char* dateText, const char* timeText) {
+int MonthIndex(const char* text) {
     static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (!text) return -1;
+    for (int i = 0; i < 12; ++i)
+        if (std::strncmp(text, kMonths[i], 3) == 0) return i;
+    return -1;
+}
+
+std::wstring FormatBuildDate(const char* dateText, const char* timeText) {
     char monthName[16] = {};
     int day = 0, year = 0, hour = 0, minute = 0, second = 0;
     if (!dateText || !timeText) return L"";
     std::sscanf(dateText, "%15s %d %d", monthName, &day, &year);
     std::sscanf(timeText, "%d:%d:%d", &hour, &minute, &second);
-    int month = -1;
-    for (int i = 0; i < 12; ++i)
-        if (std::strncmp(monthName, kMonths[i], 3) == 0) {
-            month = i;
-            break;
-        }
+    const int month = MonthIndex(monthName);
     std::tm calendar{};
     calendar.tm_year = year - 1900;
     calendar.tm_mon = month;
@@ -181,10 +183,8 @@ RECT FitRectToArea(const RECT& rect, const RECT& work) {
     return r;
 }
 
-#ifndef NF_SETUP_BUILD
 RECT FitRectToWorkArea(const RECT& rect) {
     RECT work{};
     GetMonitorWorkRect(&rect, &work, nullptr);
     return FitRectToArea(rect, work);
 }
-#endif

@@ -29,6 +29,10 @@ Fn GetProcAs(HMODULE module, const char* name) {
     return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
 }
 
+// 0 to 11 for the English three-letter month name ("Jan" ... "Dec",
+// case-sensitive) that `text` starts with; -1 for none.
+int MonthIndex(const char* text);
+
 // The program's build date, "%04d/%02d/%02d" ("%04d%02d%02d" in the setup
 // program); empty when the date cannot be converted.
 std::wstring GetBuildDateTime();
@@ -51,10 +55,8 @@ RECT GetWorkAreaOf(HWND window);
 // inside that work area.
 void CenterWindowOnOwner(HWND window, HWND owner);
 
-#ifndef NF_SETUP_BUILD
 // The rectangle moved into the work area of its monitor; on an axis where it
 // is larger than the work area it takes the work area's extent.
 RECT FitRectToWorkArea(const RECT& rect);
-#endif
 // The same against a given work area.
 RECT FitRectToArea(const RECT& rect, const RECT& workArea);

@@ -64,8 +64,8 @@ std::wstring NormalizePath(const std::wstring& path) {
 
 void ExpandPathVariables(std::wstring& path) {
     if (path.empty() || path[0] != L'%') return;
-    // A value that holds its own reference would expand for ever: a bounded
-    // number of rounds.
+    // Values that refer to each other (A holds %B%, B holds %A%) would
+    // expand for ever too: a bounded number of rounds.
     for (int round = 0; round < 64; ++round) {
         const size_t open = path.find(L'%');
         if (open == std::wstring::npos) return;
@@ -84,15 +84,20 @@ void ExpandPathVariables(std::wstring& path) {
             value = GetProgramFilesDir();
         if (value.empty()) return;
         const std::wstring ref = L"%" + name + L"%";
+        // A value that holds its own reference would grow for ever.
+        if (value.find(ref) != std::wstring::npos) return;
         for (size_t at = path.find(ref); at != std::wstring::npos; at = path.find(ref, at + value.size()))
             path.replace(at, ref.size(), value);
     }
 }
 
+// The 32-bit program's view, explicit so that the x86_64 test build reads
+// what the 32-bit setup program reads.
 std::wstring GetProgramFilesDir() {
     std::wstring dir = L"C:\\Program Files";
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_READ, &key) !=
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion", 0,
+                        KEY_READ | KEY_WOW64_32KEY, &key) !=
         ERROR_SUCCESS)
         return dir;
     XRegKey owner(key);

@@ -26,7 +26,8 @@ bool IsDriveRoot(const std::wstring& path);
 std::wstring NormalizePath(const std::wstring& path);
 // Replaces %NAME% references of a path that starts with '%' by the
 // environment's values (ProgramFiles and ProgramW6432 fall back to
-// GetProgramFilesDir); stops at the first reference without a value.
+// GetProgramFilesDir); stops at the first reference without a value, at a
+// value that holds its own reference, and after a fixed number of rounds.
 void ExpandPathVariables(std::wstring& path);
 // HKLM "Software\Microsoft\Windows\CurrentVersion" ProgramFilesDir, else
 // "C:\Program Files".

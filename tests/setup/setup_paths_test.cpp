@@ -77,9 +77,14 @@ TEST(SetupPaths, ExpandPathVariables) {
     p = L"C:\\%NF_SETUP_A%";  // only paths that start with '%'
     ExpandPathVariables(p);
     EXPECT_EQ(p, L"C:\\%NF_SETUP_A%");
-    p = L"%NF_SETUP_SELF%";  // a value that names itself ends
+    p = L"%NF_SETUP_SELF%\\X";  // a value that names itself ends at once
     ExpandPathVariables(p);
-    EXPECT_EQ(p.substr(0, 15), L"%NF_SETUP_SELF%");
+    EXPECT_EQ(p, L"%NF_SETUP_SELF%\\X");
+    ::SetEnvironmentVariableW(L"NF_SETUP_PING", L"%NF_SETUP_PONG%");  // two that name each other end too
+    ::SetEnvironmentVariableW(L"NF_SETUP_PONG", L"%NF_SETUP_PING%");
+    p = L"%NF_SETUP_PING%";
+    ExpandPathVariables(p);
+    EXPECT_TRUE(p == L"%NF_SETUP_PING%" || p == L"%NF_SETUP_PONG%") << testing::PrintToString(p);
 }
 
 TEST(SetupPaths, ModuleAndTempFolders) {

@@ -1,10 +1,21 @@
 // A small real program image: the program part of the test packages, the PE
 // file inside the BCJ2 archive and, started with "wait", a running program
-// whose file is in use.
+// whose file is in use. "exit N" ends with exit code N; "marker PATH" writes
+// its command line into the file PATH (proof that it was started).
 #include <windows.h>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "wait") == 0) ::Sleep(60000);
+    if (argc > 2 && std::strcmp(argv[1], "exit") == 0) return std::atoi(argv[2]);
+    if (argc > 2 && std::strcmp(argv[1], "marker") == 0) {
+        HANDLE f = ::CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return 2;
+        const char* line = ::GetCommandLineA();
+        DWORD written = 0;
+        ::WriteFile(f, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
+        ::CloseHandle(f);
+    }
     return 0;
 }
