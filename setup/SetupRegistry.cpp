@@ -1,5 +1,6 @@
 // Registry access by path text for the setup scripts.
 #include "setup/SetupRegistry.h"
+#include "foundation/XSysUtil.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ LSTATUS RegDeleteKeyRecursive(HKEY root, const std::wstring& keyPath, REGSAM vie
     static const RegDeleteKeyExFn deleteKeyEx = [] {
         HMODULE advapi = ::GetModuleHandleW(L"Advapi32.dll");
         if (!advapi) advapi = ::LoadLibraryW(L"Advapi32.dll");
-        return advapi ? reinterpret_cast<RegDeleteKeyExFn>(::GetProcAddress(advapi, "RegDeleteKeyExW")) : nullptr;
+        return advapi ? GetProcAs<RegDeleteKeyExFn>(advapi, "RegDeleteKeyExW") : nullptr;
     }();
     {
         XRegKey key;

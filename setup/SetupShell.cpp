@@ -8,6 +8,7 @@
 #include <shlwapi.h>
 #include "foundation/XOwners.h"
 #include "foundation/XTrace.h"
+#include "foundation/XSysUtil.h"
 #include "setup/SetupPath.h"
 
 // <shellapi.h> maps ShellExecute to ShellExecuteW, which would rename
@@ -159,7 +160,7 @@ bool RunNonElevatedViaExplorer(const std::wstring& linkFolder, const std::wstrin
 bool IsWindows1809OrLater() {
     using RtlGetVersionFn = LONG(WINAPI*)(RTL_OSVERSIONINFOW*);
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    auto getVersion = ntdll ? reinterpret_cast<RtlGetVersionFn>(::GetProcAddress(ntdll, "RtlGetVersion")) : nullptr;
+    auto getVersion = ntdll ? GetProcAs<RtlGetVersionFn>(ntdll, "RtlGetVersion") : nullptr;
     if (!getVersion) return false;
     RTL_OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;

@@ -10,8 +10,8 @@ XPlatformApi XPlatformApi::Bind() {
     XPlatformApi api;
     HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
     if (!kernel) return api;
-    api.isWow64Process2 = reinterpret_cast<IsWow64Process2Fn>(::GetProcAddress(kernel, "IsWow64Process2"));
-    api.getNativeSystemInfo = reinterpret_cast<GetNativeSystemInfoFn>(::GetProcAddress(kernel, "GetNativeSystemInfo"));
+    api.isWow64Process2 = GetProcAs<IsWow64Process2Fn>(kernel, "IsWow64Process2");
+    api.getNativeSystemInfo = GetProcAs<GetNativeSystemInfoFn>(kernel, "GetNativeSystemInfo");
     return api;
 }
 
@@ -101,7 +101,7 @@ std::wstring GetAccountType() {
     HMODULE advapi = ::GetModuleHandleW(L"ADVAPI32");
     if (advapi)
         test.checkMembership =
-            reinterpret_cast<TokenGroupsTest::CheckTokenMembershipFn>(::GetProcAddress(advapi, "CheckTokenMembership"));
+            GetProcAs<TokenGroupsTest::CheckTokenMembershipFn>(advapi, "CheckTokenMembership");
     HGLOBAL groupsMemory = nullptr;
     if (!test.checkMembership) {
         DWORD size = 0;
@@ -132,7 +132,7 @@ bool IsNetworkAlive() {
     }
     using ConnectedStateFn = BOOL(WINAPI*)(DWORD*, DWORD);
     auto connected =
-        wininet ? reinterpret_cast<ConnectedStateFn>(::GetProcAddress(wininet, "InternetGetConnectedState")) : nullptr;
+        wininet ? GetProcAs<ConnectedStateFn>(wininet, "InternetGetConnectedState") : nullptr;
     if (!connected) return true;
     DWORD flags = 0;
     if (connected(&flags, 0)) return true;
@@ -142,7 +142,7 @@ bool IsNetworkAlive() {
         sensapi = GetLazyModuleCache().SensApi();
     }
     using NetworkAliveFn = BOOL(WINAPI*)(DWORD*);
-    auto alive = sensapi ? reinterpret_cast<NetworkAliveFn>(::GetProcAddress(sensapi, "IsNetworkAlive")) : nullptr;
+    auto alive = sensapi ? GetProcAs<NetworkAliveFn>(sensapi, "IsNetworkAlive") : nullptr;
     return alive && alive(&flags) == 1;
 }
 

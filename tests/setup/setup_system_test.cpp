@@ -287,9 +287,10 @@ TEST(SetupProcesses, WindowsAreMovedIntoTheWorkArea) {
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     XWindowOwner window(::CreateWindowW(L"STATIC", L"", WS_POPUP, work.right - 50, work.top + 10, 200, 100, nullptr,
                                         nullptr, nullptr, nullptr));
+    ASSERT_TRUE(window) << ::GetLastError();
     FitWindowToWorkArea(window);
     RECT r{};
-    ::GetWindowRect(window, &r);
+    ASSERT_TRUE(::GetWindowRect(window, &r)) << ::GetLastError();
     EXPECT_EQ(r.right, work.right);
     EXPECT_EQ(r.right - r.left, 200);
     EXPECT_EQ(r.top, work.top + 10);
@@ -334,7 +335,7 @@ TEST_F(SetupShellTest, ShortcutsAreWrittenAndReadBack) {
 TEST_F(SetupShellTest, TheDesktopShellStartsTheProgram) {
     const std::wstring marker = dir_.file(L"desktop.txt");
     const HRESULT hr = ShellExecInExplorerProcess(StubPath(), L"marker \"" + marker + L"\"", ModuleFolder());
-    ASSERT_TRUE(SUCCEEDED(hr)) << std::hex << hr;
+    ASSERT_TRUE(SUCCEEDED(hr)) << std::hex << static_cast<unsigned long>(hr);
     EXPECT_TRUE(WaitForFile(marker, 10000));
 }
 
