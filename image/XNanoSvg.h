@@ -18,6 +18,7 @@ struct NSVGimage;
 inline constexpr uint32_t XSVG_E_PARSE = 0xBAD20001;    // the parser failed; Decode of other than 4 bytes per pixel
 inline constexpr uint32_t XSVG_E_NODOC = 0xBAD2000B;    // the text holds no SVG document
 inline constexpr uint32_t XSVG_E_READ = 0xBAD20013;     // no buffer, or the stream could not be read whole
+inline constexpr uint32_t XSVG_E_TOOCOMPLEX = 0xBAD20011;  // drawing it needs more work than its output size allows
 
 inline constexpr int32_t XSVG_DEFAULT_SIZE = 1024;      // for documents that give no size
 inline constexpr int32_t XSVG_PIXEL_FORMAT = 6;         // source pixel format code
@@ -64,7 +65,14 @@ private:
 // Draws the document into a zeroed 32-bpp buffer of width x height pixels,
 // stretched from the document's size (a document without a size keeps its
 // proportions), and leaves straight-alpha B,G,R,A bytes; fully transparent
-// pixels are all zero.
-bool RenderSvgDocument(XSvgDocument& document, int32_t width, int32_t height, uint8_t* pixels, int32_t stride);
+// pixels are all zero. Gradients, strokes and shapes with values that are
+// not finite are left out. Returns 0, or XSVG_E_TOOCOMPLEX (nothing drawn)
+// when the estimated work passes SvgWorkBudget, or XSVG_E_READ for bad
+// arguments.
+uint32_t RenderSvgDocument(XSvgDocument& document, int32_t width, int32_t height, uint8_t* pixels, int32_t stride);
+
+// The rendering work a width x height output may take: a fixed part for small
+// outputs plus a multiple of the pixel count (about a second at most here).
+double SvgWorkBudget(int32_t width, int32_t height);
 
 #endif  // NF_SETUP_BUILD

@@ -58,6 +58,18 @@ const char kSvg[] =
     "fill-rule='evenodd' fill='#8a2be2'/><polyline points='0,0 5,5 10,0 15,5' stroke='red' fill='none'/>"
     "<polygon points='30,1 39,9 21,9'/><line x1='0' y1='29' x2='39' y2='0' stroke='#123456'/></g></svg>";
 
+// Gradients at the edge of float range and a fine dash: mutations turn them
+// into infinite transforms, positions and offsets, and into long strokes.
+const char kSvgGradients[] =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+    "<linearGradient id='a' gradientUnits='userSpaceOnUse' x1='0' y1='0' x2='3e38' y2='1'>"
+    "<stop offset='0' stop-color='#f00'/><stop offset='1' stop-color='#00f'/></linearGradient>"
+    "<radialGradient id='b' gradientUnits='userSpaceOnUse' cx='20' cy='15' r='1e38' fx='1e37'>"
+    "<stop offset='0.5' stop-color='#0f0'/><stop offset='1' stop-color='#000'/></radialGradient>"
+    "<linearGradient id='c' gradientTransform='matrix(1e37 0 0 1e37 1e37 0)' href='#a'/>"
+    "<rect width='20' height='30' fill='url(#a)' stroke='url(#c)' stroke-width='3e37'/>"
+    "<circle cx='30' cy='15' r='9' fill='url(#b)' stroke='#000' stroke-dasharray='0.01 0.02'/></svg>";
+
 // One random change: bit flips, special bytes, a cut, a repeated piece, an
 // inserted piece, or (text formats) a longer number.
 Bytes Mutate(const Bytes& source, std::mt19937& rng) {
@@ -119,6 +131,7 @@ TEST(CodecFuzz, MutatedFilesEndInSuccessOrAnErrorCode) {
         {"png rgb", Encode(24, XIMG_PNG)},
         {"palette png", EncodePalettePng()},
         {"svg", Bytes(kSvg, kSvg + sizeof(kSvg) - 1)},
+        {"svg gradients", Bytes(kSvgGradients, kSvgGradients + sizeof(kSvgGradients) - 1)},
     };
     for (const Seed& s : seeds) {
         // Each seed loads as it is.

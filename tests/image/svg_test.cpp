@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include "foundation/XMemoryReadStream.h"
 #include "image/XBitmap.h"
@@ -194,4 +195,63 @@ TEST(SvgRoot, AbsoluteLengths) {
         EXPECT_EQ(ParseSvgAbsoluteLength(c.text, v), c.ok) << c.text;
         if (c.ok) { EXPECT_NEAR(v, c.pixels, 0.01f) << c.text; }
     }
+}
+
+TEST(SvgDecoder, GradientsAndStrokesThatAreNotFiniteAreLeftOut) {
+    // Each gradient below once made the rasteriser's colour index INT_MIN.
+    // The gradient shape paints nothing; the red square beside it is drawn.
+    const char* gradients[] = {
+        "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='0' y1='0' x2='1e39' y2='0'>",
+        "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='-1e39' y1='0' x2='1e39' y2='1e39'>",
+        "<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='10' cy='10' r='1e39'>",
+        "<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='1e39' cy='10' r='5' fx='-1e39'>",
+        "<linearGradient id='g' gradientTransform='matrix(1e38 0 0 1e38 1e38 0)'>",
+        "<linearGradient id='g' gradientTransform='scale(1e-30) translate(1e38)'>",
+    };
+    for (const char* gradient : gradients) {
+        const std::string text = std::string("<svg width='20' height='20'>") + gradient +
+                                 "<stop offset='0' stop-color='#00ff00'/><stop offset='1' stop-color='#0000ff'/>" +
+                                 (std::strstr(gradient, "radial") ? "</radialGradient>" : "</linearGradient>") +
+                                 "<rect width='10' height='20' fill='url(#g)' stroke='url(#g)'/>"
+                                 "<rect x='10' width='10' height='20' fill='#ff0000'/></svg>";
+        for (int32_t size : {0, 1000}) {
+            Loaded r = LoadSvg(text, size, size);
+            ASSERT_TRUE(r.ok) << gradient << std::hex << " 0x" << r.bitmap.error.code;
+            const int32_t w = r.bitmap.width;
+            EXPECT_EQ(Bgra(r.bitmap, w * 3 / 4, w / 2), kRed) << gradient;
+            const uint32_t left = Bgra(r.bitmap, w / 4, w / 2);
+            EXPECT_TRUE(left == kClear || (left & 0xFF000000u) == 0xFF000000u) << gradient;
+        }
+    }
+    // Geometry and stroke widths beyond float range: that shape or stroke is dropped.
+    Loaded r = LoadSvg("<svg width='20' height='20'><path d='M0 0 L1e39 0 L0 20 z' fill='#00ff00'/>"
+                       "<rect width='10' height='20' fill='#ff0000' stroke='#00ff00' stroke-width='1e39'/></svg>");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(Bgra(r.bitmap, 5, 10), kRed);
+    EXPECT_EQ(Bgra(r.bitmap, 15, 10), kClear);
+}
+
+TEST(SvgDecoder, DrawingsThatNeedTooMuchWorkForTheirSizeAreRefused) {
+    struct Case {
+        const char* what;
+        std::string shapes;
+    } cases[] = {
+        {"dashes a hundred-thousandth of a pixel long",
+         "<path d='M0 0 L1000 1000' stroke='#000' stroke-dasharray='0.00001'/>"},
+        {"round joins of a stroke a million pixels wide",
+         "<polyline points='" + [] { std::string p; for (int i = 0; i < 2000; ++i) p += std::to_string(i % 7) + ',' + std::to_string(i % 5) + ' '; return p; }() +
+             "' fill='none' stroke='#000' stroke-width='1e6' stroke-linejoin='round'/>"},
+        {"many full-size shapes",
+         [] { std::string s; for (int i = 0; i < 20000; ++i) s += "<rect width='64' height='64'/>"; return s; }()},
+    };
+    for (const Case& c : cases) {
+        Loaded r = LoadSvg("<svg width='64' height='64'>" + c.shapes + "</svg>");
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(r.bitmap.error.code, XSVG_E_TOOCOMPLEX) << c.what;
+    }
+    // The same budget grows with the output: a large render of a few shapes passes.
+    Loaded fine = LoadSvg("<svg width='64' height='64'><rect width='64' height='64' fill='#ff0000' "
+                          "stroke='#000' stroke-dasharray='2 1' stroke-linejoin='round'/></svg>", 2000, 2000);
+    ASSERT_TRUE(fine.ok) << std::hex << fine.bitmap.error.code;
+    EXPECT_EQ(Bgra(fine.bitmap, 1000, 1000), kRed);
 }
