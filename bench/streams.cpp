@@ -67,6 +67,17 @@ int main() {
         t.LoadMemory(text.data(), static_cast<int64_t>(text.size()), XTextFileOptions{});
         Report("text decode, UTF-8 without mark", static_cast<int64_t>(text.size()), Now() - t0);
     }
+    {
+        // The double-byte walk with a code page the system lacks, then refused.
+        const std::string text(1u << 20, 'a');
+        XTextFileOptions options;
+        options.dbcsPreCheck = 1;
+        options.fallbackCodePage = 12345;
+        XTextFile t;
+        const double t0 = Now();
+        t.LoadMemory(text.data(), static_cast<int64_t>(text.size()), options);
+        Report("text pre-check, unknown code page", static_cast<int64_t>(text.size()), Now() - t0);
+    }
     ::DeleteFileW(path.c_str());
     return 0;
 }

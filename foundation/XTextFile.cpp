@@ -173,6 +173,15 @@ bool XTextFile::IsValidUtf8(const uint8_t* s, int64_t length) {
     return true;
 }
 
+void XTextFile::LeadBytes(UINT codePage, bool (&lead)[256]) {
+    for (bool& b : lead) b = false;
+    CPINFO info{};
+    if (!::GetCPInfo(codePage, &info) || info.MaxCharSize < 2) return;
+    for (int i = 0; i + 1 < MAX_LEADBYTES && (info.LeadByte[i] || info.LeadByte[i + 1]); i += 2) {
+        for (int b = info.LeadByte[i]; b <= info.LeadByte[i + 1]; ++b) lead[b] = true;
+    }
+}
+
 uint32_t XTextFile::DetectEncoding(const void* bytes, int64_t length) {
     const uint8_t* s = static_cast<const uint8_t*>(bytes);
     if (!s || length <= 0) return kTextEmpty;
@@ -181,17 +190,20 @@ uint32_t XTextFile::DetectEncoding(const void* bytes, int64_t length) {
     if (length >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) return kTextUtf8Bom;
 
     if (options_.dbcsPreCheck) {
-        // Text that walks cleanly as the fallback double-byte code page is taken as such.
-        const UINT cp = options_.fallbackCodePage;
+        // Text that walks cleanly as the fallback double-byte code page is
+        // taken as such. The lead bytes come from one table: asking the
+        // system per byte costs a code-page lookup each time (a quarter of
+        // a millisecond per byte under Wine for a code page it lacks).
+        bool leadBytes[256];
+        LeadBytes(options_.fallbackCodePage, leadBytes);
         const uint8_t* p = s;
         const uint8_t* end = s + length;
         while (p < end) {
             const uint8_t b = *p;
             if (b == 0) break;
-            const bool lead = ::IsDBCSLeadByteEx(cp, b);
+            const bool lead = leadBytes[b];
             if (lead && end - p >= 2) {
-                const char* next = ::CharNextExA(static_cast<WORD>(cp), reinterpret_cast<const char*>(p), 0);
-                p = reinterpret_cast<const uint8_t*>(next) > p ? reinterpret_cast<const uint8_t*>(next) : p + 1;
+                p += p[1] ? 2 : 1;  // as CharNextExA steps
             } else if (b > 0x7E && !lead) {
                 break;
             } else {

@@ -58,6 +58,9 @@ public:
 
     // True when bytes are well-formed UTF-8 (RFC 3629; 0 bytes allowed).
     static bool IsValidUtf8(const uint8_t* bytes, int64_t length);
+    // The lead bytes of a code page (what IsDBCSLeadByteEx answers), read
+    // once from GetCPInfo: all false for a code page the system lacks.
+    static void LeadBytes(UINT codePage, bool (&lead)[256]);
 
 protected:
     // The system's two judgements of encoding, replaceable in tests (Wine

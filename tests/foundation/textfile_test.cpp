@@ -128,6 +128,28 @@ TEST(TextFile, DoubleBytePreCheckTakesTheFallbackCodePage) {
     EXPECT_STREQ(t.Text(), L"\u00E9");
 }
 
+TEST(TextFile, PreCheckLeadBytesAreTheSystemsOnesReadOnce) {
+    // The table answers as the system's per-byte question does, also for
+    // code pages the system lacks (all false: such a walk never takes a
+    // second byte).
+    for (UINT cp : {932u, 936u, 949u, 950u, 1252u, 65001u, 12345u, 0u}) {
+        bool lead[256];
+        XTextFile::LeadBytes(cp, lead);
+        for (int b = 0; b < 256; ++b) {
+            ASSERT_EQ(lead[b], ::IsDBCSLeadByteEx(cp, static_cast<BYTE>(b)) != FALSE) << cp << " byte " << b;
+        }
+    }
+    // A long text walked with a code page the system lacks: ASCII passes the
+    // walk and the conversion refuses the code page.
+    const std::string ascii(21000, 'a');
+    XTextFileOptions o;
+    o.fallbackCodePage = 12345;
+    o.dbcsPreCheck = 1;
+    FakeProbes t;
+    EXPECT_FALSE(t.LoadMemory(ascii.data(), static_cast<int64_t>(ascii.size()), o));
+    EXPECT_EQ(t.LastError().code, kErrCodePageConvert);
+}
+
 // The real system probes. On Wine, IsTextUnicode says no and MLang cannot
 // detect code pages, so undecided text takes the fallback code page.
 class RealProbes : public XTextFile {
