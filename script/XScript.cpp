@@ -87,6 +87,10 @@ int XScript::Run(const wchar_t* source) {
     hasProgram_ = true;
     stackFloor_ = StackFloor();
     callDepth_ = 0;
+    steps_ = 0;
+    current_ = nullptr;
+    meter_.limit = budget.maxMemory;
+    XScriptMeterScope meterScope(&meter_);
 
     try {
         XScriptTokenizer tokenizer(pool_, escapeFlag != 0, traceFlag != 0, traceFlag ? Sink() : XScriptDebugSink());
@@ -110,6 +114,12 @@ int XScript::Run(const wchar_t* source) {
         }
         if (debugTreeFlag) parser_.DumpAst(Sink());
         return Execute(parser_.TopLevel());
+    } catch (const XScriptMemoryExceeded&) {
+        // Reported like any run-time error, at the statement that asked.
+        try {
+            FailHard(XSERR_ALLOC_FAILED, current_, L"memory limit");
+        } catch (const COMMERR&) {
+        }
     } catch (const std::bad_alloc&) {
         // A script that asks for more memory than there is (a string doubled
         // in a loop) ends with an error instead of taking the host down.
@@ -144,6 +154,7 @@ int XScript::Execute(const XCode* first) {
 }
 
 void XScript::Unload() {
+    XScriptMeterScope meterScope(&meter_);
     // Values first: they may point into scopes, pooled texts and types.
     result_.Clear();
     global_.reset();
@@ -152,6 +163,7 @@ void XScript::Unload() {
     pool_.Clear();
     errorToken_.text = nullptr;   // pooled text is gone
     hasProgram_ = false;
+    meter_.used = 0;
 }
 
 int XScript::SetGlobalInt(const wchar_t* name, int32_t value) {

@@ -8,6 +8,7 @@
 
 #include "script/IXScriptCallback.h"
 #include "script/XScriptError.h"
+#include "script/XScriptMemory.h"
 #include "script/XScriptParser.h"
 #include "script/XScriptScope.h"
 #include "script/XScriptStringPool.h"
@@ -18,6 +19,15 @@ class XCode;
 class XCodeExp;
 class XCodeVarDecl;
 class XCodeFor;
+
+// What one Run may take before it ends with a script error: steps
+// (statements, loop rounds and function calls) and the memory held in
+// strings, arrays and struct instances (those kept from earlier runs count
+// too). The defaults leave room for any sensible skin or package script.
+struct XScriptBudget {
+    uint64_t maxSteps = 200'000'000;     // past it: XSERR_INTERNAL, hint 'too many steps'
+    int64_t maxMemory = 256ll << 20;     // bytes; past it: XSERR_ALLOC_FAILED, hint 'memory limit'
+};
 
 class XScript {
 public:
@@ -71,6 +81,15 @@ public:
     int32_t escapeFlag = 0;
     bool unknownCallsFlag = false;
     bool ignoreErrorsFlag = false;
+    XScriptBudget budget;
+
+    // Steps taken by the current or last run, and the bytes of values
+    // counted against the memory limit now.
+    uint64_t StepsTaken() const { return steps_; }
+    int64_t MemoryInUse() const { return meter_.used; }
+    // Texts kept for the loaded program (identifiers and literals, each
+    // distinct text once).
+    size_t PooledTexts() const { return pool_.Count(); }
 
 private:
     struct Flags {
@@ -99,6 +118,10 @@ private:
     // Raises even when errors are ignored (limits that protect the stack).
     [[noreturn]] void FailHard(uint32_t code, const XCode* node, const wchar_t* hint);
     void CheckStack(const XCode* node);
+    // Counts one step against the budget; past it the run ends (not ignorable).
+    void CountStep(const XCode* node) {
+        if (++steps_ > budget.maxSteps) FailHard(XSERR_INTERNAL, node, L"too many steps");
+    }
     XScriptDebugSink Sink();
 
     uint32_t lastError_ = 0;
@@ -113,6 +136,9 @@ private:
     bool hasProgram_ = false;
     bool running_ = false;
     int callDepth_ = 0;
+    uint64_t steps_ = 0;
+    XScriptMemoryMeter meter_;
+    const XCode* current_ = nullptr;   // statement being executed (memory errors report it)
     // Lowest stack address execution may reach before it stops with a script
     // error (set at the start of each run from the thread's stack reservation).
     const char* stackFloor_ = nullptr;

@@ -38,6 +38,7 @@ int32_t TextToInt(const wchar_t* text) {
 }  // namespace
 
 int XScript::CallFunction(const XCodeExp* call, XScriptScope* scope, XScriptValue& result) {
+    CountStep(call);
     if (callDepth_ >= kMaxCallDepth) {
         wchar_t hint[64];
         std::swprintf(hint, 64, L"call depth over %d", kMaxCallDepth);

@@ -1,4 +1,5 @@
 #include "script/XScriptDeclValue.h"
+#include "script/XScriptMemory.h"
 
 #include <memory>
 #include <unordered_map>
@@ -89,6 +90,9 @@ bool XCodeVarDeclMakeValue(const XCodeVarDecl& decl, int32_t count, const XScrip
     if (count > 0) {
         if (decl.valueKind < XKIND_INT || decl.valueKind > XKIND_STRUCT) return false;
         auto arr = std::make_unique<XScriptArray>();
+        const int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(XScriptValue));
+        XScriptChargeMemory(bytes);
+        arr->charged = bytes;
         arr->count = count;
         arr->elements = std::make_unique<XScriptValue[]>(count);
         for (int32_t i = 0; i < count; ++i) {

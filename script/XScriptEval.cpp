@@ -7,6 +7,7 @@
 
 #include "script/XCode.h"
 #include "script/XScript.h"
+#include "script/XScriptMemory.h"
 #include "script/XScriptStruct.h"
 
 namespace {
@@ -203,8 +204,17 @@ int XScript::EvalBinary(const XCodeExp* e, XScriptScope* scope, XScriptValue& ou
     case XOP_ADD:
         if (ints) out.SetInt(AddWrap(a->u.i, b->u.i));
         else if (ka == XSV_DOUBLE && IsNumber(kb)) out.SetDouble(a->u.d + AsDouble(*b));
-        else if (IsText(ka) && IsText(kb)) out.SetString(std::wstring(a->Text()) + b->Text());
-        else if (IsText(ka)) out.SetString(std::wstring(a->Text()) + b->Describe());
+        else if (IsText(ka)) {
+            // The joined text is counted before it is built.
+            const std::wstring tail = IsText(kb) ? std::wstring() : b->Describe();
+            const wchar_t* right = IsText(kb) ? b->Text() : tail.c_str();
+            const size_t length = std::wcslen(a->Text()) + std::wcslen(right);
+            XScriptCheckMemory(static_cast<int64_t>((length + 1) * sizeof(wchar_t)));
+            std::wstring joined;
+            joined.reserve(length);
+            joined.append(a->Text()).append(right);
+            out.SetString(std::move(joined));
+        }
         else return Fail(XSERR_NOT_IMPLEMNTED, e);
         break;
     case XOP_SUB:

@@ -9,6 +9,8 @@
 const XCode* XScript::ExecStatement(const XCode* node, XScriptScope* scope, XScriptValue& result,
                                     Flags& flags) {
     CheckStack(node);
+    CountStep(node);
+    current_ = node;
     switch (node->kind) {
     case XNODE_EMPTY:
     case XNODE_LIST_HEAD:
@@ -81,6 +83,7 @@ void XScript::ExecFor(const XCodeFor* node, XScriptScope* scope, XScriptValue& r
     XScriptValue temp;
     if (node->init) Evaluate(node->init.get(), scope, temp);
     for (;;) {
+        CountStep(node);
         if (node->condition) {
             temp.Clear();
             Evaluate(node->condition.get(), scope, temp);

@@ -4,6 +4,7 @@
 
 const wchar_t* XScriptStringPool::Add(std::wstring_view text)
 {
+    if (auto found = texts_.find(text); found != texts_.end()) return found->data();
     const size_t need = text.size() + 1;
     if (blocks_.empty() || capacity_ - used_ < need) {
         capacity_ = std::max(kBlockChars, need);
@@ -15,11 +16,13 @@ const wchar_t* XScriptStringPool::Add(std::wstring_view text)
     copy[text.size()] = L'\0';
     used_ += need;
     ++count_;
+    texts_.insert(std::wstring_view(copy, text.size()));
     return copy;
 }
 
 void XScriptStringPool::Clear()
 {
+    texts_.clear();
     blocks_.clear();
     used_ = 0;
     capacity_ = 0;

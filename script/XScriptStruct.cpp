@@ -2,12 +2,19 @@
 
 #include "script/XCode.h"
 #include "script/XScriptDeclValue.h"
+#include "script/XScriptMemory.h"
+
+XScriptStruct::~XScriptStruct() { XScriptChargeMemory(-charged); }
 
 std::unique_ptr<XScriptStruct> XScriptStruct::Create(const std::shared_ptr<const XCodeStructDef>& def) {
     if (!def) return nullptr;
     auto inst = std::make_unique<XScriptStruct>();
     inst->def = def;
     inst->count = static_cast<int32_t>(def->members.size());
+    const int64_t bytes = static_cast<int64_t>(sizeof(XScriptStruct)) +
+                          static_cast<int64_t>(inst->count) * static_cast<int64_t>(sizeof(XScriptValue));
+    XScriptChargeMemory(bytes);
+    inst->charged = bytes;
     inst->members = std::make_unique<XScriptValue[]>(inst->count);
     for (int32_t i = 0; i < inst->count; ++i) {
         const XCodeVarDecl* m = def->members[i].get();

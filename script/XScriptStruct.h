@@ -12,6 +12,11 @@ class XCodeStructDef;
 
 class XScriptStruct {
 public:
+    XScriptStruct() = default;
+    ~XScriptStruct();  // gives the counted memory back
+    XScriptStruct(const XScriptStruct&) = delete;
+    XScriptStruct& operator=(const XScriptStruct&) = delete;
+
     // One member value per member declaration (nested structs are created
     // recursively); null for no definition.
     static std::unique_ptr<XScriptStruct> Create(const std::shared_ptr<const XCodeStructDef>& def);
@@ -25,4 +30,5 @@ public:
     std::shared_ptr<const XCodeStructDef> def;
     std::unique_ptr<XScriptValue[]> members;
     int32_t count = 0;
+    int64_t charged = 0;  // bytes counted against the running script's memory limit
 };

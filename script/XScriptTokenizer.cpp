@@ -336,10 +336,12 @@ void XScriptTokenizer::ReadString(XScriptToken& token, wchar_t quote)
             wchar_t e = *pos_;
             if (e == 0)
                 Raise(XSERR_TOK_NEWLINE_IN_CONSTANT);
+            // The escaped character is consumed before it is judged, so an
+            // error reports the position after it, as every lexical error does.
+            Consume();
             if (e != 8 && e != 9 && e != 10 && e != 13 && e != L'"' && e != L'\'' && e != L'\\')
                 Raise(XSERR_TOK_UNRECOG_CHAR_ESCAPCE_SEQUENCE);
             text.push_back(e);
-            Consume();
             continue;
         }
         text.push_back(c);

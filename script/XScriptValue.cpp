@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <utility>
 
+#include "script/XScriptMemory.h"
 #include "script/XScriptStruct.h"
 
 namespace {
@@ -30,6 +31,18 @@ int32_t TruncateToInt(double d) {
     return static_cast<int32_t>(d);
 }
 
+// What a string value holds, as the memory count sees it.
+int64_t StringBytes(size_t length) {
+    return static_cast<int64_t>(sizeof(std::wstring) + (length + 1) * sizeof(wchar_t));
+}
+// Replaces an owned string's text, counting the change first.
+void AssignText(std::wstring*& s, const wchar_t* text, size_t length) {
+    const int64_t before = s ? StringBytes(s->size()) : 0;
+    XScriptChargeMemory(StringBytes(length) - before);
+    if (!s) s = new std::wstring();
+    s->assign(text, length);
+}
+void AssignText(std::wstring*& s, const std::wstring& text) { AssignText(s, text.c_str(), text.size()); }
 }  // namespace
 
 const wchar_t* XScriptTypeName(int32_t kind) {
@@ -66,7 +79,10 @@ XScriptValue& XScriptValue::operator=(XScriptValue&& other) noexcept {
 
 void XScriptValue::Clear() {
     switch (kind) {
-    case XSV_STRING: delete u.s; break;
+    case XSV_STRING:
+        if (u.s) XScriptChargeMemory(-StringBytes(u.s->size()));
+        delete u.s;
+        break;
     case XSV_STRUCT: delete u.st; break;
     case XSV_ARRAY: delete u.arr; break;
     default: break;
@@ -80,6 +96,7 @@ void XScriptValue::SetInt(int32_t v) { Clear(); kind = XSV_INT; u.i = v; }
 void XScriptValue::SetDouble(double v) { Clear(); kind = XSV_DOUBLE; u.d = v; }
 
 void XScriptValue::SetString(std::wstring text) {
+    XScriptChargeMemory(StringBytes(text.size()));
     auto* s = new std::wstring(std::move(text));
     Clear();
     kind = XSV_STRING;
@@ -164,8 +181,7 @@ bool XScriptValue::Assign(XScriptValue& dst, const XScriptValue& srcIn) {
         switch (dst.kind) {
         case XSV_STRING:
             if (src == &dst) return true;
-            if (!dst.u.s) dst.u.s = new std::wstring();
-            dst.u.s->assign(src->Text());
+            AssignText(dst.u.s, src->Text(), std::wcslen(src->Text()));
             return true;
         case XSV_STRUCT:
             if (!dst.u.st || !src->u.st) return false;
@@ -178,13 +194,11 @@ bool XScriptValue::Assign(XScriptValue& dst, const XScriptValue& srcIn) {
         }
     }
     if (dst.kind == XSV_STRING && src->kind == XSV_CONST_STRING) {
-        if (!dst.u.s) dst.u.s = new std::wstring();
-        dst.u.s->assign(src->Text());
+        AssignText(dst.u.s, src->Text(), std::wcslen(src->Text()));
         return true;
     }
     if (dst.kind == XSV_STRING && src->kind == XSV_INT) {
-        if (!dst.u.s) dst.u.s = new std::wstring();
-        *dst.u.s = FormatInt(src->u.i);
+        AssignText(dst.u.s, FormatInt(src->u.i));
         return true;
     }
     if (dst.kind == XSV_INT && src->kind == XSV_DOUBLE) {
@@ -254,3 +268,5 @@ bool XScriptValue::SetStructInts(std::initializer_list<int32_t> values) {
     }
     return true;
 }
+
+XScriptArray::~XScriptArray() { XScriptChargeMemory(-charged); }

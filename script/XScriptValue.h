@@ -99,6 +99,12 @@ public:
 
 // Array payload: element count and an owned block of elements.
 struct XScriptArray {
+    XScriptArray() = default;
+    ~XScriptArray();  // gives the counted memory back
+    XScriptArray(const XScriptArray&) = delete;
+    XScriptArray& operator=(const XScriptArray&) = delete;
+
     int32_t count = 0;
     std::unique_ptr<XScriptValue[]> elements;
+    int64_t charged = 0;  // bytes counted against the running script's memory limit
 };

@@ -13,8 +13,8 @@
 
 namespace {
 
-// Loop-free on purpose: a mutation could turn a loop into one that never ends,
-// and the language has no iteration limit.
+// Loops and growing strings end at the small step and memory budget the
+// test sets; escapes meet the tokenizer with the escape flag on and off.
 const wchar_t* const kCorpus[] = {
     L"int x; x = 7 / 2; print(x); x = -7 / 2; x++; --x; x = ~x; x = !x; print(x);",
     L"double d; d = 7.0 / 2; d = d * 2; print(d); int i; i = d; print(i);",
@@ -31,6 +31,8 @@ const wchar_t* const kCorpus[] = {
     L"int x; x = 1 / 0; x = 7 % 2; x = 1 << 2; print(Host(x)); nope(x, \"s\");",
     L"/* comment */ int x; // line\n x = 0x1f + 0b101; string s; s = 'it' + \"'s\"; print(s); Debug(x); Debug(\"d\"); Debug(1.5);",
     L"int f(void) { return 1; } int f(int a) { return a; } print(f()); print(f(2)); break; print(3);",
+    L"string e; e = \"q\\\"x\\\\y\\\ty\\n\"; print(e); e = 'it\\'s'; for (;;) { e = e + e; }",
+    L"int i; int n; for (i = 0; i < 1000; i = i + 1) { n = n + i; if (n > 50000) break; } print(n); for (;;) ;",
 };
 
 const wchar_t* const kPieces[] = {
@@ -119,10 +121,11 @@ TEST(ScriptFuzz, MutatedScriptsEndWithAResult) {
         f.script.escapeFlag = round % 3 == 0;
         f.script.traceFlag = round % 11 == 3;
         f.script.debugTreeFlag = round % 13 == 4;
+        f.script.budget.maxSteps = 20000;
+        f.script.budget.maxMemory = 1 << 20;
         for (int i = 0; i < 10; ++i) {
             const wchar_t* base = kCorpus[(round + i) % std::size(kCorpus)];
             std::wstring src = i % 3 ? ReplaceToken(ReplaceToken(base, rng), rng) : Mutate(base, rng);
-            if (src.find(L"for") != std::wstring::npos) continue;
             if (i % 2 == 0) f.script.Unload();
             int ok = f.Run(src.c_str());
             ++runs;

@@ -233,6 +233,75 @@ TEST(ScriptRun, NestingThatWouldExhaustTheStackStopsWithError) {
     EXPECT_EQ(1, f.Run(L"print(r);"));
 }
 
+TEST(ScriptRun, StepBudgetEndsEndlessLoops) {
+    const wchar_t* loops[] = {
+        L"for (;;) { }",
+        L"int i; for (i = 0; 1; i = i + 1) ;",
+        L"int f(int n) { return n; } for (;;) f(1);",
+    };
+    for (const wchar_t* loop : loops) {
+        ScriptFixture f;
+        f.script.budget.maxSteps = 10000;
+        f.script.ignoreErrorsFlag = true;   // a budget cannot be ignored
+        EXPECT_EQ(0, f.Run(loop)) << loop;
+        EXPECT_EQ(XSERR_INTERNAL, f.script.GetLastError()) << loop;
+        EXPECT_EQ(L"too many steps", f.script.Hint()) << loop;
+        EXPECT_EQ(1u, f.host.errors.size()) << loop;
+        EXPECT_EQ(10001u, f.script.StepsTaken()) << loop;
+        // Every run starts with the whole budget.
+        EXPECT_EQ(1, f.Run(L"print(1);")) << loop;
+    }
+}
+
+TEST(ScriptRun, MemoryBudgetEndsGrowingValues) {
+    struct Case {
+        const wchar_t* source;
+        int64_t limit;
+        int line, column;   // of the statement that asked
+    } cases[] = {
+        // A string doubled in a loop: refused before the text that passes the limit is built.
+        {L"string s; s = \"abcdefgh\";\nfor (;;) s = s + s;", 1 << 20, 2, 10},
+        {L"string s; s = \"x\"; int i; for (i = 0; i < 100000; i = i + 1) { s = s + i; }", 64 << 10, 1, 64},
+        {L"int a[100000];", 1 << 20, 1, 5},
+    };
+    for (const Case& c : cases) {
+        ScriptFixture f;
+        f.script.budget.maxMemory = c.limit;
+        EXPECT_EQ(0, f.Run(c.source)) << c.source;
+        EXPECT_EQ(XSERR_ALLOC_FAILED, f.script.GetLastError()) << c.source;
+        EXPECT_EQ(L"memory limit", f.script.Hint()) << c.source;
+        EXPECT_EQ(c.line, f.script.ErrorToken().line) << c.source;
+        EXPECT_EQ(c.column, f.script.ErrorToken().column) << c.source;
+        EXPECT_EQ(1u, f.host.errors.size()) << c.source;
+        EXPECT_LE(f.script.MemoryInUse(), c.limit) << c.source;
+        EXPECT_EQ(1, f.Run(L"print(2);")) << c.source;
+        f.script.Unload();
+        EXPECT_EQ(0, f.script.MemoryInUse());
+    }
+    // Values kept from run to run count, and freeing them gives room back.
+    ScriptFixture g;
+    g.script.budget.maxMemory = 64 * 1024;
+    ASSERT_EQ(1, g.Run(L"int a[2000];"));
+    EXPECT_GE(g.script.MemoryInUse(), 2000 * int64_t(sizeof(XScriptValue)));
+    EXPECT_EQ(0, g.Run(L"int b[2000];"));
+    EXPECT_EQ(XSERR_ALLOC_FAILED, g.script.GetLastError());
+    g.script.Unload();
+    EXPECT_EQ(1, g.Run(L"int b[2000];"));
+}
+
+TEST(ScriptRun, RunningTheSameTextAgainKeepsMemoryFlat) {
+    ScriptFixture f;
+    ASSERT_EQ(1, f.Run(L"int ticks; string last; int OnTimer(int n) { ticks = ticks + n; last = \"tick\"; return ticks; }"));
+    ASSERT_EQ(1, f.Run(L"OnTimer(1);"));
+    const size_t texts = f.script.PooledTexts();
+    const int64_t memory = f.script.MemoryInUse();
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(1, f.Run(L"OnTimer(1);"));
+    EXPECT_EQ(texts, f.script.PooledTexts());
+    EXPECT_EQ(memory, f.script.MemoryInUse());
+    EXPECT_EQ(1, f.Run(L"print(ticks);"));
+    EXPECT_EQ(L"5001", f.host.Output());
+}
+
 // Struct types chained inside one another: instances are built and freed
 // recursively, so the nesting a declaration may use is bounded.
 std::wstring StructChain(int levels) {

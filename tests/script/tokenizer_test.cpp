@@ -129,7 +129,7 @@ TEST(ScriptTokenizer, ReportsLexicalErrorsWithThePositionAfterTheConsumedText)
         {L"\n  #", XSERR_TOK_UNDECLARED_IDENTIFIER, 2, 4},
         {L"a ? b : c", XSERR_TOK_UNDECLARED_IDENTIFIER, 1, 4},
         {L"\x01", XSERR_TOK_UNDECLARED_IDENTIFIER, 1, 2},
-        {L"\"a\\nb\"", XSERR_TOK_UNRECOG_CHAR_ESCAPCE_SEQUENCE, 1, 4},
+        {L"\"a\\nb\"", XSERR_TOK_UNRECOG_CHAR_ESCAPCE_SEQUENCE, 1, 5},  // just after the bad character
     };
     for (const Case& c : cases) {
         XScriptStringPool pool;
@@ -188,15 +188,20 @@ TEST(ScriptTokenizer, CountsLinesAndColumnsFromOneForEveryRun)
     EXPECT_EQ(std::make_pair(tokenizer.Tokens()[0].line, tokenizer.Tokens()[0].column), std::make_pair(1, 3));
 }
 
-TEST(ScriptTokenizer, PoolsOneCopyPerIdentifierAndLiteral)
+TEST(ScriptTokenizer, PoolsOneCopyPerDistinctText)
 {
     XScriptStringPool pool;
     {
         XScriptTokenizer tokenizer(pool, true);
-        ASSERT_TRUE(tokenizer.Tokenize(L"abc abc 'abc' 12 int"));
-        EXPECT_NE(tokenizer.Tokens()[0].text, tokenizer.Tokens()[1].text); // equal texts are not merged
+        ASSERT_TRUE(tokenizer.Tokenize(L"abc abc 'abc' 'ab' 12 int"));
+        const auto& t = tokenizer.Tokens();
+        EXPECT_EQ(t[0].text, t[1].text);   // equal texts share their copy, identifiers and literals alike
+        EXPECT_EQ(t[0].text, t[2].text);
+        EXPECT_STREQ(t[3].text, L"ab");    // a prefix is a text of its own
+        // Tokenizing the same text again adds nothing.
+        ASSERT_TRUE(tokenizer.Tokenize(L"abc 'ab'"));
     }
-    EXPECT_EQ(pool.Count(), 3u);
+    EXPECT_EQ(pool.Count(), 2u);
 }
 
 TEST(ScriptTokenizer, TypeNamesOfEveryKind)
