@@ -2,10 +2,12 @@
 #include "image/XBitmap.h"
 #include "image/XHalfFloat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "image/ColorTransform.h"
+#include "image/XRowBands.h"
 
 namespace {
 
@@ -28,12 +30,13 @@ bool XBitmap::ToPq16Rgba(const XBitmap& bitmap, std::vector<uint16_t>& buffer) {
         return false;
     const size_t width = static_cast<size_t>(bitmap.width);
     const size_t height = static_cast<size_t>(bitmap.height);
-    std::vector<float> row;
     try {
-        buffer.assign(width * height * 4, 0);
-        if (bitmap.bpp != 64 && bitmap.bpp != 128)
+        // Other depths leave a zero buffer; for these two every code is written below.
+        if (bitmap.bpp != 64 && bitmap.bpp != 128) {
+            buffer.assign(width * height * 4, 0);
             return false;
-        row.resize(width * 3);
+        }
+        buffer.resize(width * height * 4);
     } catch (const std::bad_alloc&) {
         buffer.clear();
         return false;
@@ -49,33 +52,44 @@ bool XBitmap::ToPq16Rgba(const XBitmap& bitmap, std::vector<uint16_t>& buffer) {
     options.sdrWhiteNits = 203.0f;
     options.dstMaxLuminanceRelative = 1.0f;
 
-    for (size_t y = 0; y < height; ++y) {
-        const uint8_t* src = bitmap.Row(static_cast<int32_t>(y));
-        float* tri = row.data();
-        if (bitmap.bpp == 64) {
-            const uint16_t* px = reinterpret_cast<const uint16_t*>(src);
-            for (size_t x = 0; x < width; ++x, px += 4, tri += 3) {
-                tri[0] = HalfToFloat(px[0]);
-                tri[1] = HalfToFloat(px[1]);
-                tri[2] = HalfToFloat(px[2]);
-            }
-        } else {
-            const float* px = reinterpret_cast<const float*>(src);
-            for (size_t x = 0; x < width; ++x, px += 4, tri += 3) {
-                tri[0] = px[0];
-                tri[1] = px[1];
-                tri[2] = px[2];
+    // Rows go out in bands to the thread pool; each band converts through a
+    // small buffer of its own on the stack.
+    const bool half = bitmap.bpp == 64;
+    uint16_t* const codes = buffer.data();
+    ForRowBands(bitmap.width, bitmap.height, [&](int first, int end) {
+        constexpr size_t kChunk = 512;
+        alignas(16) float tri[kChunk * 3];
+        for (int y = first; y < end; ++y) {
+            const uint8_t* src = bitmap.Row(y);
+            uint16_t* out = codes + static_cast<size_t>(y) * width * 4;
+            for (size_t x0 = 0; x0 < width; x0 += kChunk) {
+                const size_t n = std::min(kChunk, width - x0);
+                float* t = tri;
+                if (half) {
+                    const uint16_t* px = reinterpret_cast<const uint16_t*>(src) + x0 * 4;
+                    for (size_t x = 0; x < n; ++x, px += 4, t += 3) {
+                        t[0] = HalfToFloat(px[0]);
+                        t[1] = HalfToFloat(px[1]);
+                        t[2] = HalfToFloat(px[2]);
+                    }
+                } else {
+                    const float* px = reinterpret_cast<const float*>(src) + x0 * 4;
+                    for (size_t x = 0; x < n; ++x, px += 4, t += 3) {
+                        t[0] = px[0];
+                        t[1] = px[1];
+                        t[2] = px[2];
+                    }
+                }
+                transform.Transform(tri, n, options);
+                t = tri;
+                for (size_t x = 0; x < n; ++x, out += 4, t += 3) {
+                    out[0] = ToCode16(t[2]);
+                    out[1] = ToCode16(t[1]);
+                    out[2] = ToCode16(t[0]);
+                    out[3] = 65535;
+                }
             }
         }
-        transform.Transform(row.data(), width, options);
-        uint16_t* out = buffer.data() + y * width * 4;
-        tri = row.data();
-        for (size_t x = 0; x < width; ++x, out += 4, tri += 3) {
-            out[0] = ToCode16(tri[2]);
-            out[1] = ToCode16(tri[1]);
-            out[2] = ToCode16(tri[0]);
-            out[3] = 65535;
-        }
-    }
+    });
     return true;
 }

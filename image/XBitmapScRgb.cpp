@@ -15,6 +15,7 @@
 #include <new>
 
 #include "image/XCodecConfig.h"
+#include "image/XRowBands.h"
 
 namespace {
 
@@ -107,53 +108,6 @@ std::shared_ptr<const HalfColourTable> HalfColourTableFor(float k) {
     std::lock_guard<std::mutex> guard(lock);
     last = table;
     return table;
-}
-
-// Bands of rows handed out to whoever asks next: the caller and the pool
-// callbacks drain the same queue, so a slow or late worker costs nothing.
-struct BandQueue {
-    void (*run)(void* fn, int first, int end);
-    void* fn;
-    int64_t rows;
-    int bands;
-    std::atomic<int> next{0};
-
-    void Drain() {
-        for (int b; (b = next.fetch_add(1)) < bands;)
-            run(fn, static_cast<int>(rows * b / bands), static_cast<int>(rows * (b + 1) / bands));
-    }
-};
-
-VOID CALLBACK DrainBands(PTP_CALLBACK_INSTANCE, PVOID queue, PTP_WORK) {
-    static_cast<BandQueue*>(queue)->Drain();
-}
-
-// Runs rowFn(firstRow, endRow) over all rows, on the process thread pool as
-// well when the image is large enough to pay for it. The pool keeps its
-// threads between calls, so a frame costs no thread start-up.
-template <typename RowFn>
-void ForRowBands(int width, int rows, RowFn rowFn) {
-    constexpr int64_t kPixelsPerBand = 1 << 16;
-    const int64_t total = static_cast<int64_t>(width) * rows;
-    const int64_t workers = std::max<int64_t>(1, GetCodecConfig().processorCount);
-    const int bands = static_cast<int>(std::min<int64_t>({workers * 4, total / kPixelsPerBand, rows}));
-    if (workers == 1 || bands <= 1) {
-        rowFn(0, rows);
-        return;
-    }
-    BandQueue queue{[](void* fn, int first, int end) { (*static_cast<RowFn*>(fn))(first, end); }, &rowFn, rows,
-                    bands};
-    PTP_WORK work = ::CreateThreadpoolWork(DrainBands, &queue, nullptr);
-    if (work) {
-        const int64_t helpers = std::min<int64_t>(workers, bands) - 1;
-        for (int64_t i = 0; i < helpers; ++i) ::SubmitThreadpoolWork(work);
-    }
-    queue.Drain();  // without a pool this thread converts every band
-    if (work) {
-        // Every band is done or running: callbacks not started yet have nothing left.
-        ::WaitForThreadpoolWorkCallbacks(work, TRUE);
-        ::CloseThreadpoolWork(work);
-    }
 }
 
 }  // namespace
