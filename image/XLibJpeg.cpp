@@ -24,7 +24,9 @@ struct JpegLibraryError {
 };
 
 constexpr size_t kSourceBufferSize = 65536;
-constexpr size_t kDestBufferSize = 4096;
+// Large enough that a screenshot leaves the encoder in a few writes, each
+// going straight through the stream's own buffer to the file.
+constexpr size_t kDestBufferSize = 65536;
 // libjpeg's global states while the header is being read.
 constexpr int kStateStart = 200;
 constexpr int kStateInHeader = 201;
@@ -232,7 +234,7 @@ struct JpegStreamDest {
 void DestInit(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<JpegStreamDest*>(cinfo->dest);
     dest->buffer = static_cast<JOCTET*>(
-        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, kDestBufferSize));
+        (*cinfo->mem->alloc_large)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, kDestBufferSize));
     dest->pub.next_output_byte = dest->buffer;
     dest->pub.free_in_buffer = kDestBufferSize;
 }

@@ -8,12 +8,16 @@
 #
 # DEPS_CACHE overrides the cache folder (default ~/.cache/nimbrafocus-deps).
 # Sources come from Debian bookworm's main pool, pinned and checked by SHA-256.
+# When the archive has replaced a pinned version (a point release or a
+# security update), the version it offers now is taken after apt has checked
+# it against the archive's signed index, with one warning giving the new pin
+# lines; the cache key follows the versions used.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${DEPS_CACHE:-$HOME/.cache/nimbrafocus-deps}
 jobs=${DEPS_JOBS:-$(nproc)}
-log() { printf '[deps] %s\n' "$*" >&2; }
+. "$here/deps-lib.sh"
 
 # ---------------------------------------------------------------- packages
 # fonts-liberation: the test prefix maps Tahoma, Arial and Segoe UI to it.
@@ -49,12 +53,19 @@ pins=(
   "wxwidgets3.2=3.2.2+dfsg-2|wxwidgets3.2_3.2.2+dfsg.orig.tar.xz|e825125ac61f68548a3faae0fd5b3fc5377c0538961f02ac7cc2f0eae4e4f3e4"
 )
 
+# Packages whose debian tarball is used (patch series); the others need only
+# their upstream tarball.
+DEPS_WITH_DEBIAN="libjpeg-turbo libpng1.6"
+
 # ---------------------------------------------------------------- cache key
+# From the versions actually used: a build of replaced sources gets a key of
+# its own, and the pinned key then points to it ($cache/<key>.moved).
+resolved=("${pins[@]}")
 key_input() {
-  printf '%s\n' "${pins[@]}"
+  printf '%s\n' "${resolved[@]}"
   # The package list does not change what is built: adding a tool keeps the cache.
   sed '/^packages=(/,/)$/d' "$0"
-  cat "$here"/deps/*.cmake "$here"/../cmake/toolchain-*.cmake
+  cat "$here/deps-lib.sh" "$here"/deps/*.cmake "$here"/../cmake/toolchain-*.cmake
   /usr/bin/x86_64-w64-mingw32-g++-posix --version | head -1
   /usr/bin/i686-w64-mingw32-g++-posix --version | head -1
   /usr/bin/x86_64-w64-mingw32-g++-posix -v 2>&1 | grep -i 'thread model'
@@ -63,9 +74,15 @@ key_input() {
 }
 key=$(key_input | sha256sum | cut -c1-16)
 dest=$cache/$key
+moved=
+if [ ! -f "$dest/.complete" ] && [ -f "$cache/$key.moved" ]; then
+  moved=$cache/$(cat "$cache/$key.moved")
+  [ -f "$moved/.complete" ] || moved=
+fi
 if [ "${1:-}" = "--print" ]; then
-  [ -f "$dest/.complete" ] || { log "dependency cache $dest is not built; run tools/deps.sh"; exit 1; }
-  echo "$dest"; exit 0
+  if [ -f "$dest/.complete" ]; then echo "$dest"; exit 0; fi
+  if [ -n "$moved" ]; then echo "$moved"; exit 0; fi
+  log "dependency cache $dest is not built; run tools/deps.sh"; exit 1
 fi
 
 mkdir -p "$cache"
@@ -75,8 +92,13 @@ if [ -f "$dest/.complete" ]; then
   log "cache hit: $dest"
   exit 0
 fi
+if [ -n "$moved" ]; then
+  log "WARNING: pinned sources were replaced in the archive; using the build of the current ones"
+  log "  ($moved, new pin lines in $moved/pins)"
+  exit 0
+fi
+pinned_key=$key
 start=$(date +%s)
-log "building dependencies into $dest (key $key)"
 
 # ---------------------------------------------------------------- sources
 src=$cache/sources
@@ -92,34 +114,17 @@ EOF
 aptopts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$aptdir/sources.list.d"
          -o "Dir::State::Lists=$aptdir/lists" -o "Dir::Cache=$aptdir/cache" -o APT::Sandbox::User=root)
 
-have_file() { [ -f "$src/$1" ] && echo "$2  $src/$1" | sha256sum -c --status; }
-need=()
-for pin in "${pins[@]}"; do
-  IFS='|' read -r pkg file sum <<<"$pin"
-  have_file "$file" "$sum" || need+=("$pkg")
-done
-if ((${#need[@]})); then
-  mapfile -t need < <(printf '%s\n' "${need[@]}" | sort -u)
-  updated=
-  for pkg in "${need[@]}"; do
-    [ -n "$updated" ] || { apt-get "${aptopts[@]}" update -qq >&2; updated=1; }
-    tar_only=--tar-only
-    case $pkg in libjpeg-turbo=*|libpng1.6=*) tar_only= ;; esac
-    ok=
-    for try in 1 2 3; do
-      if (cd "$src" && apt-get "${aptopts[@]}" source --download-only $tar_only -qq "$pkg" >&2); then ok=1; break; fi
-      log "download of $pkg failed (try $try)"; sleep 2
-    done
-    [ -n "$ok" ] || { log "ERROR: cannot download pinned source $pkg; a person must update the pin"; exit 1; }
-  done
-fi
-for pin in "${pins[@]}"; do
-  IFS='|' read -r pkg file sum <<<"$pin"
-  if ! have_file "$file" "$sum"; then
-    log "ERROR: $file does not match its pinned SHA-256 ($sum); a person must update the pin"
-    exit 1
+fetch_sources
+key=$(key_input | sha256sum | cut -c1-16)
+dest=$cache/$key
+if [ "$key" != "$pinned_key" ]; then
+  if [ -f "$dest/.complete" ]; then
+    echo "$key" > "$cache/$pinned_key.moved"
+    log "cache hit: $dest"
+    exit 0
   fi
-done
+fi
+log "building dependencies into $dest (key $key)"
 
 # ---------------------------------------------------------------- unpack
 work=$(mktemp -d "$cache/.work.XXXXXX")
@@ -130,38 +135,32 @@ unpack() {  # archive  folder-name
   mkdir -p "$u/$2"
   tar -xf "$src/$1" -C "$u/$2" --strip-components=1
 }
-apply_series() {  # source-dir debian-tarball [extra patch names...]
-  local dir=$1 deb=$2; shift 2
-  tar -xf "$src/$deb" -C "$dir"
-  local p
-  while read -r p; do
-    p=${p%%#*}; p=$(echo "$p" | xargs)
-    [ -n "$p" ] || continue
-    patch -p1 -s -d "$dir" < "$dir/debian/patches/$p"
-  done < "$dir/debian/patches/series"
-  for p in "$@"; do patch -p1 -s -d "$dir" < "$dir/debian/patches/$p"; done
-}
-unpack zlib_1.2.13.dfsg.orig.tar.bz2 zlib
-unpack libjpeg-turbo_2.1.5.orig.tar.gz jpeg
-apply_series "$u/jpeg" libjpeg-turbo_2.1.5-2.debian.tar.xz
-unpack libpng1.6_1.6.39.orig.tar.gz png
+unpack "$(pin_file zlib orig)" zlib
+unpack "$(pin_file libjpeg-turbo orig)" jpeg
+apply_series "$u/jpeg" libjpeg-turbo
+unpack "$(pin_file libpng1.6 orig)" png
 # Debian keeps the APNG patch but comments it out of its series; animation chunks need it.
-apply_series "$u/png" libpng1.6_1.6.39-2+deb12u5.debian.tar.xz libpng-1.6.39-apng.patch
-unpack libimagequant_2.17.0.orig.tar.gz imagequant
-unpack jxrlib_1.2~git20170615.f752187.orig.tar.xz jxrlib
-unpack 7zip_22.01+really26.01+dfsg.orig.tar.xz 7zip
+apply_series "$u/png" libpng1.6 libpng-1.6.39-apng.patch
+unpack "$(pin_file libimagequant orig)" imagequant
+unpack "$(pin_file jxrlib orig)" jxrlib
+unpack "$(pin_file 7zip orig)" 7zip
 mkdir -p "$u/wx"
-tar -xf "$src/wxwidgets3.2_3.2.2+dfsg.orig.tar.xz" -C "$u/wx" --strip-components=1 --wildcards '*/3rdparty/nanosvg/*'
+tar -xf "$src/$(pin_file wxwidgets3.2 orig)" -C "$u/wx" --strip-components=1 --wildcards '*/3rdparty/nanosvg/*'
+# nanosvg: a colour index that is not a number (a gradient position or stop
+# offset that is not finite) clamps to the first colour instead of becoming
+# INT_MIN; the decoder also leaves such gradients out before rendering.
+checked_edit wxwidgets3.2 "$u/wx/3rdparty/nanosvg/src/nanosvgrast.h" \
+  's/static float nsvg__clampf(float a, float mn, float mx) { return a < mn ? mn : (a > mx ? mx : a); }/static float nsvg__clampf(float a, float mn, float mx) { return a >= mn ? (a > mx ? mx : a) : mn; }/' \
+  'return a >= mn ? (a > mx ? mx : a) : mn;'
 
 # imagequant's C sources sit in a sub-folder in some tarballs
 iq=$u/imagequant; [ -f "$iq/CMakeLists.txt" ] || iq=$(dirname "$(find "$u/imagequant" -name CMakeLists.txt | head -1)")
 
 # jxrlib: two source edits for mingw, each checked.
 jx=$u/jxrlib
-sed -i 's/^#if __LP64__/#if defined(__LP64__) || defined(_WIN64)/' "$jx/image/sys/ansi.h"
-grep -q 'defined(_WIN64)' "$jx/image/sys/ansi.h" || { log "ERROR: jxrlib ansi.h edit did not apply"; exit 1; }
-sed -i 's/(defined(WIN32) \&\& !defined(UNDER_CE))/(defined(WIN32) \&\& !defined(UNDER_CE)) || defined(_WIN32)/' "$jx/image/sys/strcodec.c"
-grep -q '|| defined(_WIN32)' "$jx/image/sys/strcodec.c" || { log "ERROR: jxrlib strcodec.c edit did not apply"; exit 1; }
+checked_edit jxrlib "$jx/image/sys/ansi.h" 's/^#if __LP64__/#if defined(__LP64__) || defined(_WIN64)/' 'defined(_WIN64)'
+checked_edit jxrlib "$jx/image/sys/strcodec.c" \
+  's/(defined(WIN32) \&\& !defined(UNDER_CE))/(defined(WIN32) \&\& !defined(UNDER_CE)) || defined(_WIN32)/' '|| defined(_WIN32)'
 cp "$here/deps/jxrlib.cmake" "$jx/CMakeLists.txt"
 cp "$here/deps/zlib.cmake" "$u/zlib/CMakeLists.txt"
 cp "$here/deps/lzma.cmake" "$u/7zip/C/CMakeLists.txt"
@@ -230,7 +229,9 @@ wait $p2 || fail=1
 mkdir -p "$work/out/share/nanosvg"
 cp "$u"/wx/3rdparty/nanosvg/src/nanosvg.h "$u"/wx/3rdparty/nanosvg/src/nanosvgrast.h \
    "$u"/wx/3rdparty/nanosvg/LICENSE.txt "$work/out/share/nanosvg/"
+printf '"%s"\n' "${resolved[@]}" > "$work/out/pins"
 rm -rf "$dest"
 mv "$work/out" "$dest"
 date -u > "$dest/.complete"
+[ "$key" = "$pinned_key" ] || echo "$key" > "$cache/$pinned_key.moved"
 log "done in $(( $(date +%s) - start )) s"

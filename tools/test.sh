@@ -35,5 +35,7 @@ wine_server_start
 
 rc=0
 ctest --test-dir "$root/build/x86_64" --output-on-failure -j "$jobs" || rc=$?
+# The set-up's own handling of replaced, corrupted and unpatchable sources.
+bash "$root/tests/tools/deps_fallback_test.sh" || rc=1
 echo "total time $(( $(date +%s) - start )) s"
 exit $rc
