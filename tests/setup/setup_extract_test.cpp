@@ -170,14 +170,15 @@ TEST(SetupExtract, MessagesComeInOrderAndAnswersSkipRedirectOrKeep) {
     ASSERT_EQ(w.Run(Fixture(L"nonsolid.7z"), dir.path()), kExtractOk);
     const std::wstring a = std::to_wstring(ReadFixture(L"src\\nonsolid\\a.txt").size());
     const std::wstring total = std::to_wstring(40000 + 50000);
-    const std::vector<std::wstring> expected = {
-        L"open|a.txt|" + dir.file(L"a.txt"),
-        L"progress|" + a + L"|" + total,  // a skipped file still counts
-        L"open|b.bin|" + dir.file(L"b.bin"),
-        L"progress|" + total + L"|" + total,
-        L"completed|0|" + redirected,
-    };
-    EXPECT_EQ(w.log, expected);
+    // Sent and posted messages keep their own order (a posted progress may
+    // arrive after the next sent request); completion comes last.
+    std::vector<std::wstring> sent, posted;
+    for (const std::wstring& line : w.log) (line.rfind(L"progress|", 0) == 0 ? posted : sent).push_back(line);
+    EXPECT_EQ(sent, (std::vector<std::wstring>{L"open|a.txt|" + dir.file(L"a.txt"), L"open|b.bin|" + dir.file(L"b.bin"),
+                                               L"completed|0|" + redirected}));
+    // A skipped file still counts.
+    EXPECT_EQ(posted, (std::vector<std::wstring>{L"progress|" + a + L"|" + total, L"progress|" + total + L"|" + total}));
+    EXPECT_EQ(w.log.back(), L"completed|0|" + redirected);
     EXPECT_FALSE(nftest::FileExists(dir.file(L"a.txt")));
     EXPECT_TRUE(nftest::ReadFileBytes(redirected) == ReadFixture(L"src\\nonsolid\\b.bin"));
 
