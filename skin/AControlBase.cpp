@@ -251,9 +251,18 @@ void AControlBase::DestroyCursor() {
 
 void AControlBase::Reset() { ResetBase(); }
 
-void AControlBase::ResetBase() {
-    for (AControlBase* child : children) delete child;
+void AControlBase::ReleaseChildren() {
+    // The loader holds one reference on every child and its layout node
+    // another; whichever lets go last frees the child.
+    for (AControlBase* child : children) {
+        if (child->refCount <= 0) delete child;
+        else child->Release();
+    }
     children.clear();
+}
+
+void AControlBase::ResetBase() {
+    ReleaseChildren();
     rect = RECT{};
     ncHitTest = -2;
     parent = nullptr;

@@ -184,6 +184,8 @@ protected:
     void PrepareBuffers();
     // Creates the text object as LoadAttributes does (element may be null).
     bool CreateTextObject(const XXmlNode* element);
+    // Lets go of every child and empties the list.
+    void ReleaseChildren();
     // The base part of Reset (the destructor calls it directly).
     void ResetBase();
     void DestroyCursor();

@@ -144,8 +144,7 @@ void XXSkin::ReleaseLeftovers() {
     tooltip_.reset();
     UnregisterTree(*ids_, this);
     layout_.Clear();
-    for (AControlBase* child : children) delete child;
-    children.clear();
+    ReleaseChildren();
     layoutNode = nullptr;
     composition.Destroy();
     rect = RECT{};
