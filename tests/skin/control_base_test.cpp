@@ -150,12 +150,12 @@ TEST(ControlBase, ChildFromPointWalksFromTheTopAndDescends) {
         AControlBase* cursor = root->ChildFromPoint(c.p, 0);
         EXPECT_EQ(mouse, c.mouse ? FindByName(root, c.mouse) : nullptr);
         EXPECT_EQ(cursor, c.cursor ? FindByName(root, c.cursor) : nullptr);
-        EXPECT_EQ(root->GetNcHitTest(c.p), c.nc);
+        EXPECT_EQ(root->AControlBase::GetNcHitTest(c.p), c.nc);
     }
     // A disabled control with a tooltip takes mouse events again.
     h.Stub(L"disabled")->common.tooltip = L"tip";
     EXPECT_EQ(root->ChildFromPoint(POINT{60, 60}, 1), FindByName(root, L"disabled"));
-    EXPECT_EQ(root->GetNcHitTest(POINT{60, 60}), 7);
+    EXPECT_EQ(root->AControlBase::GetNcHitTest(POINT{60, 60}), 7);
 }
 
 TEST(ControlBase, AControlUnderAnOpaqueChildIsNotDrawn) {

@@ -141,8 +141,21 @@ TEST(SkinLoader, OnlyABackslashNamesASubFolder) {
     }
 }
 
+class LayoutRecorder : public IXSkinCallback {
+public:
+    void OnCommand(UINT, const wchar_t*) override {}
+    void OnPostMessage(UINT, WPARAM, LPARAM) override {}
+    void OnBeginLayout(const RECT* area) override { areas.push_back(*area); }
+    void OnEndLayout() override {}
+    int OnCallFunc(const wchar_t*, XScriptValue**, int, XScriptValue*) override { return 0; }
+    bool OnScriptInit() override { return true; }
+    std::vector<RECT> areas;
+};
+
 TEST(SkinLoader, FitToChildWindowSizeAt144Dpi) {
     SkinHost h(200, 200);
+    LayoutRecorder layouts;
+    h.params.callback = &layouts;
     h.params.dpi = 144;
     h.Write(L"Skin.xml", SkinXml(L"<Static Name=\"bar\" Align=\"top\" Height=\"40\"/><Static Align=\"client\"/>",
                                  L"<WindowSize Width=\"400\" Height=\"fit2child\"/>"));
@@ -152,8 +165,9 @@ TEST(SkinLoader, FitToChildWindowSizeAt144Dpi) {
     EXPECT_EQ(h.skin->WindowHeight(), 100);
     EXPECT_TRUE(h.skin->HeightFitsChildren());
     // Laid out at 600 x 3000, then the window takes the first top child's height.
-    EXPECT_EQ(h.skin->rect.right, 600);
-    EXPECT_EQ(h.skin->rect.bottom, 3000);
+    ASSERT_FALSE(layouts.areas.empty());
+    EXPECT_EQ(layouts.areas[0].right, 600);
+    EXPECT_EQ(layouts.areas[0].bottom, 3000);
     RECT w{};
     ::GetWindowRect(h.host, &w);
     EXPECT_EQ(w.right - w.left, 600);
