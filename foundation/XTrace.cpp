@@ -9,15 +9,17 @@ namespace {
 
 HWND FindTraceViewer() { return ::FindWindowW(L"#32770", L"Tamsorel"); }
 
-void SendTraceLine(HWND viewer, const wchar_t* text, size_t length) {
-    COPYDATASTRUCT cds{};
-    cds.dwData = 1;
-    cds.cbData = static_cast<DWORD>((length + 1) * sizeof(wchar_t));
-    cds.lpData = const_cast<wchar_t*>(text);
-    ::SendMessageW(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
-}
+void SendTraceLine(HWND viewer, const wchar_t* text, size_t length) { SendCopyDataLine(viewer, 1, text, length); }
 
 }  // namespace
+
+LRESULT SendCopyDataLine(HWND window, ULONG_PTR kind, const wchar_t* text, size_t length) {
+    COPYDATASTRUCT cds{};
+    cds.dwData = kind;
+    cds.cbData = static_cast<DWORD>((length + 1) * sizeof(wchar_t));
+    cds.lpData = const_cast<wchar_t*>(text);
+    return ::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+}
 
 void XTrace(const wchar_t* format, ...) {
     HWND viewer = FindTraceViewer();

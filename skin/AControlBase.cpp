@@ -33,6 +33,8 @@ int ToInt(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c
 AControlBase::AControlBase(XSkinCreateParam* createParams) : params(createParams) {}
 
 AControlBase::~AControlBase() {
+    // The time manager keeps no timer or fade of a destroyed control.
+    if (skin && static_cast<AControlBase*>(skin) != this) ForgetTimers();
     content.Destroy();
     composition.Destroy();
     ResetBase();
@@ -505,8 +507,3 @@ void AControlBase::Compose(AControlBase* c, int* counter, const RECT* dirty, XBi
         frame(box, 0xFF0000FFu);
     }
 }
-
-// ---- Timers (the skin's time manager drives them) ----
-
-int AControlBase::SetTimer(UINT) { return 0; }
-void AControlBase::KillTimer() {}

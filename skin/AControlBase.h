@@ -140,6 +140,10 @@ public:
     // A timer of the skin's time manager; OnTimer is called at every tick.
     int SetTimer(UINT milliseconds);
     void KillTimer();
+    // Drops the control's timers and fades (the destructor calls it).
+    void ForgetTimers();
+    // Sets the alpha (0..255) when it differs: buffers prepared, repainted.
+    void ApplyAlpha(int alpha);
 
     // Helpers of the skin and the controls.
     bool IsVisible() const;

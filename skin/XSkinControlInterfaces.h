@@ -25,6 +25,13 @@ struct IXSkinButton {
     virtual void SetVisualState(int state) = 0;
     // Gives the buttons linked to this one the hover look.
     virtual void HoverLinkedButtons() = 0;
+    // What the keyboard focus window asks (defaults for buttons without it):
+    // a click as a full press and release would give,
+    virtual void PerformClick() {}
+    // the state the button shows now (kSkinButton*),
+    virtual int VisualState() const { return kSkinButtonNormal; }
+    // and the focus look over the shown state (focused: hover look).
+    virtual void SetFocusLook(int shownState, int focused) { SetVisualState(focused ? kSkinButtonHover : shownState); }
 
 protected:
     ~IXSkinButton() = default;

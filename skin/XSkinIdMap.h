@@ -66,6 +66,11 @@ public:
     int LoadDefineFile(const wchar_t* text);
 
     UINT LastId() const { return lastId_; }
+    // Calls f(name, id) for every named id.
+    template <class F>
+    void ForEachName(F&& f) const {
+        for (const auto& entry : nameToId_) f(entry.first, entry.second);
+    }
     // The error of the last control-ID file whose text could not be decoded.
     const XErrorPair& IdFileError() const { return idFileError_; }
     void SetIdFileError(const XErrorPair& error) { idFileError_ = error; }

@@ -60,6 +60,8 @@ public:
     // The skin's DPI, scaled by the font zoom.
     int GetTextDpi() const;
     const XSkinFontDesc& GetFontDesc() const { return font_; }
+    // The colour plain (not markup) text is drawn in from now on.
+    void SetFontColor(int32_t colour) { font_.color = colour; }
     const XSkinTextStyle& GetStyle() const { return style_; }
     XFont* GetFont() const { return normalFont_.get(); }
     XFont* GetHoverFont() const { return hoverFont_.get(); }

@@ -12,6 +12,7 @@
 #include "skin/XLayoutAttributes.h"
 #include "skin/XSkinFontNames.h"
 #include "skin/XSkinMessages.h"
+#include "skin/XSkinTimeMan.h"
 #include "skin/XSkinValues.h"
 #if __has_include("skin/XSkinFileMan.h")
 #include "skin/XSkinFileMan.h"
@@ -66,7 +67,9 @@ const XXmlNode* FindChildElement(const XXmlNode* node, const wchar_t* name) {
 
 // ---- Construction ----
 
-XXSkin::XXSkin() : AControlBase(&params_), root_(this), ids_(std::make_unique<XSkinIdMap>()) {
+XXSkin::XXSkin()
+    : AControlBase(&params_), root_(this), ids_(std::make_unique<XSkinIdMap>()),
+      timeMan_(std::make_unique<XSkinTimeMan>(this)) {
     if (WM_XSKIN_INVALIDATE == 0) RegisterXSkinMessages();
     Unload(false);
 }
@@ -75,6 +78,7 @@ XXSkin::~XXSkin() {
     // A skin destroyed before its window leaves no window procedure behind.
     DetachHost();
     Unload(true);
+    timeMan_->Clear();
 }
 
 XXSkin* XXSkin::TopSkin() {
@@ -133,6 +137,7 @@ bool XXSkin::LoadFromFileMan(HINSTANCE instance, HWND host, const wchar_t* sourc
 void XXSkin::ReleaseLeftovers() {
     if (!messageWindow_ && children.empty() && !layout_.Root()) return;
     DestroyMessageWindow();
+    timeMan_->Shutdown();
     dirty_.clear();
     alignQueue_.clear();
     commands_.clear();
@@ -156,7 +161,7 @@ bool XXSkin::Load(HINSTANCE instance, HWND host, const std::shared_ptr<XSkinFile
     ReleaseLeftovers();
     host_ = host;
 #ifndef NF_SETUP_BUILD
-    if (params.debugMode) ::MessageBoxW(host, L"Error! Turn off debugMode", L"XSKIN", MB_OK);
+    if (params.debugMode) ShowMessageBox(host, L"Error! Turn off debugMode", L"XSKIN", MB_OK);
 #endif
     params_ = params;
     if (idFileName && *idFileName) params_.idFile = idFileName;
@@ -174,6 +179,7 @@ bool XXSkin::Load(HINSTANCE instance, HWND host, const std::shared_ptr<XSkinFile
     }
     instance_ = instance;
     if (!CreateMessageWindow()) return false;
+    timeMan_->Init(instance_);
 
     skinFileName_ = fileName ? fileName : L"";
     XByteBuffer bytes;
@@ -230,15 +236,7 @@ bool XXSkin::LoadDocument(const XXmlNode& root) {
         ReportError(kSkinErrScriptCaller, L"", L"", 0, 0);
         return false;
     }
-    std::wstring& onInit = eventHandlers_[kSkinEventOnInit];
-    if (!onInit.empty()) {
-        if (!runningDoScript_) {
-            runningDoScript_ = 1;
-            script_.Run(onInit.c_str());
-            runningDoScript_ = 0;
-        }
-        onInit.clear();
-    }
+    RunEventHandler(kSkinEventOnInit);
     if (heightFitChild_ && width != 0 && host_) {
         Resize(width, 3000, false);
         if (!children.empty()) {
@@ -493,9 +491,14 @@ bool XXSkin::CreateTooltip() {
     return true;
 }
 
-bool XXSkin::RunSkinScripts(const XXmlNode*) {
-    // Script processing instructions and script elements run through the
-    // skin's script host, which is not part of this library yet.
+bool XXSkin::RunSkinScripts(const XXmlNode* root) {
+    // The processing instructions first, then the script files, each in
+    // document order; the first failure ends the load.
+    for (const auto& node : root->children)
+        if (node->type == kXmlNodeProcessing && node->name == L"script" && !DoScript(node->text.c_str()))
+            return false;
+    for (const auto& node : root->children)
+        if (node->type == kXmlNodeElement && node->name == L"script" && !RunScriptElement(node.get())) return false;
     return true;
 }
 
@@ -519,6 +522,7 @@ void XXSkin::Unload(bool final) {
     common.name = L"ROOT";
     parent = nullptr;
     skin = this;
+    timeMan_->Shutdown();
     if (!final && regionApplied_ && host_ && params_.clearRegionOnUnload) ::SetWindowRgn(host_, nullptr, TRUE);
     focus_ = nullptr;
     mouseTarget_ = nullptr;
@@ -641,14 +645,3 @@ void XXSkin::SetPendingRegion(HRGN region) {
     if (pendingRegion_ && pendingRegion_ != region) ::DeleteObject(pendingRegion_);
     pendingRegion_ = region;
 }
-
-// ---- Script callback (the skin's built-ins come with the script host) ----
-
-int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScriptValue* result) {
-    if (params_.callback) return params_.callback->OnCallFunc(key, args, count, result);
-    return 0;
-}
-
-void XXSkin::Print(const wchar_t*) {}
-void XXSkin::Debug(const wchar_t*) {}
-void XXSkin::OnError(const wchar_t*) {}

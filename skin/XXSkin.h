@@ -33,6 +33,7 @@ class XLangTable;
 class XSkinFileMan;
 class XSkinMainWindowSubClasser;  // host subclass (XXSkinHost.cpp)
 class XFullscreenHandler;         // frame subclass (XXSkinHost.cpp)
+class XSkinTimeMan;               // timers and fades (XSkinTimeMan.cpp)
 
 // One entry of the custom-tag registry.
 struct XSkinCustomTag {
@@ -110,11 +111,39 @@ public:
     bool LoadLayoutAttributes(XAlignSpec* spec, const XXmlNode* element);
     bool LoadIdFile(const wchar_t* fileName);
 
-    // ---- IXScriptCallback (the script host comes later; see XXSkin.cpp) ----
+    // ---- Script host (XXSkinScript.cpp) ----
     int CallFunc(const wchar_t* key, XScriptValue** args, int count, XScriptValue* result) override;
     void Print(const wchar_t* text) override;
     void Debug(const wchar_t* text) override;
     void OnError(const wchar_t* text) override;
+    // Runs the file a script element names.
+    bool RunScriptElement(const XXmlNode* element);
+    // Runs a script text; a failure records 0xBADB400. A call from inside a
+    // running DoScript returns false and records nothing.
+    bool DoScript(const wchar_t* text);
+    void BuildScriptPrelude();
+    void EnableControlByName(const wchar_t* name, int enable);
+    // The interpreter's last result (a reference followed), null before any run.
+    const XScriptValue* GetScriptResult() const;
+    // Whether the skin is inside a script run right now.
+    bool IsScriptRunning() const { return scriptRunning_ != 0; }
+    // Runs an event handler text unless a script runs (ONINIT and ONGUIINIT
+    // are cleared after their run).
+    void RunEventHandler(int event);
+    const std::wstring& EventHandler(int event) const { return eventHandlers_[event >= 1 && event <= 4 ? event : 0]; }
+    // Shows or hides a control through its layout node, queues the re-layout
+    // (also of the grandparent when the parent fits its children) and moves
+    // the focus window along; nothing when the flag already matches.
+    void SetControlVisible(AControlBase* control, bool visible);
+    XSkinTimeMan& TimeMan() { return *timeMan_; }
+    // Test seams: MessageBoxW and ShellExecuteW of the built-ins (null: the
+    // system's).
+    using MessageBoxHook = int (*)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+    static void SetMessageBoxHookForTest(MessageBoxHook hook);
+    using ShellExecuteHook = HINSTANCE (*)(HWND owner, const wchar_t* verb, const wchar_t* file,
+                                            const wchar_t* parameters, const wchar_t* folder, int show);
+    static void SetShellExecuteHookForTest(ShellExecuteHook hook);
+    static int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
     // ---- Repaint, commands, timers (XXSkinRepaint.cpp) ----
     void Invalidate(const RECT& rect);
@@ -280,6 +309,10 @@ private:
     XScript script_;
     std::wstring eventHandlers_[5];
     int runningDoScript_ = 0;
+    int scriptRunning_ = 0;
+    int builtinsRegistered_ = 0;
+    int guiInitDone_ = 0;
+    std::unique_ptr<XSkinTimeMan> timeMan_;
     // Head settings.
     int windowWidth_ = 0;
     int windowHeight_ = 0;
@@ -319,6 +352,12 @@ private:
     XXSkin* parentSkin_ = nullptr;
     XLangTable* langTable_ = nullptr;
 };
+
+// Formats (at most 4096 characters) and sends a line to the script console,
+// a "#32770" window titled "Brevimont" (kind 0 errors, 1 print and debug);
+// the SendMessageW result, 0 without a console.
+LRESULT XSkinDebugPrint(int kind, const wchar_t* format, ...);
+LRESULT XSkinDebugPrintf(const wchar_t* format, ...);
 
 // Repaints now on the top skin of skin's chain of parents.
 void RepaintRootSkin(XXSkin* skin);

@@ -102,8 +102,9 @@ bool XXSkin::Resize(int width, int height, bool force) {
         if (::SetWindowRgn(host_, pendingRegion_, TRUE)) pendingRegion_ = nullptr;
         regionApplied_ = 1;
     }
-    // Script events (ONGUIINIT once, ONSIZE every time) run here once the
-    // script host is in place.
+    // Script events: ONGUIINIT at the first resize only, ONSIZE every time.
+    RunEventHandler(kSkinEventOnGuiInit);
+    RunEventHandler(kSkinEventOnSize);
     if (params_.callback) params_.callback->OnEndLayout();
     int counter = 0;
     if (params_.layeredComposition) {
