@@ -2,7 +2,11 @@
 #include "image/XBitmap.h"
 #include "image/XHalfFloat.h"
 
+#include <xmmintrin.h>
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -21,6 +25,194 @@ inline uint16_t ToCode16(float v) {
         return 65535;
     return static_cast<uint16_t>(s);
 }
+
+// The transform is a linear map followed by the PQ curve on each channel.
+// This path does the map with the same coefficients and reads the curve from
+// a table over the float's exponent and top 9 mantissa bits, interpolating
+// linearly between entries (relative error below 1e-7, far inside one
+// 16-bit code). It is used only when the transform has that form and a
+// check against the transform itself agrees within one code; pixels whose
+// values are not finite take the transform.
+class PqFastPath {
+public:
+    explicit PqFastPath(const gfx::ColorTransformInternal& transform, const gfx::ColorTransformOptions& options) {
+        const gfx::ColorTransformPQFromLinear* pq = nullptr;
+        std::vector<const gfx::ColorTransformStep*> linear;
+        for (const gfx::ColorTransformStepPtr& step : transform.steps()) {
+            if (pq) return;  // something after the curve
+            if ((pq = dynamic_cast<const gfx::ColorTransformPQFromLinear*>(step.get()))) continue;
+            if (!dynamic_cast<const gfx::ColorTransformMatrix*>(step.get()) &&
+                !dynamic_cast<const gfx::ColorTransformSdrToDstNitsRelative*>(step.get()) &&
+                !dynamic_cast<const gfx::ColorTransformSrcNitsToSdrRelative*>(step.get()))
+                return;  // not a linear step
+            linear.push_back(step.get());
+        }
+        if (!pq) return;
+        float probe[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+        for (const gfx::ColorTransformStep* step : linear) step->Apply(probe, 4, options);
+        for (int c = 0; c < 3; ++c) {
+            offset_[c] = probe[c];
+            for (int j = 0; j < 3; ++j) matrix_[c * 3 + j] = probe[3 + j * 3 + c] - probe[c];
+        }
+        table_.resize(kOctaves * kSteps + 1);
+        for (size_t i = 0; i < table_.size(); ++i) {
+            const uint32_t bits = kLowestBits + (static_cast<uint32_t>(i) << kDropBits);
+            float y;
+            std::memcpy(&y, &bits, 4);
+            table_[i] = pq->Evaluate(y);
+        }
+        below_ = pq->Evaluate(0.0f);
+        usable_ = AgreesWith(transform, options);
+    }
+
+    bool Usable() const { return usable_; }
+
+    // Codes B, G, R of n pixels given as R, G, B triples; false for a pixel
+    // this path does not take (then nothing of it is written).
+    bool Pixel(const float* rgb, uint16_t* out) const {
+        float y[3];
+        for (int c = 0; c < 3; ++c) {
+            y[c] = matrix_[c * 3] * rgb[0] + matrix_[c * 3 + 1] * rgb[1] + matrix_[c * 3 + 2] * rgb[2] + offset_[c];
+            if (!(y[c] < 1e30f && y[c] > -1e30f)) return false;
+        }
+        out[0] = Code(y[2]);
+        out[1] = Code(y[1]);
+        out[2] = Code(y[0]);
+        return true;
+    }
+
+    // Four pixels of R, G, B triples at once (SSE2 for the map, the index
+    // arithmetic, the interpolation and the rounding; four scalar table
+    // reads per channel). False when one of them is not for this path.
+    bool Pixels4(const float* t, uint16_t* out) const {
+        return Pixels4(_mm_setr_ps(t[0], t[3], t[6], t[9]), _mm_setr_ps(t[1], t[4], t[7], t[10]),
+                       _mm_setr_ps(t[2], t[5], t[8], t[11]), out);
+    }
+
+    // The same for four half-float RGBA pixels read straight from the row.
+    bool Pixels4Half(const uint16_t* px, uint16_t* out) const {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 8));
+        const __m128i zero = _mm_setzero_si128();
+        __m128 p0 = Widen(_mm_unpacklo_epi16(lo, zero));
+        __m128 p1 = Widen(_mm_unpackhi_epi16(lo, zero));
+        __m128 p2 = Widen(_mm_unpacklo_epi16(hi, zero));
+        __m128 p3 = Widen(_mm_unpackhi_epi16(hi, zero));
+        _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+        return Pixels4(p0, p1, p2, out);
+    }
+
+    bool Pixels4(__m128 r, __m128 g, __m128 b, uint16_t* out) const {
+        const __m128 sane = _mm_set1_ps(1e30f);
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        __m128i codes[3];
+        for (int c = 0; c < 3; ++c) {
+            const __m128 y = _mm_add_ps(
+                _mm_add_ps(_mm_mul_ps(_mm_set1_ps(matrix_[c * 3]), r), _mm_mul_ps(_mm_set1_ps(matrix_[c * 3 + 1]), g)),
+                _mm_add_ps(_mm_mul_ps(_mm_set1_ps(matrix_[c * 3 + 2]), b), _mm_set1_ps(offset_[c])));
+            if (_mm_movemask_ps(_mm_cmplt_ps(_mm_and_ps(y, absMask), sane)) != 0xF) return false;
+            codes[c] = Code4(y);
+        }
+        alignas(16) int32_t v[3][4];
+        for (int c = 0; c < 3; ++c) _mm_store_si128(reinterpret_cast<__m128i*>(v[c]), codes[c]);
+        for (int k = 0; k < 4; ++k, out += 4) {
+            out[0] = static_cast<uint16_t>(v[2][k]);
+            out[1] = static_cast<uint16_t>(v[1][k]);
+            out[2] = static_cast<uint16_t>(v[0][k]);
+            out[3] = 65535;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int kOctaves = 64;                 // 2^-64 up to 1
+    static constexpr int kSteps = 512;                  // per octave
+    static constexpr int kDropBits = 23 - 9;            // mantissa bits below the table's
+    static constexpr uint32_t kLowestBits = (127u - kOctaves) << 23;
+    static constexpr uint32_t kOneBits = 127u << 23;
+
+    uint16_t Code(float y) const {
+        uint32_t bits;
+        std::memcpy(&bits, &y, 4);
+        if (bits >= kOneBits && bits < 0x80000000u) return 65535;  // 1 and above
+        if (bits < kLowestBits || bits >= 0x80000000u) return ToCode16(below_);  // tiny, zero, negative
+        const uint32_t rel = bits - kLowestBits;
+        const uint32_t i = rel >> kDropBits;
+        const float frac = static_cast<float>(rel & ((1u << kDropBits) - 1)) * (1.0f / (1u << kDropBits));
+        return ToCode16(table_[i] + (table_[i + 1] - table_[i]) * frac);
+    }
+
+    // Four halves (in 32-bit lanes) to floats, as HalfToFloat.
+    static __m128 Widen(__m128i h) {
+        const __m128i sign = _mm_slli_epi32(_mm_and_si128(h, _mm_set1_epi32(0x8000)), 16);
+        const __m128i magnitude = _mm_slli_epi32(_mm_and_si128(h, _mm_set1_epi32(0x7FFF)), 13);
+        return _mm_mul_ps(_mm_castsi128_ps(_mm_or_si128(sign, magnitude)), _mm_set1_ps(5.192296858534828e33f));
+    }
+
+    // Code of four finite values, as Code gives them.
+    __m128i Code4(__m128 y) const {
+        const __m128i bits = _mm_castps_si128(y);
+        // As signed integers, negative floats are below every positive one.
+        const __m128i one = _mm_cmpgt_epi32(bits, _mm_set1_epi32(static_cast<int32_t>(kOneBits) - 1));
+        const __m128i low = _mm_cmplt_epi32(bits, _mm_set1_epi32(static_cast<int32_t>(kLowestBits)));
+        const __m128i rel = _mm_andnot_si128(_mm_or_si128(one, low), _mm_sub_epi32(bits, _mm_set1_epi32(kLowestBits)));
+        alignas(16) int32_t index[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_srli_epi32(rel, kDropBits));
+        const float* tab = table_.data();
+        const __m128 t0 = _mm_setr_ps(tab[index[0]], tab[index[1]], tab[index[2]], tab[index[3]]);
+        const __m128 t1 = _mm_setr_ps(tab[index[0] + 1], tab[index[1] + 1], tab[index[2] + 1], tab[index[3] + 1]);
+        const __m128 frac = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(rel, _mm_set1_epi32((1 << kDropBits) - 1))),
+                                       _mm_set1_ps(1.0f / (1u << kDropBits)));
+        const __m128 v = _mm_add_ps(t0, _mm_mul_ps(_mm_sub_ps(t1, t0), frac));
+        // trunc(clamp(v * 65535, 0, 65535)), as ToCode16.
+        const __m128 scaled = _mm_min_ps(_mm_max_ps(_mm_mul_ps(v, _mm_set1_ps(65535.0f)), _mm_setzero_ps()),
+                                         _mm_set1_ps(65535.0f));
+        __m128i code = _mm_cvttps_epi32(scaled);
+        code = _mm_or_si128(_mm_andnot_si128(one, code), _mm_and_si128(one, _mm_set1_epi32(65535)));
+        code = _mm_or_si128(_mm_andnot_si128(low, code), _mm_and_si128(low, _mm_set1_epi32(ToCode16(below_))));
+        return code;
+    }
+
+    bool AgreesWith(const gfx::ColorTransformInternal& transform, const gfx::ColorTransformOptions& options) const {
+        // Every half from 0 up (in steps) on each channel against the others'
+        // mixes, negatives included.
+        std::vector<float> exact;
+        std::vector<float> inputs;
+        for (uint32_t h = 0; h < 0x7C00; h += 61) {
+            const float v = HalfToFloat(static_cast<uint16_t>(h));
+            const float w = HalfToFloat(static_cast<uint16_t>((h * 7919u) % 0x7C00u));
+            const float tri[4][3] = {{v, 0, 0}, {0, v, w}, {w, 0.25f, v}, {-w, v, 0.5f}};
+            for (const auto& t : tri) inputs.insert(inputs.end(), t, t + 3);
+        }
+        exact = inputs;
+        transform.Transform(exact.data(), exact.size() / 3, options);
+        for (size_t i = 0; i < inputs.size(); i += 3) {
+            uint16_t fast[3];
+            if (!Pixel(&inputs[i], fast)) continue;
+            for (int c = 0; c < 3; ++c) {
+                const int want = ToCode16(exact[i + 2 - c]);
+                if (std::abs(static_cast<int>(fast[c]) - want) > 1) return false;
+            }
+        }
+        for (size_t i = 0; i + 12 <= inputs.size(); i += 12) {
+            uint16_t four[16];
+            if (!Pixels4(&inputs[i], four)) continue;
+            for (int k = 0; k < 4; ++k) {
+                for (int c = 0; c < 3; ++c) {
+                    const int want = ToCode16(exact[i + k * 3 + 2 - c]);
+                    if (std::abs(static_cast<int>(four[k * 4 + c]) - want) > 1) return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    float matrix_[9] = {};
+    float offset_[3] = {};
+    float below_ = 0;
+    std::vector<float> table_;
+    bool usable_ = false;
+};
 
 }  // namespace
 
@@ -52,6 +244,9 @@ bool XBitmap::ToPq16Rgba(const XBitmap& bitmap, std::vector<uint16_t>& buffer) {
     options.sdrWhiteNits = 203.0f;
     options.dstMaxLuminanceRelative = 1.0f;
 
+    // Built once: the transform never changes.
+    static const PqFastPath fast(transform, options);
+
     // Rows go out in bands to the thread pool; each band converts through a
     // small buffer of its own on the stack.
     const bool half = bitmap.bpp == 64;
@@ -65,6 +260,33 @@ bool XBitmap::ToPq16Rgba(const XBitmap& bitmap, std::vector<uint16_t>& buffer) {
             for (size_t x0 = 0; x0 < width; x0 += kChunk) {
                 const size_t n = std::min(kChunk, width - x0);
                 float* t = tri;
+                if (half && fast.Usable()) {
+                    // Straight from the row, four pixels at a time.
+                    const uint16_t* px = reinterpret_cast<const uint16_t*>(src) + x0 * 4;
+                    size_t x = 0;
+                    for (; x + 4 <= n && fast.Pixels4Half(px, out); x += 4, px += 16, out += 16) {
+                    }
+                    if (x == n) continue;
+                    // The rest (or from a pixel this path does not take) as below.
+                    x0 += x;
+                    const size_t rest = n - x;
+                    for (size_t k = 0; k < rest; ++k, px += 4, t += 3) {
+                        t[0] = HalfToFloat(px[0]);
+                        t[1] = HalfToFloat(px[1]);
+                        t[2] = HalfToFloat(px[2]);
+                    }
+                    t = tri;
+                    for (size_t k = 0; k < rest; ++k, out += 4, t += 3) {
+                        out[3] = 65535;
+                        if (fast.Pixel(t, out)) continue;
+                        transform.Transform(t, 1, options);
+                        out[0] = ToCode16(t[2]);
+                        out[1] = ToCode16(t[1]);
+                        out[2] = ToCode16(t[0]);
+                    }
+                    x0 -= x;  // the loop steps by whole chunks
+                    continue;
+                }
                 if (half) {
                     const uint16_t* px = reinterpret_cast<const uint16_t*>(src) + x0 * 4;
                     for (size_t x = 0; x < n; ++x, px += 4, t += 3) {
@@ -79,6 +301,30 @@ bool XBitmap::ToPq16Rgba(const XBitmap& bitmap, std::vector<uint16_t>& buffer) {
                         t[1] = px[1];
                         t[2] = px[2];
                     }
+                }
+                if (fast.Usable()) {
+                    t = tri;
+                    size_t x = 0;
+                    for (; x + 4 <= n; x += 4, out += 16, t += 12) {
+                        if (fast.Pixels4(t, out)) continue;
+                        for (int k = 0; k < 4; ++k) {
+                            out[k * 4 + 3] = 65535;
+                            if (fast.Pixel(t + k * 3, out + k * 4)) continue;
+                            transform.Transform(t + k * 3, 1, options);
+                            out[k * 4] = ToCode16(t[k * 3 + 2]);
+                            out[k * 4 + 1] = ToCode16(t[k * 3 + 1]);
+                            out[k * 4 + 2] = ToCode16(t[k * 3]);
+                        }
+                    }
+                    for (; x < n; ++x, out += 4, t += 3) {
+                        out[3] = 65535;
+                        if (fast.Pixel(t, out)) continue;
+                        transform.Transform(t, 1, options);
+                        out[0] = ToCode16(t[2]);
+                        out[1] = ToCode16(t[1]);
+                        out[2] = ToCode16(t[0]);
+                    }
+                    continue;
                 }
                 transform.Transform(tri, n, options);
                 t = tri;

@@ -3,9 +3,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <algorithm>
+#include <cstdlib>
 
 #include "image/ColorTransform.h"
 #include "image/XBitmap.h"
+#include "image/XHalfFloat.h"
 
 namespace {
 
@@ -131,4 +135,57 @@ TEST(XBitmapPq16, OtherDepthsLeaveAZeroBuffer) {
     XBitmap empty;
     EXPECT_FALSE(XBitmap::ToPq16Rgba(empty, buf));
     EXPECT_TRUE(buf.empty());
+}
+
+TEST(XBitmapPq16, EveryPixelMatchesTheTransformWithinOneCode) {
+    // Random halves over the whole range (negative, tiny, HDR peaks, the
+    // largest finite ones and the patterns of infinity and NaN), at a width
+    // that leaves a ragged end for the four-pixel steps; and the same
+    // through 128 bpp with a few values that are not finite.
+    std::mt19937 rng(1612);
+    for (uint32_t bpp : {64u, 128u}) {
+        XBitmap bmp;
+        ASSERT_TRUE(bmp.CreateHeap(1027, 5, bpp));
+        std::vector<float> inputs;
+        for (int y = 0; y < bmp.height; ++y) {
+            for (int x = 0; x < bmp.width; ++x) {
+                uint16_t h[3];
+                for (uint16_t& v : h) v = static_cast<uint16_t>(rng() % 4 == 0 ? rng() : (rng() % 0x4400));
+                if (bpp == 64) {
+                    SetHalf(bmp, x, y, h[0], h[1], h[2]);
+                } else {
+                    float f[3] = {HalfToFloat(h[0]), HalfToFloat(h[1]), HalfToFloat(h[2])};
+                    if (x % 97 == 5) f[x % 3] = std::numeric_limits<float>::infinity();
+                    if (x % 89 == 7) f[x % 3] = std::numeric_limits<float>::quiet_NaN();
+                    if (x % 83 == 3) f[x % 3] = 3e38f;
+                    SetFloat(bmp, x, y, f[0], f[1], f[2]);
+                }
+                const uint16_t* px = reinterpret_cast<const uint16_t*>(bmp.Row(y)) + x * 4;
+                const float* pf = reinterpret_cast<const float*>(bmp.Row(y)) + x * 4;
+                for (int c = 0; c < 3; ++c) inputs.push_back(bpp == 64 ? HalfToFloat(px[c]) : pf[c]);
+            }
+        }
+        std::vector<uint16_t> buf;
+        ASSERT_TRUE(XBitmap::ToPq16Rgba(bmp, buf));
+
+        gfx::ColorTransformBuildOptions o;
+        o.srcBitDepth = 32;
+        o.dstBitDepth = 16;
+        o.toneMapPqAndHlg = false;
+        const gfx::ColorTransformInternal t(gfx::ScrgbLinearSpec(), gfx::BT2020PQSpec(), o);
+        gfx::ColorTransformOptions options;
+        options.sdrWhiteNits = 203.0f;
+        options.dstMaxLuminanceRelative = 1.0f;
+        t.Transform(inputs.data(), inputs.size() / 3, options);
+        auto code = [](float v) -> int {
+            const float s = v * 65535.0f;
+            return !(s > 0.0f) ? 0 : s >= 65535.0f ? 65535 : static_cast<int>(s);
+        };
+        int worst = 0;
+        for (size_t i = 0; i < inputs.size() / 3; ++i) {
+            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(buf[i * 4 + c] - code(inputs[i * 3 + 2 - c])));
+            ASSERT_EQ(buf[i * 4 + 3], 65535);
+        }
+        EXPECT_LE(worst, 1) << bpp;
+    }
 }
