@@ -2,8 +2,10 @@
 #include "image/XBitmap.h"
 #include "image/XHalfFloat.h"
 
-#include <xmmintrin.h>
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -81,6 +83,7 @@ public:
         return true;
     }
 
+#if defined(__SSE2__)
     // Four pixels of R, G, B triples at once (SSE2 for the map, the index
     // arithmetic, the interpolation and the rounding; four scalar table
     // reads per channel). False when one of them is not for this path.
@@ -124,6 +127,12 @@ public:
         return true;
     }
 
+#else
+    // Without SSE2 (the 32-bit build) every pixel goes through Pixel.
+    bool Pixels4(const float*, uint16_t*) const { return false; }
+    bool Pixels4Half(const uint16_t*, uint16_t*) const { return false; }
+#endif
+
 private:
     static constexpr int kOctaves = 64;                 // 2^-64 up to 1
     static constexpr int kSteps = 512;                  // per octave
@@ -142,6 +151,7 @@ private:
         return ToCode16(table_[i] + (table_[i + 1] - table_[i]) * frac);
     }
 
+#if defined(__SSE2__)
     // Four halves (in 32-bit lanes) to floats, as HalfToFloat.
     static __m128 Widen(__m128i h) {
         const __m128i sign = _mm_slli_epi32(_mm_and_si128(h, _mm_set1_epi32(0x8000)), 16);
@@ -172,6 +182,8 @@ private:
         code = _mm_or_si128(_mm_andnot_si128(low, code), _mm_and_si128(low, _mm_set1_epi32(ToCode16(below_))));
         return code;
     }
+
+#endif
 
     bool AgreesWith(const gfx::ColorTransformInternal& transform, const gfx::ColorTransformOptions& options) const {
         // Every half from 0 up (in steps) on each channel against the others'
