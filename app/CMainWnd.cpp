@@ -1,0 +1,317 @@
+// The capture frame window: creation, closing, geometry, keys, magnifier.
+#include "app/CMainWnd.h"
+
+#include <dwmapi.h>
+
+#include <algorithm>
+
+#include "app/AppInit.h"
+#include "app/Setting.h"
+#include "app/resource.h"
+#include "foundation/XDpiApi.h"
+#include "foundation/XSysUtil.h"
+#include "foundation/XWinVersion.h"
+
+namespace {
+
+constexpr DWORD kCornerPreference = 33;  // DWMWA_WINDOW_CORNER_PREFERENCE
+constexpr DWORD kCornerRound = 2;        // DWMWCP_ROUND
+
+bool KeyDown(int key) { return ::GetKeyState(key) < 0; }
+
+RECT WindowRectOf(HWND hwnd) {
+    RECT rc{};
+    ::GetWindowRect(hwnd, &rc);
+    return rc;
+}
+
+}  // namespace
+
+CMainWnd::CMainWnd() : magnifier_(std::make_unique<CMagnifyWnd>()) {}
+
+CMainWnd::~CMainWnd() {
+    DestroyWnd();
+    magnifier_.reset();
+}
+
+RECT CMainWnd::PlaceStoredRect(const RECT& stored) {
+    RECT rc = FitRectToWorkArea(stored);
+    if (rc.right - rc.left < kMinimumSide) rc.right = rc.left + 100;
+    if (rc.bottom - rc.top < kMinimumSide) rc.bottom = rc.top + 100;
+    return FitRectToWorkArea(rc);
+}
+
+int CMainWnd::Create(HWND owner, int show) {
+    if (!owner || !::IsWindow(owner)) return 0;
+    trayWnd_ = owner;
+    if (!RegisterWndClass(kClassName, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), ::LoadCursorW(nullptr, IDC_ARROW)))
+        return 0;
+
+    Setting& s = GetSetting();
+    const RECT rc = PlaceStoredRect(RECT{s.l, s.t, s.r, s.b});
+    if (!CreateWnd(0, kClassName, GetProductName().c_str(),
+                   WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER | WS_SYSMENU, rc, owner))
+        return 0;
+    HWND hwnd = this->hwnd();
+    if (HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME)))
+        ::SetClassLongPtrW(hwnd, GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
+
+    dpi = GetWindowDpi(hwnd);
+    ::SetWindowLongPtrW(hwnd, GWL_EXSTYLE, ::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_APPWINDOW);
+    LONG_PTR style = (::GetWindowLongPtrW(hwnd, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_POPUP)) | WS_OVERLAPPEDWINDOW;
+    // The frame style a custom-frame skin gives its host: a popup with a
+    // caption and a sizing border, so the window stays an owned popup.
+    style |= WS_POPUP;
+    ::SetWindowLongPtrW(hwnd, GWL_STYLE, style);
+
+    const int skin = InitSkin();
+
+    uint32_t build = 0;
+    if (xwin::GetWindowsVersion(&build) >= xwin::WinVer11 && build >= 22000) {
+        DWORD corner = kCornerRound;
+        ::DwmSetWindowAttribute(hwnd, kCornerPreference, &corner, sizeof(corner));
+    }
+    if (skin < 0) return -1;
+
+    ::SetWindowPos(hwnd, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_FRAMECHANGED);
+    ::ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE);
+
+    magnifier_->zoom = 5;
+    magnifier_->smooth = 0;
+    magnifier_->Create(hwnd, AppFolder() + L"data\\magnifier.png", AppFolder() + L"data\\magnifier_mask.png", L"");
+
+    ::SetTimer(hwnd, kTimerAlwaysOnTop, 100, nullptr);
+    ::SetTimer(hwnd, kTimerUpdateCheck, 300, nullptr);
+    return 1;
+}
+
+int CMainWnd::InitSkin() { return 1; }
+
+bool CMainWnd::GetCaptureAreaScreenRect(RECT*) const { return false; }
+
+void CMainWnd::Close() {
+    if (!trayWnd_ || !GetSetting().bMoveToTrayWhenExit) {
+        DefaultHandling(WM_CLOSE, 0, 0);
+        return;
+    }
+    ::PostMessageW(hwnd(), WM_COMMAND, CMD_STOP_CONT_CAP, 0);
+    ::KillTimer(hwnd(), kTimerCountdown);
+    if (::IsWindowVisible(hwnd())) {
+        ::PostMessageW(trayWnd_, WM_COMMAND, CMD_CLOSE, 0);
+        ::ShowWindow(hwnd(), SW_HIDE);
+    }
+}
+
+void CMainWnd::StoreWindowRect() {
+    if (!hwnd() || ::IsIconic(hwnd()) || ::IsZoomed(hwnd())) return;
+    const RECT rc = WindowRectOf(hwnd());
+    Setting& s = GetSetting();
+    s.l = rc.left;
+    s.t = rc.top;
+    s.r = rc.right;
+    s.b = rc.bottom;
+}
+
+void CMainWnd::ApplyAlwaysOnTop() {
+    if (!::IsWindowVisible(hwnd())) return;
+    ::SetWindowPos(hwnd(), GetSetting().bAlwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetButtonState(CMD_PIN, GetSetting().bAlwaysOnTop ? 1 : 0);
+}
+
+void CMainWnd::SetButtonState(UINT, int) {}
+
+int CMainWnd::KeyStep(UINT key, UINT& last, int& repeat) {
+    if (key != last) {
+        repeat = 0;
+        last = key;
+        return 1;
+    }
+    ++repeat;
+    return repeat > 10 ? std::min(repeat - 10, 50) : 1;
+}
+
+LRESULT CMainWnd::OnKeyDown(UINT key) {
+    const bool sameKey = key == lastKey;
+    const int step = KeyStep(key, lastKey, repeatCount);
+    const bool ctrl = KeyDown(VK_CONTROL);
+    if (sameKey && !ctrl) ::SetTimer(hwnd(), kTimerKeyRepeat, 200, nullptr);
+
+    if (ctrl) {
+        if (key == 'A') {
+            GetSetting().bAlwaysOnTop = !GetSetting().bAlwaysOnTop;
+            ApplyAlwaysOnTop();
+        } else if (key == 'C') {
+            ::PostMessageW(hwnd(), WM_COMMAND, CMD_KEY_CLIPBOARD, 0);
+        }
+        return 0;
+    }
+    const RECT old = WindowRectOf(hwnd());
+    RECT rc = old;
+    if (KeyDown(VK_SHIFT) || KeyDown(VK_LSHIFT) || KeyDown(VK_RSHIFT)) {
+        switch (key) {
+        case VK_LEFT: rc.right -= step; break;
+        case VK_RIGHT: rc.right += step; break;
+        case VK_UP: rc.bottom -= step; break;
+        case VK_DOWN: rc.bottom += step; break;
+        default: break;
+        }
+    } else {
+        switch (key) {
+        case VK_ESCAPE:
+            if (GetSetting().bEscExit) Close();
+            return 0;
+        case VK_LEFT: ::OffsetRect(&rc, -step, 0); break;
+        case VK_RIGHT: ::OffsetRect(&rc, step, 0); break;
+        case VK_UP: ::OffsetRect(&rc, 0, -step); break;
+        case VK_DOWN: ::OffsetRect(&rc, 0, step); break;
+        default: break;
+        }
+    }
+    if (rc.right - rc.left < minTrackWidth) rc.right = rc.left + minTrackWidth;
+    if (rc.bottom - rc.top < minTrackHeight) rc.bottom = rc.top + minTrackHeight;
+    if (!::EqualRect(&rc, &old)) ::MoveWindow(hwnd(), rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+    return 0;
+}
+
+void CMainWnd::OnTimer(UINT_PTR id) {
+    switch (id) {
+    case kTimerAlwaysOnTop:
+        ::KillTimer(hwnd(), id);
+        ApplyAlwaysOnTop();
+        break;
+    case kTimerKeyRepeat:
+        ::KillTimer(hwnd(), id);
+        lastKey = 0;
+        repeatCount = 0;
+        break;
+    case kTimerMagnifierShow:
+        ::KillTimer(hwnd(), id);
+        if (magnifier_->hwnd()) magnifier_->Show();
+        break;
+    case kTimerNcLeave: {
+        ::KillTimer(hwnd(), id);
+        TRACKMOUSEEVENT track{sizeof(track), TME_NONCLIENT | TME_LEAVE, hwnd(), 0};
+        ::TrackMouseEvent(&track);
+        break;
+    }
+    case kTimerCountdown:
+    case kTimerContinuous:
+    case kTimerSkinMonitor:
+        break;  // periodic: stopped by their owners
+    default:
+        ::KillTimer(hwnd(), id);  // one-shot timers
+        break;
+    }
+}
+
+void CMainWnd::FadeOutMagnifier() {
+    ::KillTimer(hwnd(), kTimerMagnifierShow);
+    if (magnifier_->hwnd()) magnifier_->FadeOut();
+    magnifierArmed = 0;
+}
+
+void CMainWnd::OnNcMouseMove(WPARAM hitTest) {
+    RECT area{};
+    POINT pt{};
+    ::GetCursorPos(&pt);
+    const bool border = hitTest >= HTLEFT && hitTest <= HTBOTTOMRIGHT;
+    if (GetCaptureAreaScreenRect(&area) && ::InflateRect(&area, 10, 10) && ::PtInRect(&area, pt) && border &&
+        !continuous) {
+        if (!magnifierArmed) {
+            ::SetTimer(hwnd(), kTimerMagnifierShow, kMagnifierDelayMs, nullptr);
+            magnifierArmed = 1;
+        }
+        ::SetTimer(hwnd(), kTimerNcLeave, 100, nullptr);
+    } else if (magnifierArmed) {
+        FadeOutMagnifier();
+    }
+}
+
+void CMainWnd::OnNcMouseLeave() {
+    if (!inSizeMove) FadeOutMagnifier();
+}
+
+void CMainWnd::OnGetMinMaxInfo(MINMAXINFO* info) {
+    RECT area{};
+    if (GetCaptureAreaScreenRect(&area)) {
+        const RECT rc = WindowRectOf(hwnd());
+        minTrackWidth = std::max<int>(10, (rc.right - rc.left) - (area.right - area.left));
+        minTrackHeight = std::max<int>(10, (rc.bottom - rc.top) - (area.bottom - area.top));
+    }
+    info->ptMinTrackSize.x = minTrackWidth;
+    info->ptMinTrackSize.y = minTrackHeight;
+}
+
+void CMainWnd::OnDestroy() {
+    if (trayWnd_ && !GetSetting().bMoveToTrayWhenExit) ::PostMessageW(trayWnd_, WM_COMMAND, CMD_QUIT, 0);
+    else Close();
+    ::KillTimer(hwnd(), kTimerSkinMonitor);
+}
+
+LRESULT CMainWnd::OnCommand(WPARAM wParam, LPARAM) {
+    const UINT code = HIWORD(wParam);
+    if (code != 0 && code != 1) return 0;
+    switch (LOWORD(wParam)) {
+    case CMD_CLOSE: Close(); break;
+    case CMD_ABOUT:
+    case CMD_SETTING: ::PostMessageW(trayWnd_, WM_COMMAND, LOWORD(wParam), 0); break;
+    default: break;
+    }
+    return 0;
+}
+
+LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_DESTROY: OnDestroy(); return 0;
+    case WM_CLOSE:
+        if (realClose) {
+            realClose = 0;
+            return DefaultHandling(msg, wParam, lParam);
+        }
+        Close();
+        return 0;
+    case WM_MOVE:
+        StoreWindowRect();
+        ::SetTimer(hwnd(), kTimerPositionText, 10, nullptr);
+        return 0;
+    case WM_SIZE: {
+        if (magnifier_->hwnd() && magnifier_->shown()) {
+            POINT pt{};
+            ::GetCursorPos(&pt);
+            magnifier_->UpdatePosition(pt);
+            magnifier_->Render(pt);
+        }
+        const int now = (wParam == SIZE_MAXIMIZED || wParam == SIZE_MAXSHOW) ? 1 : 0;
+        if (now != maximized) {
+            maximized = now;
+            SetButtonState(CMD_MAX, now);
+        }
+        if (wParam == SIZE_RESTORED) StoreWindowRect();
+        ::SetTimer(hwnd(), kTimerPositionText, 10, nullptr);
+        return 0;
+    }
+    case WM_GETMINMAXINFO: OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
+    case WM_NCMOUSEMOVE: OnNcMouseMove(wParam); return 0;
+    case WM_KEYDOWN: return OnKeyDown(static_cast<UINT>(wParam));
+    case WM_COMMAND: return OnCommand(wParam, lParam);
+    case WM_TIMER: OnTimer(wParam); return 0;
+    case WM_NCMOUSELEAVE: OnNcMouseLeave(); return 0;
+    case WM_HOTKEY: ::PostMessageW(hwnd(), WM_COMMAND, wParam, 0); return 0;
+    case WM_DISPLAYCHANGE: return 0;
+    case WM_ENTERSIZEMOVE: inSizeMove = 1; return 0;
+    case WM_EXITSIZEMOVE: {
+        inSizeMove = 0;
+        POINT pt{};
+        ::GetCursorPos(&pt);
+        const RECT rc = WindowRectOf(hwnd());
+        RECT area{};
+        const bool inArea = GetCaptureAreaScreenRect(&area) && ::PtInRect(&area, pt);
+        if (::PtInRect(&rc, pt) && !inArea) ::SetTimer(hwnd(), kTimerNcLeave, 100, nullptr);
+        else if (magnifierArmed) FadeOutMagnifier();
+        return 0;
+    }
+    default: return DefaultHandling(msg, wParam, lParam);
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Shared helpers of the application tests: the program folder, the
+// registry keys the program uses, and finding and dismissing message boxes.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+inline std::wstring ProgramFolder() {
+    std::wstring p = L"" NF_PROGRAM_DIR;
+    for (auto& c : p)
+        if (c == L'/') c = L'\\';
+    return p + L"\\";
+}
+
+inline std::wstring SourcePath(const wchar_t* relative) {
+    std::wstring p = L"" NF_SOURCE_DIR;
+    p += L"\\";
+    p += relative;
+    for (auto& c : p)
+        if (c == L'/') c = L'\\';
+    return p;
+}
+
+// Deletes the program's settings key, its Run value and the machine value.
+void ClearProgramRegistry();
+
+// The texts of a window and all its children, joined with "\n".
+std::wstring WindowTexts(HWND window);
+
+// Polls (pumping this thread's messages) until `find` gives a window or
+// `ms` passed.
+HWND WaitForWindow(DWORD ms, const std::function<HWND()>& find);
+
+// Watches from a timer of this thread for a dialog box (class "#32770") of
+// any process with the caption; records its texts and presses its default
+// button. Used around calls that show a modal box.
+class BoxCatcher {
+public:
+    explicit BoxCatcher(std::wstring caption);
+    ~BoxCatcher();
+    BoxCatcher(const BoxCatcher&) = delete;
+    BoxCatcher& operator=(const BoxCatcher&) = delete;
+    const std::vector<std::wstring>& texts() const;
+
+private:
+    UINT_PTR timer_ = 0;
+};
+
+}  // namespace apptest

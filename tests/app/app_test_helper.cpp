@@ -1,0 +1,80 @@
+// Shared helpers of the application tests.
+#include "AppTestUtil.h"
+
+#include "app/Setting.h"
+
+namespace apptest {
+
+namespace {
+
+struct Catch {
+    std::wstring caption;
+    std::vector<std::wstring> texts;
+};
+Catch* g_catch = nullptr;
+
+void CALLBACK CatchTick(HWND, UINT, UINT_PTR, DWORD) {
+    if (!g_catch) return;
+    HWND box = ::FindWindowW(L"#32770", g_catch->caption.c_str());
+    if (!box || !::IsWindowVisible(box)) return;
+    g_catch->texts.push_back(WindowTexts(box));
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ::PostMessageW(box, WM_CLOSE, 0, 0);
+}
+
+BOOL CALLBACK AddChildText(HWND child, LPARAM data) {
+    wchar_t text[2048] = {};
+    ::GetWindowTextW(child, text, 2048);
+    auto* all = reinterpret_cast<std::wstring*>(data);
+    if (*text) *all += std::wstring(L"\n") + text;
+    return TRUE;
+}
+
+}  // namespace
+
+void ClearProgramRegistry() {
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, nfreg::kSettingKey);
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, nfreg::kSettingKey);
+    HKEY run = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, nfreg::kRunKey, 0, KEY_WRITE, &run) == ERROR_SUCCESS) {
+        ::RegDeleteValueW(run, nfreg::kRunValue);
+        ::RegCloseKey(run);
+    }
+}
+
+std::wstring WindowTexts(HWND window) {
+    wchar_t text[2048] = {};
+    ::GetWindowTextW(window, text, 2048);
+    std::wstring all = text;
+    ::EnumChildWindows(window, AddChildText, reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+HWND WaitForWindow(DWORD ms, const std::function<HWND()>& find) {
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        if (HWND w = find()) return w;
+        if (::GetTickCount() - start >= ms) return nullptr;
+        MSG m;
+        while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&m);
+            ::DispatchMessageW(&m);
+        }
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
+BoxCatcher::BoxCatcher(std::wstring caption) {
+    g_catch = new Catch{std::move(caption), {}};
+    timer_ = ::SetTimer(nullptr, 0, 20, CatchTick);
+}
+
+BoxCatcher::~BoxCatcher() {
+    ::KillTimer(nullptr, timer_);
+    delete g_catch;
+    g_catch = nullptr;
+}
+
+const std::vector<std::wstring>& BoxCatcher::texts() const { return g_catch->texts; }
+
+}  // namespace apptest
