@@ -21,6 +21,11 @@ CTrayWnd::MainWndFactory& Factory() {
     return factory;
 }
 
+CTrayWnd::NotifyIconFn& NotifyIcon() {
+    static CTrayWnd::NotifyIconFn fn = ::Shell_NotifyIconW;
+    return fn;
+}
+
 std::unique_ptr<CMainWnd> MakeMainWnd() {
     return Factory() ? Factory()() : std::make_unique<CMainWnd>();
 }
@@ -101,26 +106,40 @@ UINT HotkeyModifiers(int word) {
     return mods;
 }
 
+std::vector<int>& FailedHotkeys() {
+    static std::vector<int> failed;
+    return failed;
+}
+
+const std::vector<int>& LastFailedHotkeys() { return FailedHotkeys(); }
+
+std::wstring HotkeyFailureMessage(const std::vector<int>& failedWords) {
+    std::wstring text = GetLangTable().GetText(L"TEXT_MSG_REGHOTKEYFAILED", L"TEXT");
+    text += L"\n";
+    for (int word : failedWords) text += L"\n - " + GetHotkeyText(word);
+    return text;
+}
+
 void RegisterHotkeys(bool registerKeys, HWND window) {
     const Setting& s = GetSetting();
+    std::vector<int>& failed = FailedHotkeys();
+    failed.clear();
     for (const HotkeyRow& row : kHotkeys) ::UnregisterHotKey(window, row.id);
     if (!registerKeys || !s.bEnableShortcut) return;
 
-    std::vector<int> failed;
     for (const HotkeyRow& row : kHotkeys) {
         const int word = s.*row.word;
         if (!::RegisterHotKey(window, row.id, HotkeyModifiers(word), word & 0xFF)) failed.push_back(word);
     }
     // Another instance normally holds the same hotkeys: no message then.
     if (failed.empty() || !s.bAlarmRegShortcutFail || FindOtherTray(window)) return;
-    std::wstring text = GetLangTable().GetText(L"TEXT_MSG_REGHOTKEYFAILED", L"TEXT");
-    text += L"\n";
-    for (int word : failed) text += L"\n - " + GetHotkeyText(word);
     HWND popup = ::GetWindow(window, GW_ENABLEDPOPUP);
-    XMessageBox(popup ? popup : window, text.c_str(), GetProductName().c_str(), MB_OK);
+    XMessageBox(popup ? popup : window, HotkeyFailureMessage(failed).c_str(), GetProductName().c_str(), MB_OK);
 }
 
 void CTrayWnd::SetMainWndFactoryForTest(MainWndFactory factory) { Factory() = factory; }
+
+void CTrayWnd::SetNotifyIconForTest(NotifyIconFn fn) { NotifyIcon() = fn ? fn : ::Shell_NotifyIconW; }
 
 CTrayWnd::~CTrayWnd() {
     DestroyWnd();
@@ -184,14 +203,14 @@ bool CTrayWnd::AddTrayIcon() {
     if (!data.hIcon) data.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
     const std::wstring tip = GetProductName();
     wcsncpy_s(data.szTip, tip.c_str(), _TRUNCATE);
-    const bool added = ::Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    const bool added = NotifyIcon()(NIM_ADD, &data) != FALSE;
     if (added) iconShown_ = true;
     return added;
 }
 
 void CTrayWnd::RemoveTrayIcon() {
     NOTIFYICONDATAW data = IconData(hwnd());
-    ::Shell_NotifyIconW(NIM_DELETE, &data);
+    NotifyIcon()(NIM_DELETE, &data);
     iconShown_ = false;
 }
 

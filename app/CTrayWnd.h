@@ -6,9 +6,12 @@
 // commands and the seven global hotkeys and passes them to the frame, and
 // keeps one about box or settings dialog open at a time.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/CMainWnd.h"
 #include "foundation/XWndBase.h"
@@ -48,6 +51,9 @@ public:
 
     // Tests replace the frame with their own kind; null restores CMainWnd.
     static void SetMainWndFactoryForTest(MainWndFactory factory);
+    // Tests replace the shell's icon call; null restores Shell_NotifyIconW.
+    using NotifyIconFn = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAW data);
+    static void SetNotifyIconForTest(NotifyIconFn fn);
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -77,5 +83,9 @@ HWND FindOtherTray(HWND self);
 // Registers (or releases) the seven hotkeys on the window; a failure is
 // reported once per call unless another instance runs.
 void RegisterHotkeys(bool registerKeys, HWND window);
+// The words whose registration failed in the last RegisterHotkeys call.
+const std::vector<int>& LastFailedHotkeys();
+// The failure message: the language text, then one " - key" line per word.
+std::wstring HotkeyFailureMessage(const std::vector<int>& failedWords);
 // The RegisterHotKey modifiers of a hotkey word.
 UINT HotkeyModifiers(int hotkeyWord);

@@ -1,0 +1,252 @@
+// The tray window in this process: commands, hotkeys between instances, the
+// icon, and the frame it creates.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "AppTestUtil.h"
+#include "app/AppInit.h"
+#include "app/CTrayWnd.h"
+#include "app/Setting.h"
+#include "app/resource.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// A frame that records its commands and can fail its skin.
+class FakeMain : public CMainWnd {
+public:
+    static inline int skinResult = 1;
+    static inline std::vector<UINT> commands;
+
+protected:
+    int InitSkin() override { return skinResult; }
+    LRESULT OnCommand(WPARAM wParam, LPARAM lParam) override {
+        commands.push_back(LOWORD(wParam));
+        return CMainWnd::OnCommand(wParam, lParam);
+    }
+};
+std::unique_ptr<CMainWnd> MakeFake() { return std::make_unique<FakeMain>(); }
+
+BOOL WINAPI FailingNotifyIcon(DWORD, PNOTIFYICONDATAW) { return FALSE; }
+
+// Counts the WM_HOTKEY messages each window of this thread takes from its queue.
+std::map<HWND, int> g_hotkeys;
+LRESULT CALLBACK CountHotkeys(int code, WPARAM wParam, LPARAM lParam) {
+    const MSG* m = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && m->message == WM_HOTKEY) ++g_hotkeys[m->hwnd];
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void DrainQuit() {
+    MSG m;
+    while (::PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+// A plain visible window standing for an open dialog.
+HWND MakeDialogStandIn() {
+    return ::CreateWindowExW(0, L"STATIC", L"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                             nullptr);
+}
+
+class TrayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::ClearProgramRegistry();
+        SetAppFolderForTest(apptest::ProgramFolder());
+        ASSERT_TRUE(LoadLanguageFile(L"English.lang"));
+        Setting& s = GetSetting();
+        s.SetDefault(0);
+        s.language = L"English";
+        s.bEnableShortcut = 0;
+        s.bAlarmRegShortcutFail = 0;
+        CTrayWnd::SetMainWndFactoryForTest(MakeFake);
+        FakeMain::skinResult = 1;
+        FakeMain::commands.clear();
+    }
+    void TearDown() override {
+        CTrayWnd::SetMainWndFactoryForTest(nullptr);
+        CTrayWnd::SetNotifyIconForTest(nullptr);
+        nftest::PumpMessages(20);
+        DrainQuit();
+        apptest::ClearProgramRegistry();
+        SetAppFolderForTest(L"");
+    }
+};
+
+}  // namespace
+
+TEST_F(TrayTest, TrayWindowsAreFoundByTheirWholeClassName) {
+    CTrayWnd tray;
+    ASSERT_TRUE(tray.CreateTrayWindow());
+    EXPECT_TRUE(IsTrayWindow(tray.hwnd()));
+    EXPECT_FALSE(::IsWindowVisible(tray.hwnd()));
+    EXPECT_EQ(::GetWindowLongPtrW(tray.hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, WS_EX_TOOLWINDOW);
+
+    // A longer class that starts with the same letters is no tray window.
+    for (const wchar_t* name : {L"NimbrafocusTrayX", L"NimbrafocusTray2", L"Nimbrafocus"}) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = ::DefWindowProcW;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = name;
+        ::RegisterClassW(&wc);
+        HWND other = ::CreateWindowExW(0, name, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+        ASSERT_TRUE(other);
+        EXPECT_FALSE(IsTrayWindow(other));
+        ::DestroyWindow(other);
+    }
+    EXPECT_EQ(FindOtherTray(tray.hwnd()), nullptr);
+}
+
+TEST_F(TrayTest, HotkeysReachTheFrameOnlyWhereTheyShould) {
+    CTrayWnd tray;
+    ASSERT_TRUE(tray.CreateTrayWindow());
+    // No frame: a print hotkey is dropped, a finder hotkey makes a hidden one.
+    tray.OnHotkey(CMD_PRINT, 0);
+    EXPECT_EQ(tray.mainWnd(), nullptr);
+    tray.OnHotkey(CMD_FIND_TARGET, 0);
+    ASSERT_NE(tray.mainWnd(), nullptr);
+    HWND main = tray.mainWnd()->hwnd();
+    EXPECT_FALSE(::IsWindowVisible(main));
+    EXPECT_EQ(::GetWindow(main, GW_OWNER), tray.hwnd());
+    nftest::PumpMessagesUntil(1000, [] { return !FakeMain::commands.empty(); });
+    EXPECT_EQ(FakeMain::commands, std::vector<UINT>{CMD_FIND_TARGET});
+
+    FakeMain::commands.clear();
+    tray.OnHotkey(CMD_PRINT, 0);  // hidden frame: dropped
+    nftest::PumpMessages(50);
+    EXPECT_TRUE(FakeMain::commands.empty());
+
+    tray.OnHotkey(CMD_SHOW, 0);  // shows the frame
+    EXPECT_TRUE(::IsWindowVisible(main));
+    tray.OnHotkey(CMD_PRINT, 0);
+    nftest::PumpMessagesUntil(1000, [] { return !FakeMain::commands.empty(); });
+    EXPECT_EQ(FakeMain::commands, std::vector<UINT>{CMD_PRINT});
+
+    // Accelerator commands (high word 1) go to the frame, made when missing.
+    FakeMain::commands.clear();
+    ::PostMessageW(tray.hwnd(), WM_COMMAND, MAKEWPARAM(CMD_SIZE_300, 1), 0);
+    nftest::PumpMessagesUntil(1000, [] { return !FakeMain::commands.empty(); });
+    EXPECT_EQ(FakeMain::commands, std::vector<UINT>{CMD_SIZE_300});
+}
+
+TEST_F(TrayTest, IconComesBackWhenTheTaskbarIsMadeAgainAndAFailedIconQuits) {
+    CTrayWnd tray;
+    ASSERT_TRUE(tray.CreateTrayWindow());
+    ASSERT_TRUE(tray.ShowMainWindow());
+    ::SendMessageW(tray.hwnd(), TaskbarCreatedMessage(), 0, 0);
+    EXPECT_FALSE(tray.iconShown());  // the frame is visible: no icon
+
+    GetSetting().bMoveToTrayWhenExit = 1;
+    ::SendMessageW(tray.mainWnd()->hwnd(), WM_CLOSE, 0, 0);  // into the tray
+    EXPECT_FALSE(::IsWindowVisible(tray.mainWnd()->hwnd()));
+    nftest::PumpMessagesUntil(1000, [&] { return tray.iconShown(); });
+    EXPECT_TRUE(tray.iconShown());
+    ::SendMessageW(tray.hwnd(), TaskbarCreatedMessage(), 0, 0);
+    EXPECT_TRUE(tray.iconShown());
+    EXPECT_TRUE(::IsWindow(tray.hwnd()));
+
+    // Left click on the icon shows the frame and removes the icon.
+    ::SendMessageW(tray.hwnd(), TrayIconMessage(), CTrayWnd::kIconId, WM_LBUTTONUP);
+    EXPECT_TRUE(::IsWindowVisible(tray.mainWnd()->hwnd()));
+    EXPECT_FALSE(tray.iconShown());
+
+    // The shell refuses the icon when the frame goes into the tray: the
+    // program would be unreachable, so it quits.
+    CTrayWnd::SetNotifyIconForTest(FailingNotifyIcon);
+    ::SendMessageW(tray.mainWnd()->hwnd(), WM_CLOSE, 0, 0);
+    nftest::PumpMessagesUntil(1000, [&] { return !::IsWindow(tray.hwnd()); });
+    EXPECT_FALSE(::IsWindow(tray.hwnd()));
+    MSG m;
+    EXPECT_TRUE(::PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(TrayTest, AFrameWhoseSkinFailedStaysAliveAndReachable) {
+    FakeMain::skinResult = -1;
+    GetSetting().bMoveToTrayWhenExit = 1;
+    CTrayWnd tray;
+    wchar_t program[] = L"Nimbrafocus.exe";
+    wchar_t* words[] = {program};
+    ASSERT_TRUE(tray.Start(words, 1));
+    // The object of the live window is kept (not freed under it) ...
+    ASSERT_NE(tray.mainWnd(), nullptr);
+    EXPECT_TRUE(::IsWindow(tray.mainWnd()->hwnd()));
+    EXPECT_FALSE(::IsWindowVisible(tray.mainWnd()->hwnd()));
+    // ... and the hidden program shows its icon.
+    EXPECT_TRUE(tray.iconShown());
+}
+
+TEST_F(TrayTest, StartupWordGivesTheIconOnlyInItsExactCase) {
+    {
+        CTrayWnd tray;
+        wchar_t program[] = L"Nimbrafocus.exe", word[] = L"--startup";
+        wchar_t* words[] = {program, word};
+        ASSERT_TRUE(tray.Start(words, 2));
+        EXPECT_EQ(tray.mainWnd(), nullptr);
+        EXPECT_TRUE(tray.iconShown());
+    }
+    DrainQuit();
+    CTrayWnd tray;
+    wchar_t program[] = L"Nimbrafocus.exe", word[] = L"--Startup";
+    wchar_t* words[] = {program, word};
+    ASSERT_TRUE(tray.Start(words, 2));
+    ASSERT_NE(tray.mainWnd(), nullptr);
+    EXPECT_TRUE(::IsWindowVisible(tray.mainWnd()->hwnd()));
+    EXPECT_FALSE(tray.iconShown());
+}
+
+TEST_F(TrayTest, AHotkeyIsPassedOnOnceBetweenInstancesWithDialogsOpen) {
+    CTrayWnd a, b;
+    ASSERT_TRUE(a.CreateTrayWindow());
+    ASSERT_TRUE(b.CreateTrayWindow());
+    HWND dialogA = MakeDialogStandIn(), dialogB = MakeDialogStandIn();
+    a.hwndDialog = dialogA;
+    b.hwndDialog = dialogB;
+    g_hotkeys.clear();
+    HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, CountHotkeys, nullptr, ::GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+
+    ::PostMessageW(a.hwnd(), WM_HOTKEY, CMD_KEY_CAPTURE, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S'));
+    nftest::PumpMessages(300);
+    ::UnhookWindowsHookEx(hook);
+    EXPECT_EQ(g_hotkeys[a.hwnd()], 1);  // the press itself
+    EXPECT_EQ(g_hotkeys[b.hwnd()], 1);  // passed on once, then dropped
+    ::DestroyWindow(dialogA);
+    ::DestroyWindow(dialogB);
+}
+
+TEST_F(TrayTest, AFailedHotkeyIsReportedOnceWithItsKey) {
+    CTrayWnd tray;
+    ASSERT_TRUE(tray.CreateTrayWindow());
+    Setting& s = GetSetting();
+    s.bEnableShortcut = 1;
+    s.bAlarmRegShortcutFail = 1;
+    // Unusual keys, two of them the same.
+    s.shortcutScreenShot = 0x778;  // Ctrl+Shift+Alt+F9
+    s.shortcutClipboard = 0x778;
+    s.shortcutEditor = 0x779;
+    s.shortcutFind = 0x77A;
+    s.shortcutRectangle = 0x77B;
+    s.shortcutPrint = 0x77C;
+    s.shortcutShow = 0x77D;
+    apptest::BoxCatcher box(L"Nimbrafocus");
+    RegisterHotkeys(true, tray.hwnd());
+    EXPECT_EQ(box.texts().size(), 1u);  // one real box, dismissed
+    EXPECT_EQ(LastFailedHotkeys(), std::vector<int>{0x778});
+    EXPECT_EQ(HotkeyFailureMessage(LastFailedHotkeys()),
+              L"This hotkey is already being used by another program.\n\n - Ctrl+Shift+Alt+F9");
+    RegisterHotkeys(false, tray.hwnd());
+    EXPECT_TRUE(LastFailedHotkeys().empty());
+
+    // With another instance running the failure is silent.
+    CTrayWnd other;
+    ASSERT_TRUE(other.CreateTrayWindow());
+    RegisterHotkeys(true, tray.hwnd());
+    RegisterHotkeys(true, other.hwnd());  // the same keys, held by the first
+    EXPECT_EQ(LastFailedHotkeys().size(), 7u);
+    nftest::PumpMessages(100);
+    EXPECT_EQ(box.texts().size(), 1u);
+    RegisterHotkeys(false, tray.hwnd());
+}
