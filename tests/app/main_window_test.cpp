@@ -1,0 +1,211 @@
+// The capture frame window: placement, closing, keys, minimum size and the
+// border magnifier.
+#include <gtest/gtest.h>
+
+#include "AppTestUtil.h"
+#include "app/AppInit.h"
+#include "app/CMainWnd.h"
+#include "app/CTrayWnd.h"
+#include "app/Setting.h"
+#include "app/resource.h"
+#include "tests/skin/RectTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+RECT WindowRect(HWND w) {
+    RECT r{};
+    ::GetWindowRect(w, &r);
+    return r;
+}
+
+void SetKeys(std::initializer_list<int> down) {
+    BYTE state[256] = {};
+    for (int k : down) state[k] = 0x80;
+    ::SetKeyboardState(state);
+}
+
+// A frame with a capture area 10 px inside its window rectangle.
+class FramedMain : public CMainWnd {
+public:
+    bool GetCaptureAreaScreenRect(RECT* rect) const override {
+        *rect = WindowRect(hwnd());
+        ::InflateRect(rect, -10, -10);
+        return true;
+    }
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::ClearProgramRegistry();
+        SetAppFolderForTest(apptest::ProgramFolder());
+        ASSERT_TRUE(LoadLanguageFile(L"English.lang"));
+        Setting& s = GetSetting();
+        s.SetDefault(0);
+        s.language = L"English";
+        s.bEnableShortcut = 0;
+        s.l = 100;
+        s.t = 100;
+        s.r = 500;
+        s.b = 400;
+        ASSERT_TRUE(tray_.CreateTrayWindow());
+        SetKeys({});
+    }
+    void TearDown() override {
+        SetKeys({});
+        nftest::PumpMessages(20);
+        MSG m;
+        while (::PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        apptest::ClearProgramRegistry();
+        SetAppFolderForTest(L"");
+    }
+    CTrayWnd tray_;
+};
+
+}  // namespace
+
+TEST(MainWindowPlacement, StoredRectanglesOpenVisiblyInsideAWorkArea) {
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    ASSERT_EQ(work.right, 1920);  // the test display
+    ASSERT_EQ(work.bottom, 1080);
+    const struct {
+        RECT stored, expected;
+    } cases[] = {
+        {{100, 100, 500, 400}, {100, 100, 500, 400}},
+        {{100, 100, 110, 400}, {100, 100, 200, 400}},        // narrow: 100 wide from its left edge
+        {{100, 100, 500, 119}, {100, 100, 500, 200}},        // low
+        {{1900, 100, 1905, 400}, {1820, 100, 1920, 400}},    // widened, then kept inside
+        {{5000, 3000, 5600, 3400}, {1320, 680, 1920, 1080}}, // a monitor that is gone
+        {{-300, -200, 3000, 2000}, {0, 0, 1920, 1080}},      // larger than the work area
+    };
+    for (const auto& c : cases) EXPECT_EQ(CMainWnd::PlaceStoredRect(c.stored), c.expected) << testing::PrintToString(c.stored);
+}
+
+TEST(MainWindowKeys, ArrowStepsGrowAfterTenRepeatsUpToFifty) {
+    UINT last = 0;
+    int repeat = 0;
+    std::vector<int> steps;
+    for (int i = 0; i < 70; ++i) steps.push_back(CMainWnd::KeyStep(VK_RIGHT, last, repeat));
+    for (int i = 0; i <= 10; ++i) EXPECT_EQ(steps[i], 1) << i;
+    EXPECT_EQ(steps[11], 1);
+    EXPECT_EQ(steps[12], 2);
+    EXPECT_EQ(steps[20], 10);
+    EXPECT_EQ(steps[60], 50);
+    EXPECT_EQ(steps[69], 50);
+    EXPECT_EQ(CMainWnd::KeyStep(VK_LEFT, last, repeat), 1);  // another key starts again
+    EXPECT_EQ(repeat, 0);
+}
+
+TEST_F(MainWindowTest, CreationPlacesAndStylesTheFrame) {
+    CMainWnd main;
+    EXPECT_EQ(main.Create(nullptr, 1), 0);
+    EXPECT_EQ(main.hwnd(), nullptr);
+    ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
+    HWND w = main.hwnd();
+    EXPECT_TRUE(::IsWindowVisible(w));
+    EXPECT_EQ(WindowRect(w), (RECT{100, 100, 500, 400}));
+    EXPECT_EQ(::GetWindow(w, GW_OWNER), tray_.hwnd());
+    EXPECT_EQ(::GetParent(w), tray_.hwnd());  // how other instances see it
+    EXPECT_TRUE(::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    EXPECT_TRUE(::GetWindowLongPtrW(w, GWL_STYLE) & WS_THICKFRAME);
+    wchar_t title[64] = {};
+    ::GetWindowTextW(w, title, 64);
+    EXPECT_STREQ(title, L"Nimbrafocus");
+    wchar_t cls[64] = {};
+    ::GetClassNameW(w, cls, 64);
+    EXPECT_STREQ(cls, L"NimbrafocusClass");
+
+    // Moves keep the stored rectangle in step; the minimum track size is
+    // 20 x 20 while no capture area is bound.
+    ::MoveWindow(w, 200, 150, 300, 250, TRUE);
+    EXPECT_EQ(GetSetting().l, 200);
+    EXPECT_EQ(GetSetting().b, 400);
+    MINMAXINFO info{};
+    ::SendMessageW(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 20);
+    EXPECT_EQ(info.ptMinTrackSize.y, 20);
+}
+
+TEST_F(MainWindowTest, KeysMoveAndSizeTheWindow) {
+    FramedMain main;
+    ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
+    HWND w = main.hwnd();
+    MINMAXINFO info{};
+    ::SendMessageW(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 20);  // window minus capture area
+    EXPECT_EQ(main.minTrackHeight, 20);
+
+    for (int i = 0; i < 13; ++i) main.OnKeyDown(VK_RIGHT);  // 11 x 1, then 1 and 2
+    EXPECT_EQ(WindowRect(w), (RECT{114, 100, 514, 400}));
+    main.OnTimer(CMainWnd::kTimerKeyRepeat);  // a pause forgets the key
+    main.OnKeyDown(VK_RIGHT);
+    EXPECT_EQ(WindowRect(w).left, 115);
+
+    SetKeys({VK_SHIFT, VK_LSHIFT});
+    main.OnKeyDown(VK_DOWN);
+    EXPECT_EQ(WindowRect(w), (RECT{115, 100, 515, 401}));
+    ::MoveWindow(w, 115, 100, 20, 300, TRUE);
+    main.OnKeyDown(VK_LEFT);  // at the minimum width: nothing
+    EXPECT_EQ(WindowRect(w), (RECT{115, 100, 135, 400}));
+
+    SetKeys({VK_CONTROL});
+    main.OnKeyDown(VK_LEFT);
+    EXPECT_EQ(WindowRect(w), (RECT{115, 100, 135, 400}));
+    const int onTop = GetSetting().bAlwaysOnTop;
+    main.OnKeyDown('A');
+    EXPECT_EQ(GetSetting().bAlwaysOnTop, !onTop);
+    EXPECT_EQ((::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, GetSetting().bAlwaysOnTop != 0);
+
+    SetKeys({});
+    GetSetting().bEscExit = 0;
+    main.OnKeyDown(VK_ESCAPE);
+    EXPECT_TRUE(::IsWindowVisible(w));
+    GetSetting().bEscExit = 1;
+    GetSetting().bMoveToTrayWhenExit = 1;
+    main.OnKeyDown(VK_ESCAPE);
+    EXPECT_FALSE(::IsWindowVisible(w));
+}
+
+TEST_F(MainWindowTest, ClosingHidesIntoTheTrayOrEndsTheProgram) {
+    GetSetting().bMoveToTrayWhenExit = 1;
+    ASSERT_TRUE(tray_.ShowMainWindow());
+    HWND w = tray_.mainWnd()->hwnd();
+    ::SetTimer(w, CMainWnd::kTimerCountdown, 1000, nullptr);
+    ::SendMessageW(w, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(::IsWindow(w));
+    EXPECT_FALSE(::IsWindowVisible(w));
+    EXPECT_FALSE(::KillTimer(w, CMainWnd::kTimerCountdown));  // the countdown ended
+    nftest::PumpMessagesUntil(1000, [&] { return tray_.iconShown(); });
+    EXPECT_TRUE(tray_.iconShown());
+
+    ASSERT_TRUE(tray_.ShowMainWindow());
+    GetSetting().bMoveToTrayWhenExit = 0;
+    ::SendMessageW(w, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindow(w));
+    nftest::PumpMessagesUntil(1000, [&] { return !::IsWindow(tray_.hwnd()); });
+    EXPECT_FALSE(::IsWindow(tray_.hwnd()));  // the program ends
+}
+
+TEST_F(MainWindowTest, TheMagnifierComesOnASizingBorderAndFades) {
+    FramedMain main;
+    ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
+    HWND w = main.hwnd();
+    ::SetCursorPos(102, 200);  // on the left border, within 10 px of the capture area
+    ::SendMessageW(w, WM_NCMOUSEMOVE, HTLEFT, MAKELPARAM(102, 200));
+    EXPECT_EQ(main.magnifierArmed, 1);
+    EXPECT_TRUE(::KillTimer(w, CMainWnd::kTimerMagnifierShow));  // 3000 ms timer ran
+    main.OnTimer(CMainWnd::kTimerMagnifierShow);
+    EXPECT_EQ(main.magnifier().shown(), 1);
+    EXPECT_EQ(main.magnifier().fade(), 0);
+
+    ::SendMessageW(w, WM_NCMOUSEMOVE, HTCAPTION, MAKELPARAM(102, 200));  // not a sizing border
+    EXPECT_EQ(main.magnifierArmed, 0);
+    EXPECT_EQ(main.magnifier().fade(), CMagnifyWnd::kFadeStep);
+
+    main.continuous = 1;  // never while continuous capture runs
+    ::SendMessageW(w, WM_NCMOUSEMOVE, HTLEFT, MAKELPARAM(102, 200));
+    EXPECT_EQ(main.magnifierArmed, 0);
+}
