@@ -28,6 +28,13 @@ inline std::wstring SourcePath(const wchar_t* relative) {
 // Deletes the program's settings key, its Run value and the machine value.
 void ClearProgramRegistry();
 
+// A clean start for a test of the program's windows: registry keys deleted,
+// the program folder's English file loaded, the settings at their defaults
+// (English, no global hotkeys). False when the language cannot be loaded.
+bool StartWithDefaults();
+// Undoes StartWithDefaults and drops WM_QUIT messages that closing posted.
+void EndWithDefaults();
+
 // The texts of a window and all its children, joined with "\n".
 std::wstring WindowTexts(HWND window);
 

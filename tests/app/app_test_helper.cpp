@@ -1,7 +1,9 @@
 // Shared helpers of the application tests.
 #include "AppTestUtil.h"
 
+#include "app/AppInit.h"
 #include "app/Setting.h"
+#include "tests/support/TestSupport.h"
 
 namespace apptest {
 
@@ -40,6 +42,27 @@ void ClearProgramRegistry() {
         ::RegDeleteValueW(run, nfreg::kRunValue);
         ::RegCloseKey(run);
     }
+}
+
+bool StartWithDefaults() {
+    ClearProgramRegistry();
+    SetAppFolderForTest(ProgramFolder());
+    if (!LoadLanguageFile(L"English.lang")) return false;
+    Setting& s = GetSetting();
+    s.SetDefault(0);
+    s.language = L"English";
+    s.bEnableShortcut = 0;
+    s.bAlarmRegShortcutFail = 0;
+    return true;
+}
+
+void EndWithDefaults() {
+    nftest::PumpMessages(20);
+    MSG m;
+    while (::PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    ClearProgramRegistry();
+    SetAppFolderForTest(L"");
 }
 
 std::wstring WindowTexts(HWND window) {

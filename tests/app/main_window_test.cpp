@@ -38,13 +38,8 @@ public:
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        apptest::ClearProgramRegistry();
-        SetAppFolderForTest(apptest::ProgramFolder());
-        ASSERT_TRUE(LoadLanguageFile(L"English.lang"));
+        ASSERT_TRUE(apptest::StartWithDefaults());
         Setting& s = GetSetting();
-        s.SetDefault(0);
-        s.language = L"English";
-        s.bEnableShortcut = 0;
         s.l = 100;
         s.t = 100;
         s.r = 500;
@@ -54,12 +49,7 @@ protected:
     }
     void TearDown() override {
         SetKeys({});
-        nftest::PumpMessages(20);
-        MSG m;
-        while (::PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        apptest::ClearProgramRegistry();
-        SetAppFolderForTest(L"");
+        apptest::EndWithDefaults();
     }
     CTrayWnd tray_;
 };

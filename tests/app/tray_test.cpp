@@ -54,14 +54,7 @@ HWND MakeDialogStandIn() {
 class TrayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        apptest::ClearProgramRegistry();
-        SetAppFolderForTest(apptest::ProgramFolder());
-        ASSERT_TRUE(LoadLanguageFile(L"English.lang"));
-        Setting& s = GetSetting();
-        s.SetDefault(0);
-        s.language = L"English";
-        s.bEnableShortcut = 0;
-        s.bAlarmRegShortcutFail = 0;
+        ASSERT_TRUE(apptest::StartWithDefaults());
         CTrayWnd::SetMainWndFactoryForTest(MakeFake);
         FakeMain::skinResult = 1;
         FakeMain::commands.clear();
@@ -69,10 +62,7 @@ protected:
     void TearDown() override {
         CTrayWnd::SetMainWndFactoryForTest(nullptr);
         CTrayWnd::SetNotifyIconForTest(nullptr);
-        nftest::PumpMessages(20);
-        DrainQuit();
-        apptest::ClearProgramRegistry();
-        SetAppFolderForTest(L"");
+        apptest::EndWithDefaults();
     }
 };
 
