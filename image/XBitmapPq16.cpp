@@ -263,6 +263,19 @@ bool XBitmap::ToPq16Rgba(const XBitmap& bitmap, std::vector<uint16_t>& buffer) {
     // small buffer of its own on the stack.
     const bool half = bitmap.bpp == 64;
     uint16_t* const codes = buffer.data();
+    auto writeCodes = [](const float* t, uint16_t* out) {
+        out[0] = ToCode16(t[2]);
+        out[1] = ToCode16(t[1]);
+        out[2] = ToCode16(t[0]);
+        out[3] = 65535;
+    };
+    // One pixel: the fast path, or the transform where it does not take it.
+    auto single = [&](float* t, uint16_t* out) {
+        out[3] = 65535;
+        if (fast.Pixel(t, out)) return;
+        transform.Transform(t, 1, options);
+        writeCodes(t, out);
+    };
     ForRowBands(bitmap.width, bitmap.height, [&](int first, int end) {
         constexpr size_t kChunk = 512;
         alignas(16) float tri[kChunk * 3];
@@ -271,81 +284,43 @@ bool XBitmap::ToPq16Rgba(const XBitmap& bitmap, std::vector<uint16_t>& buffer) {
             uint16_t* out = codes + static_cast<size_t>(y) * width * 4;
             for (size_t x0 = 0; x0 < width; x0 += kChunk) {
                 const size_t n = std::min(kChunk, width - x0);
-                float* t = tri;
+                size_t x = 0;
                 if (half && fast.Usable()) {
                     // Straight from the row, four pixels at a time.
                     const uint16_t* px = reinterpret_cast<const uint16_t*>(src) + x0 * 4;
-                    size_t x = 0;
-                    for (; x + 4 <= n && fast.Pixels4Half(px, out); x += 4, px += 16, out += 16) {
-                    }
+                    for (; x + 4 <= n && fast.Pixels4Half(px + x * 4, out); x += 4) out += 16;
                     if (x == n) continue;
-                    // The rest (or from a pixel this path does not take) as below.
-                    x0 += x;
-                    const size_t rest = n - x;
-                    for (size_t k = 0; k < rest; ++k, px += 4, t += 3) {
-                        t[0] = HalfToFloat(px[0]);
-                        t[1] = HalfToFloat(px[1]);
-                        t[2] = HalfToFloat(px[2]);
-                    }
-                    t = tri;
-                    for (size_t k = 0; k < rest; ++k, out += 4, t += 3) {
-                        out[3] = 65535;
-                        if (fast.Pixel(t, out)) continue;
-                        transform.Transform(t, 1, options);
-                        out[0] = ToCode16(t[2]);
-                        out[1] = ToCode16(t[1]);
-                        out[2] = ToCode16(t[0]);
-                    }
-                    x0 -= x;  // the loop steps by whole chunks
-                    continue;
                 }
+                // The rest of the chunk (all of it on the other paths) as triples.
+                const size_t m = n - x;
+                float* t = tri;
                 if (half) {
-                    const uint16_t* px = reinterpret_cast<const uint16_t*>(src) + x0 * 4;
-                    for (size_t x = 0; x < n; ++x, px += 4, t += 3) {
+                    const uint16_t* px = reinterpret_cast<const uint16_t*>(src) + (x0 + x) * 4;
+                    for (size_t k = 0; k < m; ++k, px += 4, t += 3) {
                         t[0] = HalfToFloat(px[0]);
                         t[1] = HalfToFloat(px[1]);
                         t[2] = HalfToFloat(px[2]);
                     }
                 } else {
-                    const float* px = reinterpret_cast<const float*>(src) + x0 * 4;
-                    for (size_t x = 0; x < n; ++x, px += 4, t += 3) {
+                    const float* px = reinterpret_cast<const float*>(src) + (x0 + x) * 4;
+                    for (size_t k = 0; k < m; ++k, px += 4, t += 3) {
                         t[0] = px[0];
                         t[1] = px[1];
                         t[2] = px[2];
                     }
                 }
-                if (fast.Usable()) {
-                    t = tri;
-                    size_t x = 0;
-                    for (; x + 4 <= n; x += 4, out += 16, t += 12) {
-                        if (fast.Pixels4(t, out)) continue;
-                        for (int k = 0; k < 4; ++k) {
-                            out[k * 4 + 3] = 65535;
-                            if (fast.Pixel(t + k * 3, out + k * 4)) continue;
-                            transform.Transform(t + k * 3, 1, options);
-                            out[k * 4] = ToCode16(t[k * 3 + 2]);
-                            out[k * 4 + 1] = ToCode16(t[k * 3 + 1]);
-                            out[k * 4 + 2] = ToCode16(t[k * 3]);
-                        }
-                    }
-                    for (; x < n; ++x, out += 4, t += 3) {
-                        out[3] = 65535;
-                        if (fast.Pixel(t, out)) continue;
-                        transform.Transform(t, 1, options);
-                        out[0] = ToCode16(t[2]);
-                        out[1] = ToCode16(t[1]);
-                        out[2] = ToCode16(t[0]);
-                    }
+                if (!fast.Usable()) {
+                    transform.Transform(tri, m, options);
+                    for (size_t k = 0; k < m; ++k, out += 4) writeCodes(tri + k * 3, out);
                     continue;
                 }
-                transform.Transform(tri, n, options);
-                t = tri;
-                for (size_t x = 0; x < n; ++x, out += 4, t += 3) {
-                    out[0] = ToCode16(t[2]);
-                    out[1] = ToCode16(t[1]);
-                    out[2] = ToCode16(t[0]);
-                    out[3] = 65535;
+                size_t k = 0;
+                for (; k + 4 <= m; k += 4) {
+                    if (fast.Pixels4(tri + k * 3, out + k * 4)) continue;
+                    for (size_t j = k; j < k + 4; ++j) single(tri + j * 3, out + j * 4);
                 }
+                for (; k < m; ++k) single(tri + k * 3, out + k * 4);
+                out += m * 4;
             }
         }
     });
