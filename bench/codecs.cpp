@@ -19,7 +19,9 @@
 #include <libimagequant.h>
 #include <png.h>
 
+#include "foundation/XFileWriteStream.h"
 #include "foundation/XLangTable.h"
+#include "foundation/XMemoryWriteStream.h"
 #include "image/XBitmap.h"
 #include "image/XBitmapCodec.h"
 #include "image/XCodecConfig.h"
@@ -373,6 +375,77 @@ int main() {
                     ok ? "" : "  (a step failed)");
         DeleteFileW(ours.c_str());
         DeleteFileW(bare.c_str());
+    }
+    // JPEG q90 without the file: our encoder into a memory stream against
+    // bare libjpeg-turbo into memory, then what the save adds around it
+    // (temporary file, write, close, move over the target).
+    {
+        auto bareToMemory = [&] {
+            jpeg_compress_struct c;
+            JpegError err;
+            c.err = jpeg_std_error(&err.mgr);
+            err.mgr.error_exit = JpegFail;
+            unsigned char* out = nullptr;
+            unsigned long size = 0;
+            if (setjmp(err.jump)) {
+                jpeg_destroy_compress(&c);
+                std::free(out);
+                return;
+            }
+            jpeg_create_compress(&c);
+            jpeg_mem_dest(&c, &out, &size);
+            c.image_width = picture.width;
+            c.image_height = picture.height;
+            c.input_components = 4;
+            c.in_color_space = JCS_EXT_BGRA;
+            jpeg_set_defaults(&c);
+            jpeg_set_quality(&c, 90, TRUE);
+            for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+            jpeg_start_compress(&c, TRUE);
+            for (int y = 0; y < picture.height; ++y) {
+                JSAMPROW row = picture.Row(y);
+                jpeg_write_scanlines(&c, &row, 1);
+            }
+            jpeg_finish_compress(&c);
+            jpeg_destroy_compress(&c);
+            std::free(out);
+        };
+        double ours = 1e30, bare = 1e30;
+        for (int i = 0; i < 15; ++i) {
+            ours = std::min(ours, BestOf(1, [&] {
+                XMemoryWriteStream stream;
+                XBitmapEncodeOptions options;
+                options.format = XIMG_JPEG;
+                options.quality = 90;
+                XBitmap::EncodeWithCodec(picture, stream, &options);
+            }));
+            bare = std::min(bare, BestOf(1, bareToMemory));
+        }
+        const std::wstring temp = folder + L"file.tmp", target = folder + L"file.jpg";
+        std::vector<uint8_t> bytes(666857, 0x55);
+        const double file = BestOf(15, [&] {
+            XFileWriteStream stream;
+            stream.Open(temp.c_str());
+            stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+            stream.Close();
+            MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+        });
+        const double noMove = BestOf(15, [&] {
+            XFileWriteStream stream;
+            stream.Open(temp.c_str());
+            stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+            stream.Close();
+        });
+        const double stdio = BestOf(15, [&] {
+            FILE* f = _wfopen(target.c_str(), L"wb");
+            for (size_t at = 0; at < bytes.size(); at += 4096) fwrite(bytes.data() + at, 1, std::min<size_t>(4096, bytes.size() - at), f);
+            fclose(f);
+        });
+        DeleteFileW(temp.c_str());
+        DeleteFileW(target.c_str());
+        std::printf("JPEG q90 into memory: %.1f ms, bare %.1f ms (ratio %.3f)\n", ours * 1e3, bare * 1e3, ours / bare);
+        std::printf("writing its bytes: temporary file + move %.2f ms (without the move %.2f ms), stdio in 4 KB "
+                    "pieces %.2f ms\n", file * 1e3, noMove * 1e3, stdio * 1e3);
     }
     // What the PNG save does before encoding: the 24-bpp copy in page-file
     // backed memory that lays the alpha over black.
