@@ -76,22 +76,27 @@ int MonthIndex(const char* text) {
     return -1;
 }
 
-std::wstring FormatBuildDate(const char* dateText, const char* timeText) {
+std::time_t ParseBuildTime(const char* dateText, const char* timeText) {
     char monthName[16] = {};
     int day = 0, year = 0, hour = 0, minute = 0, second = 0;
-    if (!dateText || !timeText) return L"";
+    if (!dateText || !timeText) return static_cast<std::time_t>(-1);
     std::sscanf(dateText, "%15s %d %d", monthName, &day, &year);
     std::sscanf(timeText, "%d:%d:%d", &hour, &minute, &second);
-    const int month = MonthIndex(monthName);
     std::tm calendar{};
     calendar.tm_year = year - 1900;
-    calendar.tm_mon = month;
+    calendar.tm_mon = MonthIndex(monthName);
     calendar.tm_mday = day;
     calendar.tm_hour = hour;
     calendar.tm_min = minute;
     calendar.tm_sec = second;
     calendar.tm_isdst = -1;
-    const std::time_t stamp = std::mktime(&calendar);
+    return std::mktime(&calendar);
+}
+
+std::time_t GetBuildTime() { return ParseBuildTime(__DATE__, __TIME__); }
+
+std::wstring FormatBuildDate(const char* dateText, const char* timeText) {
+    const std::time_t stamp = ParseBuildTime(dateText, timeText);
     if (stamp == static_cast<std::time_t>(-1)) return L"";
     std::tm local{};
     if (localtime_s(&local, &stamp) != 0) return L"";

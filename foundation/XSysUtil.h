@@ -2,6 +2,7 @@
 // Small system helpers: error texts, loading system modules, the build date,
 // today's date and monitor work areas.
 #include <windows.h>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include "foundation/XErrorPair.h"
@@ -32,6 +33,12 @@ Fn GetProcAs(HMODULE module, const char* name) {
 // 0 to 11 for the English three-letter month name ("Jan" ... "Dec",
 // case-sensitive) that `text` starts with; -1 for none.
 int MonthIndex(const char* text);
+
+// The local time of a date text like "Jul 18 2025" and a time text like
+// "12:34:56" (the compiler's __DATE__ and __TIME__); -1 when it cannot be
+// converted. GetBuildTime: the program's own.
+std::time_t ParseBuildTime(const char* dateText, const char* timeText);
+std::time_t GetBuildTime();
 
 // The program's build date, "%04d/%02d/%02d" ("%04d%02d%02d" in the setup
 // program); empty when the date cannot be converted.

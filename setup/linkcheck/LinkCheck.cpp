@@ -2,12 +2,43 @@
 // tests: every symbol the layer needs (the LZMA SDK's C code included) must
 // resolve there. It is never run.
 #include <windows.h>
+#include "setup/CCommandLine.h"
 #include "setup/CSetupData.h"
+#include "setup/CrashReport.h"
+#include "setup/SetupFiles.h"
+#include "setup/SetupProcess.h"
+#include "setup/SetupRegistry.h"
+#include "setup/SetupShell.h"
+#include "setup/SetupStartup.h"
+#include "setup/SetupSysInfo.h"
 #include "setup/XExtract.h"
 #include "setup/XPngSimple.h"
 #include "setup/XZipReader.h"
 
+namespace {
+// Reaches the entry, the reports and the system helpers.
+int WindowRun(const std::wstring& argumentText) {
+    CCommandLine line;
+    line.Init(argumentText);
+    SendErrorReport(L"skerl", L"20201027", line.GetArg(0));
+    int used = RegGetInt(kRegView32, L"HKCU\\x") + static_cast<int>(ExecWait(line.GetArg(1), L"", nullptr)) +
+               static_cast<int>(FindProcessByName(line.GetArg(1))) + (DeleteFolderRec(true, line.GetArg(1)) ? 1 : 0) +
+               (RegSetString(kRegView64, L"HKCU\\x", L"") ? 1 : 0) + (RegDeleteKeyPath(0, L"HKCU\\x") ? 1 : 0) +
+               (CreateShellLink(L"a", L"b", L"", L"") ? 1 : 0) + ShellExecInExplorerProcess(L"a", L"", L"") +
+               (RunNonElevatedViaExplorer(L"a", L"b", L"") ? 1 : 0) + (PinCurrentAppToTaskbarImpl(nullptr) ? 1 : 0) +
+               (Is64BitOS() ? 1 : 0) + static_cast<int>(GetNativePlatform().size() + GetAccountType().size()) +
+               (setupnet::IsNetworkAlive() ? 1 : 0) + (IsValidEmail(L"a@b") ? 1 : 0) +
+               static_cast<int>(GetKnownFolderPath(28, L"").size() + GetFreshTempFileName().size()) +
+               (PumpMessagesFor10ms() ? 1 : 0) + (RelaunchFromTemp(L"a", L"b", L"", true) ? 1 : 0);
+    std::vector<std::wstring> files;
+    ListFiles(false, files, L"*");
+    FitWindowToWorkArea(nullptr);
+    return used + static_cast<int>(files.size());
+}
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
+    if (commandLine && commandLine[0] == L'~') return SetupMain(commandLine, &WindowRun);
     RegisterSetupImageDecoders();
     RegisterSetupSkinArchive();
     CSetupData data;

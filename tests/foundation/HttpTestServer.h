@@ -17,6 +17,9 @@ public:
         static HttpTestServer server;
         return server;
     }
+    // Another server script of the test's data folder, with extra arguments
+    // after the port file.
+    explicit HttpTestServer(const std::wstring& script, const std::wstring& extraArgs = L"") { Start(script, extraArgs); }
     bool ok() const { return port_ != 0; }
     int port() const { return port_; }
     const std::string& error() const { return error_; }
@@ -35,7 +38,8 @@ public:
     }
 
 private:
-    HttpTestServer() {
+    HttpTestServer() { Start(L"http_test_server.py", L""); }
+    void Start(const std::wstring& script, const std::wstring& extraArgs) {
         const wchar_t* pythons[] = {L"Z:\\usr\\bin\\python3", L"Z:\\usr\\local\\bin\\python3"};
         const wchar_t* python = nullptr;
         for (auto p : pythons)
@@ -48,13 +52,14 @@ private:
         std::wstring data;
 #endif
         if (data.size() < 2 || data.compare(0, 2, L"Z:") != 0) { error_ = "data folder is not a Z: path"; return; }
-        std::wstring unixScript = data.substr(2) + L"/http_test_server.py";
+        std::wstring unixScript = data.substr(2) + L"/" + script;
         for (auto& c : unixScript) if (c == L'\\') c = L'/';
         wchar_t name[96];
         swprintf(name, 96, L"nf-http-test-%lu-%lu.port", ::GetCurrentProcessId(), ::GetTickCount());
         std::wstring portFile = std::wstring(L"Z:\\tmp\\") + name;
         std::wstring unixPortFile = std::wstring(L"/tmp/") + name;
         std::wstring cmd = std::wstring(python) + L" " + unixScript + L" " + unixPortFile;
+        if (!extraArgs.empty()) cmd += L" " + extraArgs;
         STARTUPINFOW si{sizeof(si)};
         PROCESS_INFORMATION pi{};
         if (!::CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
