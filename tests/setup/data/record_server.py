@@ -1,23 +1,20 @@
 """Local recording HTTP server for the setup report tests (127.0.0.1 only).
 
 Usage: record_server.py PORTFILE RECORDDIR
-Binds a free port, writes it to PORTFILE and answers every GET and POST with
-200 "ok", after writing the request (request line, headers, a blank line and
-the body) to RECORDDIR/<n>.req. Stops on GET /__shutdown or after 60 idle
-seconds.
+Answers every GET and POST with 200 "ok", after writing the request (request
+line, headers, a blank line and the body) to RECORDDIR/<n>.req. Port file,
+shutdown and idle end as in the downloader tests' server, which it reuses.
 """
 import os
 import sys
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
 
-devnull = os.open(os.devnull, os.O_RDWR)
-for fd in (0, 1, 2):
-    os.dup2(devnull, fd)
-os.closerange(3, 1024)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "foundation", "data"))
+import http_test_server as base  # noqa: E402  (also detaches the inherited descriptors)
 
-last_activity = time.monotonic()
+RECORD_DIR = sys.argv[2] if len(sys.argv) > 2 else "."
 lock = threading.Lock()
 counter = [0]
 
@@ -29,13 +26,12 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     def record(self, body):
-        global last_activity
-        last_activity = time.monotonic()
+        base.last_activity = time.monotonic()
         head = "".join("%s: %s\r\n" % (k, v) for k, v in self.headers.items())
         data = (self.requestline + "\r\n" + head + "\r\n").encode("latin-1") + body
         with lock:
             counter[0] += 1
-            name = os.path.join(self.server.record_dir, "%04d.req" % counter[0])
+            name = os.path.join(RECORD_DIR, "%04d.req" % counter[0])
         with open(name + ".tmp", "wb") as f:
             f.write(data)
         os.replace(name + ".tmp", name)
@@ -60,30 +56,6 @@ class Handler(BaseHTTPRequestHandler):
         self.answer()
 
 
-def main():
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    server.record_dir = sys.argv[2]
-    os.makedirs(server.record_dir, exist_ok=True)
-    port_file = sys.argv[1]
-    with open(port_file + ".tmp", "w") as f:
-        f.write(str(server.server_address[1]))
-    os.replace(port_file + ".tmp", port_file)
-
-    def watchdog():
-        while True:
-            time.sleep(1)
-            if time.monotonic() - last_activity > 60:
-                server.shutdown()
-                return
-
-    threading.Thread(target=watchdog, daemon=True).start()
-    server.serve_forever()
-    try:
-        os.remove(port_file)
-    except OSError:
-        pass
-
-
 if __name__ == "__main__":
-    main()
+    os.makedirs(RECORD_DIR, exist_ok=True)
+    base.serve(Handler, sys.argv[1])
