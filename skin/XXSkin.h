@@ -198,6 +198,9 @@ public:
     void AddHoverControl(AControlBase* control);
     void UpdateHover(const POINT* point);
     BOOL SetCapture(AControlBase* control);
+    // The host lost the mouse capture to another window: the captured
+    // control gets its button release (at the cursor) and the capture ends.
+    void OnCaptureLost();
     void SetFocusControl(AControlBase* control);
     void OnDpiChanged(int dpi);
     void ApplyDpi(int dpi, XLayoutNode* node, bool toDevice);
@@ -224,6 +227,8 @@ public:
     bool IsLoaded() const { return loaded_ != 0; }
     bool IsChildSkin() const { return childSkin != 0; }
     HWND HostWindow() const { return host_; }
+    // The module instance the host passed to the load.
+    HINSTANCE Instance() const { return instance_; }
     HWND MessageWindow() const { return messageWindow_; }
     const XSkinErrorInfo& ErrorInfo() const { return error_; }
     XSkinIdMap& Ids() { return *ids_; }

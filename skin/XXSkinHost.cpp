@@ -299,7 +299,23 @@ BOOL XXSkin::SetCapture(AControlBase* control) {
         return top->host_ ? (::SetCapture(top->host_) != nullptr || ::GetCapture() == top->host_) : FALSE;
     }
     top->capturing_ = 0;
+    // The capture may already belong to another window of this thread (it
+    // was taken from us): that one keeps it.
+    if (top->host_ && ::GetCapture() != top->host_) return TRUE;
     return ::ReleaseCapture();
+}
+
+void XXSkin::OnCaptureLost() {
+    XXSkin* top = TopSkin();
+    AControlBase* captured = top->captureControl_;
+    if (!captured) return;
+    top->captureControl_ = nullptr;
+    top->capturing_ = 0;
+    // The press ends as a release where the pointer is now.
+    POINT point{-1, -1};
+    if (top->host_ && CursorPos(&point)) ::ScreenToClient(top->host_, &point);
+    captured->OnLButtonUp(Relative(captured, top->Mirror(point)), 0);
+    top->InvalidateControl();
 }
 
 void XXSkin::SetFocusControl(AControlBase* control) {
@@ -467,6 +483,11 @@ bool XSkinMainWindowSubClasser::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM
         return false;
     case WM_MOUSELEAVE:
         skin.OnMouseLeave();
+        return false;
+    case WM_CAPTURECHANGED:
+        // Another window took the capture, or it was released behind the
+        // skin's back: a press or drag in progress ends as a release.
+        if (reinterpret_cast<HWND>(lParam) != hwnd) skin.OnCaptureLost();
         return false;
     case WM_NCHITTEST: {
         const int code = skin.NcHitTest(skin.Mirror(ClientPoint(hwnd, lParam, true)));
