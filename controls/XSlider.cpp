@@ -1,0 +1,367 @@
+#include "controls/XSlider.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "controls/XScrollStrip.h"
+#include "controls/XSliderMath.h"
+#include "foundation/XXmlNode.h"
+#include "skin/XLayout.h"
+#include "skin/XSkinBitmap.h"
+#include "skin/XSkinCreateParam.h"
+#include "skin/XSkinDrawMode.h"
+#include "skin/XSkinError.h"
+#include "skin/XSkinFileMan.h"
+#include "skin/XSkinMessages.h"
+#include "skin/XSkinValues.h"
+#include "skin/XXSkin.h"
+
+namespace {
+
+enum : int { kModeDefault = 0, kModeHFrame = 5, kModeVFrame = 6, kModeFillFrame = 7 };
+
+int ReadNumber(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
+
+}  // namespace
+
+XSlider::XSlider(XSkinCreateParam* p) : AControlBase(p) { Reset(); }
+
+XSlider::~XSlider() = default;
+
+void XSlider::Reset() {
+    AControlBase::Reset();
+    direction_ = 0;
+    thumb_.reset();
+    track_.reset();
+    fill_.reset();
+    trackDisabled_.reset();
+    fillDisabled_.reset();
+    min_ = 0;
+    max_ = 10;
+    pos_ = 0;
+    imageType_ = thumbImageType_ = 0;
+    edgeLeft_ = edgeRight_ = 0;
+    state_ = 0;
+    ownThumbs_ = false;
+    pageSize_ = 0;
+    reverseWheel_ = false;
+}
+
+int XSlider::SetRect(const RECT* r) {
+    const int oldWidth = Width(), oldHeight = Height();
+    const int result = AControlBase::SetRect(r);
+    if (!IsEmptyRect() && IsVisible() && (Width() != oldWidth || Height() != oldHeight)) Render(0);
+    return result;
+}
+
+void XSlider::Invalidate() { InvalidateSelf(); }
+
+// ---- Attributes and images ----
+
+bool XSlider::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
+    common.enabled = 1;
+    empty = 0;
+    if (!AControlBase::LoadAttributes(element, spec)) return false;
+    if (!element) return true;
+    const int atLine = element->line, atColumn = element->column;
+    std::wstring v;
+    auto read = [&](const wchar_t* name) { return params->ReadAttribute(element, name, &v); };
+    auto mode = [&](const wchar_t* name, int* out) {
+        if (ParseImageDrawMode(v.c_str(), out)) return true;
+        ReportError(kSkinErrPropertyValue, name, v.c_str(), atLine, atColumn);
+        return false;
+    };
+    auto path = [&](ImagePath& out) { out = ImagePath{v, atLine, atColumn}; };
+
+    if (!ownThumbs_) {
+        if (read(L"ThumbImage")) path(thumbPath_);
+        if (read(L"ThumbImageType") && !mode(L"ThumbImageType", &thumbImageType_)) return false;
+        if (read(L"PageSize")) pageSize_ = ReadNumber(v);
+    }
+    if (read(L"ImageType") && !mode(L"ImageType", &imageType_)) return false;
+    if (read(L"Image")) path(trackPath_);
+#ifndef NF_SETUP_BUILD
+    if (read(L"ImageD")) path(trackDisabledPath_);
+#endif
+    if (read(L"ImageFill")) path(fillPath_);
+#ifndef NF_SETUP_BUILD
+    if (read(L"ImageFillD")) path(fillDisabledPath_);
+#endif
+    if (!LoadImages(spec)) return false;
+    if (read(L"Direction")) {
+        if (v == L"vertical") {
+            direction_ = 1;
+        } else if (v == L"horizontal") {
+            direction_ = 0;
+        } else {
+            ReportError(kSkinErrPropertyValue, L"Direction", v.c_str(), atLine, atColumn);
+            return false;
+        }
+    }
+    if (read(L"Min")) min_ = ReadNumber(v);
+    if (read(L"Max")) max_ = ReadNumber(v);
+#ifndef NF_SETUP_BUILD
+    if (read(L"Pos")) pos_ = ReadNumber(v);
+#endif
+    pos_ = std::min(std::max(pos_, min_), max_);
+    if (read(L"EdgeLeft")) edgeLeft_ = ReadNumber(v);
+    if (read(L"EdgeRight")) edgeRight_ = ReadNumber(v);
+#ifndef NF_SETUP_BUILD
+    if (read(L"ReverseWheel")) reverseWheel_ = ParseBool(v.c_str()) != 0;
+#endif
+    return true;
+}
+
+bool XSlider::LoadThumbStrip(const ImagePath& p, std::shared_ptr<XSkinBitmap>& out) {
+    out = LoadSkinStrip(*this, p.path, p.line, p.column);
+    return out != nullptr;
+}
+
+bool XSlider::LoadTrackImage(const ImagePath& p, std::shared_ptr<XSkinBitmap>& out) {
+    out = LoadSkinImageAs302(*this, p.path, ImageKindForDrawMode(imageType_), p.line, p.column);
+    return out != nullptr;
+}
+
+bool XSlider::LoadImages(XAlignSpec* spec) {
+    thumb_.reset();
+    track_.reset();
+    fill_.reset();
+    trackDisabled_.reset();
+    fillDisabled_.reset();
+    if (!thumbPath_.path.empty() && !LoadThumbStrip(thumbPath_, thumb_)) return false;
+    if (!trackPath_.path.empty()) {
+        if (!LoadTrackImage(trackPath_, track_)) return false;
+        if (spec) {
+            if (spec->align != kAlignTop && spec->align != kAlignBottom && spec->width == -1.0f)
+                spec->width = static_cast<float>(track_->width);
+            if (spec->align != kAlignLeft && spec->align != kAlignRight && spec->height == -1.0f)
+                spec->height = static_cast<float>(track_->height);
+        }
+    }
+    if (!trackDisabledPath_.path.empty() && !LoadTrackImage(trackDisabledPath_, trackDisabled_)) return false;
+    if (!fillPath_.path.empty() && !LoadTrackImage(fillPath_, fill_)) return false;
+    if (!fillDisabledPath_.path.empty() && !LoadTrackImage(fillDisabledPath_, fillDisabled_)) return false;
+    return true;
+}
+
+void XSlider::OnFontOrDpiChanged() {
+    AControlBase::OnFontOrDpiChanged();
+    LoadImages(nullptr);
+    Render(0);
+}
+
+// ---- Geometry ----
+
+XSliderThumb XSlider::CalcThumbRect(int64_t value) const {
+    const int64_t w = Width(), h = Height();
+    const int64_t range = static_cast<int64_t>(max_) - min_;
+    const bool vertical = direction_ == 1;
+    const int64_t length = vertical ? h : w;
+    int64_t tw = 0, th = 0;
+    if (thumb_) {
+        tw = thumb_->width / 4;
+        th = thumb_->height;
+    }
+    if (pageSize_ != 0) {
+        const int64_t imageLength = vertical ? th : tw;
+        int64_t thumbLength = length;
+        if (range != 0) {
+            const int64_t page = pageSize_;
+            thumbLength = std::max(imageLength, std::min(length, MulDivRound64(length, page, page + range)));
+        }
+        (vertical ? th : tw) = thumbLength;
+    }
+    XSliderThumb t;
+    t.w = ClampToInt(tw);
+    t.h = ClampToInt(th);
+    const int64_t offset = value - min_;
+    if (!vertical) {
+        t.y = ClampToInt((h - th) / 2);
+        t.x = ClampToInt(range != 0 ? MulDivRound64(w - tw, offset, range) : tw / 2);
+        t.centre = ClampToInt(static_cast<int64_t>(t.x) + tw / 2);
+    } else {
+        t.x = ClampToInt((w - tw) / 2);
+        t.y = ClampToInt(range != 0 ? MulDivRound64(h - th, offset, range) : th / 2);
+        t.centre = ClampToInt(static_cast<int64_t>(t.y) + th / 2);
+    }
+    return t;
+}
+
+bool XSlider::ValueFromPoint(POINT point, int low, int high) {
+    const int64_t range = static_cast<int64_t>(max_) - min_;
+    // An empty or inverted range has no positions to choose from.
+    if (range <= 0) return false;
+    const XSliderThumb t = CalcThumbRect(pos_);
+    const bool vertical = direction_ == 1;
+    const int64_t track = vertical ? static_cast<int64_t>(Height()) - t.h : static_cast<int64_t>(Width()) - t.w;
+    if (track <= 0) return false;
+    int64_t offset = vertical ? static_cast<int64_t>(point.y) - t.h / 2 : static_cast<int64_t>(point.x) - t.w / 2;
+    // Past the end of the track every point means the end of the range.
+    offset = std::min(std::max<int64_t>(offset, 0), track);
+    const int64_t value = min_ + MulDivTrunc64(offset + (track / range) / 2, range, track);
+    const int next = value >= high ? high : ClampToInt(std::max<int64_t>(value, low));
+    const bool changed = next != pos_;
+    pos_ = next;
+    return changed;
+}
+
+// ---- Drawing ----
+
+void XSlider::DrawTrack() {
+    const XSkinBitmap* image = (!common.enabled && trackDisabled_) ? trackDisabled_.get() : track_.get();
+    if (image) DrawBitmapByMode(imageType_, *image, content, Width(), Height());
+}
+
+void XSlider::DrawFill(int x0, int y0, int length) {
+    const XSkinBitmap* image = (!common.enabled && fillDisabled_) ? fillDisabled_.get() : fill_.get();
+    if (!image || IsEmptyRect()) return;
+    const int w = Width(), h = Height();
+    if (fillCache_.width != w || fillCache_.height != h) {
+        if (!fillCache_.Create(w, h, 32)) return;
+    }
+    fillCache_.Fill(0);
+    DrawBitmapByMode(imageType_, *image, fillCache_, w, h);
+    // The copy never reaches past the control, and an empty length copies
+    // nothing (a negative width would mean "to the edge").
+    if (direction_ == 1) {
+        const int n = std::min(length, h - std::max(y0, 0));
+        if (n > 0) fillCache_.DrawTo(content, x0, y0, x0, y0, w, n, false);
+    } else {
+        const int n = std::min(length, w - std::max(x0, 0));
+        if (n > 0) fillCache_.DrawTo(content, x0, y0, x0, y0, n, h, false);
+    }
+}
+
+void XSlider::DrawThumbFrame(const XSkinBitmap& strip, int frame, int x, int y, int w, int h, int mode) {
+    const int fw = strip.width / 4, fh = strip.height;
+    if (fw <= 0 || fh <= 0) return;
+    const RECT source{frame * fw, 0, (frame + 1) * fw, fh};
+    const RECT target{x, y, x + w, y + h};
+    switch (mode) {
+    case kModeDefault: strip.DrawTo(content, x, y, frame * fw, 0, fw, fh, true); break;
+    case kModeHFrame: strip.DrawHFrame(content, source, target, true); break;
+    case kModeVFrame: strip.DrawVFrame(content, source, target, true); break;
+    case kModeFillFrame: strip.DrawFrame(content, source, target, true, true); break;
+    default: break;
+    }
+}
+
+int XSlider::Render(int) {
+    if (!content.pixels || IsEmptyRect()) return 0;
+    const XSliderThumb t = CalcThumbRect(pos_);
+    content.Fill(0);
+    DrawTrack();
+    DrawFill(0, 0, t.centre);
+    if (thumb_ && min_ < max_)
+        DrawThumbFrame(*thumb_, common.enabled ? state_ : 3, t.x, t.y, t.w, t.h, thumbImageType_);
+    return 1;
+}
+
+// ---- Position and notifications ----
+
+int XSlider::SetPos(int64_t value) {
+    if (firstSet_) {
+        firstSet_ = false;
+    } else if (value == pos_) {
+        return pos_;
+    }
+    if (state_ == 2) return pos_;
+    if (value < min_) value = min_;
+    if (value > max_) value = max_;
+    pos_ = static_cast<int>(value);
+    Render(0);
+    Invalidate();
+    return pos_;
+}
+
+void XSlider::SetRange(int minimum, int maximum) {
+    min_ = minimum;
+    max_ = maximum;
+    pos_ = std::min(std::max(pos_, min_), max_);
+}
+
+void XSlider::NotifyChanging() {
+    if (skin) skin->PostNotify(WM_XSKINNOTIFY_SLIDER_CHANGING, common.id, 0);
+    if (notifier_) notifier_->OnSliderChanged(common.id);
+}
+
+// ---- Input ----
+
+int XSlider::OnMouseMove(POINT point, int nonClient) {
+    if (!common.enabled) return 0;
+    AControlBase::OnMouseMove(point, nonClient);
+    if (capture) {
+        if (!ValueFromPoint(point, min_, max_)) return 1;
+        Render(0);
+        Invalidate();
+        NotifyChanging();
+        return 1;
+    }
+    if (state_ == 1) return 1;
+    state_ = 1;
+    Render(0);
+    Invalidate();
+    return 1;
+}
+
+int XSlider::OnLButtonDown(POINT point, int) {
+    CaptureMouse();
+    if (!common.enabled) return 0;
+    if (state_ == 2) return 0;
+    state_ = 2;
+    const bool changed = ValueFromPoint(point, min_, max_);
+    Render(0);
+    Invalidate();
+    if (changed) NotifyChanging();
+    return 1;
+}
+
+int XSlider::OnLButtonUp(POINT, int) {
+    const bool held = capture != 0;
+    if (skin) skin->SetCapture(nullptr);
+    capture = 0;
+    if (!common.enabled) return 0;
+    if (state_ == 1) return 0;
+    state_ = 1;
+    Render(0);
+    Invalidate();
+    if (held && skin) skin->PostNotify(WM_XSKINNOTIFY_SLIDER_CHANGED, common.id, 0);
+    return 1;
+}
+
+void XSlider::OnMouseLeave() {
+    AControlBase::OnMouseLeave();
+    if (!common.enabled) return;
+    const int old = state_;
+    state_ = 0;
+    if (old != 0) {
+        Render(0);
+        Invalidate();
+    }
+}
+
+#ifndef NF_SETUP_BUILD
+int XSlider::OnMouseWheel(UINT, short delta, POINT) {
+    if (!common.enabled) return 0;
+    const int d = reverseWheel_ ? -static_cast<int>(delta) : static_cast<int>(delta);
+    int64_t n = d / 30;
+    if (n < 0) n = -n;
+    if (n == 0) return 1;
+    if (::GetKeyState(VK_CONTROL) < 0) n = 1;
+    SetPos(d >= 0 ? static_cast<int64_t>(pos_) + n : static_cast<int64_t>(pos_) - n);
+    NotifyChanging();
+    return 1;
+}
+#endif
+
+int XSlider::Enable(int enabled) {
+    enabled = enabled ? 1 : 0;
+    if (enabled == common.enabled) return 1;
+    common.enabled = enabled;
+    common.enabledLook = enabled;
+    Invalidate();
+    state_ = enabled ? 0 : 3;
+    Render(0);
+    Invalidate();
+    return 1;
+}
