@@ -43,7 +43,13 @@ inline HWND CreateHostWindow(int width, int height, DWORD style = WS_POPUP) {
 // The number of message-only windows of the skin class in this process.
 inline int CountSkinMessageWindows() {
     int n = 0;
-    for (HWND w = nullptr; (w = ::FindWindowExW(HWND_MESSAGE, w, L"XSKIN_CLASS", nullptr)) != nullptr;) ++n;
+    // Message-only windows of other test processes on the same desktop are
+    // found as well: count only this process's.
+    for (HWND w = nullptr; (w = ::FindWindowExW(HWND_MESSAGE, w, L"XSKIN_CLASS", nullptr)) != nullptr;) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(w, &process);
+        if (process == ::GetCurrentProcessId()) ++n;
+    }
     return n;
 }
 
