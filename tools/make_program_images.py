@@ -3,6 +3,7 @@
 into the source tree:
 
   app/res/Nimbrafocus.ico            the program icon (resource 128), 16, 32 and 48 px
+  setup/res/Ketterlin.ico            the same icon for the setup program (icon group 8)
   app/program/data/magnifier.png     the magnifier's frame: a ring with a cross-hair
   app/program/data/magnifier_mask.png  its shape: an opaque disc
   app/program/data/find_cursor.cur   the window finder's cursor: a target with its hotspot in the centre
@@ -144,8 +145,9 @@ def write(rel, data):
 
 
 def main():
-    write("app/res/Nimbrafocus.ico",
-          icon_file(1, [(n, dib_entry(n, icon_pixel), 0, 0) for n in (16, 32, 48)]))
+    icon = icon_file(1, [(n, dib_entry(n, icon_pixel), 0, 0) for n in (16, 32, 48)])
+    write("app/res/Nimbrafocus.ico", icon)
+    write("setup/res/Ketterlin.ico", icon)
     write("app/program/data/find_cursor.cur", icon_file(2, [(32, dib_entry(32, cursor_pixel), 16, 16)]))
     frame, mask = magnifier_images()
     write("app/program/data/magnifier.png", frame)
