@@ -14,14 +14,8 @@
 #include "skin/XSkinMessages.h"
 #include "skin/XSkinTimeMan.h"
 #include "skin/XSkinValues.h"
-#if __has_include("skin/XSkinFileMan.h")
 #include "skin/XSkinFileMan.h"
-#define NF_HAVE_SKIN_FILEMAN 1
-#endif
-#if __has_include("skin/XSkinIdFile.h")
 #include "skin/XSkinIdFile.h"
-#define NF_HAVE_SKIN_IDFILE 1
-#endif
 
 namespace {
 
@@ -43,6 +37,17 @@ bool SameSkinFile(const std::wstring& a, const std::wstring& b) {
     }
     return true;
 }
+
+}  // namespace
+
+void SplitSkinFileName(const wchar_t* fileName, std::wstring& subFolder, std::wstring& proper) {
+    const std::wstring name = fileName ? fileName : L"";
+    subFolder = GetParentFolder(name);
+    const size_t cut = name.find_last_of(L"\\/|");
+    proper = cut == std::wstring::npos ? name : name.substr(cut + 1);
+}
+
+namespace {
 
 void UnregisterTree(XSkinIdMap& ids, AControlBase* control) {
     for (AControlBase* child : control->children) {
@@ -114,11 +119,8 @@ void XXSkin::CopyErrorFrom(const XXSkin& other) { error_ = other.error_; }
 bool XXSkin::LoadFromFileMan(HINSTANCE instance, HWND host, const wchar_t* sourcePath, const wchar_t* fileName,
                              const wchar_t* idFileName, const XSkinCreateParam& params) {
     if (loaded_) return false;
-#ifdef NF_HAVE_SKIN_FILEMAN
-    const std::wstring name = fileName ? fileName : L"";
-    const std::wstring subFolder = GetParentFolder(name);
-    const size_t cut = name.find_last_of(L"\\/|");
-    const std::wstring proper = cut == std::wstring::npos ? name : name.substr(cut + 1);
+    std::wstring subFolder, proper;
+    SplitSkinFileName(fileName, subFolder, proper);
     auto files = MakeSharedSkinFileMan(&params_);
     if (!files->Open(this, sourcePath, subFolder.c_str())) {
         const XErrorPair e = files->LastError();
@@ -127,11 +129,6 @@ bool XXSkin::LoadFromFileMan(HINSTANCE instance, HWND host, const wchar_t* sourc
         return false;
     }
     return Load(instance, host, files, proper.c_str(), idFileName, params, false);
-#else
-    (void)instance, (void)host, (void)fileName, (void)idFileName, (void)params;
-    ReportError(kSkinErrOpenFile, sourcePath, L"", 0, 0);
-    return false;
-#endif
 }
 
 void XXSkin::ReleaseLeftovers() {
@@ -183,12 +180,7 @@ bool XXSkin::Load(HINSTANCE instance, HWND host, const std::shared_ptr<XSkinFile
 
     skinFileName_ = fileName ? fileName : L"";
     XByteBuffer bytes;
-#ifdef NF_HAVE_SKIN_FILEMAN
-    const bool read = fileMan_ && fileMan_->ReadFile(skinFileName_.c_str(), bytes, 2);
-#else
-    const bool read = false;
-#endif
-    if (!read) {
+    if (!fileMan_ || !fileMan_->ReadFile(skinFileName_.c_str(), bytes, 2)) {
         ReportError(kSkinErrOpenFile, skinFileName_.c_str(), L"", 0, 0);
         return false;
     }
@@ -229,9 +221,7 @@ bool XXSkin::LoadDocument(const XXmlNode& root) {
     CreateTooltip();
     loaded_ = 1;
     if (!RunSkinScripts(&root)) return false;
-#ifdef NF_HAVE_SKIN_FILEMAN
     if (!childSkin && !params_.keepSourceOpen && fileMan_) fileMan_->CloseSource();
-#endif
     if (params_.callback && !params_.callback->OnScriptInit()) {
         ReportError(kSkinErrScriptCaller, L"", L"", 0, 0);
         return false;
@@ -621,12 +611,7 @@ bool XXSkin::LoadLayoutAttributes(XAlignSpec* spec, const XXmlNode* element) {
 
 bool XXSkin::LoadIdFile(const wchar_t* fileName) {
     if (!fileName || !*fileName) return true;
-#ifdef NF_HAVE_SKIN_IDFILE
     return ::LoadIdFile(*this, *ids_, fileMan_.get(), fileName);
-#else
-    ReportError(kSkinErrIdFile, fileName, L"", 0, 0);
-    return false;
-#endif
 }
 
 AControlBase* XXSkin::FindControlByName(const wchar_t* name) { return ids_->FindControlByName(name); }

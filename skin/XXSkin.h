@@ -367,6 +367,10 @@ LRESULT XSkinDebugPrintf(const wchar_t* format, ...);
 // Repaints now on the top skin of skin's chain of parents.
 void RepaintRootSkin(XXSkin* skin);
 
+// A skin file name as hosts give it: the sub-folder up to the last "\" and
+// the file name after the last "\", "/" or "|".
+void SplitSkinFileName(const wchar_t* fileName, std::wstring& subFolder, std::wstring& proper);
+
 // The first child element with exactly this name, or null.
 const XXmlNode* FindChildElement(const XXmlNode* node, const wchar_t* name);
 
