@@ -24,6 +24,8 @@ XSkinTooltipFactory g_tooltipFactory = nullptr;
 
 // Child skins nest at most this deep.
 constexpr int kMaxChildSkinDepth = 32;
+// Fit-to-children items nest at most this deep.
+constexpr int kMaxFitChildDepth = 16;
 
 int LeadingInt(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
 
@@ -387,6 +389,18 @@ bool XXSkin::LoadChildren(AControlBase* parentControl, XLayoutNode* parentNode, 
     }
     XAlignSpec spec;
     if (!LoadLayoutAttributes(&spec, node)) return false;
+    if (spec.widthFitChild || spec.heightFitChild) {
+        // Every fit-to-children level measures its subtree again, so the
+        // layout's cost doubles per nested level: a deep chain would hang.
+        int depth = 1;
+        for (const XLayoutNode* n = parentNode; n; n = n->parent)
+            if (n->spec.widthFitChild || n->spec.heightFitChild) ++depth;
+        if (depth > kMaxFitChildDepth) {
+            ReportError(kSkinErrPropertyValue, spec.widthFitChild ? L"Width" : L"Height", L"fit2child", node->line,
+                        node->column);
+            return false;
+        }
+    }
     AControlBase* control = CreateControl(node, parentControl, &spec);
     if (!control) return false;
     spec.ZeroUnsetPlacement();

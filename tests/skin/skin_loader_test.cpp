@@ -96,6 +96,26 @@ TEST(SkinLoader, XmlErrorsKeepTheParsersPairAlsoFromAChildSkin) {
     EXPECT_FALSE(GetSkinErrorText(e).empty());
 }
 
+TEST(SkinLoader, FitToChildrenNestsAtMostSixteenDeep) {
+    auto nested = [](int depth) {
+        std::wstring xml;
+        for (int i = 0; i < depth; ++i) xml += L"<Static Align=\"left\" Width=\"fit2child\">\n";
+        xml += L"<Static Align=\"left\" Width=\"10\"/>";
+        for (int i = 0; i < depth; ++i) xml += L"</Static>";
+        return SkinXml(xml);
+    };
+    SkinHost h;
+    ASSERT_TRUE(h.LoadXml(nested(16)));
+    h.skin->Unload(false);
+    // Each level measures its subtree again: a deeper chain would take
+    // exponential time.
+    EXPECT_FALSE(h.LoadXml(nested(17)));
+    EXPECT_EQ(h.Error().error.code, kSkinErrPropertyValue);
+    EXPECT_EQ(h.Error().detail, L"Width");
+    EXPECT_EQ(h.Error().second, L"fit2child");
+    EXPECT_EQ(h.Error().line, 17);
+}
+
 TEST(SkinLoader, MissingSourceAndMissingFile) {
     SkinHost h;
     const std::wstring missing = h.dir.file(L"nothing");
