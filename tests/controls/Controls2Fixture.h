@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "controls/XSelectionSlider.h"
 #include "controls/XSlider.h"
 #include "controls/XWindow.h"
 #include "skin/XSkinMessages.h"
@@ -23,6 +24,9 @@ AControlBase* MakeControl(void*, XXSkin* skin) {
 inline void RegisterControls2Tags(XXSkin& skin) {
     skin.RegisterCustomTag(L"Window", MakeControl<XWindow>, nullptr);
     skin.RegisterCustomTag(L"Slider", MakeControl<XSlider>, nullptr);
+#ifndef NF_SETUP_BUILD
+    skin.RegisterCustomTag(L"SelectionSlider", MakeControl<XSelectionSlider>, nullptr);
+#endif
 }
 
 class Host : public skintest::SkinHost {
