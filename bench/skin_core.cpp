@@ -1,0 +1,152 @@
+// The skin root: loading a skin of about 200 controls from a folder and from
+// a zip (first load and reload), a full repaint of a 1920 x 1080 skin through
+// WM_PAINT against a bare BitBlt, mouse-move routing with hover over 200
+// controls, a burst of 1,000 invalidations, and a layout pass over 200 and
+// 2,000 controls.
+#include <cstdio>
+#include <string>
+
+#include "bench/BenchUtil.h"
+#include "skin/XSkinMessages.h"
+#include "tests/skin/SkinStubControls.h"
+#include "tests/skin/SkinZipWriter.h"
+
+namespace {
+
+using skintest::RegisterStubTags;
+
+// rows x (1 + perRow) controls under one background.
+std::wstring GridSkin(int rows, int perRow) {
+    std::wstring body = L"<Static Align=\"client\" StubColor=\"#203040\">";
+    for (int r = 0; r < rows; ++r) {
+        body += L"<Static Align=\"top\" Height=\"" + std::to_wstring(1000 / rows) + L"\" StubColor=\"#304050\">";
+        for (int c = 0; c < perRow; ++c) {
+            body += L"<Button ID=\"C" + std::to_wstring(r * perRow + c) + L"\" Align=\"left\" Width=\"" +
+                    std::to_wstring(1800 / perRow) + L"\" StubColor=\"#" + (c % 2 ? L"a0b0c0" : L"c0b0a0") + L"\"" +
+                    (c % 3 == 0 ? L" Text=\"Item\"" : L"") + (c % 7 == 0 ? L" Alpha=\"200\"" : L"") + L"/>";
+        }
+        body += L"</Static>";
+    }
+    body += L"</Static>";
+    return L"<XSkin><Head><Style TooltipStyle=\"hide\"/></Head><Body>" + body + L"</Body></XSkin>";
+}
+
+std::string Utf8(const std::wstring& text) {
+    std::string out(text.size() * 3 + 1, '\0');
+    out.resize(static_cast<size_t>(::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                                         out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
+    return out;
+}
+
+void WriteFile(const std::wstring& path, const std::string& bytes) {
+    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    ::CloseHandle(f);
+}
+
+HWND MakeHost(int w, int h) {
+    WNDCLASSEXW wc{sizeof(wc)};
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"NfBenchSkinHost";
+    ::RegisterClassExW(&wc);
+    HWND host = ::CreateWindowExW(0, L"NfBenchSkinHost", L"bench", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
+    return host;
+}
+
+void Drain() {
+    MSG m;
+    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&m);
+}
+
+bool Load(XXSkin& skin, HWND host, const std::wstring& source) {
+    skin.Unload(false);
+    RegisterStubTags(skin);
+    XSkinCreateParam params;
+    return skin.LoadFromFileMan(nullptr, host, source.c_str(), L"Skin.xml", L"", params);
+}
+
+}  // namespace
+
+int main() {
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"nf_bench_skin_core";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::string xml = Utf8(GridSkin(20, 9));
+    WriteFile(folder + L"\\Skin.xml", xml);
+    const std::wstring zip = std::wstring(temp) + L"nf_bench_skin_core.zip";
+    WriteFile(zip, skintest::BuildZip({{"Skin.xml", xml}}).bytes);
+
+    HWND host = MakeHost(1920, 1080);
+    {
+        XXSkin skin;
+        for (const auto& source : {folder, zip}) {
+            const double first = bench::BestOf(1, [&] { Load(skin, host, source); });
+            const double again = bench::BestOf(10, [&] { Load(skin, host, source); });
+            std::printf("load 200 controls from %s: first %.2f ms, reload %.2f ms\n",
+                        source == zip ? "zip" : "folder", first * 1e3, again * 1e3);
+        }
+        skin.Resize(1920, 1080, true);
+        Drain();
+
+        // Full repaint through WM_PAINT against one BitBlt of a same-size DIB.
+        const double redraw = bench::BestOf(20, [&] {
+            skin.RedrawAll();
+            ::UpdateWindow(host);
+        });
+        XBitmap plain;
+        plain.Create(1920, 1080, 32);
+        plain.Fill(0xFF808080u);
+        const double blit = bench::BestOf(20, [&] {
+            HDC dc = ::GetDC(host);
+            plain.BltToDC(dc, 0, 0, 0, 0);
+            ::ReleaseDC(host, dc);
+        });
+        std::printf("repaint 1920x1080: RedrawAll %.2f ms, bare BitBlt %.2f ms, ratio %.1f\n", redraw * 1e3,
+                    blit * 1e3, redraw / blit);
+
+        // Mouse moves across the grid: routing, hover, notifications, repaint.
+        const double moves = bench::BestOf(5, [&] {
+            for (int i = 0; i < 200; ++i) {
+                const int x = 10 + (i % 9) * 200, y = 10 + (i / 9) * 50;
+                ::SendMessageW(host, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+            }
+            Drain();
+        });
+        std::printf("mouse move over 200 controls: %.1f us per move\n", moves / 200 * 1e6);
+
+        // 1,000 invalidations of control rectangles, then one repaint.
+        std::vector<RECT> rects;
+        for (AControlBase* row : skin.children[0]->children)
+            for (AControlBase* c : row->children) rects.push_back(c->rect);
+        const double burst = bench::BestOf(10, [&] {
+            for (int i = 0; i < 1000; ++i) skin.Invalidate(rects[static_cast<size_t>(i) % rects.size()]);
+            skin.InvalidateControl();
+        });
+        std::printf("burst of 1,000 invalidations over %zu controls: %.2f ms\n", rects.size(), burst * 1e3);
+
+        const double layout200 = bench::BestOf(10, [&] {
+            skin.Resize(1900, 1070, true);
+            skin.Resize(1920, 1080, true);
+        });
+        std::printf("resize layout pass, 200 controls: %.2f ms\n", layout200 / 2 * 1e3);
+    }
+    {
+        WriteFile(folder + L"\\Skin.xml", Utf8(GridSkin(100, 19)));
+        XXSkin skin;
+        Load(skin, host, folder);
+        const double layout2000 = bench::BestOf(5, [&] {
+            skin.Resize(1900, 1070, true);
+            skin.Resize(1920, 1080, true);
+        });
+        std::printf("resize layout pass, 2,000 controls: %.2f ms\n", layout2000 / 2 * 1e3);
+    }
+    ::DestroyWindow(host);
+    ::DeleteFileW((folder + L"\\Skin.xml").c_str());
+    ::RemoveDirectoryW(folder.c_str());
+    ::DeleteFileW(zip.c_str());
+    return 0;
+}
