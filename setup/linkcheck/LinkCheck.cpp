@@ -6,6 +6,7 @@
 #include "setup/CSetupData.h"
 #include "setup/CrashReport.h"
 #include "setup/SetupFiles.h"
+#include "setup/SetupMessageLoop.h"
 #include "setup/SetupProcess.h"
 #include "setup/SetupRegistry.h"
 #include "setup/SetupShell.h"
@@ -33,6 +34,10 @@ int WindowRun(const std::wstring& argumentText) {
     std::vector<std::wstring> files;
     ListFiles(false, files, L"*");
     FitWindowToWorkArea(nullptr);
+    SetupLoopParams loop;
+    loop.accelerators = ::LoadAcceleratorsW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(109));
+    RunSetupMessageLoop(loop);
+    used += SetupExitCode(used, LoadRichEditLibrary() ? 1 : 0);
     return used + static_cast<int>(files.size());
 }
 }  // namespace
