@@ -134,6 +134,29 @@ TEST(SkinLoader, AnUnreadableControlIdFileFailsTheLoad) {
     EXPECT_EQ(h.Error().error.code, kSkinErrIdFile);
 }
 
+LRESULT CALLBACK RefuseSkinWindows(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        wchar_t name[32] = L"";
+        ::GetClassNameW(reinterpret_cast<HWND>(wParam), name, 32);
+        if (wcscmp(name, L"XSKIN_CLASS") == 0) return 1;
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(SkinLoader, AMessageWindowThatCannotBeMadeIsALoadError) {
+    SkinHost h;
+    h.Write(L"Skin.xml", SkinXml(L"<Static/>"));
+    HHOOK hook = ::SetWindowsHookExW(WH_CBT, RefuseSkinWindows, nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    const bool loaded = h.Load();
+    ::UnhookWindowsHookEx(hook);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(h.Error().error.code, kSkinErrInternal);
+    EXPECT_EQ(h.Error().detail, L"XSKIN_CLASS");
+    EXPECT_FALSE(GetSkinErrorText(h.Error()).empty());
+    EXPECT_TRUE(h.Load());  // and loads once the window can be made
+}
+
 TEST(SkinLoader, SecondLoadWithoutUnloadFailsAndKeepsTheRecord) {
     SkinHost h;
     ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static/>")));

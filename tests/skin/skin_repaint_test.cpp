@@ -105,6 +105,23 @@ TEST_F(Repaint, RightToLeftMirrorsTheDirtyRectangle) {
     EXPECT_EQ(drawn[0], (RECT{350, 20, 390, 60}));
 }
 
+TEST_F(Repaint, UnloadDropsTheQueuesAndPaintingFindsNoBuffer) {
+    ASSERT_TRUE(Load(L"<Button ID=\"IDM_X\" Menu=\"1\"/>"));
+    h.skin->Invalidate(RECT{10, 10, 50, 50});
+    h.skin->InvalidateAlign(h.Stub(L"back"));
+    h.skin->PostCommand(5);
+    h.skin->Unload(false);
+    EXPECT_EQ(h.skin->DirtyCount(), 0u);
+    EXPECT_EQ(h.skin->AlignQueueCount(), 0u);
+    EXPECT_EQ(h.skin->PopupOwner(), nullptr);
+    EXPECT_EQ(h.skin->NextMenuButton(), nullptr);
+    EXPECT_EQ(h.skin->composition.pixels, nullptr);
+    ::InvalidateRect(h.host, nullptr, FALSE);
+    ::UpdateWindow(h.host);  // the host subclass paints nothing now
+    MSG m;
+    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&m);
+}
+
 TEST_F(Repaint, NothingUnderTheRectangleInvalidatesNothing) {
     ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Align=\"fixed\" Left=\"0\" Top=\"0\" Width=\"10\" Height=\"10\"/>")));
     h.skin->InvalidateControl();
