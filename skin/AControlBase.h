@@ -17,6 +17,7 @@
 
 class XLayoutNode;
 class XSkinText;
+struct XSkinFontDesc;
 class XXmlNode;
 class XXSkin;
 struct XSkinCreateParam;
@@ -196,6 +197,7 @@ protected:
     // The "Cursor" attribute: a system cursor or a cursor file of the skin.
     void ReadCursor(const std::wstring& value);
     void InvalidateSelf();
+    bool SetFontFlag(int32_t XSkinFontDesc::*flag, int value);
     // Text measured as GetTextExtent does, wrapped to width (markup: the
     // renderer's wrap width); only the height is used.
     int WrappedTextHeight(int width);

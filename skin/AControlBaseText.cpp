@@ -117,14 +117,21 @@ void AControlBase::OnFontOrDpiChanged() {
     if (layoutNode && (layoutNode->spec.widthFitText || layoutNode->spec.heightFitText)) RelayoutText(layoutNode);
 }
 
-int AControlBase::SetBold(int bold) {
-    if (!text) return 0;
-    if ((text->GetFontDesc().bold != 0) == (bold != 0)) return 1;
+// Bold or underline of the plain text's fonts (markup keeps its own tags);
+// false when the value was already set.
+bool AControlBase::SetFontFlag(int32_t XSkinFontDesc::*flag, int value) {
+    if ((text->GetFontDesc().*flag != 0) == (value != 0)) return false;
     if (!text->GetStyle().markup) {
         XSkinFontDesc font = text->GetFontDesc();
-        font.bold = bold ? 1 : 0;
+        font.*flag = value ? 1 : 0;
         text->Init(skin, font, text->GetStyle(), params ? static_cast<int>(params->fontEngine) : 0);
     }
+    return true;
+}
+
+int AControlBase::SetBold(int bold) {
+    if (!text) return 0;
+    if (!SetFontFlag(&XSkinFontDesc::bold, bold)) return 1;
     if (layoutNode && (layoutNode->spec.widthFitText || layoutNode->spec.heightFitText)) {
         InvalidateSelf();
         RelayoutText(layoutNode);
@@ -141,12 +148,7 @@ int AControlBase::SetBold(int bold) {
 
 int AControlBase::SetUnderline(int underline) {
     if (!text) return 0;
-    if ((text->GetFontDesc().underline != 0) == (underline != 0)) return 1;
-    if (!text->GetStyle().markup) {
-        XSkinFontDesc font = text->GetFontDesc();
-        font.underline = underline ? 1 : 0;
-        text->Init(skin, font, text->GetStyle(), params ? static_cast<int>(params->fontEngine) : 0);
-    }
+    if (!SetFontFlag(&XSkinFontDesc::underline, underline)) return 1;
     Render(0);
     InvalidateSelf();
     return 1;

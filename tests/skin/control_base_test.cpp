@@ -6,6 +6,7 @@
 #include "foundation/XDpiApi.h"
 #include "foundation/XXmlDoc.h"
 #include "skin/XLayout.h"
+#include "skin/XSkinText.h"
 
 using namespace skintest;
 
@@ -118,6 +119,23 @@ TEST(ControlBase, FitToTextWidthFollowsTheText) {
     a->SetText(L"a much longer text");
     EXPECT_GT(a->layoutNode->spec.width, narrow);
     EXPECT_EQ(h.skin->AlignQueueCount(), 1u);
+}
+
+TEST(ControlBase, BoldFollowsTheFitToTextWidth) {
+    SkinHost h;
+    ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Name=\"a\" Align=\"left\" Width=\"fit2text\""
+                                  L" Text=\"Wide enough words\"/><Static Name=\"b\"/>")));
+    StubControl* a = h.Stub(L"a");
+    const float regular = a->layoutNode->spec.width;
+    EXPECT_EQ(a->SetBold(1), 1);
+    EXPECT_GT(a->layoutNode->spec.width, regular);
+    EXPECT_GT(a->rect.right - a->rect.left, static_cast<LONG>(regular));  // laid out and repainted at once
+    h.skin->InvalidateControl();
+    EXPECT_EQ(a->SetBold(1), 1);
+    EXPECT_EQ(h.skin->DirtyCount(), 0u);  // no change, nothing to repaint
+    EXPECT_EQ(a->SetUnderline(1), 1);
+    EXPECT_EQ(a->Text()->GetFontDesc().underline, 1);
+    EXPECT_EQ(h.Stub(L"b")->SetBold(1), 0);  // no text object
 }
 
 // Three overlapping children, the last on top, with the hit-test answers of
