@@ -30,6 +30,12 @@ configure() {  # dir arch [options]
 
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 
+# True when an X server answers on the display (its lock file alone may be stale).
+x_display_alive() {
+  local n=${1#:}
+  [ -e "/tmp/.X$n-lock" ] && kill -0 "$(tr -d ' ' < "/tmp/.X$n-lock")" 2>/dev/null
+}
+
 # Shared prefix and display for every developer's runs.
 wine_env() {
   . "$root/tools/wine-lib.sh"
@@ -38,12 +44,18 @@ wine_env() {
   (
     flock 8
     wine_prefix_prepare "$shared/prefix"
-    if ! { [ -f "$shared/display" ] && [ -e "/tmp/.X$(cut -c2- "$shared/display")-lock" ]; }; then
-      unset DISPLAY
-      xvfb_start
-      # keep this Xvfb for later runs
-      disown "$NF_XVFB_PID" 2>/dev/null || true
-      echo "$DISPLAY" > "$shared/display"
+    if ! { [ -f "$shared/display" ] && x_display_alive "$(cat "$shared/display")"; }; then
+      # A stale lock of a display that died would keep us from starting one.
+      [ -f "$shared/display" ] && rm -f "/tmp/.X$(cut -c2- "$shared/display")-lock"
+      # The shared display lives in a session of its own, so it outlives the
+      # shell (and process group) that happened to start it.
+      local n
+      for n in $(seq 160 199); do
+        [ -e "/tmp/.X$n-lock" ] && continue
+        setsid Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 8>&- 9>&- &
+        sleep 0.5
+        if [ -e "/tmp/.X$n-lock" ]; then echo ":$n" > "$shared/display"; break; fi
+      done
     fi
     if ! pgrep -f "wineserver -p" >/dev/null; then wine_server_start; fi
   ) 8>"$shared/lock"
