@@ -1,0 +1,203 @@
+// The sample skin from a folder and from a zip, laid out, painted into a
+// real window and read back through the window's DC.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "SampleSkin.h"
+
+using namespace skintest;
+
+namespace {
+
+class SampleSkinTest : public ::testing::TestWithParam<bool> {
+protected:
+    static void SetUpTestSuite() { files = new SampleSkinFiles(); }
+    static void TearDownTestSuite() {
+        delete files;
+        files = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(files->LoadLanguage()); }
+    void TearDown() override { GetLangTable().Clear(); }
+
+    static SampleSkinFiles* files;
+};
+SampleSkinFiles* SampleSkinTest::files = nullptr;
+
+// The window's pixels as its DC gives them, 32 bpp top-down (0x00RRGGBB).
+struct Capture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    COLORREF At(int x, int y) const {
+        const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+};
+
+Capture CaptureDC(HDC source, int width, int height) {
+    Capture c;
+    c.width = width;
+    c.height = height;
+    c.pixels.resize(static_cast<size_t>(width) * height);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC mem = ::CreateCompatibleDC(source);
+    HGDIOBJ old = ::SelectObject(mem, dib);
+    ::BitBlt(mem, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    ::GdiFlush();
+    for (size_t i = 0; i < c.pixels.size(); ++i) c.pixels[i] = static_cast<const uint32_t*>(bits)[i] & 0xFFFFFF;
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
+    ::DeleteObject(dib);
+    return c;
+}
+
+Capture CaptureWindow(HWND hwnd) {
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    HDC dc = ::GetDC(hwnd);
+    Capture c = CaptureDC(dc, client.right, client.bottom);
+    ::ReleaseDC(hwnd, dc);
+    return c;
+}
+
+Capture CaptureBuffer(XBitmap& buffer, int width, int height) {
+    HDC screen = ::GetDC(nullptr);
+    HDC mem = ::CreateCompatibleDC(screen);
+    HBITMAP target = ::CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = ::SelectObject(mem, target);
+    buffer.BltToDC(mem, 0, 0, 0, 0, width, height);
+    Capture c = CaptureDC(mem, width, height);
+    ::SelectObject(mem, old);
+    ::DeleteObject(target);
+    ::DeleteDC(mem);
+    ::ReleaseDC(nullptr, screen);
+    return c;
+}
+
+void ExpectNear(COLORREF actual, COLORREF expected, int tolerance, const char* what) {
+    EXPECT_NEAR(GetRValue(actual), GetRValue(expected), tolerance) << what;
+    EXPECT_NEAR(GetGValue(actual), GetGValue(expected), tolerance) << what;
+    EXPECT_NEAR(GetBValue(actual), GetBValue(expected), tolerance) << what;
+}
+
+// Points inside flat-coloured controls of the sample, with their colours.
+struct Probe {
+    const char* what;
+    POINT point;
+    COLORREF colour;
+};
+const Probe kProbes[] = {
+    {"grip", {394, 294}, RGB(0x80, 0x80, 0x80)},
+    {"close button", {385, 15}, RGB(0xC0, 0x30, 0x30)},
+    {"right column", {390, 150}, RGB(0x60, 0x60, 0x60)},
+    {"top-level item", {370, 40}, RGB(0xFF, 0xFF, 0x00)},
+    {"nested skin, top", {300, 230}, RGB(0x00, 0xC0, 0xC0)},
+    {"nested skin, button", {370, 230}, RGB(0xC0, 0x00, 0xC0)},
+    {"nested skin, bottom", {300, 270}, RGB(0xC0, 0xC0, 0x00)},
+    {"hard-fixed", {260, 50}, RGB(0x00, 0x80, 0x00)},
+    {"content", {150, 120}, RGB(0xFF, 0xFF, 0xFF)},
+};
+
+TEST_P(SampleSkinTest, LoadsEveryPartOfTheSample) {
+    SampleSkinHost h(*files);
+    ASSERT_TRUE(h.Load(GetParam())) << std::hex << h.skin->ErrorInfo().error.code << " "
+                                    << Utf8(h.skin->ErrorInfo().detail);
+    RECT window{};
+    ::GetWindowRect(h.host, &window);
+    EXPECT_EQ(window.right - window.left, 400);  // Head WindowSize
+    EXPECT_EQ(window.bottom - window.top, 300);
+
+    // Ids from the control-ID file; "$" texts from the language file.
+    EXPECT_EQ(h.Stub(L"close")->common.id, 1001u);
+    EXPECT_EQ(h.Stub(L"check")->common.id, 1003u);
+    EXPECT_EQ(h.Stub(L"title")->GetText(), L"Sample window");
+    EXPECT_EQ(h.Stub(L"close")->common.tooltip, L"Close the window\nwith this button");
+    // Data goes to its parent; a hidden item keeps no area.
+    EXPECT_EQ(h.Stub(L"side")->data.size(), 2u);
+    EXPECT_FALSE(h.Stub(L"tile3")->IsVisible());
+    // Images from the source, including the SVG.
+    for (const wchar_t* name : {L"titlebar", L"icon", L"side", L"strip"}) {
+        auto* stub = dynamic_cast<ImageStub*>(h.Stub(name));
+        ASSERT_NE(stub, nullptr);
+        EXPECT_TRUE(stub->image) << Utf8(name);
+    }
+    // The nested skin is a control of the parent, found by its id too.
+    AControlBase* nested = FindByName(h.skin.get(), L"nested");
+    ASSERT_NE(nested, nullptr);
+    ASSERT_NE(nested->AsSkin(), nullptr);
+    EXPECT_TRUE(nested->AsSkin()->IsChildSkin());
+    EXPECT_EQ(h.skin->Ids().FindControl(1004), nested);
+    ASSERT_NE(h.Stub(L"childButton"), nullptr);
+    EXPECT_EQ(h.Stub(L"childButton")->rect.right, 380);
+
+    // Places of a few align kinds in a 400 x 300 window.
+    const RECT close = h.Stub(L"close")->rect, grip = h.Stub(L"grip")->rect, side = h.Stub(L"side")->rect;
+    EXPECT_EQ(close.right, 400);
+    EXPECT_EQ(grip.right, 400);
+    EXPECT_EQ(grip.bottom, 300);
+    EXPECT_EQ(side.right - side.left, 100);  // 25 %
+    EXPECT_EQ(h.Stub(L"half")->rect.left, 110);
+}
+
+TEST_P(SampleSkinTest, TheWindowShowsTheRootBufferAndTheStubColours) {
+    SampleSkinHost h(*files);
+    ASSERT_TRUE(h.Load(GetParam()));
+    const Capture screen = CaptureWindow(h.host);
+    const Capture buffer = CaptureBuffer(h.skin->composition, 400, 300);
+    int differing = 0;
+    for (size_t i = 0; i < screen.pixels.size(); ++i) differing += screen.pixels[i] != buffer.pixels[i];
+    EXPECT_EQ(differing, 0);
+    for (const Probe& p : kProbes) ExpectNear(screen.At(p.point.x, p.point.y), p.colour, 0, p.what);
+    // Red at alpha 128 over white: c = (s * a + d * (255 - a)) / 255.
+    const int g = (0 * 128 + 255 * 127) / 255;
+    ExpectNear(screen.At(150, 80), RGB(255, g, g), 1, "half-transparent");
+}
+
+TEST_P(SampleSkinTest, RightToLeftMirrorsThePicture) {
+    Capture ltr, rtl;
+    {
+        SampleSkinHost h(*files);
+        ASSERT_TRUE(h.Load(GetParam()));
+        ltr = CaptureWindow(h.host);
+    }
+    {
+        SampleSkinHost h(*files);
+        h.params.rtl = 1;
+        ASSERT_TRUE(h.Load(GetParam()));
+        rtl = CaptureWindow(h.host);
+        EXPECT_EQ(h.Stub(L"close")->rect.left, 0);
+    }
+    for (const Probe& p : kProbes) {
+        EXPECT_EQ(rtl.At(399 - p.point.x, p.point.y), ltr.At(p.point.x, p.point.y)) << p.what;
+        ExpectNear(rtl.At(399 - p.point.x, p.point.y), p.colour, 0, p.what);
+    }
+}
+
+TEST_P(SampleSkinTest, DarkModeTakesTheDVariants) {
+    SampleSkinHost h(*files);
+    h.params.darkMode = 1;
+    ASSERT_TRUE(h.Load(GetParam()));
+    EXPECT_EQ(h.Stub(L"background")->colour, 0x101010u);
+}
+
+TEST_P(SampleSkinTest, AWindowSizedToItsFirstTopChild) {
+    SampleSkinHost h(*files);
+    ASSERT_TRUE(h.Load(GetParam(), L"SkinFit.xml"));
+    RECT window{};
+    ::GetWindowRect(h.host, &window);
+    EXPECT_EQ(window.right - window.left, 300);
+    EXPECT_EQ(window.bottom - window.top, 80);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SampleSkinTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Zip" : "Folder"; });
+
+}  // namespace
