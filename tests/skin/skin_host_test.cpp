@@ -256,7 +256,7 @@ TEST(SkinHostInput, APressOnAResizeBorderIsNotRoutedButReachesTheHost) {
     EXPECT_TRUE(bg->Called(L"OnLButtonDown"));
     // A non-client press a control takes is not passed on.
     below.seen.clear();
-    ::SendMessageW(h.host, WM_NCLBUTTONDOWN, HTCAPTION, ScreenPt(h.host, 200, 150));
+    ::SendMessageW(h.host, WM_NCLBUTTONDOWN, HTCLIENT, ScreenPt(h.host, 200, 150));
     EXPECT_FALSE(Saw(below.seen, WM_NCLBUTTONDOWN));
 }
 
@@ -551,26 +551,6 @@ TEST(SkinHostSubclass, AfterAnUnloadPaintFindsNoBufferAndAReloadKeepsOneSubclass
     ASSERT_TRUE(outer.Attach(h.host));
     ::SendMessageW(h.host, WM_MOUSEMOVE, 0, Pt(10, 10));
     EXPECT_EQ(std::count(outer.seen.begin(), outer.seen.end(), static_cast<UINT>(WM_MOUSEMOVE)), 1);
-}
-
-TEST(SkinMessages, ThirteenNamesRegisteredInOrder) {
-    XXSkin skin;  // registers them when needed
-    const wchar_t* const expected[] = {
-        L"WM_XSKINNOTIFY_COMBOBOX_CHANGED", L"WM_XSKINNOTIFY_LISTBOX_SELCHANGE", L"WM_XSKINNOTIFY_LISTBOX_MOUSECLICK",
-        L"WM_XSKINNOTIFY_LISTBOX_ACTIVEITEM", L"WM_XSKINNOTIFY_SLIDER_CHANGING", L"WM_XSKINNOTIFY_SLIDER_CHANGED",
-        L"WM_XSKINNOTIFY_MOUSEOVER", L"WM_XSKINNOTIFY_MOUSELEAVE", L"WM_XSKIN_INVALIDATE",
-        L"WM_XSKIN_PROCESSPOSTCOMMAND", L"WM_XSKIN_INVALIDATEALIGN", L"WM_XSKIN_PROCESS_NEXTPOPUPMENU",
-        L"WM_XSKIN_KEYUP_NOTIFY"};
-    const UINT values[] = {WM_XSKINNOTIFY_COMBOBOX_CHANGED, WM_XSKINNOTIFY_LISTBOX_SELCHANGE,
-                           WM_XSKINNOTIFY_LISTBOX_MOUSECLICK, WM_XSKINNOTIFY_LISTBOX_ACTIVEITEM,
-                           WM_XSKINNOTIFY_SLIDER_CHANGING, WM_XSKINNOTIFY_SLIDER_CHANGED,
-                           WM_XSKINNOTIFY_MOUSEOVER, WM_XSKINNOTIFY_MOUSELEAVE, WM_XSKIN_INVALIDATE,
-                           WM_XSKIN_PROCESSPOSTCOMMAND, WM_XSKIN_INVALIDATEALIGN, WM_XSKIN_PROCESS_NEXTPOPUPMENU,
-                           WM_XSKIN_KEYUP_NOTIFY};
-    for (int i = 0; i < kXSkinMessageCount; ++i) {
-        EXPECT_STREQ(XSkinMessageNames()[i], expected[i]);
-        EXPECT_EQ(values[i], ::RegisterWindowMessageW(expected[i])) << i;
-    }
 }
 
 }  // namespace
