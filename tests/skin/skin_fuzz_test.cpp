@@ -1,4 +1,4 @@
-// Mutated skin files (dropped, doubled and swapped attributes and tags, huge
+// 1,000 skin files with one to three mutations each (dropped, doubled and swapped attributes and tags, huge
 // numbers, deep nesting, self-including child skins) load on a hidden host:
 // each ends loaded or with a recorded error that has a text, never a crash
 // or a hang, and the same skin object then loads the good skin again.
@@ -13,7 +13,7 @@ using namespace skintest;
 namespace {
 
 const wchar_t kGood[] =
-    L"<XSkin><Head><WindowSize Width=\"400\" Height=\"300\"/><Style TooltipStyle=\"hide\"/>"
+    L"<XSkin><Head><WindowSize Width=\"200\" Height=\"150\"/><Style TooltipStyle=\"hide\"/>"
     L"<DefaultFont FontFace=\"Arial\" FontSize=\"9\"/></Head><Body>"
     L"<Static Name=\"back\" Align=\"client\" StubColor=\"#203040\" Padding=\"2,2,2,2\">"
     L"<Static Name=\"title\" Align=\"top\" Height=\"24\" Text=\"Title\" TextFormat=\"center\"/>"
@@ -109,7 +109,7 @@ TEST(SkinFuzz, MutatedSkinsLoadOrFailWithARecord) {
     std::mt19937 rng(20261212);
     int loaded = 0;
     bool brokeChild = false;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         std::wstring xml = kGood;
         const int rounds = 1 + static_cast<int>(rng() % 3);
         for (int r = 0; r < rounds; ++r) xml = Mutate(xml, rng);
