@@ -156,6 +156,10 @@ public:
     int Dpi() const;
     // The next "NonameControl-%d" number (process-wide, from 1).
     static int NextNonameNumber();
+    // A weak reference that expires when the control is destroyed: a caller
+    // that hands control to outside code (a host's WM_COMMAND) checks it
+    // before touching the control again.
+    std::weak_ptr<void> Liveness() const { return liveness_; }
 
     // ---- Fields (public: the skin, the layout and the controls read them) ----
     volatile LONG refCount = 0;
@@ -183,6 +187,9 @@ public:
     // Whether the cursor came from a skin file (shared system cursors are
     // never destroyed).
     uint8_t ownsCursor = 0;
+
+private:
+    std::shared_ptr<int> liveness_ = std::make_shared<int>(0);
 
 protected:
     // Grows the buffers for the current rectangle.

@@ -46,6 +46,8 @@ public:
     bool Init(IXSkinContext* control, const XSkinFontDesc& font, const XSkinTextStyle& style, int engine);
     // New text for both markup renderers (no bracket conversion here).
     void SetText(const std::wstring& text);
+    // The DT_ format flags ("TextFormat") from now on.
+    void SetFormat(UINT format) { style_.format = format; }
 
     int Draw(XBitmap& dest, const RECT& box, const RECT* clip, const RECT& padding, bool enabled, bool hover,
              BYTE alpha, bool rtl);

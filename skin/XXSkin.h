@@ -258,6 +258,7 @@ public:
     AControlBase* NextMenuButton() const { return nextMenuButton_; }
     // The window region a region control builds; applied at the next resize.
     void SetPendingRegion(HRGN region);
+    HRGN PendingRegion() const { return pendingRegion_; }
     void SetTooltipsEnabled(bool enabled) { tooltipsEnabled_ = enabled ? 1 : 0; }
 
     // Test seams: the rectangle handed to InvalidateRect of the host, and

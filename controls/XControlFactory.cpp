@@ -1,0 +1,53 @@
+// The standard-tag table.
+#include "controls/XControlFactory.h"
+
+#include <cwchar>
+#include <iterator>
+
+#include "controls/XButton.h"
+#include "controls/XCheckBox.h"
+#include "controls/XGroupBox.h"
+#include "controls/XProgress.h"
+#include "controls/XStatic.h"
+#include "skin/XXSkin.h"
+#ifndef NF_SETUP_BUILD
+#include "controls/XRegion.h"
+#include "controls/XSplitter.h"
+#endif
+
+namespace {
+
+template <class Control>
+AControlBase* Make(XSkinCreateParam* params) {
+    return new Control(params);
+}
+
+struct TagRow {
+    const wchar_t* tag;
+    AControlBase* (*make)(XSkinCreateParam* params);
+};
+
+// The setup program knows only its own ten tags (ChildSkin is the engine's).
+constexpr TagRow kTags[] = {
+    {L"Static", Make<XStatic>},
+    {L"Button", Make<XButton>},
+    {L"CheckBox", Make<XCheckBox>},
+    {L"Progress", Make<XProgress>},
+    {L"GroupBox", Make<XGroupBox>},
+#ifndef NF_SETUP_BUILD
+    {L"Region", Make<XRegion>},
+    {L"Splitter", Make<XSplitter>},
+#endif
+};
+
+}  // namespace
+
+AControlBase* CreateStandardControl(const wchar_t* tag, XXSkin* skin) {
+    if (!tag || !skin) return nullptr;
+    for (const TagRow& row : kTags) {
+        if (std::wcscmp(tag, row.tag) == 0) return row.make(&skin->Params());
+    }
+    return nullptr;
+}
+
+void InstallSkinControls() { SetSkinStandardTagFactory(CreateStandardControl); }

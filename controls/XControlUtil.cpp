@@ -1,0 +1,97 @@
+// Pieces the skinned controls share (see the header).
+#include "controls/XControlUtil.h"
+
+#include <cwchar>
+
+#include "image/XBitmap.h"
+#include "skin/AControlBase.h"
+#include "skin/XSkinBitmap.h"
+#include "skin/XSkinCreateParam.h"
+#include "skin/XSkinError.h"
+#include "skin/XSkinFileMan.h"
+#include "skin/XSkinText.h"
+#include "skin/XXSkin.h"
+#if __has_include("skin/XShadowWindow.h")
+#include "skin/XShadowWindow.h"
+#define NF_HAVE_SHADOW_WINDOW 1
+#endif
+
+uint32_t DefaultClearValue(const XSkinCreateParam* params) {
+    if (params && params->layeredComposition && !params->rootAsLayer) return 0;
+    return 0xFFFFFFFFu;
+}
+
+std::shared_ptr<XSkinBitmap> LoadControlImage(AControlBase& control, const std::wstring& name, int kind,
+                                              int scaleForDpi, uint32_t background, int line, int column,
+                                              int keepDepth) {
+    XXSkin* skin = control.Skin();
+    XSkinFileMan* files = skin ? skin->FileMan().get() : nullptr;
+    if (!files) {
+        control.ReportError(kSkinErrFileOpen, L"Image", name.c_str(), line, column);
+        return nullptr;
+    }
+    XBitmapDecodeParam decode = GetSkinBitmapDecodeOptions();
+    decode.colourWord = background;
+    auto image = files->LoadBitmap(name.c_str(), keepDepth, kind, scaleForDpi, decode);
+    if (!image) {
+        const uint32_t code = files->LastError().code ? files->LastError().code : kSkinErrFileOpen;
+        control.ReportError(code, L"Image", name.c_str(), line, column);
+        return nullptr;
+    }
+#ifdef NF_SETUP_BUILD
+    // This build's file manager leaves the strip and frame sizes to the control.
+    if (kind == 1 && image->width % 4 != 0) {
+        control.ReportError(kSkinErrImageSize4, L"Image", name.c_str(), line, column);
+        return nullptr;
+    }
+    const bool badFrame = (kind == 2 && (image->width % 3 != 0 || image->height % 3 != 0)) ||
+                          (kind == 3 && image->width % 3 != 0) || (kind == 4 && image->height % 3 != 0);
+    if (badFrame) {
+        control.ReportError(kSkinErrImageSize3, L"Image", name.c_str(), line, column);
+        return nullptr;
+    }
+#endif
+    return image;
+}
+
+void DrawControlBorder(const AControlBase& control, XBitmap& target, int w, int h) {
+    if (control.common.borderWidth == 0 || w <= 0 || h <= 0) return;
+    const RECT frame{0, 0, w - 1, h - 1};
+    target.DrawRoundFrame(frame, control.common.borderColor, control.common.borderRound);
+    target.ClearRoundCorners(frame, 0, control.common.borderRound);
+}
+
+void RerenderAfterResize(AControlBase& control, int oldWidth, int oldHeight) {
+    if (control.empty || control.IsEmptyRect()) return;
+    const int w = control.rect.right - control.rect.left, h = control.rect.bottom - control.rect.top;
+    if ((w != oldWidth || h != oldHeight) && control.IsVisible()) control.Render(0);
+}
+
+int ReadInt(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
+
+void SetTextFormat(XSkinText& text, UINT format) { text.SetFormat(format); }
+
+void MakeFocusWindow(AControlBase& control) {
+#ifdef NF_HAVE_SHADOW_WINDOW
+    XXSkin* skin = control.Skin();
+    if (!skin || !control.params || control.params->keyboardMode == 0 || !skin->HostWindow()) return;
+    control.focusWindow = ShadowWindow::Make(skin->HostWindow(), control.rect, &control);
+#else
+    (void)control;
+#endif
+}
+
+namespace {
+
+// The script host may not be part of every build of the engine yet.
+template <class Skin>
+bool RunScriptIfHosted(Skin& skin, const std::wstring& script) {
+    if constexpr (requires { skin.DoScript(script.c_str()); })
+        return skin.DoScript(script.c_str());
+    else
+        return false;
+}
+
+}  // namespace
+
+bool RunSkinScript(XXSkin& skin, const std::wstring& script) { return RunScriptIfHosted(skin, script); }

@@ -1,0 +1,47 @@
+#pragma once
+// Small pieces the skinned controls share: image loading with the controls'
+// error reports, the default clear value, the border, re-rendering after a
+// resize, the focus window and running a click script.
+#include <windows.h>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class AControlBase;
+class XBitmap;
+class XSkinBitmap;
+class XSkinText;
+class XXSkin;
+struct XSkinCreateParam;
+
+// The skin's default control background: 0 (transparent) under layered
+// composition without a layered root, else opaque white.
+uint32_t DefaultClearValue(const XSkinCreateParam* params);
+
+// A control image through the skin's file manager (kind as LoadBitmap takes
+// it; 1 checks the four-state width, 2 to 4 the three-part sizes in the
+// setup build). Null with the error reported on "Image": the file manager's
+// error, else 0xBADB302 (0xBADB305 / 0xBADB304 for a wrong size).
+std::shared_ptr<XSkinBitmap> LoadControlImage(AControlBase& control, const std::wstring& name, int kind,
+                                              int scaleForDpi, uint32_t background, int line, int column,
+                                              int keepDepth = 0);
+
+// The one-pixel rounded outline of BorderWidth over (0, 0, w, h) and the
+// corners outside it cleared; nothing without a border.
+void DrawControlBorder(const AControlBase& control, XBitmap& target, int w, int h);
+
+// Render again when the size changed and the control has something to draw.
+void RerenderAfterResize(AControlBase& control, int oldWidth, int oldHeight);
+
+int ReadInt(const std::wstring& text);
+
+// The text object's format flags.
+void SetTextFormat(XSkinText& text, UINT format);
+
+// In keyboard modes 1 and 2 a tab-stop control gets a focus window over its
+// rectangle in the host window; without one it simply has none.
+void MakeFocusWindow(AControlBase& control);
+
+// Runs a script text through the skin's script host; false when it has none
+// or the script fails.
+bool RunSkinScript(XXSkin& skin, const std::wstring& script);

@@ -1,0 +1,107 @@
+// The progress bar.
+#include "controls/XProgress.h"
+
+#include <algorithm>
+
+#include "controls/XControlUtil.h"
+#include "foundation/XXmlNode.h"
+#include "skin/XLayout.h"
+#include "skin/XSkinCreateParam.h"
+#include "skin/XSkinDrawMode.h"
+#include "skin/XSkinError.h"
+
+XProgress::XProgress(XSkinCreateParam* createParams) : AControlBase(createParams) {}
+
+XProgress::~XProgress() {
+    content.Destroy();
+    composition.Destroy();
+}
+
+int XProgress::SetRect(const RECT* newRect) {
+    const int oldW = rect.right - rect.left, oldH = rect.bottom - rect.top;
+    const int result = AControlBase::SetRect(newRect);
+    RerenderAfterResize(*this, oldW, oldH);
+    return result;
+}
+
+void XProgress::Reset() {
+    AControlBase::Reset();
+    back_.reset();
+    front_.reset();
+    scratch_.Destroy();
+    drawType_ = 0;
+    min_ = max_ = pos_ = 0;
+}
+
+bool XProgress::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
+    if (!AControlBase::LoadAttributes(element, spec)) return false;
+    empty = 0;
+    if (!element) return true;
+    const XSkinCreateParam& p = *params;
+    std::wstring v;
+    auto read = [&](const wchar_t* name) { return p.ReadAttribute(element, name, &v); };
+    const uint32_t background = 0;
+    if (read(L"BackImage") && !v.empty()) {
+        back_ = LoadControlImage(*this, v, 0, 1, background, element->line, element->column);
+        if (!back_) return false;
+    }
+    if (read(L"FrontImage") && !v.empty()) {
+        front_ = LoadControlImage(*this, v, 0, 1, background, element->line, element->column);
+        if (!front_) return false;
+    }
+    if (read(L"ImageType") && !ParseImageDrawMode(v.c_str(), &drawType_)) {
+        ReportError(kSkinErrPropertyValue, L"ImageType", v.c_str(), element->line, element->column);
+        return false;
+    }
+    if (spec) {
+        const int w = std::max(back_ ? back_->width : 0, front_ ? front_->width : 0);
+        const int h = std::max(back_ ? back_->height : 0, front_ ? front_->height : 0);
+        if (spec->align != kAlignTop && spec->align != kAlignBottom && spec->width == -1.0f)
+            spec->width = static_cast<float>(w);
+        if (spec->align != kAlignLeft && spec->align != kAlignRight && spec->height == -1.0f)
+            spec->height = static_cast<float>(h);
+    }
+    if (read(L"Min")) min_ = ReadInt(v);
+    if (read(L"Max")) max_ = ReadInt(v);
+    if (read(L"Pos")) pos_ = ReadInt(v);
+    return true;
+}
+
+int XProgress::FillWidth(int w, int64_t minimum, int64_t maximum, int64_t pos) {
+    if (minimum == maximum || w <= 0) return 0;
+#ifdef NF_SETUP_BUILD
+    // Rounded half away from zero as MulDiv does, in 64 bits so that a range
+    // wider than an int does not overflow.
+    int64_t num = static_cast<int64_t>(w) * (pos - minimum), den = maximum - minimum;
+    if (den < 0) num = -num, den = -den;
+    const int64_t fill = (num >= 0 ? 2 * num + den : 2 * num - den) / (2 * den);
+#else
+    const int64_t fill = static_cast<int64_t>(w) * (pos - minimum) / (maximum - minimum);
+#endif
+    // A position before Min is an empty bar, not "up to the edge".
+    return static_cast<int>(std::clamp<int64_t>(fill, 0, w));
+}
+
+int XProgress::Render(int) {
+    if (!content.pixels) return 0;
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    content.FillRect(RECT{0, 0, w, h}, 0);
+    if (w <= 0 || h <= 0) return 1;
+    if (back_) DrawBitmapByMode(drawType_, *back_, content, w, h);
+    if (!front_) return 1;
+    if (scratch_.width != w || scratch_.height != h) {
+        if (!scratch_.Create(w, h, 32)) return 1;
+    }
+    scratch_.Fill(0);
+    DrawBitmapByMode(drawType_, *front_, scratch_, w, h);
+    const int fill = FillWidth(w, min_, max_, pos_);
+    if (fill > 0) scratch_.DrawTo(content, 0, 0, 0, 0, fill, h);
+    return 1;
+}
+
+void XProgress::SetPos(int64_t pos) {
+    if (pos == pos_) return;
+    pos_ = pos;
+    Render(0);
+    InvalidateSelf();
+}

@@ -1,0 +1,69 @@
+// The window-shape region control.
+#ifndef NF_SETUP_BUILD
+#include "controls/XRegion.h"
+
+#include "controls/XControlUtil.h"
+#include "foundation/XXmlNode.h"
+#include "skin/XSkinBitmap.h"
+#include "skin/XSkinCreateParam.h"
+#include "skin/XXSkin.h"
+
+XRegion::XRegion(XSkinCreateParam* createParams) : AControlBase(createParams) {}
+
+XRegion::~XRegion() { DeleteRegion(); }
+
+void XRegion::DeleteRegion() {
+    if (region_) ::DeleteObject(region_);
+    region_ = nullptr;
+}
+
+void XRegion::Reset() {
+    AControlBase::Reset();
+    DeleteRegion();
+    x_ = y_ = 0;
+    rectangle_ = 0;
+}
+
+bool XRegion::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
+    empty = 1;
+    std::wstring name;
+    if (element && params->ReadAttribute(element, L"Image", &name) && !name.empty()) {
+        auto image = LoadControlImage(*this, name, 0, 1, 0, element->line, element->column, 1);
+        if (!image) return false;
+        DeleteRegion();
+        // The fully transparent pixels, in image coordinates.
+        if (image->bpp == 32) region_ = image->CreateAlphaRegion();
+        if (spec) {
+            spec->width = static_cast<float>(image->width);
+            spec->height = static_cast<float>(image->height);
+            spec->alwaysSetRect = 1;
+        }
+    } else {
+        rectangle_ = 1;
+    }
+    x_ = y_ = 0;
+    return AControlBase::LoadAttributes(element, spec);
+}
+
+int XRegion::SetRect(const RECT* newRect) {
+    const int result = AControlBase::SetRect(newRect);
+    if (rectangle_) {
+        DeleteRegion();
+        region_ = ::CreateRectRgnIndirect(&rect);
+    } else if (region_ && (rect.left != x_ || rect.top != y_)) {
+        ::OffsetRgn(region_, rect.left - x_, rect.top - y_);
+        x_ = rect.left;
+        y_ = rect.top;
+    }
+    XXSkin* top = skin ? skin->TopSkin() : nullptr;
+    if (!top || top->IsEmptyRect() || !region_) return result;
+    HRGN pending = top->PendingRegion();
+    if (!pending) {
+        pending = ::CreateRectRgn(0, 0, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top);
+        if (!pending) return result;
+        top->SetPendingRegion(pending);
+    }
+    ::CombineRgn(pending, pending, region_, RGN_XOR);
+    return result;
+}
+#endif

@@ -1,0 +1,95 @@
+// The splitter.
+#ifndef NF_SETUP_BUILD
+#include "controls/XSplitter.h"
+
+#include <algorithm>
+
+#include "skin/XLayout.h"
+#include "skin/XSkinCursor.h"
+#include "skin/XXSkin.h"
+
+namespace {
+
+XSplitter::CursorPosHook g_cursorPos = nullptr;
+
+BOOL CursorPos(POINT* point) { return g_cursorPos ? g_cursorPos(point) : ::GetCursorPos(point); }
+
+}  // namespace
+
+void XSplitter::SetCursorPosHookForTest(CursorPosHook hook) { g_cursorPos = hook; }
+
+XSplitter::XSplitter(XSkinCreateParam* createParams) : XStatic(createParams) {}
+
+bool XSplitter::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
+    if (!XStatic::LoadAttributes(element, spec)) return false;
+    const int align = spec ? spec->align : kAlignNone;
+    const wchar_t* cursor = nullptr;
+    if (align == kAlignTop || align == kAlignBottom) cursor = L"IDC_SIZENS";
+    else if (align == kAlignLeft || align == kAlignRight) cursor = L"IDC_SIZEWE";
+    if (cursor) {
+        DestroyCursor();
+        common.cursor = ParseCursor(cursor, skin ? skin->FileMan().get() : nullptr);
+        ownsCursor = 0;
+    }
+    common.enabled = 1;
+    return true;
+}
+
+int XSplitter::OnLButtonDown(POINT, int) {
+    CursorPos(&press_);
+    CaptureMouse();
+    if (parent && parent->layoutNode) {
+        const XAlignSpec& s = parent->layoutNode->spec;
+        startWidth_ = s.width >= 0 ? static_cast<int32_t>(s.width) : parent->rect.right - parent->rect.left;
+        startHeight_ = s.height >= 0 ? static_cast<int32_t>(s.height) : parent->rect.bottom - parent->rect.top;
+    }
+    return 1;
+}
+
+int XSplitter::ClampSize(int size, float minimum, float maximum, int container) {
+    const float limit = maximum < 0 ? static_cast<float>(container) + maximum
+                                    : std::min(static_cast<float>(container), maximum);
+    return static_cast<int>(std::min(limit, std::max(static_cast<float>(size), minimum)));
+}
+
+int XSplitter::OnMouseMove(POINT point, int nonClient) {
+    XStatic::OnMouseMove(point, nonClient);
+    if (!capture || !parent || !parent->layoutNode || !parent->layoutNode->parent) return 0;
+    XLayoutNode* node = parent->layoutNode;
+    const RECT& box = node->parent->rect;
+    const int containerW = box.right - box.left, containerH = box.bottom - box.top;
+    POINT now{};
+    CursorPos(&now);
+    const int dx = press_.x - now.x, dy = press_.y - now.y;
+    XAlignSpec& s = node->spec;
+    switch (s.align) {
+    case kAlignLeft:
+        s.width = static_cast<float>(ClampSize(startWidth_ - dx, s.minWidth, s.maxWidth, containerW));
+        break;
+    case kAlignRight:
+        s.width = static_cast<float>(ClampSize(startWidth_ + dx, s.minWidth, s.maxWidth, containerW));
+        break;
+    case kAlignTop:
+        s.height = static_cast<float>(ClampSize(startHeight_ - dy, s.minHeight, s.maxHeight, containerH));
+        break;
+    case kAlignBottom:
+        s.height = static_cast<float>(ClampSize(startHeight_ + dy, s.minHeight, s.maxHeight, containerH));
+        break;
+    default:
+        return 0;
+    }
+    if (skin) {
+        skin->InvalidateAlign(parent);
+        RepaintRootSkin(skin);
+    }
+    return 0;
+}
+
+int XSplitter::OnLButtonUp(POINT, int) {
+    if (capture) {
+        if (skin) skin->TopSkin()->SetCapture(nullptr);
+        capture = 0;
+    }
+    return 1;
+}
+#endif

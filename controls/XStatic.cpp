@@ -1,0 +1,188 @@
+// The static control: images by index, colour, text-only areas, the opaque scan.
+#include "controls/XStatic.h"
+
+#include "controls/XButton.h"
+#include "controls/XControlUtil.h"
+#include "foundation/XXmlNode.h"
+#include "skin/XLayout.h"
+#include "skin/XSkinCreateParam.h"
+#include "skin/XSkinDrawMode.h"
+#include "skin/XSkinError.h"
+#include "skin/XSkinValues.h"
+#include "skin/XXSkin.h"
+
+XStatic::XStatic(XSkinCreateParam* createParams) : AControlBase(createParams) {}
+
+XStatic::~XStatic() {
+    content.Destroy();
+    composition.Destroy();
+}
+
+int XStatic::SetRect(const RECT* newRect) {
+    const int oldW = rect.right - rect.left, oldH = rect.bottom - rect.top;
+    const int result = AControlBase::SetRect(newRect);
+    RerenderAfterResize(*this, oldW, oldH);
+    return result;
+}
+
+void XStatic::Reset() {
+    AControlBase::Reset();
+    colour_ = -1;
+    current_.reset();
+    for (auto& image : images_) image.reset();
+    drawType_ = 0;
+    imageIndex_ = 0;
+}
+
+bool XStatic::LoadImages(XAlignSpec* spec) {
+    for (auto& image : images_) image.reset();
+    current_.reset();
+    const int kind = ImageKindForDrawMode(drawType_);
+#ifdef NF_SETUP_BUILD
+    const uint32_t background = 0;
+#else
+    const uint32_t background = ControlImageBackground(*this);
+#endif
+    for (int i = 0; i < 9; ++i) {
+        if (names_[i].empty()) continue;
+        images_[i] = LoadControlImage(*this, names_[i], kind, common.resizeImageWithDpi, background, lines_[i],
+                                      columns_[i]);
+        if (!images_[i]) return false;
+    }
+    current_ = images_[0];
+    if (current_ && spec) {
+        if (widthFromImage_) spec->width = static_cast<float>(current_->width);
+        if (heightFromImage_) spec->height = static_cast<float>(current_->height);
+    }
+    return true;
+}
+
+bool XStatic::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
+    if (!AControlBase::LoadAttributes(element, spec)) return false;
+    if (!element) return true;
+    const XSkinCreateParam& p = *params;
+    std::wstring v;
+    auto read = [&](const wchar_t* name) { return p.ReadAttribute(element, name, &v); };
+
+    imageIndex_ = 0;
+    empty = 1;
+    common.enabled = 0;
+    if (read(L"Color")) {
+        colour_ = static_cast<int32_t>(ParseColor(v.c_str()));
+        opaque = 1;
+        empty = 0;
+    }
+    for (int i = 0; i < 9; ++i) {
+        names_[i].clear();
+        lines_[i] = columns_[i] = -1;
+    }
+    if (read(L"ImageType") && !ParseImageDrawMode(v.c_str(), &drawType_)) {
+        ReportError(kSkinErrPropertyValue, L"ImageType", v.c_str(), element->line, element->column);
+        return false;
+    }
+    if (p.rtl && read(L"ImageRTL")) names_[0] = v;
+    else if (read(L"Image")) names_[0] = v;
+    if (names_[0] == L"default") {
+        names_[0] = L"static_default";
+        drawType_ = kDrawFillFrame;
+    }
+    const int align = spec ? spec->align : kAlignNone;
+    if (!names_[0].empty()) {
+        lines_[0] = element->line;
+        columns_[0] = element->column;
+        if (spec && align != kAlignTop && align != kAlignBottom && spec->width == -1.0f) widthFromImage_ = 1;
+        if (spec && align != kAlignLeft && align != kAlignRight && spec->height == -1.0f) heightFromImage_ = 1;
+        empty = 0;
+    }
+    static const wchar_t* const kNames[] = {L"Image2", L"Image3", L"Image4", L"Image5",
+                                            L"Image6", L"Image7", L"Image8", L"Image9"};
+    for (int i = 1; i < 9; ++i) {
+        if (!read(kNames[i - 1])) continue;
+        names_[i] = v;
+        lines_[i] = element->line;
+        columns_[i] = element->column;
+    }
+    if (!LoadImages(spec)) return false;
+    if (spec) {
+        const float natural = static_cast<float>(30 * Dpi() / 96);
+        if (spec->width == -1.0f && align != kAlignTop && align != kAlignBottom) spec->width = natural;
+        if (spec->height == -1.0f && align != kAlignLeft && align != kAlignRight) spec->height = natural;
+    }
+#ifndef NF_SETUP_BUILD
+    if (read(L"NcHitTest")) ncHitTest = ParseHitTest(v.c_str(), p.rtl != 0);
+#endif
+    common.enabled = 1;
+    std::wstring unused;
+    const bool hasBorder = p.ReadAttribute(element, L"BorderWidth", &unused);
+    if (common.alpha != 255 || common.blur != 0 || hasBorder || text) empty = 0;
+    if (!current_ && colour_ == -1 && !hasBorder) textOnly = 1;
+    return true;
+}
+
+void XStatic::OnFontOrDpiChanged() {
+    AControlBase::OnFontOrDpiChanged();
+    const int index = imageIndex_;
+    if (!LoadImages(layoutNode ? &layoutNode->spec : nullptr)) return;
+    if (index > 0 && index < 9 && images_[index]) current_ = images_[index];
+    else imageIndex_ = 0;
+    Render(0);
+}
+
+uint32_t XStatic::ClearValue() const {
+#ifdef NF_SETUP_BUILD
+    return 0;
+#else
+    return common.hasClearColor ? common.clearColor : DefaultClearValue(params);
+#endif
+}
+
+int XStatic::Render(int) {
+    if (!content.pixels) return 0;
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    const RECT area{0, 0, w, h};
+    if (current_) {
+        content.FillRect(area, 0);
+    } else if (colour_ != -1) {
+        const uint32_t c = colour_ < 0 ? ::GetSysColor(-colour_) : static_cast<uint32_t>(colour_);
+        content.FillRect(area, c | 0xFF000000u);
+    } else {
+        content.FillRect(area, ClearValue());
+    }
+    if (current_) {
+        bool drawn = false;
+#ifndef NF_SETUP_BUILD
+        // A vector image is rendered again at the control's size, not resampled.
+        if (drawType_ == kDrawStretch && current_->sourceKept && current_->sourceBytes && w > 0 && h > 0) {
+            XBitmap sharp;
+            if (DecodeBitmapFromMemory(*current_->sourceBytes, sharp, w, h, current_->colour) && sharp.bpp == 32) {
+                sharp.DrawTo(content, 0, 0, 0, 0, w, h);
+                drawn = true;
+            }
+        }
+#endif
+        if (!drawn) DrawBitmapByMode(drawType_, *current_, content, w, h);
+        bool all = common.alpha == 255 && !empty && w > 0 && h > 0 && content.bpp == 32 && content.width >= w &&
+                   content.height >= h;
+        for (int y = 0; all && y < h; ++y) {
+            const uint8_t* row = content.Row(y);
+            for (int x = 0; x < w; ++x) {
+                if (row[x * 4 + 3] != 0xFF) {
+                    all = false;
+                    break;
+                }
+            }
+        }
+        opaque = all ? 1 : 0;
+    }
+    DrawControlBorder(*this, content, w, h);
+    return 1;
+}
+
+int XStatic::SetState(int index) {
+    if (index < 0 || index > 8 || !images_[index]) return 0;
+    imageIndex_ = index;
+    current_ = images_[index];
+    Render(0);
+    InvalidateSelf();
+    return 1;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// XStatic: a picture or text area with up to nine exchangeable images, a
+// colour or a border. The base of the group box and the splitter (and of
+// the scroll container). UI thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "skin/AControlBase.h"
+#include "skin/XSkinBitmap.h"
+
+class XStatic : public AControlBase, public IXSkinStatic {
+public:
+    explicit XStatic(XSkinCreateParam* params);
+    ~XStatic() override;
+
+    int SetRect(const RECT* rect) override;
+    bool LoadAttributes(const XXmlNode* element, XAlignSpec* spec) override;
+    void Reset() override;
+    void OnFontOrDpiChanged() override;
+    int Render(int flags) override;
+    int SetState(int index) override;
+    int GetState() override { return imageIndex_; }
+    IXSkinStatic* AsStatic() override { return this; }
+
+    // ---- IXSkinStatic ----
+    void SetImageIndex(int index) override { SetState(index); }
+
+    int DrawType() const { return drawType_; }
+    int32_t Colour() const { return colour_; }
+    const XSkinBitmap* CurrentImage() const { return current_.get(); }
+
+protected:
+    // Loads the nine images; false with the error reported.
+    bool LoadImages(XAlignSpec* spec);
+    // The clear value without image and colour.
+    uint32_t ClearValue() const;
+
+    int32_t colour_ = -1;  // -1 none; other negatives: system colour -index
+    std::shared_ptr<XSkinBitmap> current_;
+    int32_t drawType_ = 0;
+    std::wstring names_[9];
+    int32_t lines_[9] = {};
+    int32_t columns_[9] = {};
+    uint8_t widthFromImage_ = 0;
+    uint8_t heightFromImage_ = 0;
+    int32_t imageIndex_ = 0;
+    std::shared_ptr<XSkinBitmap> images_[9];
+};
