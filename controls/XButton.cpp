@@ -154,7 +154,8 @@ bool XButton::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 #ifndef NF_SETUP_BUILD
     if (read(L"NcHitTest")) ncHitTest = ParseHitTest(v.c_str(), p.rtl != 0);
 #endif
-    common.enabled = common.enabledLook = 1;
+    // The button takes the mouse unless the skin disabled it with Enable.
+    if (!p.ReadAttribute(element, L"Enable", &unused)) common.enabled = common.enabledLook = 1;
     return true;
 }
 

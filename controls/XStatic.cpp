@@ -111,8 +111,9 @@ bool XStatic::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 #ifndef NF_SETUP_BUILD
     if (read(L"NcHitTest")) ncHitTest = ParseHitTest(v.c_str(), p.rtl != 0);
 #endif
-    common.enabled = 1;
+    // Statics take the mouse from here on, unless the skin disabled them.
     std::wstring unused;
+    common.enabled = p.ReadAttribute(element, L"Enable", &unused) ? ParseBool(unused.c_str()) : 1;
     const bool hasBorder = p.ReadAttribute(element, L"BorderWidth", &unused);
     if (common.alpha != 255 || common.blur != 0 || hasBorder || text) empty = 0;
     if (!current_ && colour_ == -1 && !hasBorder) textOnly = 1;

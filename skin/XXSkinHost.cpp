@@ -533,6 +533,14 @@ bool XSkinMainWindowSubClasser::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM
     case WM_RBUTTONUP:
         skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 2, 0);
         return false;
+#ifndef NF_SETUP_BUILD
+    case WM_MBUTTONDOWN:
+        skin.DispatchButtonDown(ClientPoint(hwnd, lParam, false), 1, 0);
+        return false;
+    case WM_MBUTTONUP:
+        skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 1, 0);
+        return false;
+#endif
     case WM_MOUSEMOVE:
         skin.OnMouseMove(ClientPoint(hwnd, lParam, false), 0);
         return false;

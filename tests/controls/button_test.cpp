@@ -1,0 +1,299 @@
+// The push button through a real host window: ids and commands, the image
+// strip and draw types, states, press handling, linked pairs, the alpha
+// region, disabled pictures and cross-fades.
+#include <gtest/gtest.h>
+
+#include "ControlsFixture.h"
+#include "skin/XSkinText.h"
+
+using namespace ctltest;
+
+namespace {
+
+// A fixed button at (10, 10) of 20 x 10 (one state of strip.png).
+std::wstring FixedButton(const std::wstring& attributes) {
+    return L"<Button Name=\"b\" Align=\"fixed\" Left=\"10\" Top=\"10\" " + attributes + L"/>";
+}
+
+TEST(Button, WithoutIdAClickSendsItsAnonymousId) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\"")));
+    XButton* b = host.Get<XButton>(L"b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->common.id, 63001u);
+    host.Commands();
+    host.Click(15, 15);
+    EXPECT_EQ(host.Commands(), std::vector<UINT>{63001u});
+}
+
+TEST(Button, ImageErrorsFailTheLoadWithTheirRecord) {
+    struct Case {
+        const wchar_t* attributes;
+        uint32_t code;
+        const wchar_t* detail;
+        const wchar_t* second;
+    } cases[] = {
+        {L"Image=\"strip30.png\"", 0xBADB305, L"Image", L"strip30.png"},
+        {L"Image=\"missing.png\"", 0xBADB302, L"Image", L"missing.png"},
+        {L"Image=\"notpng.png\"", 0xBADB302, L"Image", L"notpng.png"},
+        {L"Image=\"strip.png\" Image3=\"missing.png\"", 0xBADB302, L"Image", L"missing.png"},
+        {L"Image=\"strip.png\" ImageType=\"stretch\"", 0xBADB303, L"ImageType", L"stretch"},
+        {L"Image=\"strip.png\" ImageType=\"frame\"", 0xBADB303, L"ImageType", L"frame"},
+        {L"Image=\"strip.png\" ImageType=\"Tile\"", 0xBADB303, L"ImageType", L"Tile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(skintest::Utf8(c.attributes));
+        ControlsHost host;
+        EXPECT_FALSE(host.LoadBody(L"\n" + FixedButton(c.attributes)));
+        EXPECT_EQ(host.Error().error.code, c.code);
+        EXPECT_EQ(host.Error().detail, c.detail);
+        EXPECT_EQ(host.Error().second, c.second);
+        EXPECT_EQ(host.Error().line, 2);
+        EXPECT_EQ(host.Find(L"b"), nullptr);
+    }
+}
+
+TEST(Button, ImageTypeNamesAndTheNaturalSize) {
+    const std::pair<const wchar_t*, int> table[] = {
+        {L"default", 0}, {L"center", 1}, {L"tile", 2},        {L"hframe", 5},
+        {L"vframe", 6},  {L"fillframe", 7}, {L"left_center", 8}, {L"follow", 9},
+    };
+    for (const auto& [name, type] : table) {
+        ControlsHost host;
+        ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\" ImageType=\"" + std::wstring(name) + L"\"")));
+        XButton* b = host.Get<XButton>(L"b");
+        EXPECT_EQ(b->DrawType(), type) << skintest::Utf8(name);
+        EXPECT_EQ(b->rect.right - b->rect.left, 20);
+        EXPECT_EQ(b->rect.bottom - b->rect.top, 10);
+    }
+}
+
+TEST(Button, FollowDrawsTheWholePictureThenTilesItsRightHalf) {
+    // A 10-px state whose left half is transparent: left to right the first
+    // 10 px are the picture (transparent, then colour) and the rest repeats
+    // the coloured right half; right to left the left half sits at the right
+    // edge and the rest is tiled with the right half.
+    for (int rtl = 0; rtl < 2; ++rtl) {
+        ControlsHost host;
+        host.Write(L"half10.png", HalfTransparentStripPng(10, 10));
+        host.params.rtl = static_cast<uint8_t>(rtl);
+        ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"half10.png\" ImageType=\"follow\" Width=\"40\"")));
+        XButton* b = host.Get<XButton>(L"b");
+        const uint32_t colour = StateColour(0, 0);
+        if (!rtl) {
+            EXPECT_EQ(Pixel(b, 2, 5) >> 24, 0u);
+            EXPECT_EQ(Pixel(b, 7, 5), colour);
+            EXPECT_EQ(Pixel(b, 12, 5), colour);
+            EXPECT_EQ(Pixel(b, 39, 5), colour);
+        } else {
+            EXPECT_EQ(Pixel(b, 37, 5) >> 24, 0u);
+            EXPECT_EQ(Pixel(b, 2, 5), colour);
+            EXPECT_EQ(Pixel(b, 34, 5), colour);
+        }
+    }
+}
+
+TEST(Button, TextFormatDefaultsToCentredSingleLine) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Text=\"OK\" Width=\"60\" Height=\"20\"") +
+                              L"<Button Name=\"f\" Text=\"OK\" TextFormat=\"left\"/>"));
+    XButton* b = host.Get<XButton>(L"b");
+    ASSERT_NE(b->Text(), nullptr);
+    EXPECT_EQ(b->Text()->GetStyle().format, 0x25u);
+    EXPECT_TRUE(b->textOnly);
+    EXPECT_NE(host.Get<XButton>(L"f")->Text()->GetStyle().format, 0x25u);
+}
+
+TEST(Button, SetStateSwitchesOnlyToLoadedImages) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\" Image2=\"strip2.png\"")));
+    XButton* b = host.Get<XButton>(L"b");
+    EXPECT_EQ(b->SetState(5), 0);
+    EXPECT_EQ(b->SetState(2), 0);  // no Image3
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 0));
+    EXPECT_EQ(b->SetState(0), 1);  // the current one
+    EXPECT_EQ(b->SetState(1), 1);
+    EXPECT_EQ(b->GetState(), 1);
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(1, 0));
+}
+
+TEST(Button, PressDragOutAndReleaseIsNoClickNorIsDraggingBackIn) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\" ID=\"go\"")));
+    XButton* b = host.Get<XButton>(L"b");
+    host.Commands();
+    host.Mouse(WM_MOUSEMOVE, 15, 15);
+    host.Mouse(WM_LBUTTONDOWN, 15, 15, MK_LBUTTON);
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 2));
+    host.Mouse(WM_MOUSEMOVE, 100, 100, MK_LBUTTON);
+    EXPECT_FALSE(b->IsPressed());
+    host.Mouse(WM_LBUTTONUP, 100, 100);
+    EXPECT_TRUE(host.Commands().empty());
+
+    host.Mouse(WM_MOUSEMOVE, 15, 15);
+    host.Mouse(WM_LBUTTONDOWN, 15, 15, MK_LBUTTON);
+    host.Mouse(WM_MOUSEMOVE, 100, 100, MK_LBUTTON);
+    host.Mouse(WM_MOUSEMOVE, 15, 15, MK_LBUTTON);
+    host.Mouse(WM_LBUTTONUP, 15, 15);
+    EXPECT_TRUE(host.Commands().empty());
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1));
+}
+
+TEST(Button, RightAndMiddleClicksActOnlyWithTheirCommands) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\"") +
+                              L"<Button Name=\"r\" Align=\"fixed\" Left=\"50\" Top=\"10\" Image=\"strip.png\" "
+                              L"CommandR=\"menu\" CommandM=\"middle\"/>"));
+    XButton* b = host.Get<XButton>(L"b");
+    host.Mouse(WM_MOUSEMOVE, 15, 15);
+    const uint32_t hover = Pixel(b, 5, 5);
+    host.Commands();
+    host.Mouse(WM_RBUTTONDOWN, 15, 15, MK_RBUTTON);
+    EXPECT_EQ(Pixel(b, 5, 5), hover);
+    EXPECT_FALSE(b->IsPressed());
+    host.Mouse(WM_RBUTTONUP, 15, 15);
+    EXPECT_TRUE(host.Commands().empty());
+
+    UINT menu = 0, middle = 0;
+    host.skin->Ids().GetIdByName(L"menu", &menu);
+    host.skin->Ids().GetIdByName(L"middle", &middle);
+    host.Mouse(WM_MOUSEMOVE, 55, 15);
+    host.Mouse(WM_RBUTTONDOWN, 55, 15, MK_RBUTTON);
+    host.Mouse(WM_RBUTTONUP, 55, 15);
+    host.Mouse(WM_MBUTTONDOWN, 55, 15, MK_MBUTTON);
+    host.Mouse(WM_MBUTTONUP, 55, 15);
+    EXPECT_EQ(host.Commands(), (std::vector<UINT>{menu, middle}));
+}
+
+TEST(Button, LinkedPairsLightUpTogether) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(
+        L"<Button Name=\"a\" ID=\"a\" Link=\"b\" Align=\"fixed\" Left=\"10\" Top=\"10\" Image=\"strip.png\"/>"
+        L"<Button Name=\"b\" ID=\"b\" Link=\"a\" Align=\"fixed\" Left=\"30\" Top=\"10\" Image=\"strip2.png\"/>"));
+    XButton* a = host.Get<XButton>(L"a");
+    XButton* b = host.Get<XButton>(L"b");
+    host.Mouse(WM_MOUSEMOVE, 15, 15);
+    EXPECT_EQ(Pixel(a, 5, 5), StateColour(0, 1));
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(1, 1));
+    host.Mouse(WM_MOUSEMOVE, 35, 15);
+    EXPECT_EQ(Pixel(a, 5, 5), StateColour(0, 1));
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(1, 1));
+    host.Mouse(WM_MOUSEMOVE, 200, 200);
+    EXPECT_EQ(Pixel(a, 5, 5), StateColour(0, 0));
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(1, 0));
+}
+
+TEST(Button, AlphaRegionLetsTransparentPixelsFallThrough) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(
+        L"<Static Name=\"back\" Align=\"fixed\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"100\" Color=\"#000000\"/>" +
+        FixedButton(L"Image=\"half.png\" UseAlphaRegion=\"true\"")));
+    XButton* b = host.Get<XButton>(L"b");
+    EXPECT_EQ(b->HitTest(POINT{12, 15}), 0);  // transparent left half of the normal column
+    EXPECT_EQ(b->HitTest(POINT{25, 15}), 1);
+    EXPECT_EQ(host.skin->MouseSearch(POINT{12, 15}), host.Find(L"back"));
+    EXPECT_EQ(host.skin->MouseSearch(POINT{25, 15}), b);
+    // The normal column decides even while the button shows another one.
+    host.Mouse(WM_MOUSEMOVE, 25, 15);
+    EXPECT_EQ(b->HitTest(POINT{12, 15}), 0);
+}
+
+TEST(Button, DisabledShowsTheFourthColumnAndTakesNoClick) {
+    ControlsHost host;
+    ::ShowWindow(host.host, SW_SHOWNA);
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\" ID=\"go\" Enable=\"0\"")));
+    XButton* b = host.Get<XButton>(L"b");
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 3));
+    WindowCopy painted(host.host);
+    EXPECT_EQ(painted.At(15, 15), StateColour(0, 3) & 0xFFFFFFu);
+    host.Commands();
+    host.Click(15, 15);
+    EXPECT_TRUE(host.Commands().empty());
+    b->Enable(1);
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 0));
+    EXPECT_EQ(b->common.enabledLook, 1);
+}
+
+// The CrossFade weighting of one colour byte.
+uint32_t Mix(uint32_t to, uint32_t from, int alpha) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t t = (to >> shift) & 0xFF, f = (from >> shift) & 0xFF;
+        out |= ((t * alpha + f * (255 - alpha)) / 255) << shift;
+    }
+    return out;
+}
+
+TEST(Button, FadeShowsHalfAtOnceAndTheNewStateOneStepLater) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\" AlphaTransition=\"true\"")));
+    XButton* b = host.Get<XButton>(L"b");
+    host.Mouse(WM_MOUSEMOVE, 15, 15);
+    ASSERT_TRUE(b->Transition().running);
+    EXPECT_EQ(b->Transition().alpha, 128);
+    const uint32_t half = Pixel(b, 5, 5);
+    const uint32_t expected = Mix(StateColour(0, 1), StateColour(0, 0), 128);
+    for (int shift = 0; shift < 24; shift += 8)
+        EXPECT_NEAR(static_cast<int>((half >> shift) & 0xFF), static_cast<int>((expected >> shift) & 0xFF), 1);
+    b->OnTimer();
+    EXPECT_FALSE(b->Transition().running);
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1));
+    EXPECT_FALSE(b->HoldsTimer());
+}
+
+TEST(Button, AResizeDuringAFadeStopsIt) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\" AlphaTransition=\"true\" AlphaTransitionSpeed=\"50\"")));
+    XButton* b = host.Get<XButton>(L"b");
+    host.Mouse(WM_MOUSEMOVE, 15, 15);
+    ASSERT_TRUE(b->Transition().running);
+    const RECT bigger{10, 10, 40, 20};
+    b->SetRect(&bigger);
+    b->OnTimer();
+    EXPECT_FALSE(b->Transition().running);
+    EXPECT_FALSE(b->HoldsTimer());
+}
+
+TEST(Button, ANewFadeReplacesTheTimerOfTheOldOne) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\" AlphaTransition=\"true\" AlphaTransitionSpeed=\"40\"")));
+    XButton* b = host.Get<XButton>(L"b");
+    host.Mouse(WM_MOUSEMOVE, 15, 15);
+    ASSERT_TRUE(b->Transition().running);
+    host.Mouse(WM_LBUTTONDOWN, 15, 15, MK_LBUTTON);  // a second fade before the first ended
+    EXPECT_TRUE(b->Transition().running);
+    EXPECT_EQ(b->Transition().alpha, 40);
+    EXPECT_TRUE(b->HoldsTimer());
+    EXPECT_EQ(b->TimersStarted(), 2);
+    // Each tick advances one step: seven ticks end the fade (40 * 7 > 254).
+    for (int i = 0; i < 6; ++i) b->OnTimer();
+    EXPECT_FALSE(b->Transition().running);
+    EXPECT_FALSE(b->HoldsTimer());
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 2));
+}
+
+TEST(Button, NoTransitionsForbidsFades) {
+    ControlsHost host;
+    host.params.noAlphaTransition = 1;
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\" AlphaTransition=\"true\"")));
+    XButton* b = host.Get<XButton>(L"b");
+    host.Mouse(WM_MOUSEMOVE, 15, 15);
+    EXPECT_FALSE(b->Transition().running);
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1));
+}
+
+TEST(Button, BuiltInDefaultDrawsWithSystemColoursAndNoneDrawsNothing) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"default\" Width=\"60\" Height=\"24\"") +
+                              L"<Button Name=\"n\" Align=\"fixed\" Left=\"100\" Top=\"10\" Width=\"20\" Height=\"20\" "
+                              L"Image=\"none\" Text=\"x\"/>"));
+    XButton* b = host.Get<XButton>(L"b");
+    EXPECT_EQ(b->DrawType(), 7);
+    // Visual styles are off here: the face is the system's button face.
+    const uint32_t face = ::GetSysColor(COLOR_BTNFACE) | 0xFF000000u;
+    EXPECT_EQ(Pixel(b, 30, 12), face);
+    XButton* n = host.Get<XButton>(L"n");
+    EXPECT_EQ(Pixel(n, 10, 10) >> 24, 0u);
+}
+
+}  // namespace
