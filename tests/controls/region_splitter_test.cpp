@@ -1,0 +1,112 @@
+// Window-shape regions read back from the host window, and splitters
+// dragged with real messages between their parent's limits.
+#include <gtest/gtest.h>
+
+#include "ControlsFixture.h"
+#include "controls/XRegion.h"
+#include "controls/XSplitter.h"
+#include "skin/XLayout.h"
+
+using namespace ctltest;
+
+namespace {
+
+// Whether each probe lies in the host window's region.
+std::vector<bool> Probe(HWND window, std::initializer_list<POINT> points) {
+    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+    const int kind = ::GetWindowRgn(window, region);
+    std::vector<bool> in;
+    for (POINT p : points) in.push_back(kind != ERROR && ::PtInRegion(region, p.x, p.y));
+    ::DeleteObject(region);
+    return in;
+}
+
+TEST(Region, TransparentPixelsOfTheImageAreCutOut) {
+    // border.png: 40 x 40, a 10-px transparent border around an opaque centre.
+    ControlsHost host(100, 100);
+    ASSERT_TRUE(host.LoadBody(L"<Region Name=\"r\" Align=\"fixed\" Left=\"0\" Top=\"0\" Image=\"border.png\"/>"));
+    auto* r = host.Get<XRegion>(L"r");
+    EXPECT_EQ(r->rect.right, 40);
+    EXPECT_TRUE(r->empty);
+    EXPECT_EQ(Probe(host.host, {{5, 5}, {39, 20}, {20, 20}, {29, 29}, {60, 60}, {99, 99}}),
+              (std::vector<bool>{false, false, true, true, true, true}));
+}
+
+TEST(Region, WithoutImageCutsItsRectangleAndOverlapsComeBack) {
+    ControlsHost host(100, 100);
+    ASSERT_TRUE(host.LoadBody(L"<Region Name=\"a\" Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"40\" Height=\"40\"/>"
+                              L"<Region Name=\"b\" Align=\"fixed\" Left=\"30\" Top=\"30\" Width=\"40\" Height=\"40\"/>"));
+    EXPECT_EQ(Probe(host.host, {{15, 15}, {40, 40}, {60, 60}, {5, 5}, {80, 80}}),
+              (std::vector<bool>{false, true, false, true, true}));
+}
+
+TEST(Region, AMovedRegionMovesItsHole) {
+    ControlsHost host(100, 100);
+    ASSERT_TRUE(host.LoadBody(L"<Region Name=\"r\" Align=\"fixed\" Left=\"0\" Top=\"0\" Image=\"border.png\"/>"));
+    auto* r = host.Get<XRegion>(L"r");
+    r->MoveTo(50, 50, 40, 40);
+    host.skin->Resize(100, 100, true);
+    EXPECT_EQ(Probe(host.host, {{20, 20}, {55, 55}, {70, 70}}), (std::vector<bool>{true, false, true}));
+}
+
+POINT g_cursor{};
+BOOL FakeCursor(POINT* p) {
+    *p = g_cursor;
+    return TRUE;
+}
+
+struct SplitterCase {
+    const wchar_t* panelLimits;
+    int dragBy;
+    int width;
+};
+
+TEST(Splitter, DragResizesTheParentWithinItsLimits) {
+    XSplitter::SetCursorPosHookForTest(FakeCursor);
+    const SplitterCase cases[] = {
+        {L"", 50, 150},
+        {L"", 1000, 400},                  // stops at the container
+        {L"MaxWidth=\"-50\"", 1000, 350},  // 50 short of the container
+        {L"MaxWidth=\"200\"", 1000, 200},
+        {L"MinWidth=\"60\"", -90, 60},
+    };
+    for (const SplitterCase& c : cases) {
+        SCOPED_TRACE(skintest::Utf8(c.panelLimits) + " " + std::to_string(c.dragBy));
+        ControlsHost host(400, 300);
+        ASSERT_TRUE(host.LoadBody(L"<Static Name=\"panel\" Align=\"left\" Width=\"100\" Color=\"#808080\" " +
+                                  std::wstring(c.panelLimits) + L"><Splitter Name=\"s\" Align=\"right\" Width=\"4\"/></Static>"));
+        AControlBase* panel = host.Find(L"panel");
+        auto* s = host.Get<XSplitter>(L"s");
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->common.cursor, ::LoadCursorW(nullptr, IDC_SIZEWE));
+        g_cursor = POINT{98, 50};
+        host.Mouse(WM_MOUSEMOVE, 98, 50);
+        host.Mouse(WM_LBUTTONDOWN, 98, 50, MK_LBUTTON);
+        EXPECT_TRUE(s->capture);
+        g_cursor = POINT{98 + c.dragBy, 50};
+        host.Mouse(WM_MOUSEMOVE, 98 + c.dragBy, 50, MK_LBUTTON);
+        host.Mouse(WM_LBUTTONUP, 98 + c.dragBy, 50);
+        EXPECT_FALSE(s->capture);
+        EXPECT_EQ(static_cast<int>(panel->layoutNode->spec.width), c.width);
+        host.Commands();
+        EXPECT_EQ(panel->rect.right - panel->rect.left, c.width);
+    }
+    XSplitter::SetCursorPosHookForTest(nullptr);
+}
+
+TEST(Splitter, AParentInNoContainerDoesNothing) {
+    XSplitter::SetCursorPosHookForTest(FakeCursor);
+    ControlsHost host(400, 300);
+    ASSERT_TRUE(host.LoadBody(L"<Splitter Name=\"s\" Align=\"left\" Width=\"4\"/>"));
+    auto* s = host.Get<XSplitter>(L"s");
+    g_cursor = POINT{2, 50};
+    host.Mouse(WM_MOUSEMOVE, 2, 50);
+    host.Mouse(WM_LBUTTONDOWN, 2, 50, MK_LBUTTON);
+    g_cursor = POINT{100, 50};
+    host.Mouse(WM_MOUSEMOVE, 100, 50, MK_LBUTTON);
+    host.Mouse(WM_LBUTTONUP, 100, 50);
+    EXPECT_EQ(s->rect.right - s->rect.left, 4);
+    XSplitter::SetCursorPosHookForTest(nullptr);
+}
+
+}  // namespace
