@@ -8,11 +8,18 @@
 #include "controls/XCheckBox.h"
 #include "controls/XGroupBox.h"
 #include "controls/XProgress.h"
+#include "controls/XSlider.h"
 #include "controls/XStatic.h"
+#include "controls/XWindow.h"
 #include "skin/XXSkin.h"
 #ifndef NF_SETUP_BUILD
 #include "controls/XRegion.h"
+#include "controls/XSelectionSlider.h"
 #include "controls/XSplitter.h"
+#if __has_include("controls/XScroll.h")
+#include "controls/XScroll.h"
+#define NF_HAVE_SCROLL 1
+#endif
 #endif
 
 namespace {
@@ -34,9 +41,15 @@ constexpr TagRow kTags[] = {
     {L"CheckBox", Make<XCheckBox>},
     {L"Progress", Make<XProgress>},
     {L"GroupBox", Make<XGroupBox>},
+    {L"Window", Make<XWindow>},
+    {L"Slider", Make<XSlider>},
 #ifndef NF_SETUP_BUILD
     {L"Region", Make<XRegion>},
     {L"Splitter", Make<XSplitter>},
+    {L"SelectionSlider", Make<XSelectionSlider>},
+#ifdef NF_HAVE_SCROLL
+    {L"Scroll", Make<XScroll>},
+#endif
 #endif
 };
 

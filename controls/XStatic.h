@@ -28,6 +28,9 @@ public:
 
     int DrawType() const { return drawType_; }
     int32_t Colour() const { return colour_; }
+    // The Color attribute's value form (0x00BBGGRR, -1 none, other negatives
+    // system colours); shown from the next Render.
+    void SetColour(int32_t colour) { colour_ = colour; }
     const XSkinBitmap* CurrentImage() const { return current_.get(); }
 
 protected:
