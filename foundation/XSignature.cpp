@@ -21,11 +21,28 @@ wchar_t* GetCertSubjectText(PCCERT_CONTEXT cert) {
     return text;
 }
 
-bool VerifyExeSignature(const std::wstring& path, std::wstring* signer) {
-    if (signer) signer->clear();
+std::wstring GetCertCommonName(PCCERT_CONTEXT cert) {
+    if (!cert) return {};
+    char oid[] = szOID_COMMON_NAME;
+    const DWORD n = ::CertGetNameStringW(cert, CERT_NAME_ATTR_TYPE, 0, oid, nullptr, 0);
+    if (n <= 1) return {};
+    std::wstring name(n, L'\0');
+    const DWORD got = ::CertGetNameStringW(cert, CERT_NAME_ATTR_TYPE, 0, oid, name.data(), n);
+    if (got <= 1) return {};
+    name.resize(got - 1);
+    return name;
+}
+
+namespace {
+
+// WinVerifyTrust on the path, or on the open file when one is given; on
+// success `onSigner` sees the first signer's certificate.
+template <class OnSigner>
+bool VerifyTrust(const std::wstring& path, HANDLE openFile, OnSigner onSigner) {
     WINTRUST_FILE_INFO file{};
     file.cbStruct = sizeof file;
     file.pcwszFilePath = path.c_str();
+    file.hFile = openFile == INVALID_HANDLE_VALUE ? nullptr : openFile;
     WINTRUST_DATA data{};
     data.cbStruct = sizeof data;
     data.dwUIChoice = WTD_UI_NONE;
@@ -37,20 +54,35 @@ bool VerifyExeSignature(const std::wstring& path, std::wstring* signer) {
     const HWND noWindow = static_cast<HWND>(INVALID_HANDLE_VALUE);  // no UI at all
 
     const LONG result = TrustApi().verifyTrust(noWindow, &action, &data);
-    if (result == 0 && signer) {
+    if (result == 0) {
         CRYPT_PROVIDER_DATA* prov = TrustApi().provDataFromStateData(data.hWVTStateData);
         CRYPT_PROVIDER_SGNR* sgnr = prov ? TrustApi().signerFromChain(prov, 0, FALSE, 0) : nullptr;
         CRYPT_PROVIDER_CERT* cert = sgnr ? TrustApi().certFromChain(sgnr, 0) : nullptr;
-        if (cert && cert->pCert) {
-            if (wchar_t* subject = GetCertSubjectText(cert->pCert)) {
-                *signer = subject;
-                ::LocalFree(subject);
-            }
-        }
+        if (cert && cert->pCert) onSigner(cert->pCert);
     }
     // The verify call keeps state until it is closed, whatever the result.
     data.dwStateAction = WTD_STATEACTION_CLOSE;
     TrustApi().verifyTrust(noWindow, &action, &data);
     return result == 0;
+}
+
+}  // namespace
+
+bool VerifyExeSignature(const std::wstring& path, std::wstring* signer) {
+    if (signer) signer->clear();
+    return VerifyTrust(path, INVALID_HANDLE_VALUE, [&](PCCERT_CONTEXT cert) {
+        if (!signer) return;
+        if (wchar_t* subject = GetCertSubjectText(cert)) {
+            *signer = subject;
+            ::LocalFree(subject);
+        }
+    });
+}
+
+bool VerifyExeSignerCommonName(const std::wstring& path, HANDLE openFile, std::wstring* commonName) {
+    if (commonName) commonName->clear();
+    return VerifyTrust(path, openFile, [&](PCCERT_CONTEXT cert) {
+        if (commonName) *commonName = GetCertCommonName(cert);
+    });
 }
 #endif  // NF_SETUP_BUILD

@@ -15,6 +15,17 @@ wchar_t* GetCertSubjectText(PCCERT_CONTEXT cert);
 // subject. Any other result is false with an empty signer.
 bool VerifyExeSignature(const std::wstring& path, std::wstring* signer);
 
+// The common name of the certificate's subject: the CN attribute itself,
+// not a search in the subject text (an organisation field or a longer name
+// that holds the maker's name does not pass as the maker). Empty when the
+// subject has no common name.
+std::wstring GetCertCommonName(PCCERT_CONTEXT cert);
+
+// VerifyExeSignature on a file the caller holds open (the handle is what is
+// checked, so the file cannot be swapped between the check and its use);
+// `commonName` gets the first signer's common name when trusted.
+bool VerifyExeSignerCommonName(const std::wstring& path, HANDLE openFile, std::wstring* commonName);
+
 // The trust calls, replaceable in tests (no signed file can be made trusted
 // in the test prefix).
 struct XTrustApi {

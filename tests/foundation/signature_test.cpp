@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "foundation/XPathUtil.h"
 #include "foundation/XSignature.h"
+#include "tests/support/TestSupport.h"
 #include <softpub.h>
 #include <string>
 #include <vector>
@@ -144,6 +145,49 @@ TEST(Signature, TrustedFileReportsItsSignerAndClosesTheState) {
         } else {
             EXPECT_TRUE(signer.empty());
         }
+    }
+    api = saved;
+}
+
+// The maker check reads the common name itself: a longer name holding it, or
+// the name only in the organisation field, is another signer.
+TEST(Signature, CommonNameIsTheCnAttributeItself) {
+    struct Case { const wchar_t* file; const wchar_t* commonName; };
+    for (Case c : {Case{L"signers/exact.der", L"Nimbrafocus"}, Case{L"signers/suffix.der", L"Nimbrafocus Evil"},
+                   Case{L"signers/orgonly.der", L"Someone Else"}}) {
+        const std::vector<uint8_t> der = nftest::ReadFileBytes(nftest::TestDataPath(c.file));
+        ASSERT_FALSE(der.empty()) << c.file;
+        PCCERT_CONTEXT cert = ::CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()));
+        ASSERT_NE(cert, nullptr) << c.file;
+        EXPECT_EQ(GetCertCommonName(cert), c.commonName) << c.file;
+        ::CertFreeCertificateContext(cert);
+    }
+    TestCert cert;
+    EXPECT_EQ(GetCertCommonName(cert.get()), L"Nimbra Test Signer");
+    EXPECT_EQ(GetCertCommonName(nullptr), L"");
+}
+
+TEST(Signature, OpenFileIsVerifiedThroughItsHandle) {
+    TestCert cert;
+    FakeTrust::cert.pCert = cert.get();
+    XTrustApi& api = TrustApi();
+    const XTrustApi saved = api;
+    api.verifyTrust = FakeTrust::Verify;
+    api.provDataFromStateData = FakeTrust::ProvData;
+    api.signerFromChain = FakeTrust::Signer;
+    api.certFromChain = FakeTrust::Cert;
+    static HANDLE seenHandle;
+    api.verifyTrust = [](HWND w, GUID* g, LPVOID p) -> LONG {
+        seenHandle = static_cast<WINTRUST_DATA*>(p)->pFile->hFile;
+        return FakeTrust::Verify(w, g, p);
+    };
+    const HANDLE file = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x1234));
+    for (LONG result : {LONG{0}, LONG{TRUST_E_NOSIGNATURE}}) {
+        FakeTrust::result = result;
+        std::wstring cn = L"left over";
+        EXPECT_EQ(VerifyExeSignerCommonName(L"C:\\dl\\setup.exe", file, &cn), result == 0);
+        EXPECT_EQ(seenHandle, file);
+        EXPECT_EQ(cn, result == 0 ? L"Nimbra Test Signer" : L"");
     }
     api = saved;
 }
