@@ -6,9 +6,12 @@
 #include <algorithm>
 
 #include "app/AppInit.h"
+#include "app/CAutoBrowserDlg.h"
+#include "app/CUpdateCheck.h"
 #include "app/Setting.h"
 #include "app/resource.h"
 #include "foundation/XDpiApi.h"
+#include "foundation/XHttpMessages.h"
 #include "foundation/XSysUtil.h"
 #include "foundation/XWinVersion.h"
 
@@ -196,6 +199,10 @@ void CMainWnd::OnTimer(UINT_PTR id) {
         ::TrackMouseEvent(&track);
         break;
     }
+    case kTimerUpdateCheck:
+        ::KillTimer(hwnd(), id);
+        updateCheck().CheckUpdate(false);
+        break;
     case kTimerCountdown:
     case kTimerContinuous:
     case kTimerSkinMonitor:
@@ -244,7 +251,14 @@ void CMainWnd::OnGetMinMaxInfo(MINMAXINFO* info) {
     info->ptMinTrackSize.y = minTrackHeight;
 }
 
+CUpdateCheck& CMainWnd::updateCheck() {
+    if (!updateCheck_) updateCheck_ = std::make_unique<CUpdateCheck>(hwnd());
+    return *updateCheck_;
+}
+
 void CMainWnd::OnDestroy() {
+    webCapture_.reset();
+    if (updateCheck_) updateCheck_->DestroyUsageView();
     if (trayWnd_ && !GetSetting().bMoveToTrayWhenExit) ::PostMessageW(trayWnd_, WM_COMMAND, CMD_QUIT, 0);
     else Close();
     ::KillTimer(hwnd(), kTimerSkinMonitor);
@@ -257,12 +271,19 @@ LRESULT CMainWnd::OnCommand(WPARAM wParam, LPARAM) {
     case CMD_CLOSE: Close(); break;
     case CMD_ABOUT:
     case CMD_SETTING: ::PostMessageW(trayWnd_, WM_COMMAND, LOWORD(wParam), 0); break;
+    case CMD_VERSION_INFO: updateCheck().RequestVersionInfo(); break;
+    case CMD_FORCE_UPDATE_CHECK: updateCheck().CheckUpdate(true); break;
+    case CMD_CAP_WEBPAGE: ShowWebCapture(hwnd(), webCapture_); break;
     default: break;
     }
     return 0;
 }
 
 LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_XHTTP_COMPLETE) {
+        if (updateCheck_) updateCheck_->OnHttpComplete(wParam, lParam);
+        return 0;
+    }
     switch (msg) {
     case WM_DESTROY: OnDestroy(); return 0;
     case WM_CLOSE:

@@ -13,6 +13,9 @@
 #include "capture/CMagnifyWnd.h"
 #include "foundation/XWndBase.h"
 
+class CAutoBrowserDlg;
+class CUpdateCheck;
+
 class CMainWnd : public XWndBase {
 public:
     static constexpr const wchar_t* kClassName = L"NimbrafocusClass";
@@ -76,6 +79,10 @@ public:
     UINT lastKey = 0;
     int32_t repeatCount = 0;
     CMagnifyWnd& magnifier() { return *magnifier_; }
+    // The daily update check (timer 12, commands 32930 and 32934) and the
+    // web-page capture dialog (CMD_CAP_WEBPAGE), created on first use.
+    CUpdateCheck& updateCheck();
+    CAutoBrowserDlg* webCapture() const { return webCapture_.get(); }
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -93,4 +100,6 @@ private:
 
     HWND trayWnd_ = nullptr;
     std::unique_ptr<CMagnifyWnd> magnifier_;
+    std::unique_ptr<CUpdateCheck> updateCheck_;
+    std::unique_ptr<CAutoBrowserDlg> webCapture_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AppInit.h"
+#include "app/CAboutDlg.h"
 #include "app/HotkeyText.h"
 #include "app/Setting.h"
 #include "app/resource.h"
@@ -271,7 +272,12 @@ LRESULT CTrayWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (!iconShown_ && !AddTrayIcon()) ::PostMessageW(hwnd(), WM_COMMAND, CMD_QUIT, 0);
         break;
     case CMD_ABOUT:
-        if (hwndDialog) FocusDialog();
+        if (hwndDialog) {
+            FocusDialog();
+        } else {
+            ShowAboutBox(::GetActiveWindow(), &hwndDialog);
+            hwndDialog = nullptr;
+        }
         break;
     case CMD_SETTING: ShowSettings(); break;
     case CMD_QUIT:

@@ -6,6 +6,7 @@
 #define NF_APP_RESOURCE_H
 
 #include "capture/CaptureResource.h"
+#include "app/WebResource.h"
 
 // Resources. Menus, accelerators and dialogs share numbers; the language
 // table accepts several names for one id.
