@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <memory>
 
+#include "app/AppEndpoints.h"
 #include "app/Setting.h"
 #include "app/resource.h"
 #include "foundation/XDpiApi.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr const wchar_t* kProductName = L"Nimbrafocus";
 constexpr const wchar_t* kKoreanProductName = L"\uB2D8\uBE0C\uB77C\uD3EC\uCEE4\uC2A4";
-constexpr const wchar_t* kUpdateSite = L"https://www.nimbrafocus.com";
 
 std::wstring& AppFolderOverride() {
     static std::wstring folder;
@@ -185,8 +185,8 @@ std::wstring GetAboutVersionText() {
 }
 
 std::wstring GetUpdateInfoUrl() {
-    const std::wstring base = std::wstring(kUpdateSite) +
-                              (GetAppConfig().isBeta ? L"/nimbrafocus/updateinfo.beta/" : L"/nimbrafocus/updateinfo/");
+    const std::wstring base = AppServiceUrl(AppService::Notice, GetAppConfig().isBeta ? L"/nimbrafocus/updateinfo.beta/"
+                                                                                      : L"/nimbrafocus/updateinfo/");
     return base + L"?l=" + AsciiLower(GetSetting().language) + L"&v=" + GetAppConfig().versionText;
 }
 

@@ -55,11 +55,11 @@ TEST_F(AppInitTest, TitleUpdateAddressAndAboutLine) {
     c.isBeta = false;
     GetSetting().language = L"English";
     EXPECT_EQ(GetAppTitle(), L"Nimbrafocus 3.05");
-    EXPECT_EQ(GetUpdateInfoUrl(), L"https://www.nimbrafocus.com/nimbrafocus/updateinfo/?l=english&v=3.05");
+    EXPECT_EQ(GetUpdateInfoUrl(), L"https://www.nimbrafocus.invalid/nimbrafocus/updateinfo/?l=english&v=3.05");
     c.isBeta = true;
     EXPECT_EQ(GetAppTitle(), L"Nimbrafocus 3.05 (Beta)");
     GetSetting().language = L"Korean";
-    EXPECT_EQ(GetUpdateInfoUrl(), L"https://www.nimbrafocus.com/nimbrafocus/updateinfo.beta/?l=korean&v=3.05");
+    EXPECT_EQ(GetUpdateInfoUrl(), L"https://www.nimbrafocus.invalid/nimbrafocus/updateinfo.beta/?l=korean&v=3.05");
     EXPECT_EQ(GetAppTitle(), L"\uB2D8\uBE0C\uB77C\uD3EC\uCEE4\uC2A4 3.05 (Beta)");
 
     SetAppFolderForTest(apptest::ProgramFolder());
