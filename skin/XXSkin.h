@@ -214,6 +214,14 @@ public:
     // search read (null: GetCursorPos).
     using CursorPosHook = BOOL (*)(POINT* point);
     static void SetCursorPosHookForTest(CursorPosHook hook);
+    // The cursor position as the skin reads it (the hook, else GetCursorPos).
+    static BOOL CursorPosition(POINT* point);
+    // The skin's clock: GetTickCount64 unless a test replaced it. The paint
+    // ticks (LastInvalidateTick, FirstQueueTick) and the controls' throttles
+    // read it.
+    static ULONGLONG Tick();
+    using TickSource = ULONGLONG (*)();
+    static void SetTickSourceForTest(TickSource source);
     // Load step 6: the host subclass and the full-screen handler.
     void AttachHost();
     // Removes every subclass still attached to the host (also at destruction).

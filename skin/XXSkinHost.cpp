@@ -291,6 +291,8 @@ int XXSkin::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     return focus_ ? focus_->OnKeyDown(key, repeat, flags) : 0;
 }
 
+BOOL XXSkin::CursorPosition(POINT* point) { return CursorPos(point); }
+
 BOOL XXSkin::SetCapture(AControlBase* control) {
     XXSkin* top = TopSkin();
     top->captureControl_ = control;

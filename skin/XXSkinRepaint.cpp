@@ -115,6 +115,13 @@ void XXSkin::PostNotify(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- Queues ----
 
+namespace {
+XXSkin::TickSource g_tickSource = nullptr;
+}  // namespace
+
+ULONGLONG XXSkin::Tick() { return g_tickSource ? g_tickSource() : ::GetTickCount64(); }
+void XXSkin::SetTickSourceForTest(TickSource source) { g_tickSource = source; }
+
 void XXSkin::Invalidate(const RECT& r) {
     if (childSkin && parentSkin_) parentSkin_->Invalidate(r);
     if (!dirty_.empty() && ::EqualRect(&dirty_.back(), &r)) return;
@@ -122,7 +129,7 @@ void XXSkin::Invalidate(const RECT& r) {
     dirty_.push_back(r);
     if (dirty_.size() == 1) {
         if (messageWindow_) ::PostMessageW(messageWindow_, WM_XSKIN_INVALIDATE, 0, 0);
-        firstTick_ = ::GetTickCount64();
+        firstTick_ = Tick();
     }
 }
 
@@ -131,11 +138,11 @@ void XXSkin::InvalidateAlign(AControlBase* control) {
     if (!alignQueue_.empty() && alignQueue_.back() == control) return;
     if (alignQueue_.empty() && messageWindow_) ::PostMessageW(messageWindow_, WM_XSKIN_INVALIDATEALIGN, 0, 0);
     alignQueue_.push_back(control);
-    if (alignQueue_.size() == 1) firstTick_ = ::GetTickCount64();
+    if (alignQueue_.size() == 1) firstTick_ = Tick();
 }
 
 void XXSkin::InvalidateControl() {
-    lastInvalidateTick_ = ::GetTickCount64();
+    lastInvalidateTick_ = Tick();
     if (!alignQueue_.empty()) ProcessAlignQueue();
     while (!dirty_.empty()) {
         RECT r = dirty_.front();
