@@ -33,7 +33,7 @@ void WriteImages(Host& h) {
     XBitmap odd;
     odd.Create(101, 10, 32);
     odd.Fill(kThumb[0]);
-    h.Write(L"thumb101.png", skintest::EncodePng(odd));
+    h.Write(L"thumb101.png", c2test::PngOf(odd));
 }
 
 const wchar_t kSlider[] =
