@@ -450,7 +450,7 @@ void AControlBase::Compose(AControlBase* c, int* counter, const RECT* dirty, XBi
     if (!Intersect(r, *targetRect, c->rect) || !Intersect(r, r, *clip) || !Intersect(r, r, *dirty)) return;
     const XSkinCreateParam* p = c->params;
     const bool layered = p && p->layeredComposition;
-    XXSkin* root = c->skin ? c->skin->TopSkin() : nullptr;
+    const AControlBase* root = c->skin;  // the root of the control's own skin
     const bool topLevel = c->common.topLevelItem && !(!layered && c->childSkin);
     if ((c->common.topLevelItem && layered) || c->common.alpha < 255) {
         auto clearLayer = [&](const RECT& area) {
@@ -470,7 +470,8 @@ void AControlBase::Compose(AControlBase* c, int* counter, const RECT* dirty, XBi
             c->DrawSelf(dirty, &c->content, &c->rect, &c->composition, &c->rect, &r, 255, !c->common.alphaText);
             for (AControlBase* child : c->children) Compose(child, counter, dirty, &c->composition, &c->rect, &r);
             if (!layered && c->parent && root && c->parent == root) {
-                RECT local = c->rect;
+                // Only the part being redrawn: the rest keeps its pixels.
+                RECT local = r;
                 ::OffsetRect(&local, -targetRect->left, -targetRect->top);
                 target->FillRect(local, 0);
             }

@@ -122,6 +122,26 @@ TEST_F(Repaint, UnloadDropsTheQueuesAndPaintingFindsNoBuffer) {
     while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&m);
 }
 
+TEST_F(Repaint, LayeredCompositionKeepsTopLevelItemsInTheirOwnBuffers) {
+    h.params.layeredComposition = 1;
+    h.params.rootAsLayer = 1;
+    ASSERT_TRUE(Load(L"<Static Name=\"layer\" TopLevelItem=\"1\" Align=\"fixed\" Left=\"10\" Top=\"10\""
+                     L" Width=\"50\" Height=\"50\" StubColor=\"#00ff00\"/>"));
+    StubControl* layer = h.Stub(L"layer");
+    const std::vector<AControlBase*> items = h.skin->GetTopLevelItems();
+    EXPECT_EQ(items, (std::vector<AControlBase*>{h.skin.get(), layer}));
+    EXPECT_EQ(h.skin->composition.GetPixel(20, 20), 0xFFFF0000u);  // the layer is not drawn into the root
+    EXPECT_EQ(layer->composition.GetPixel(5, 5), 0xFF00FF00u);
+    layer->colour = 0x0000FF;
+    layer->Render(0);
+    h.skin->Invalidate(RECT{20, 20, 30, 30});
+    const std::vector<RECT> drawn = Compose();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0], (RECT{20, 20, 30, 30}));
+    EXPECT_EQ(layer->composition.GetPixel(5, 5), 0xFF0000FFu);
+    EXPECT_EQ(h.skin->composition.GetPixel(20, 20), 0xFFFF0000u);
+}
+
 TEST_F(Repaint, NothingUnderTheRectangleInvalidatesNothing) {
     ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Align=\"fixed\" Left=\"0\" Top=\"0\" Width=\"10\" Height=\"10\"/>")));
     h.skin->InvalidateControl();
