@@ -22,6 +22,7 @@ void XSysApi::Load() {
     dwmapi = LoadSystemLibrary(L"dwmapi.dll");
     Bind(pfnDwmGetWindowAttribute, dwmapi, "DwmGetWindowAttribute");
     Bind(pfnDwmGetColorizationColor, dwmapi, "DwmGetColorizationColor");
+    Bind(pfnDwmIsCompositionEnabled, dwmapi, "DwmIsCompositionEnabled");
     loaded = 1;
 }
 
@@ -36,6 +37,7 @@ void XSysApi::Unload() {
     pfnChangeWindowMessageFilter = nullptr;
     pfnDwmGetWindowAttribute = nullptr;
     pfnDwmGetColorizationColor = nullptr;
+    pfnDwmIsCompositionEnabled = nullptr;
     pfnAdjustWindowRectExForDpi = nullptr;
     loaded = 0;
 }

@@ -11,6 +11,7 @@ public:
     using ChangeWindowMessageFilterFn = BOOL(WINAPI*)(UINT message, DWORD flag);
     using DwmGetWindowAttributeFn = HRESULT(WINAPI*)(HWND, DWORD attribute, PVOID value, DWORD size);
     using DwmGetColorizationColorFn = HRESULT(WINAPI*)(DWORD* colour, BOOL* opaqueBlend);
+    using DwmIsCompositionEnabledFn = HRESULT(WINAPI*)(BOOL* enabled);
     using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD style, BOOL menu, DWORD exStyle, UINT dpi);
 
     XSysApi() = default;
@@ -26,6 +27,7 @@ public:
     ChangeWindowMessageFilterFn pfnChangeWindowMessageFilter = nullptr;
     DwmGetWindowAttributeFn pfnDwmGetWindowAttribute = nullptr;
     DwmGetColorizationColorFn pfnDwmGetColorizationColor = nullptr;
+    DwmIsCompositionEnabledFn pfnDwmIsCompositionEnabled = nullptr;
     AdjustWindowRectExForDpiFn pfnAdjustWindowRectExForDpi = nullptr;
     int32_t loaded = 0;
 

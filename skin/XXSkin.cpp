@@ -9,6 +9,7 @@
 #include "foundation/XDpiApi.h"
 #include "foundation/XLangTable.h"
 #include "foundation/XPathUtil.h"
+#include "foundation/XSysApi.h"
 #include "skin/XLayoutAttributes.h"
 #include "skin/XSkinFontNames.h"
 #include "skin/XSkinMessages.h"
@@ -278,15 +279,11 @@ void XXSkin::ExtendFrameForShadow() {
 }
 
 bool XXSkin::SkinDwmIsCompositionEnabled(BOOL* enabled) {
-    // Bound at run time: dwmapi may be missing (the setup program) and the
-    // answer only picks the frame style.
-    HMODULE dwm = ::LoadLibraryW(L"dwmapi.dll");
-    if (!dwm) return false;
-    using Fn = HRESULT(WINAPI*)(BOOL*);
-    bool ok = false;
-    if (auto fn = reinterpret_cast<Fn>(::GetProcAddress(dwm, "DwmIsCompositionEnabled"))) ok = SUCCEEDED(fn(enabled));
-    ::FreeLibrary(dwm);
-    return ok;
+    // Bound at run time from the system folder: dwmapi may be missing (the
+    // setup program) and the answer only picks the frame style.
+    XSysApi& api = GetSysApi();
+    api.Load();
+    return api.pfnDwmIsCompositionEnabled && SUCCEEDED(api.pfnDwmIsCompositionEnabled(enabled));
 }
 
 bool XXSkin::LoadHead(const XXmlNode* head, int* width, int* height) {

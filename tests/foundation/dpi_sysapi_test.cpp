@@ -83,10 +83,12 @@ TEST(XSysApi, LoadOnceAndUnload) {
     EXPECT_NE(api.user32, nullptr);
     EXPECT_NE(api.pfnAdjustWindowRectExForDpi, nullptr);
     EXPECT_NE(api.pfnIsThemeActive, nullptr);
+    EXPECT_NE(api.pfnDwmIsCompositionEnabled, nullptr);
     api.Unload();
     EXPECT_EQ(api.loaded, 0);
     EXPECT_EQ(api.user32, nullptr);
     EXPECT_EQ(api.pfnIsThemeActive, nullptr);
+    EXPECT_EQ(api.pfnDwmIsCompositionEnabled, nullptr);
 }
 
 TEST(XLazyModuleCache, LoadsOnFirstUse) {

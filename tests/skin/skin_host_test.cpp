@@ -298,6 +298,17 @@ TEST(SkinHostInput, KeysGoToTheFocusedControl) {
     EXPECT_EQ(key->keys[0].flags, 0u);
 }
 
+TEST(SkinHostFrame, ACustomFrameMakesTheWholeWindowClientArea) {
+    SkinHost h(300, 200);
+    h.params.customFrame = 1;
+    ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Align='client'/>")));
+    NCCALCSIZE_PARAMS nc{};
+    nc.rgrc[0] = RECT{10, 10, 310, 210};
+    EXPECT_EQ(::SendMessageW(h.host, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&nc)), 0);
+    const RECT whole{10, 10, 310, 210};
+    EXPECT_TRUE(::EqualRect(&nc.rgrc[0], &whole));
+}
+
 TEST(SkinHostSize, AMinimisedHostLaysOutAtZeroAndKeepsItsControls) {
     SkinHost h(300, 200);
     ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Name='s' Align='top' Height='40'/>")));
