@@ -2,7 +2,10 @@
 
 #include <commctrl.h>
 
-XWndSubclass::~XWndSubclass() { Detach(); }
+XWndSubclass::~XWndSubclass() {
+    for (Frame* frame = frames_; frame; frame = frame->outer) frame->alive = false;
+    Detach();
+}
 
 bool XWndSubclass::Attach(HWND hwnd) {
     if (hwnd_ || !hwnd || !::IsWindow(hwnd)) return false;
@@ -28,12 +31,16 @@ LRESULT XWndSubclass::CallPrevious(UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK XWndSubclass::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                             DWORD_PTR refData) {
     auto* self = reinterpret_cast<XWndSubclass*>(refData);
+    Frame frame{self->frames_, true};
+    self->frames_ = &frame;
     LRESULT result = 0;
     HWND saved = self->current_;
     self->current_ = hwnd;
-    bool handled = self->ProcessWindowMessage(hwnd, msg, wParam, lParam, result);
-    self->current_ = saved;
+    const bool handled = self->ProcessWindowMessage(hwnd, msg, wParam, lParam, result);
+    if (frame.alive) self->current_ = saved;
     if (!handled) result = ::DefSubclassProc(hwnd, msg, wParam, lParam);
+    if (!frame.alive) return result;
+    self->frames_ = frame.outer;
     // The chain ends with the window: leave it so nothing calls into us later.
     if (msg == WM_NCDESTROY) self->Detach();
     return result;

@@ -33,6 +33,14 @@ private:
     static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR refData);
     HWND hwnd_ = nullptr;
+    // One per message this object is in, innermost first: the destructor
+    // marks them, so that a message whose handling destroyed the object (a
+    // host deleting it in its own WM_DESTROY, say) does not touch it again.
+    struct Frame {
+        Frame* outer;
+        bool alive;
+    };
+    Frame* frames_ = nullptr;
     // The window whose message this object is processing (null outside one):
     // CallPrevious continues the chain from here, also after a Detach.
     HWND current_ = nullptr;

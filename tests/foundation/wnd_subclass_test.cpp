@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,13 +15,17 @@ namespace {
 
 constexpr UINT kProbe = WM_APP + 7;
 std::string g_log;
+std::function<void()> g_onBaseDestroy;  // run by the window's own WM_DESTROY
 
 LRESULT CALLBACK BaseProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == kProbe) {
         g_log += "base;";
         return 100;
     }
-    if (msg == WM_DESTROY) g_log += "base-destroy;";
+    if (msg == WM_DESTROY) {
+        g_log += "base-destroy;";
+        if (g_onBaseDestroy) g_onBaseDestroy();
+    }
     return ::DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -155,6 +162,28 @@ TEST(WndSubclass, TheWindowsDestructionDetachesAndADetachInsideDestroyStillPasse
     EXPECT_TRUE(plain.Attach(next));
     EXPECT_EQ(Probe(next), 101);
     ::DestroyWindow(next);
+}
+
+TEST(WndSubclass, AnObjectTheWindowDestroysDuringAMessageIsNotTouchedAgain) {
+    // The object lives in a buffer that is refilled with a pattern when the
+    // window's own procedure destroys it: any later write shows.
+    for (bool handlesDestroy : {true, false}) {
+        alignas(Recorder) unsigned char storage[sizeof(Recorder)];
+        auto* recorder = new (storage) Recorder("r");
+        recorder->detachOnDestroy = handlesDestroy;
+        HWND hwnd = MakeWindow();
+        ASSERT_TRUE(recorder->Attach(hwnd));
+        g_onBaseDestroy = [&] {
+            recorder->~Recorder();
+            std::memset(storage, 0xA5, sizeof(storage));
+        };
+        ::DestroyWindow(hwnd);
+        g_onBaseDestroy = nullptr;
+        EXPECT_FALSE(::IsWindow(hwnd));
+        size_t changed = 0;
+        for (unsigned char byte : storage) changed += byte != 0xA5;
+        EXPECT_EQ(changed, 0u) << handlesDestroy;
+    }
 }
 
 }  // namespace
