@@ -395,6 +395,11 @@ void XButton::SetVisualState(int visual) {
     SetVisualState(pressed_ ? kSkinButtonPressed : DisplayState(), visual, 0);
 }
 
+void XButton::SetFocusLook(int shownState, int focused) {
+    hoverLook = focused ? 1 : 0;
+    SetVisualState(shownState, focused ? kSkinButtonHover : kSkinButtonNormal, 0);
+}
+
 // ---- Linked pairs ----
 
 XButton* XButton::GetLinkedButton() {

@@ -97,7 +97,11 @@ public:
     // stays oldDisplay.
     bool SetVisualState(int oldDisplay, int newState, int release);
     // The same steps as a left click (Space on a focused button).
-    void PerformClick();
+    void PerformClick() override;
+    // What the focus window shows over: 2 while pressed, else the logical state.
+    int VisualState() const override { return pressed_ ? kSkinButtonPressed : state_; }
+    // Focus gives the hover look, focus loss the normal one.
+    void SetFocusLook(int shownState, int focused) override;
     XButton* GetLinkedButton();
     // False only when the host window or this button (or its linked
     // button) vanished while a menu button's command was delivered; then

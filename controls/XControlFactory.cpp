@@ -6,6 +6,7 @@
 
 #include "controls/XButton.h"
 #include "controls/XCheckBox.h"
+#include "controls/XComboBox.h"
 #include "controls/XGroupBox.h"
 #include "controls/XProgress.h"
 #include "controls/XSlider.h"
@@ -39,6 +40,9 @@ constexpr TagRow kTags[] = {
     {L"Static", Make<XStatic>},
     {L"Button", Make<XButton>},
     {L"CheckBox", Make<XCheckBox>},
+#if __has_include("skin/XSkinListWnd.h")
+    {L"ComboBox", Make<XComboBox>},
+#endif
     {L"Progress", Make<XProgress>},
     {L"GroupBox", Make<XGroupBox>},
     {L"Window", Make<XWindow>},

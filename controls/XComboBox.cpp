@@ -1,0 +1,80 @@
+// The combo box.
+#include "controls/XComboBox.h"
+#if __has_include("skin/XSkinListWnd.h")
+
+#include "controls/XControlUtil.h"
+#include "foundation/XXmlNode.h"
+#include "skin/XSkinCreateParam.h"
+#include "skin/XSkinMessages.h"
+#include "skin/XXSkin.h"
+
+XComboBox::XComboBox(XSkinCreateParam* createParams) : XButton(createParams) {}
+
+XComboBox::~XComboBox() { list_.reset(); }
+
+void XComboBox::Reset() {
+    XButton::Reset();
+    list_.reset();
+    listHeight_ = 100;
+    selected_ = -1;
+}
+
+bool XComboBox::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
+    if (!XButton::LoadAttributes(element, spec)) return false;
+    std::wstring v;
+    if (element && params->ReadAttribute(element, L"ListHeight", &v)) listHeight_ = ReadInt(v);
+    return true;
+}
+
+void XComboBox::LoadData(const XXmlNode* element) {
+    std::wstring text;
+    // Items are taken as written; elements without Text are ignored.
+    if (element && params->ReadAttribute(element, L"Text", &text)) items_.push_back(text);
+}
+
+void XComboBox::SetListOpen(bool open) {
+    if constexpr (requires(XSkinListWnd& l) { l.SetOpen(open); }) list_->SetOpen(open);
+}
+
+int XComboBox::OnLButtonUp(POINT, int) {
+    if (!common.enabled) return 0;
+    const bool wasPressed = DisplayState() == kSkinButtonPressed;
+    if (!SetVisualState(DisplayState(), kSkinButtonHover, 1)) return 0;
+    hoverLook = 1;
+    if (skin) skin->AddHoverControl(this);
+    if (!wasPressed || !skin) return 1;
+    if (list_ && list_->Handle() && ::IsWindowVisible(list_->Handle())) {
+        SetListOpen(false);
+        list_->Hide();
+        return 1;
+    }
+    const HWND host = skin->HostWindow();
+    if (!list_) {
+        list_ = std::make_unique<XSkinListWnd>(params);
+        list_->items = items_;
+        if (!list_->Create(this, host)) {
+            list_.reset();
+            return 1;
+        }
+    }
+    POINT corners[2] = {{rect.left, rect.bottom}, {rect.right, rect.bottom + listHeight_}};
+    if (host) ::MapWindowPoints(host, nullptr, corners, 2);
+    SetListOpen(true);
+    const HWND window = list_->Handle();
+    ::MoveWindow(window, corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y, FALSE);
+    ::SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    ::SetFocus(window);
+    ::InvalidateRect(window, nullptr, FALSE);
+    return 1;
+}
+
+void XComboBox::OnItemSelected(int index) {
+    if (list_) {
+        SetListOpen(false);
+        list_->Hide();
+    }
+    selected_ = index;
+    SetText(index >= 0 && index < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(index)] : L"");
+    if (skin) skin->PostNotify(WM_XSKINNOTIFY_COMBOBOX_CHANGED, common.id, 0);
+}
+#endif
