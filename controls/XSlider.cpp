@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "controls/XScrollStrip.h"
+#include "controls/XScroll.h"
 #include "controls/XSliderMath.h"
 #include "foundation/XXmlNode.h"
 #include "skin/XLayout.h"
@@ -113,12 +113,12 @@ bool XSlider::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 }
 
 bool XSlider::LoadThumbStrip(const ImagePath& p, std::shared_ptr<XSkinBitmap>& out) {
-    out = LoadSkinStrip(*this, p.path, p.line, p.column);
+    out = XScroll::LoadStrip(*this, p.path, p.line, p.column);
     return out != nullptr;
 }
 
 bool XSlider::LoadTrackImage(const ImagePath& p, std::shared_ptr<XSkinBitmap>& out) {
-    out = LoadSkinImageAs302(*this, p.path, ImageKindForDrawMode(imageType_), p.line, p.column);
+    out = XScroll::LoadImage(*this, p.path, ImageKindForDrawMode(imageType_), p.line, p.column);
     return out != nullptr;
 }
 

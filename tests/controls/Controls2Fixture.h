@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "controls/XScroll.h"
 #include "controls/XSelectionSlider.h"
 #include "controls/XSlider.h"
 #include "controls/XWindow.h"
@@ -28,6 +29,7 @@ inline void RegisterControls2Tags(XXSkin& skin) {
     skin.RegisterCustomTag(L"Slider", MakeControl<XSlider>, nullptr);
 #ifndef NF_SETUP_BUILD
     skin.RegisterCustomTag(L"SelectionSlider", MakeControl<XSelectionSlider>, nullptr);
+    skin.RegisterCustomTag(L"Scroll", MakeControl<XScroll>, nullptr);
 #endif
 }
 
