@@ -98,8 +98,8 @@ XSkinStandardTagFactory GetSkinStandardTagFactory();
 using XSkinCustomTagCreator = AControlBase* (*)(void* context, XXSkin* skin);
 
 // Builds a skin's tooltip for a style (0 control, 1 window); null when it
-// cannot be made. Installed by the tooltip window's code; without it a skin
-// shows no tooltips.
+// cannot be made. CreateSkinTooltip (skin/XSkinTooltip.h) by default; tests
+// may replace it, and null means no tooltips.
 struct XSkinTooltipSettings {
     int style = 0;
     int position = 0;

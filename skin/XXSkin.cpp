@@ -14,6 +14,7 @@
 #include "skin/XSkinFontNames.h"
 #include "skin/XSkinMessages.h"
 #include "skin/XSkinTimeMan.h"
+#include "skin/XSkinTooltip.h"
 #include "skin/XSkinValues.h"
 #include "skin/XSkinFileMan.h"
 #include "skin/XSkinIdFile.h"
@@ -21,7 +22,7 @@
 namespace {
 
 XSkinStandardTagFactory g_standardFactory = nullptr;
-XSkinTooltipFactory g_tooltipFactory = nullptr;
+XSkinTooltipFactory g_tooltipFactory = CreateSkinTooltip;
 
 // Child skins nest at most this deep.
 constexpr int kMaxChildSkinDepth = 32;

@@ -424,6 +424,9 @@ void XXSkin::ScheduleTooltip(AControlBase* control, int show, int autoHide, int 
 }
 
 std::shared_ptr<IXSkinTooltip> XXSkin::GetTooltip() {
+#ifndef NF_SETUP_BUILD
+    // The setup program's child skins show no tooltips of their parents.
     if (childSkin && !tooltip_ && parentSkin_) tooltip_ = parentSkin_->GetTooltip();
+#endif
     return tooltip_;
 }

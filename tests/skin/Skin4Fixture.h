@@ -112,7 +112,8 @@ protected:
         if (!skin) skin = std::make_unique<XXSkin>();
         else skin->Unload(false);
         skin->RegisterCustomTag(L"Box", CreateStubBox, nullptr);
-        params.dpi = 96;
+        if (withStatic) skin->RegisterCustomTag(L"Static", CreateStubBox, nullptr);
+        if (!params.dpi) params.dpi = 96;
         const bool ok = skin->LoadFromFileMan(::GetModuleHandleW(nullptr), host, folder.c_str(), L"Skin.xml",
                                               L"ids.h", params);
         if (ok) skin->Resize(400, 300, true);
@@ -136,9 +137,15 @@ protected:
 
     std::wstring folder;
     HWND host = nullptr;
-    XSkinCreateParam params;
+    XSkinCreateParam params = [] {
+        XSkinCreateParam p;
+        p.dpi = 96;
+        return p;
+    }();
     std::unique_ptr<XXSkin> skin;
     bool quiet_ = false;
+    // A stub serves the Static tag (the inline tooltip).
+    bool withStatic = false;
 };
 
 // A stand-in for the script console: a "#32770" dialog titled "Brevimont"
