@@ -259,7 +259,9 @@ std::wstring XSkinListWnd::OnKey(UINT key) {
         SetFirst(first_);
         Refresh();
     }
-    return items[static_cast<size_t>(selected_)];
+    // The pumps above may have hidden the list (which clears the selection).
+    const int shown = selected_ >= 0 && selected_ < Count() ? selected_ : 0;
+    return items[static_cast<size_t>(shown)];
 }
 
 int XSkinListWnd::GripHitTest(POINT screen) const {
