@@ -131,15 +131,19 @@ TEST_F(TooltipTest, TimerOneShowsOnceAndTimerTwoHides) {
     skin->OnTimer(kSkinTimerTooltipHide);
     EXPECT_FALSE(inl->IsVisible());
     // The real timers: shown after the delay, hidden 3 s later.
-    skin->ScheduleTooltip(Box(1002), 1, 1, 0);
-    DWORD end = ::GetTickCount() + 3000;
-    while (!inl->IsVisible() && ::GetTickCount() < end) {
-        Pump();
-        ::Sleep(2);
+    // Timer 1 shows nothing when the cursor moved meanwhile (another program
+    // on the shared display may move it): scheduled again then.
+    for (int attempt = 0; attempt < 5 && !inl->IsVisible(); ++attempt) {
+        skin->ScheduleTooltip(Box(1002), 1, 1, 0);
+        const DWORD end = ::GetTickCount() + 500;
+        while (!inl->IsVisible() && ::GetTickCount() < end) {
+            Pump();
+            ::Sleep(2);
+        }
     }
     ASSERT_TRUE(inl->IsVisible());
     const DWORD shownAt = ::GetTickCount();
-    end = shownAt + 6000;
+    const DWORD end = shownAt + 6000;
     while (inl->IsVisible() && ::GetTickCount() < end) {
         Pump();
         ::Sleep(20);
