@@ -25,7 +25,7 @@ protected:
 };
 SampleSkinFiles* SampleSkinTest::files = nullptr;
 
-// The window's pixels as its DC gives them, 32 bpp top-down (0x00RRGGBB).
+// Pixels of a 32-bpp bitmap (0x00RRGGBB), top row first.
 struct Capture {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
@@ -35,51 +35,28 @@ struct Capture {
     }
 };
 
-Capture CaptureDC(HDC source, int width, int height) {
+Capture Pixels(const XBitmap& b) {
     Capture c;
-    c.width = width;
-    c.height = height;
-    c.pixels.resize(static_cast<size_t>(width) * height);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC mem = ::CreateCompatibleDC(source);
-    HGDIOBJ old = ::SelectObject(mem, dib);
-    ::BitBlt(mem, 0, 0, width, height, source, 0, 0, SRCCOPY);
-    ::GdiFlush();
-    for (size_t i = 0; i < c.pixels.size(); ++i) c.pixels[i] = static_cast<const uint32_t*>(bits)[i] & 0xFFFFFF;
-    ::SelectObject(mem, old);
-    ::DeleteDC(mem);
-    ::DeleteObject(dib);
+    c.width = b.width;
+    c.height = b.height;
+    for (int y = 0; y < b.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(b.Row(y));
+        for (int x = 0; x < b.width; ++x) c.pixels.push_back(row[x] & 0xFFFFFF);
+    }
     return c;
 }
 
+// The window's client area as its DC gives it.
 Capture CaptureWindow(HWND hwnd) {
     RECT client{};
     ::GetClientRect(hwnd, &client);
+    XBitmap shot;
+    shot.Create(client.right, client.bottom, 32);
     HDC dc = ::GetDC(hwnd);
-    Capture c = CaptureDC(dc, client.right, client.bottom);
+    ::BitBlt(shot.GetDC(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    shot.ReleaseDC();
     ::ReleaseDC(hwnd, dc);
-    return c;
-}
-
-Capture CaptureBuffer(XBitmap& buffer, int width, int height) {
-    HDC screen = ::GetDC(nullptr);
-    HDC mem = ::CreateCompatibleDC(screen);
-    HBITMAP target = ::CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = ::SelectObject(mem, target);
-    buffer.BltToDC(mem, 0, 0, 0, 0, width, height);
-    Capture c = CaptureDC(mem, width, height);
-    ::SelectObject(mem, old);
-    ::DeleteObject(target);
-    ::DeleteDC(mem);
-    ::ReleaseDC(nullptr, screen);
-    return c;
+    return Pixels(shot);
 }
 
 void ExpectNear(COLORREF actual, COLORREF expected, int tolerance, const char* what) {
@@ -151,9 +128,12 @@ TEST_P(SampleSkinTest, TheWindowShowsTheRootBufferAndTheStubColours) {
     SampleSkinHost h(*files);
     ASSERT_TRUE(h.Load(GetParam()));
     const Capture screen = CaptureWindow(h.host);
-    const Capture buffer = CaptureBuffer(h.skin->composition, 400, 300);
+    const Capture buffer = Pixels(h.skin->composition);
     int differing = 0;
-    for (size_t i = 0; i < screen.pixels.size(); ++i) differing += screen.pixels[i] != buffer.pixels[i];
+    ASSERT_GE(buffer.width, screen.width);
+    ASSERT_GE(buffer.height, screen.height);
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x) differing += screen.At(x, y) != buffer.At(x, y);
     EXPECT_EQ(differing, 0);
     for (const Probe& p : kProbes) ExpectNear(screen.At(p.point.x, p.point.y), p.colour, 0, p.what);
     // Red at alpha 128 over white: c = (s * a + d * (255 - a)) / 255.
