@@ -177,6 +177,22 @@ TEST_P(SampleSkinTest, AWindowSizedToItsFirstTopChild) {
     EXPECT_EQ(window.bottom - window.top, 80);
 }
 
+TEST_P(SampleSkinTest, ADpiChangeRescalesTheNestedSkinToo) {
+    SampleSkinHost h(*files);
+    h.params.followDpiChanges = 1;
+    ASSERT_TRUE(h.Load(GetParam()));
+    RECT suggested{0, 0, 600, 450};
+    ::SendMessageW(h.host, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(h.skin->GetDpi(), 144);
+    AControlBase* nested = FindByName(h.skin.get(), L"nested");
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->AsSkin()->GetDpi(), 144);
+    const RECT button = h.Stub(L"childButton")->rect;
+    EXPECT_EQ(button.right - button.left, 30);  // 20 at 96 DPI
+    EXPECT_EQ(nested->rect.right - nested->rect.left, 150);
+    EXPECT_TRUE(h.Stub(L"childTop")->Called(L"OnFontOrDpiChanged"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, SampleSkinTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Zip" : "Folder"; });
 
