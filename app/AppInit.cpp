@@ -10,6 +10,7 @@
 #include "app/AppEndpoints.h"
 #include "app/Setting.h"
 #include "app/resource.h"
+#include "controls/XControlFactory.h"
 #include "foundation/XDpiApi.h"
 #include "foundation/XFileUtil.h"
 #include "foundation/XIniFile.h"
@@ -232,6 +233,7 @@ bool AppInitialize() {
     _wsetlocale(LC_ALL, L"");
     ConfigureCodecs();
     RegisterXSkinMessages();
+    InstallSkinControls();
     return true;
 }
 

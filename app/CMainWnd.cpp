@@ -10,8 +10,12 @@
 #include "app/CUpdateCheck.h"
 #include "app/Setting.h"
 #include "app/resource.h"
+#include "controls/XButton.h"
+#include "controls/XStatic.h"
+#include "foundation/CDirChangeMonitor.h"
 #include "foundation/XDpiApi.h"
 #include "foundation/XHttpMessages.h"
+#include "skin/XSkinMessages.h"
 #include "foundation/XSysUtil.h"
 #include "foundation/XWinVersion.h"
 
@@ -61,23 +65,20 @@ int CMainWnd::Create(HWND owner, int show) {
 
     dpi = GetWindowDpi(hwnd);
     ::SetWindowLongPtrW(hwnd, GWL_EXSTYLE, ::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_APPWINDOW);
-    LONG_PTR style = (::GetWindowLongPtrW(hwnd, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_POPUP)) | WS_OVERLAPPEDWINDOW;
-    // The frame style a custom-frame skin gives its host: a popup with a
-    // caption and a sizing border, so the window stays an owned popup.
-    style |= WS_POPUP;
-    ::SetWindowLongPtrW(hwnd, GWL_STYLE, style);
-
-    const int skin = InitSkin();
+    // The skin loaded next sets its own frame style and draws the frame.
+    ::SetWindowLongPtrW(hwnd, GWL_STYLE,
+                        (::GetWindowLongPtrW(hwnd, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_POPUP)) | WS_OVERLAPPEDWINDOW);
+    if (!InitSkin()) return -1;
 
     uint32_t build = 0;
     if (xwin::GetWindowsVersion(&build) >= xwin::WinVer11 && build >= 22000) {
         DWORD corner = kCornerRound;
         ::DwmSetWindowAttribute(hwnd, kCornerPreference, &corner, sizeof(corner));
     }
-    if (skin < 0) return -1;
 
     ::SetWindowPos(hwnd, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_FRAMECHANGED);
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    skin_.OnHostSize();
     ::ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE);
 
     magnifier_->zoom = 5;
@@ -85,13 +86,11 @@ int CMainWnd::Create(HWND owner, int show) {
     magnifier_->Create(hwnd, AppFolder() + L"data\\magnifier.png", AppFolder() + L"data\\magnifier_mask.png", L"");
 
     ::SetTimer(hwnd, kTimerAlwaysOnTop, 100, nullptr);
+    ResetFrameColour();
     ::SetTimer(hwnd, kTimerUpdateCheck, 300, nullptr);
+    StartSkinMonitor();
     return 1;
 }
-
-int CMainWnd::InitSkin() { return 1; }
-
-bool CMainWnd::GetCaptureAreaScreenRect(RECT*) const { return false; }
 
 void CMainWnd::Close() {
     if (!trayWnd_ || !GetSetting().bMoveToTrayWhenExit) {
@@ -122,8 +121,6 @@ void CMainWnd::ApplyAlwaysOnTop() {
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetButtonState(CMD_PIN, GetSetting().bAlwaysOnTop ? 1 : 0);
 }
-
-void CMainWnd::SetButtonState(UINT, int) {}
 
 int CMainWnd::KeyStep(UINT key, UINT& last, int& repeat) {
     if (key != last) {
@@ -180,6 +177,44 @@ LRESULT CMainWnd::OnKeyDown(UINT key) {
 
 void CMainWnd::OnTimer(UINT_PTR id) {
     switch (id) {
+    case kTimerStatus:
+        ::KillTimer(hwnd(), id);
+        statusPriority = 0;
+        if (message) {
+            message->SetText(L"");
+            message->Render(0);
+            skin_.Invalidate(message->rect);
+        }
+        break;
+    case kTimerTooltip: OnSkinMouseLeave(); break;
+    case kTimerPositionText:
+        ::KillTimer(hwnd(), id);
+        UpdatePositionText();
+        break;
+    case kTimerFrameFlash:
+        ::KillTimer(hwnd(), id);
+        SetFrameColour(kFlashColour);
+        ::SetTimer(hwnd(), kTimerFrameNormal, 300, nullptr);
+        break;
+    case kTimerFrameNormal:
+        ::KillTimer(hwnd(), id);
+        ResetFrameColour();
+        break;
+    case kTimerSkinMonitor:
+        if (!monitor_) {
+            ::KillTimer(hwnd(), id);
+        } else if (monitor_->dirHandle() != INVALID_HANDLE_VALUE) {
+            // The monitor's completion routine runs in this wait and sends
+            // its notices to the window.
+            inMonitorWait_ = true;
+            ::SleepEx(0, TRUE);
+            inMonitorWait_ = false;
+        }
+        break;
+    case kTimerSkinReload:
+        ::KillTimer(hwnd(), id);
+        ReloadSkin(0);
+        break;
     case kTimerAlwaysOnTop:
         ::KillTimer(hwnd(), id);
         ApplyAlwaysOnTop();
@@ -205,7 +240,6 @@ void CMainWnd::OnTimer(UINT_PTR id) {
         break;
     case kTimerCountdown:
     case kTimerContinuous:
-    case kTimerSkinMonitor:
         break;  // periodic: stopped by their owners
     default:
         ::KillTimer(hwnd(), id);  // one-shot timers
@@ -242,7 +276,8 @@ void CMainWnd::OnNcMouseLeave() {
 
 void CMainWnd::OnGetMinMaxInfo(MINMAXINFO* info) {
     RECT area{};
-    if (GetCaptureAreaScreenRect(&area)) {
+    // A capture area not laid out yet (just after loading) says nothing.
+    if (GetCaptureAreaScreenRect(&area) && !::IsRectEmpty(&area)) {
         const RECT rc = WindowRectOf(hwnd());
         minTrackWidth = std::max<int>(10, (rc.right - rc.left) - (area.right - area.left));
         minTrackHeight = std::max<int>(10, (rc.bottom - rc.top) - (area.bottom - area.top));
@@ -262,13 +297,20 @@ void CMainWnd::OnDestroy() {
     if (trayWnd_ && !GetSetting().bMoveToTrayWhenExit) ::PostMessageW(trayWnd_, WM_COMMAND, CMD_QUIT, 0);
     else Close();
     ::KillTimer(hwnd(), kTimerSkinMonitor);
+    monitor_.reset();
 }
 
-LRESULT CMainWnd::OnCommand(WPARAM wParam, LPARAM) {
+LRESULT CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT code = HIWORD(wParam);
     if (code != 0 && code != 1) return 0;
     switch (LOWORD(wParam)) {
     case CMD_CLOSE: Close(); break;
+    case CMD_RELOAD_SKIN: ReloadSkin(static_cast<int>(lParam)); break;
+    case CMD_TOGGLE_SKIN_MODE:
+    case CMD_TOGGLE_SKIN_MODE_R:
+        GetSetting().bMiniMode = !GetSetting().bMiniMode;
+        ::PostMessageW(hwnd(), WM_COMMAND, CMD_RELOAD_SKIN, LOWORD(wParam) == CMD_TOGGLE_SKIN_MODE_R ? 1 : 0);
+        break;
     case CMD_ABOUT:
     case CMD_SETTING: ::PostMessageW(trayWnd_, WM_COMMAND, LOWORD(wParam), 0); break;
     case CMD_VERSION_INFO: updateCheck().RequestVersionInfo(); break;
@@ -284,7 +326,27 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (updateCheck_) updateCheck_->OnHttpComplete(wParam, lParam);
         return 0;
     }
+    if (msg == WM_XSKINNOTIFY_MOUSEOVER && msg) return OnSkinMouseOver(static_cast<UINT>(wParam));
+    if (msg == WM_XSKINNOTIFY_MOUSELEAVE && msg) {
+        OnSkinMouseLeave();
+        return 0;
+    }
+    if (msg == RegisterDirChangeMonitorMessage()) return OnDirectoryChange(wParam, lParam);
     switch (msg) {
+    case WM_SETFOCUS: SetFocusLook(0); return 0;
+    case WM_KILLFOCUS: SetFocusLook(1); return 0;
+    case WM_DPICHANGED:
+        skin_.OnDpiChanged(HIWORD(wParam));
+        ReloadSkin(0);
+        dpi = HIWORD(wParam);
+        return 0;
+    case WM_SHOWWINDOW: {
+        POINT pt{};
+        ::GetCursorPos(&pt);
+        ::ScreenToClient(hwnd(), &pt);
+        if (skin_.IsLoaded()) skin_.OnMouseMove(pt, 0);
+        return DefaultHandling(msg, wParam, lParam);
+    }
     case WM_DESTROY: OnDestroy(); return 0;
     case WM_CLOSE:
         if (realClose) {

@@ -12,6 +12,11 @@
 
 #include "capture/CMagnifyWnd.h"
 #include "foundation/XWndBase.h"
+#include "skin/XXSkin.h"
+
+class CDirChangeMonitor;
+class XButton;
+class XStatic;
 
 class CAutoBrowserDlg;
 class CUpdateCheck;
@@ -67,6 +72,43 @@ public:
     // The capture area on screen; false while no skin is bound.
     virtual bool GetCaptureAreaScreenRect(RECT* rect) const;
 
+    // ---- Skin binding and feedback lines (CMainWndSkin.cpp) ----
+    static constexpr uint32_t kFrameColour = 0xFF00CC;   // #RRGGBB as a skin writes it
+    static constexpr uint32_t kFlashColour = 0x00F0FF;
+    // Unloads and loads the skin again; keepCaptureArea keeps the capture
+    // area where it is on screen.
+    void ReloadSkin(int keepCaptureArea);
+    // The status line: a text replaces one of the same or lower priority and
+    // is cleared after 2 s.
+    void SetStatusText(const std::wstring& text, int priority);
+    LRESULT OnSkinMouseOver(UINT id);
+    void OnSkinMouseLeave();
+    void UpdatePositionText();
+    void ResetFrameColour();
+    void FlashFrameColour();
+    void SetFocusLook(int state);
+    // Moves the window so that the capture area covers the screen rectangle.
+    void FitCaptureArea(const RECT& target);
+    XXSkin& skin() { return skin_; }
+    int32_t statusPriority = 0;
+    // The skin's bound controls; null while no skin is loaded or when the
+    // skin lacks them.
+    XStatic* captureArea = nullptr;
+    XStatic* frames[4] = {};
+    XStatic* message = nullptr;
+    XStatic* ttMessage = nullptr;
+    XStatic* status = nullptr;
+    XStatic* contCapTime = nullptr;
+    XStatic* toolbar = nullptr;
+    XStatic* panelNormal = nullptr;
+    XStatic* panelContCap = nullptr;
+    XStatic* borders[10] = {};  // 1-4, bottom, top, left, right, ex1, ex2
+    XButton* setSizeButton = nullptr;
+    XButton* closeButton = nullptr;
+    XButton* minButton = nullptr;
+    XButton* pinButton = nullptr;
+    const std::shared_ptr<CDirChangeMonitor>& skinMonitor() const { return monitor_; }
+
     HWND trayWnd() const { return trayWnd_; }
     int32_t realClose = 0;       // the next WM_CLOSE destroys the window
     int32_t continuous = 0;      // continuous capture runs
@@ -87,8 +129,12 @@ public:
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     virtual LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
-    // Loads the window's skin: 1, or -1 after the error was reported.
-    virtual int InitSkin();
+    // Registers the control names, loads the skin and binds its controls;
+    // false after the error was reported.
+    virtual bool InitSkin();
+    // Called before every load: the names of the window's controls (tests
+    // add their own tags here).
+    virtual void RegisterSkinNames();
     // The state of a skin button (pin, maximise); nothing without a skin.
     virtual void SetButtonState(UINT id, int state);
     void OnNcMouseMove(WPARAM hitTest);
@@ -97,6 +143,15 @@ protected:
 private:
     void OnDestroy();
     void OnGetMinMaxInfo(MINMAXINFO* info);
+    void BindControls();
+    void ClearBoundControls();
+    void StartSkinMonitor();
+    LRESULT OnDirectoryChange(WPARAM id, LPARAM info);
+    void SetFrameColour(uint32_t colour);
+
+    XXSkin skin_;
+    std::shared_ptr<CDirChangeMonitor> monitor_;
+    bool inMonitorWait_ = false;
 
     HWND trayWnd_ = nullptr;
     std::unique_ptr<CMagnifyWnd> magnifier_;

@@ -82,8 +82,10 @@ bool IsTrayWindow(HWND window) {
 
 BOOL CALLBACK IsVisibleTrayOwnedProc(HWND window, LPARAM) {
     if (!::IsWindowVisible(window)) return TRUE;
-    HWND parent = ::GetParent(window);
-    return parent && IsTrayWindow(parent) ? FALSE : TRUE;
+    // The owner, not GetParent: the skinned frame loses WS_POPUP, and then
+    // GetParent no longer reports its owner.
+    HWND owner = ::GetWindow(window, GW_OWNER);
+    return owner && IsTrayWindow(owner) ? FALSE : TRUE;
 }
 
 BOOL CALLBACK FindOtherTrayProc(HWND window, LPARAM data) {

@@ -3,6 +3,8 @@
 
 #include "app/AppInit.h"
 #include "app/Setting.h"
+#include "controls/XControlFactory.h"
+#include "skin/XSkinMessages.h"
 #include "tests/support/TestSupport.h"
 
 namespace apptest {
@@ -45,6 +47,8 @@ void ClearProgramRegistry() {
 }
 
 bool StartWithDefaults() {
+    RegisterXSkinMessages();
+    InstallSkinControls();
     ClearProgramRegistry();
     SetAppFolderForTest(ProgramFolder());
     if (!LoadLanguageFile(L"English.lang")) return false;

@@ -98,25 +98,26 @@ TEST_F(MainWindowTest, CreationPlacesAndStylesTheFrame) {
     EXPECT_TRUE(::IsWindowVisible(w));
     EXPECT_EQ(WindowRect(w), (RECT{100, 100, 500, 400}));
     EXPECT_EQ(::GetWindow(w, GW_OWNER), tray_.hwnd());
-    EXPECT_EQ(::GetParent(w), tray_.hwnd());  // how other instances see it
     EXPECT_TRUE(::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_APPWINDOW);
     EXPECT_TRUE(::GetWindowLongPtrW(w, GWL_STYLE) & WS_THICKFRAME);
     wchar_t title[64] = {};
     ::GetWindowTextW(w, title, 64);
-    EXPECT_STREQ(title, L"Nimbrafocus");
+    EXPECT_EQ(std::wstring(title), GetAppTitle());
     wchar_t cls[64] = {};
     ::GetClassNameW(w, cls, 64);
     EXPECT_STREQ(cls, L"NimbrafocusClass");
 
     // Moves keep the stored rectangle in step; the minimum track size is
-    // 20 x 20 while no capture area is bound.
+    // the frame around the capture area.
     ::MoveWindow(w, 200, 150, 300, 250, TRUE);
     EXPECT_EQ(GetSetting().l, 200);
     EXPECT_EQ(GetSetting().b, 400);
+    RECT area{};
+    ASSERT_TRUE(main.GetCaptureAreaScreenRect(&area));
     MINMAXINFO info{};
     ::SendMessageW(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-    EXPECT_EQ(info.ptMinTrackSize.x, 20);
-    EXPECT_EQ(info.ptMinTrackSize.y, 20);
+    EXPECT_EQ(info.ptMinTrackSize.x, 300 - (area.right - area.left));
+    EXPECT_EQ(info.ptMinTrackSize.y, 250 - (area.bottom - area.top));
 }
 
 TEST_F(MainWindowTest, KeysMoveAndSizeTheWindow) {

@@ -17,11 +17,11 @@ namespace {
 // A frame that records its commands and can fail its skin.
 class FakeMain : public CMainWnd {
 public:
-    static inline int skinResult = 1;
+    static inline bool skinResult = true;
     static inline std::vector<UINT> commands;
 
 protected:
-    int InitSkin() override { return skinResult; }
+    bool InitSkin() override { return skinResult; }
     LRESULT OnCommand(WPARAM wParam, LPARAM lParam) override {
         commands.push_back(LOWORD(wParam));
         return CMainWnd::OnCommand(wParam, lParam);
@@ -56,7 +56,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(apptest::StartWithDefaults());
         CTrayWnd::SetMainWndFactoryForTest(MakeFake);
-        FakeMain::skinResult = 1;
+        FakeMain::skinResult = true;
         FakeMain::commands.clear();
     }
     void TearDown() override {
@@ -154,7 +154,7 @@ TEST_F(TrayTest, IconComesBackWhenTheTaskbarIsMadeAgainAndAFailedIconQuits) {
 }
 
 TEST_F(TrayTest, AFrameWhoseSkinFailedStaysAliveAndReachable) {
-    FakeMain::skinResult = -1;
+    FakeMain::skinResult = false;
     GetSetting().bMoveToTrayWhenExit = 1;
     CTrayWnd tray;
     wchar_t program[] = L"Nimbrafocus.exe";
