@@ -261,3 +261,18 @@ TEST_F(SkinBindingTest, ABurstOfSkinChangesReloadsOnceAndOnlyTheMonitorIsHeard) 
     EXPECT_EQ(main.loads, 2);
     EXPECT_NE(main.captureArea, nullptr);
 }
+
+TEST_F(SkinBindingTest, FittingTheCaptureAreaOverATarget) {
+    CMainWnd main;
+    ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
+    const RECT small{500, 400, 700, 560};
+    main.FitCaptureArea(small);
+    EXPECT_EQ(AreaOf(main), small);  // covered exactly
+
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    main.FitCaptureArea(work);  // a maximised window's rectangle: the whole frame stays inside
+    RECT window{};
+    ::GetWindowRect(main.hwnd(), &window);
+    EXPECT_EQ(window, work);
+}
