@@ -68,6 +68,10 @@ public:
     void SetSelected(int index) { selected_ = index; }
     int Count() const { return static_cast<int>(items.size()); }
     bool IsOpen() const { return subclass_ && subclass_->open; }
+    // The combo box marks the list open (shown) or closed (hidden).
+    void SetOpen(bool open) {
+        if (subclass_) subclass_->open = open ? 1 : 0;
+    }
     // The last painted picture (client size less the visible scroll bar).
     const XBitmap& BackBuffer() const { return back_; }
     // Rows drawn by the last Paint.
