@@ -67,7 +67,8 @@ inline std::vector<std::pair<std::wstring, std::string>> SampleImages() {
     XBitmap b;
     b.Create(64, 8, 32);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 64; ++x) b.SetPixel(x, y, 0xFF000000u | (0x80u << 16) | (static_cast<uint32_t>(x * 4) << 8));
+        for (int x = 0; x < 64; ++x)
+            b.SetPixel(x, y, 0xFF000000u | (0x80u << 16) | (static_cast<uint32_t>(x * 4) << 8));
     out.emplace_back(L"gradient.png", EncodePng(b));
     b.Create(8, 8, 32);
     b.Fill(0xFF336699u);

@@ -309,6 +309,36 @@ TEST(SkinHostFrame, ACustomFrameMakesTheWholeWindowClientArea) {
     EXPECT_TRUE(::EqualRect(&nc.rgrc[0], &whole));
 }
 
+TEST(SkinHostInput, TheCursorComesFromTheControlUnderItThatTakesMouseEvents) {
+    SkinHost h(200, 100);
+    ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Name='hand' Align='left' Width='100' Cursor='IDC_HAND'>"
+                                  L"<Static Name='glass' Align='client' IgnoreMouseEvent='1'/></Static>"
+                                  L"<Static Name='plain' Align='client'/>")));
+    {
+        CursorScope cursor(h.host, POINT{50, 50});  // over "glass", which the search passes over
+        EXPECT_EQ(::SendMessageW(h.host, WM_SETCURSOR, reinterpret_cast<WPARAM>(h.host),
+                                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+                  TRUE);
+        EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_HAND));
+    }
+    CursorScope cursor(h.host, POINT{150, 50});  // a control without a cursor: the host decides
+    ::SetCursor(nullptr);
+    ::SendMessageW(h.host, WM_SETCURSOR, reinterpret_cast<WPARAM>(h.host), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_NE(::GetCursor(), ::LoadCursorW(nullptr, IDC_HAND));
+}
+
+TEST(SkinHostInput, AClickInANativeChildWindowTakesTheSkinsFocus) {
+    SkinHost h(200, 100);
+    ASSERT_TRUE(h.LoadXml(SkinXml(kTwoButtons)));
+    StubControl* top = h.Stub(L"top");
+    top->focusable = 1;
+    h.skin->SetFocusControl(top);
+    ASSERT_EQ(h.skin->FocusControl(), top);
+    ::SendMessageW(h.host, WM_PARENTNOTIFY, MAKEWPARAM(WM_LBUTTONDOWN, 0), MAKELPARAM(5, 5));
+    EXPECT_EQ(h.skin->FocusControl(), nullptr);
+    EXPECT_EQ(top->calls.back(), L"KillFocus");
+}
+
 TEST(SkinHostSize, AMinimisedHostLaysOutAtZeroAndKeepsItsControls) {
     SkinHost h(300, 200);
     ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Name='s' Align='top' Height='40'/>")));
@@ -413,6 +443,18 @@ TEST(FullscreenHandler, TheNormalStateIsInsetOnlyWhenAsked) {
         EXPECT_EQ(r, inset ? (WVR_HREDRAW | WVR_VREDRAW) : 0) << int(inset);
         EXPECT_TRUE(::EqualRect(&nc.rgrc[0], &expected)) << int(inset);
     }
+}
+
+TEST(FullscreenHandler, AMaximisedWindowHasNoResizeBorders) {
+    SkinHost h(400, 300);
+    h.params.fullscreenHandler = 1;
+    h.params.resizableFrame = 1;
+    ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Align='client' NcHit='2'/>")));
+    EXPECT_EQ(h.skin->NcHitTest(POINT{2, 40}), HTLEFT);
+    ::ShowWindow(h.host, SW_MAXIMIZE);
+    EXPECT_EQ(h.skin->NcHitTest(POINT{2, 40}), HTCAPTION);
+    ::ShowWindow(h.host, SW_RESTORE);
+    EXPECT_EQ(h.skin->NcHitTest(POINT{2, 40}), HTLEFT);
 }
 
 // ---- DPI ----
