@@ -76,6 +76,7 @@ public:
     int Min() const { return min_; }
     int Max() const { return max_; }
     int PageSize() const { return pageSize_; }
+    int ThumbImageType() const { return thumbImageType_; }
     int ThumbState() const { return state_; }
     bool IsVertical() const { return direction_ == 1; }
     bool ReverseWheel() const { return reverseWheel_; }

@@ -1,0 +1,536 @@
+// XListBox: attributes, items, children, layout, scroll range, drawing and
+// the paint throttle. Selection and input are in XListBoxInput.cpp.
+#include "controls/XListBox.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+
+#include "foundation/XXmlNode.h"
+#include "skin/XLayout.h"
+#include "skin/XSkinBitmap.h"
+#include "skin/XSkinCreateParam.h"
+#include "skin/XSkinError.h"
+#include "skin/XSkinFileMan.h"
+#include "skin/XSkinText.h"
+#include "skin/XSkinValues.h"
+#include "skin/XXSkin.h"
+
+namespace {
+
+const std::wstring kEmptyText;
+
+bool IsFitToImage(const std::wstring& text) { return _wcsicmp(text.c_str(), L"fit2image") == 0; }
+
+int ScaleInt(int value, int dpi) { return static_cast<int>(static_cast<int64_t>(value) * dpi / 96); }
+
+int ReadInt(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
+
+uint32_t Opaque(COLORREF colour) { return 0xFF000000u | (colour & 0xFFFFFFu); }
+
+RECT ToRect(const XInsetF& in) {
+    return RECT{static_cast<LONG>(in.left), static_cast<LONG>(in.top), static_cast<LONG>(in.right),
+                static_cast<LONG>(in.bottom)};
+}
+
+// The layout width or height of a child with its margins: the size it is
+// given, else the size it was placed at.
+int LaidOutWidth(const AControlBase* c) {
+    if (!c->layoutNode) return c->rect.right - c->rect.left;
+    const XAlignSpec& s = c->layoutNode->spec;
+    const int placed = c->layoutNode->rect.right - c->layoutNode->rect.left;
+    const int width = s.width > 0 ? static_cast<int>(s.width) : placed;
+    return width + static_cast<int>(s.margin.left + s.margin.right);
+}
+
+int LaidOutHeight(const AControlBase* c) {
+    if (!c->layoutNode) return c->rect.bottom - c->rect.top;
+    const XAlignSpec& s = c->layoutNode->spec;
+    return (c->layoutNode->rect.bottom - c->layoutNode->rect.top) + static_cast<int>(s.margin.top + s.margin.bottom);
+}
+
+}  // namespace
+
+// ---- XListBoxItem ----
+
+const std::wstring& XListBoxItem::GetColumnText(size_t column) const {
+    return column < columns_.size() ? columns_[column] : kEmptyText;
+}
+
+void XListBoxItem::SetColumnText(size_t column, const std::wstring& text) {
+    if (columns_.size() <= column) columns_.resize(column + 1);
+    columns_[column] = text;
+}
+
+// ---- Construction and attributes ----
+
+XListBox::XListBox(XSkinCreateParam* p) : AControlBase(p) { Reset(); }
+
+XListBox::~XListBox() { DeleteAllItems(); }
+
+void XListBox::Reset() {
+    AControlBase::Reset();
+    colourBk_ = 0xFFFFFF;
+    colourBkSel_ = 0x80FF80;
+    for (int i = 0; i < 12; ++i) textColours_[i] = (i % 2) ? 0xFFFFFF : 0x000000;
+    listStyle_ = kListStyle;
+    const int dpi = Dpi();
+    itemHeight_ = ScaleInt(20, dpi);
+    itemWidth_ = ScaleInt(100, dpi);
+    itemHeightText_.clear();
+    itemWidthText_.clear();
+    itemMargin_ = XInsetF{};
+    DeleteAllItems();
+    slider_ = nullptr;
+    header_ = nullptr;
+    top_ = 0;
+    cursorItem_ = -1;
+    defaultIcon_.reset();
+    itemBk_.reset();
+    itemBkSel_.reset();
+    cursorImage_.reset();
+    bk_.clear();
+    bkSel_.clear();
+    iconRect_ = RECT{};
+    multiSelect_ = dragMultiSelect_ = autoHideSlider_ = enableTooltip_ = false;
+    remembered_.clear();
+    dragStart_ = dragCurrent_ = -1;
+    repaintAllowed_ = true;
+}
+
+bool XListBox::LoadImage(const std::wstring& path, int atLine, int atColumn, std::shared_ptr<XSkinBitmap>& out) {
+    XSkinFileMan* files = skin ? skin->FileMan().get() : nullptr;
+    out = files ? files->LoadBitmap(path.c_str(), 0, 2, 0, GetSkinBitmapDecodeOptions()) : nullptr;
+    if (out && !out->IsEmpty()) return true;
+    out.reset();
+    ReportError(kSkinErrFileOpen, L"Image", path.c_str(), atLine, atColumn);
+    return false;
+}
+
+bool XListBox::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
+    if (!AControlBase::LoadAttributes(element, spec)) return false;
+    common.enabled = 1;
+    if (element) {
+        const int atLine = element->line, atColumn = element->column;
+        std::wstring v;
+        auto read = [&](const wchar_t* name) { return params->ReadAttribute(element, name, &v); };
+        auto colour = [&](const wchar_t* name, COLORREF& out) {
+            if (read(name)) out = ParseColor(v.c_str());
+        };
+        auto flag = [&](const wchar_t* name, bool& out) {
+            if (read(name)) out = ParseBool(v.c_str()) != 0;
+        };
+        colour(L"ColorBkgnd", colourBk_);
+        colour(L"ColorBkgndSel", colourBkSel_);
+        static const wchar_t* const kNames[12] = {
+            L"ColorText",         L"ColorTextSel",      L"ColorTextActive",   L"ColorTextActiveSel",
+            L"ColorTextS0A0COPY", L"ColorTextS1A0COPY", L"ColorTextS0A1COPY", L"ColorTextS1A1COPY",
+            L"ColorTextS0A0CUT",  L"ColorTextS1A0CUT",  L"ColorTextS0A1CUT",  L"ColorTextS1A1CUT"};
+        for (int i = 0; i < 4; ++i) colour(kNames[i], textColours_[i]);
+        for (int i = 4; i < 12; ++i) {
+            textColours_[i] = textColours_[i % 4];
+            colour(kNames[i], textColours_[i]);
+        }
+        flag(L"MultiSelect", multiSelect_);
+#ifndef NF_SETUP_BUILD
+        flag(L"MouseDragMultiSelect", dragMultiSelect_);
+        if (dragMultiSelect_) multiSelect_ = true;
+#endif
+        flag(L"AutoHideSlider", autoHideSlider_);
+#ifndef NF_SETUP_BUILD
+        flag(L"EnableTooltip", enableTooltip_);
+#endif
+        if (read(L"ListStyle")) listStyle_ = _wcsicmp(v.c_str(), L"icon") == 0 ? kIconStyle : kListStyle;
+        if (read(L"ListItemBknd")) {
+            if (!LoadImage(v, atLine, atColumn, itemBk_)) return false;
+            if (read(L"ListItemBkndSel") && !LoadImage(v, atLine, atColumn, itemBkSel_)) return false;
+        }
+#ifndef NF_SETUP_BUILD
+        if (read(L"ListItemCursor") && !LoadImage(v, atLine, atColumn, cursorImage_)) return false;
+#endif
+        if (read(L"ListDefaultIcon") && !LoadImage(v, atLine, atColumn, defaultIcon_)) return false;
+        if (read(L"ListItemHeight")) itemHeightText_ = v;
+        if (read(L"ListItemWidth")) {
+            itemWidthText_ = v;
+            if (!UpdateItemWidth()) {
+                // A width taken from a background that is not there.
+                ReportError(kSkinErrPropertyValue, L"ListItemWidth", v.c_str(), atLine, atColumn);
+                return false;
+            }
+        }
+        if (read(L"ListItemMargin")) {
+            ParseRectF(v.c_str(), itemMargin_.top, itemMargin_.right, itemMargin_.bottom, itemMargin_.left, Dpi());
+        }
+        if (read(L"ListItemPosition")) {
+            int x = 0, y = 0, w = 0, h = 0;
+            swscanf(v.c_str(), L"%d,%d,%d,%d", &x, &y, &w, &h);
+            const int dpi = Dpi();
+            if (w == 0 && defaultIcon_) w = defaultIcon_->width;
+            if (h == 0 && defaultIcon_) h = defaultIcon_->height;
+            iconRect_ = RECT{ScaleInt(x, dpi), ScaleInt(y, dpi), ScaleInt(w, dpi), ScaleInt(h, dpi)};
+        }
+    }
+    if (!text && !CreateTextObject(element)) return false;
+    if (!text) return false;
+    UpdateItemHeight();
+    return true;
+}
+
+bool XListBox::UpdateItemHeight() {
+    const int dpi = Dpi();
+    itemHeight_ = ScaleInt(20, dpi);
+    if (itemHeightText_.empty()) return true;
+    if (IsFitToImage(itemHeightText_)) {
+        if (!itemBk_) return false;
+        itemHeight_ = ScaleInt(itemBk_->height, dpi);
+        return true;
+    }
+    itemHeight_ = ScaleInt(ReadInt(itemHeightText_), dpi);
+    return true;
+}
+
+bool XListBox::UpdateItemWidth() {
+    const int dpi = Dpi();
+    if (itemWidthText_.empty()) {
+        itemWidth_ = ScaleInt(100, dpi);
+        return true;
+    }
+    if (IsFitToImage(itemWidthText_)) {
+        if (!itemBk_) return false;
+        itemWidth_ = ScaleInt(itemBk_->width, dpi);
+        return true;
+    }
+    itemWidth_ = ScaleInt(ReadInt(itemWidthText_), dpi);
+    return true;
+}
+
+void XListBox::OnFontOrDpiChanged() {
+    AControlBase::OnFontOrDpiChanged();
+    UpdateItemHeight();
+    // The tile width follows the DPI as the height does.
+    UpdateItemWidth();
+    bk_.clear();
+    bkSel_.clear();
+    Render(0);
+}
+
+// ---- Items and children ----
+
+void XListBox::LoadData(const XXmlNode* element) {
+    if (!element) return;
+    std::wstring v;
+    if (!element->GetAttribute(L"Text", &v)) return;
+    auto item = std::make_unique<XListBoxItem>();
+    item->SetColumnText(0, v);
+    for (int column = 1;; ++column) {
+        const std::wstring name = L"Col" + std::to_wstring(column);
+        if (!element->GetAttribute(name.c_str(), &v)) break;
+        item->SetColumnText(static_cast<size_t>(column), v);
+    }
+    items_.push_back(std::move(item));
+}
+
+void XListBox::AddItem(const std::wstring& itemText, bool update) {
+    auto item = std::make_unique<XListBoxItem>();
+    item->SetColumnText(0, itemText);
+    items_.push_back(std::move(item));
+    if (update) {
+        UpdateScrollSlider();
+        Repaint();
+    }
+}
+
+void XListBox::DeleteAllItems() {
+    items_.clear();
+    items_.shrink_to_fit();
+    selectedCount_ = 0;
+    anchor_ = rangeEnd_ = activeItem_ = -1;
+}
+
+void XListBox::AttachControl(AControlBase* child) {
+    if (!child) return;
+    if (auto* slider = dynamic_cast<XSlider*>(child)) {
+        slider_ = slider;
+        slider_->SetNotifier(this);
+        UpdateScrollSlider();
+    } else if (child->AsStatic()) {
+        header_ = child;
+        bk_.clear();
+        bkSel_.clear();
+    }
+}
+
+// ---- Geometry ----
+
+RECT XListBox::GetInnerRect() const {
+    RECT r{0, 0, rect.right - rect.left, rect.bottom - rect.top};
+    if (layoutNode) {
+        const XInsetF& pad = layoutNode->spec.padding;
+        r.left += static_cast<int>(pad.left);
+        r.top += static_cast<int>(pad.top);
+        r.right -= static_cast<int>(pad.right);
+        r.bottom -= static_cast<int>(pad.bottom);
+    }
+    if (listStyle_ == kListStyle && header_) r.top += LaidOutHeight(header_);
+    if (slider_) {
+        const int w = LaidOutWidth(slider_);
+        if (params && params->rtl) r.left += w;
+        else r.right -= w;
+    }
+    return r;
+}
+
+int XListBox::TileWidth() const {
+    return static_cast<int>(itemMargin_.left + itemMargin_.right) + itemWidth_;
+}
+
+int XListBox::RowHeight() const {
+    if (listStyle_ == kListStyle) return itemHeight_;
+    return static_cast<int>(itemMargin_.top + itemMargin_.bottom) + itemHeight_;
+}
+
+bool XListBox::ShowsNoRows() const {
+    return itemHeight_ <= 0 || RowHeight() <= 0 || (listStyle_ == kIconStyle && TileWidth() <= 0);
+}
+
+int XListBox::GetColumnsPerRow() const {
+    if (listStyle_ == kListStyle) return 1;
+    const int tile = TileWidth();
+    if (tile <= 0) return 0;
+    const RECT inner = GetInnerRect();
+    const int w = (slider_ && slider_->IsVisible() && slider_->layoutNode) ? LaidOutWidth(slider_) -
+                      static_cast<int>(slider_->layoutNode->spec.margin.left + slider_->layoutNode->spec.margin.right)
+                                                                           : 0;
+    return std::max<int>(0, (inner.right - inner.left - w) / tile);
+}
+
+int XListBox::VisibleCount() const {
+    if (ShowsNoRows()) return 0;
+    const RECT inner = GetInnerRect();
+    const int rows = std::max<int>(0, (inner.bottom - inner.top) / RowHeight());
+    return rows * GetColumnsPerRow();
+}
+
+void XListBox::UpdateScrollSlider() {
+    if (!slider_ || itemHeight_ == 0) return;
+    const int visible = VisibleCount();
+    if (visible <= 0) return;
+    const int count = Count();
+    int maximum;
+    if (listStyle_ == kIconStyle) {
+        const int columns = GetColumnsPerRow();
+        maximum = columns > 0 ? count / columns : 0;
+    } else {
+        maximum = count - visible;
+    }
+    if (slider_->ThumbImageType() != 0) slider_->SetPageSize(visible);
+    if (slider_->Min() != 0 || slider_->Max() != maximum) {
+        const int oldPos = slider_->Pos();
+        slider_->SetRange(0, std::max(maximum, 0));
+        if (!slider_->IsEmptyRect()) {
+            slider_->Render(0);
+            if (skin) skin->Invalidate(slider_->rect);
+            if (slider_->Pos() != oldPos) slider_->NotifyChanging();
+        }
+    }
+    if (autoHideSlider_) SetSliderShown(visible < count);
+}
+
+void XListBox::SetSliderShown(bool shown) {
+    XSlider* s = slider_;
+    if (!s->layoutNode) return;
+    const bool isShown = s->layoutNode->spec.visible == 1;
+    if (isShown != shown) {
+        if (!shown && skin && !s->IsEmptyRect()) skin->Invalidate(s->rect);
+        s->layoutNode->spec.visible = shown ? 1 : 0;
+        s->Show(shown ? 1 : 0);
+        if (skin) skin->InvalidateAlign(s);
+    }
+    if (s->focusWindow && s->focusWindow->IsVisible() != shown) s->focusWindow->SetVisible(shown);
+}
+
+int XListBox::SetRect(const RECT* r) {
+    if (header_ && (header_->rect.right <= header_->rect.left || !header_->IsVisible())) return 0;
+    const int oldW = rect.right - rect.left, oldH = rect.bottom - rect.top;
+    const int result = AControlBase::SetRect(r);
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (IsVisible() && w > 0 && h > 0) UpdateScrollSlider();
+    if (w != oldW || h != oldH) Render(0);
+    return result;
+}
+
+void XListBox::OnSliderChanged(uint32_t) {
+    if (!slider_) return;
+    top_ = slider_->Pos();
+    Repaint();
+}
+
+// ---- Drawing ----
+
+void XListBox::DrawColumnText(XSkinText* object, const std::wstring& columnText, const RECT& box,
+                              const RECT& padding, COLORREF colour, bool rtl) {
+    if (!object || columnText.empty()) return;
+    const std::wstring previous = object->GetStyle().text;
+    object->SetText(columnText);
+    object->DrawToBitmap(listBitmap_, box, &box, padding, static_cast<int32_t>(colour & 0xFFFFFFu), 255, false, rtl);
+    object->SetText(previous);
+}
+
+void XListBox::PrepareBackgrounds(int width, int height) {
+    if (!bk_.empty() && bk_[0].width == width && bk_[0].height == height) return;
+    bk_.clear();
+    bkSel_.clear();
+    auto build = [&](const XSkinBitmap& source, int w, std::vector<XBitmap>& out) {
+        out.emplace_back();
+        XBitmap& b = out.back();
+        if (w > 0 && height > 0 && b.Create(w, height, 32)) {
+            b.Fill(0);
+            source.DrawFrame(b, RECT{0, 0, source.width, source.height}, RECT{0, 0, w, height}, true, false);
+        }
+    };
+    if (header_) {
+        for (const AControlBase* c : header_->children) {
+            const int w = c->rect.right - c->rect.left;
+            build(*itemBk_, w, bk_);
+            if (itemBkSel_) build(*itemBkSel_, w, bkSel_);
+        }
+    } else {
+        build(*itemBk_, width, bk_);
+        if (itemBkSel_) build(*itemBkSel_, width, bkSel_);
+    }
+}
+
+void XListBox::DrawItemWithBackground(const XListBoxItem& item, const RECT& box, COLORREF colour) {
+    const int width = box.right - box.left, height = box.bottom - box.top;
+    PrepareBackgrounds(width, height);
+    const std::vector<XBitmap>& set = (item.selected && itemBkSel_ && !bkSel_.empty()) ? bkSel_ : bk_;
+    const RECT noPadding{};
+    if (header_) {
+        size_t k = 0;
+        for (AControlBase* c : header_->children) {
+            const RECT column{c->rect.left - header_->rect.left, box.top, c->rect.right - header_->rect.left,
+                              box.bottom};
+            if (k < set.size() && !set[k].IsEmpty()) set[k].DrawTo(listBitmap_, column.left, column.top);
+            XSkinText* object = c->Text() ? c->Text() : Text();
+            if (!object) return;
+            const RECT padding = c->layoutNode ? ToRect(c->layoutNode->spec.textPadding) : noPadding;
+            DrawColumnText(object, item.GetColumnText(k), column, padding, colour, false);
+            ++k;
+        }
+        return;
+    }
+    if (!set.empty() && !set[0].IsEmpty()) set[0].DrawTo(listBitmap_, box.left, box.top);
+    RECT padding = layoutNode ? ToRect(layoutNode->spec.textPadding) : noPadding;
+    if (listStyle_ == kIconStyle) {
+        const XSkinBitmap* icon = item.icon ? item.icon.get() : defaultIcon_.get();
+        if (icon) icon->DrawTo(listBitmap_, box.left + iconRect_.left, box.top + iconRect_.top);
+        padding.left += static_cast<LONG>(itemMargin_.left);
+        padding.top += static_cast<LONG>(itemMargin_.top);
+    }
+    DrawColumnText(Text(), item.GetColumnText(0), box, padding, colour, false);
+}
+
+void XListBox::DrawItemText(const XListBoxItem& item, const RECT& box, COLORREF colour) {
+    const RECT noPadding{};
+    if (header_) {
+        size_t k = 0;
+        for (AControlBase* c : header_->children) {
+            const XInsetF margin = c->layoutNode ? c->layoutNode->spec.textMargin : XInsetF{};
+            const RECT column{c->rect.left + static_cast<LONG>(margin.left) - header_->rect.left, box.top,
+                              c->rect.right - static_cast<LONG>(margin.right) - header_->rect.left, box.bottom};
+            XSkinText* object = c->Text() ? c->Text() : Text();
+            if (!object) return;
+            DrawColumnText(object, item.GetColumnText(k), column, noPadding, colour, false);
+            ++k;
+        }
+        return;
+    }
+    DrawColumnText(Text(), item.GetColumnText(0), box, noPadding, colour, params && params->rtl);
+}
+
+void XListBox::DrawItem(int index, const RECT& box) {
+    const XListBoxItem& item = *items_[static_cast<size_t>(index)];
+    const int colourIndex = item.selected + 2 * (index == activeItem_ ? 1 : 0) + 4 * item.mark;
+    const COLORREF colour = TextColour(colourIndex);
+    if (itemBk_) {
+        DrawItemWithBackground(item, box, colour);
+    } else {
+        if (item.selected) listBitmap_.FillRect(box, Opaque(colourBkSel_));
+        DrawItemText(item, box, colour);
+    }
+}
+
+int XListBox::Render(int) {
+    const RECT inner = GetInnerRect();
+    const int w = inner.right - inner.left, h = inner.bottom - inner.top;
+    if (w <= 0 || h <= 0 || content.IsEmpty()) return 0;
+    content.Fill(Opaque(colourBk_));
+    const uint32_t depth = (params && params->fontEngine == 0) ? 24 : 32;
+    if (listBitmap_.width != w || listBitmap_.height != h || listBitmap_.bpp != depth) {
+        if (!listBitmap_.Create(w, h, depth)) return 0;
+    }
+    listBitmap_.Fill(Opaque(colourBk_));
+    const int count = Count();
+    if (!ShowsNoRows()) {
+        if (listStyle_ == kIconStyle) {
+            const int columns = GetColumnsPerRow();
+            const int rowHeight = RowHeight();
+            for (int row = top_; columns > 0; ++row) {
+                const int y = (row - top_) * rowHeight;
+                if (y + static_cast<int>(itemMargin_.top) >= h) break;
+                int x = 0;
+                bool done = false;
+                for (int c = 0; c < columns; ++c) {
+                    const int index = row * columns + c;
+                    if (index >= count) {
+                        done = true;
+                        break;
+                    }
+                    x += static_cast<int>(itemMargin_.left);
+                    const RECT tile{x, y + static_cast<int>(itemMargin_.top), x + itemWidth_,
+                                    y + static_cast<int>(itemMargin_.top) + itemHeight_};
+                    DrawItem(index, tile);
+                    x += itemWidth_ + static_cast<int>(itemMargin_.right);
+                }
+                if (done) break;
+            }
+        } else {
+            for (int i = std::max(top_, 0); i < count; ++i) {
+                const int y = (i - top_) * itemHeight_;
+                if (y >= h) break;
+                const RECT box{0, y, w, y + itemHeight_};
+                DrawItem(i, box);
+                if (cursorImage_ && i == cursorItem_) {
+                    // Colour by the mark's alpha (a 24-bit list takes the same blend through DrawTo).
+                    const int markTop = y + itemHeight_ / 2 - cursorImage_->height / 2;
+                    if (listBitmap_.bpp == 32) cursorImage_->BlendColor(listBitmap_, 0, markTop);
+                    else cursorImage_->DrawTo(listBitmap_, 0, markTop);
+                }
+            }
+        }
+    }
+    if (text) text->SetText(std::wstring());
+    listBitmap_.DrawTo(content, inner.left, inner.top);
+    return 0;
+}
+
+// ---- Repaint ----
+
+void XListBox::PushPaintIfDue() {
+    if (!skin) return;
+#ifdef NF_SETUP_BUILD
+    constexpr ULONGLONG kMinGap = 30;
+#else
+    constexpr ULONGLONG kMinGap = 10;
+#endif
+    XXSkin* top = skin->TopSkin();
+    if (XXSkin::Tick() - top->LastInvalidateTick() < kMinGap) return;
+    if (skin->IsChildSkin()) RepaintRootSkin(skin);
+    else skin->InvalidateControl();
+}
+
+void XListBox::Repaint() {
+    Render(0);
+    InvalidateSelf();
+    PushPaintIfDue();
+}

@@ -1,0 +1,432 @@
+// List boxes on a real host: attributes and defaults, items, geometry and the
+// scroll range, pixels of the drawn rows, the paint throttle, and bad input.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "ListBoxFixture.h"
+#include "skin/XFont.h"
+#include "skin/XSkinError.h"
+
+using lbtest::ListHost;
+
+namespace {
+
+std::wstring Hex(uint32_t bgr) {
+    wchar_t buffer[16];
+    swprintf(buffer, 16, L"#%02x%02x%02x", bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    return buffer;
+}
+
+}  // namespace
+
+TEST(ListBoxAttributes, DefaultsAndColourGroups) {
+    ListHost h;
+    ASSERT_TRUE(h.LoadList(L"", L""));
+    XListBox& l = *h.list;
+    EXPECT_EQ(l.BkColour(), 0xFFFFFFu);
+    EXPECT_EQ(l.BkSelColour(), 0x80FF80u);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(l.TextColour(i), (i % 2) ? 0xFFFFFFu : 0u) << i;
+    EXPECT_EQ(l.TextColour(12), 0u);
+    EXPECT_EQ(l.ListStyle(), XListBox::kListStyle);
+    EXPECT_FALSE(l.MultiSelect() || l.DragMultiSelect() || l.AutoHideSlider() || l.TooltipEnabled());
+    EXPECT_EQ(l.ItemHeight(), 20);
+    EXPECT_EQ(l.ItemWidth(), 100);
+
+    // COPY and CUT follow the four base colours unless named; one override.
+    ListHost c;
+    ASSERT_TRUE(c.LoadList(L"ColorText='#010203' ColorTextSel='#040506' ColorTextActive='#070809' "
+                           L"ColorTextActiveSel='#0a0b0c' ColorTextS1A0CUT='#112233' MultiSelect='true' "
+                           L"MouseDragMultiSelect='0' AutoHideSlider='1' EnableTooltip='true' ListStyle='ICON'",
+                           L""));
+    const uint32_t base[4] = {0x030201, 0x060504, 0x090807, 0x0c0b0a};
+    for (int i = 0; i < 12; ++i) {
+        const uint32_t expected = i == 9 ? 0x332211u : base[i % 4];
+        EXPECT_EQ(c.list->TextColour(i), expected) << i;
+    }
+    EXPECT_TRUE(c.list->MultiSelect());
+    EXPECT_TRUE(c.list->AutoHideSlider());
+    EXPECT_TRUE(c.list->TooltipEnabled());
+    EXPECT_EQ(c.list->ListStyle(), XListBox::kIconStyle);
+
+    // Drag selection turns multiple selection on.
+    ListHost d;
+    ASSERT_TRUE(d.LoadList(L"MouseDragMultiSelect='1'", L""));
+    EXPECT_TRUE(d.list->MultiSelect());
+}
+
+TEST(ListBoxAttributes, SizesFollowTheDpiAndTheBackground) {
+    struct Case {
+        int dpi;
+        const wchar_t* attributes;
+        int height;
+        int width;
+    } cases[] = {
+        {96, L"", 20, 100},
+        {144, L"", 30, 150},
+        {144, L"ListItemHeight='24' ListItemWidth='40'", 36, 60},
+        {96, L"ListItemBknd='bk.png' ListItemHeight='FIT2IMAGE' ListItemWidth='fit2image'", 21, 30},
+        {144, L"ListItemBknd='bk.png' ListItemHeight='fit2image'", 31, 150},
+        {96, L"ListItemHeight='fit2image'", 20, 100},  // no background: the default stays
+    };
+    for (const Case& c : cases) {
+        ListHost h;
+        h.params.dpi = static_cast<uint32_t>(c.dpi);
+        ASSERT_TRUE(h.LoadList(c.attributes, L"")) << c.attributes;
+        EXPECT_EQ(h.list->ItemHeight(), c.height) << c.dpi << " " << c.attributes;
+        EXPECT_EQ(h.list->ItemWidth(), c.width) << c.dpi << " " << c.attributes;
+    }
+}
+
+TEST(ListBoxAttributes, ADpiChangeRemeasuresHeightAndTileWidth) {
+    ListHost h;
+    ASSERT_TRUE(h.LoadList(L"ListItemHeight='10' ListItemWidth='50' ListStyle='icon'", L""));
+    h.params.dpi = 192;
+    h.list->params->dpi = 192;
+    h.list->OnFontOrDpiChanged();
+    EXPECT_EQ(h.list->ItemHeight(), 20);
+    EXPECT_EQ(h.list->ItemWidth(), 100);
+}
+
+TEST(ListBoxItems, DataColumnsStopAtTheFirstMissingNumber) {
+    ListHost h;
+    ASSERT_TRUE(h.LoadList(L"", L"<Data Text='a' Col1='a1' Col2='a2'/><Data Text='b' Col2='b2'/><Data Col1='x'/>"
+                                L"<Data Text=''/>"));
+    ASSERT_EQ(h.list->Count(), 3);
+    EXPECT_EQ(h.list->Item(0)->ColumnCount(), 3u);
+    EXPECT_EQ(h.list->Item(0)->GetColumnText(2), L"a2");
+    EXPECT_EQ(h.list->Item(1)->ColumnCount(), 1u);
+    EXPECT_EQ(h.list->Item(1)->GetColumnText(2), L"");
+    EXPECT_EQ(h.list->Item(2)->GetColumnText(0), L"");
+    EXPECT_EQ(h.list->Item(3), nullptr);
+}
+
+TEST(ListBoxErrors, UnloadableImagesAndAWidthWithoutBackground) {
+    struct Case {
+        const wchar_t* attributes;
+        uint32_t code;
+        const wchar_t* detail;
+        const wchar_t* second;
+    } cases[] = {
+        {L"ListItemBknd='none.png'", kSkinErrFileOpen, L"Image", L"none.png"},
+        {L"ListItemBknd='bk.png' ListItemBkndSel='gone.png'", kSkinErrFileOpen, L"Image", L"gone.png"},
+        {L"ListItemCursor='gone.png'", kSkinErrFileOpen, L"Image", L"gone.png"},
+        {L"ListDefaultIcon='gone.png'", kSkinErrFileOpen, L"Image", L"gone.png"},
+        {L"ListItemWidth='Fit2Image'", kSkinErrPropertyValue, L"ListItemWidth", L"Fit2Image"},
+    };
+    for (const Case& c : cases) {
+        ListHost h;
+        EXPECT_FALSE(h.LoadList(c.attributes, L"")) << c.attributes;
+        EXPECT_EQ(h.Error().error.code, c.code) << c.attributes;
+        EXPECT_EQ(h.Error().detail, c.detail) << c.attributes;
+        EXPECT_EQ(h.Error().second, c.second) << c.attributes;
+        EXPECT_EQ(h.Error().line, 1) << c.attributes;
+        EXPECT_GT(h.Error().column, 0) << c.attributes;
+    }
+    // ListItemBkndSel without ListItemBknd is not read at all.
+    ListHost h;
+    EXPECT_TRUE(h.LoadList(L"ListItemBkndSel='gone.png'", L""));
+}
+
+// Hostile values load, draw and take every input without dividing by zero.
+TEST(ListBoxErrors, HostileValuesNeverCrash) {
+    std::wstring cols;
+    for (int i = 1; i <= 100; ++i) cols += L" Col" + std::to_wstring(i) + L"='c'";
+    struct Case {
+        const wchar_t* attributes;
+        int items;
+        bool showsRows;
+    } cases[] = {
+        {L"ListItemHeight='0'", 5, false},
+        {L"ListItemHeight='-5'", 5, false},
+        {L"ListStyle='icon' ListItemWidth='0'", 5, false},
+        {L"ListStyle='icon' ListItemWidth='0' ListItemMargin='0,0,0,0' ListItemHeight='0'", 5, false},
+        {L"ListStyle='icon' ListItemPosition='5' ListDefaultIcon='icon.png' ListItemBknd='bk.png'", 5, true},
+        {L"MultiSelect='1'", 0, true},
+        {L"ListItemCursor='cursor.png'", 0, true},
+    };
+    for (const Case& c : cases) {
+        ListHost h;
+        ASSERT_TRUE(h.LoadList(c.attributes, ListHost::Slider() + lbtest::DataItems(c.items) +
+                                                 L"<Data Text='wide'" + cols + L"/>"))
+            << c.attributes;
+        XListBox& l = *h.list;
+        if (c.items == 0) l.DeleteAllItems();
+        l.Render(0);
+        if (!c.showsRows) {
+            EXPECT_EQ(l.VisibleCount(), 0) << c.attributes;
+            EXPECT_EQ(l.ItemFromPoint(POINT{5, 5}), -1) << c.attributes;
+            EXPECT_EQ(l.BoundaryFromPoint(POINT{5, 5}), -1) << c.attributes;
+        }
+        for (UINT key : {UINT(VK_PRIOR), UINT(VK_NEXT), UINT(VK_HOME), UINT(VK_END), UINT(VK_UP), UINT(VK_DOWN), UINT('A')}) {
+            const int r = l.OnKeyDown(key, 1, 0);
+            if (!c.showsRows || c.items == 0) EXPECT_EQ(r, c.items == 0 ? 0 : r) << c.attributes << " " << key;
+        }
+        h.Click(WM_LBUTTONDOWN, 0);
+        h.Click(WM_LBUTTONUP, 0);
+        h.Wheel(-120, 50, 50);
+        h.Wheel(120, 50, 50);
+        EXPECT_EQ(l.EnsureVisible(-1), 0);
+        EXPECT_EQ(l.EnsureVisible(l.Count()), 0);
+        l.SetSel(-1, 1);
+        l.SetSel(l.Count(), 1);
+        l.ScrollTwoRows(true);
+        if (!c.showsRows) EXPECT_EQ(l.Top(), 0) << c.attributes;
+        EXPECT_EQ(l.Item(l.Count()), nullptr);
+        EXPECT_EQ(l.Item(-1), nullptr);
+    }
+}
+
+TEST(ListBoxGeometry, InnerRectColumnsVisibleAndScrollRange) {
+    struct Case {
+        const wchar_t* name;
+        bool rtl;
+        const wchar_t* attributes;
+        const wchar_t* extra;  // header and slider
+        int items;
+        RECT inner;
+        int columns;
+        int visible;
+        int maximum;
+    } cases[] = {
+        // 400 x 300 window, padding 2 on every side, header 24 high, slider 16 wide.
+        {L"list", false, L"Padding='2,2,2,2'",
+         L"<Static Name='hdr' Align='top' Height='24'><Static Align='left' Width='100'/></Static>", 40,
+         RECT{2, 26, 382, 298}, 1, 13, 27},
+        {L"rtl", true, L"Padding='2,2,2,2'",
+         L"<Static Name='hdr' Align='top' Height='24'><Static Align='left' Width='100'/></Static>", 40,
+         RECT{18, 26, 398, 298}, 1, 13, 27},
+        {L"few", false, L"", L"", 5, RECT{0, 0, 384, 300}, 1, 15, 0},
+        // Icon style: the header does not move the top; tiles 50 + 5 + 5.
+        {L"icon", false, L"ListStyle='icon' ListItemWidth='50' ListItemHeight='40' ListItemMargin='5,5,5,5'",
+         L"<Static Name='hdr' Align='top' Height='24'><Static Align='left' Width='100'/></Static>", 100,
+         RECT{0, 0, 384, 300}, 6, 36, 16},
+    };
+    for (const Case& c : cases) {
+        ListHost h;
+        h.params.rtl = c.rtl ? 1 : 0;
+        ASSERT_TRUE(h.LoadList(c.attributes, std::wstring(c.extra) + ListHost::Slider() + lbtest::DataItems(c.items)))
+            << c.name;
+        XListBox& l = *h.list;
+        const RECT inner = l.GetInnerRect();
+        EXPECT_EQ(inner.left, c.inner.left) << c.name;
+        EXPECT_EQ(inner.top, c.inner.top) << c.name;
+        EXPECT_EQ(inner.right, c.inner.right) << c.name;
+        EXPECT_EQ(inner.bottom, c.inner.bottom) << c.name;
+        EXPECT_EQ(l.GetColumnsPerRow(), c.columns) << c.name;
+        EXPECT_EQ(l.VisibleCount(), c.visible) << c.name;
+        ASSERT_NE(l.ScrollSlider(), nullptr);
+        EXPECT_EQ(l.ScrollSlider()->Min(), 0) << c.name;
+        EXPECT_EQ(l.ScrollSlider()->Max(), c.maximum) << c.name;
+        EXPECT_EQ(l.ScrollSlider()->PageSize(), 0) << c.name;  // default thumb type: untouched
+    }
+}
+
+TEST(ListBoxGeometry, PageSizeOnlyForAStretchedThumb) {
+    ListHost h;
+    ASSERT_TRUE(h.LoadList(L"", ListHost::Slider(L"ThumbImageType='stretch'") + lbtest::DataItems(40)));
+    EXPECT_EQ(h.list->ScrollSlider()->PageSize(), 15);
+    EXPECT_EQ(h.list->ScrollSlider()->Max(), 25);
+}
+
+TEST(ListBoxGeometry, AutoHideHidesTheSliderAndKeepsTheRowWidth) {
+    ListHost h;
+    ASSERT_TRUE(h.LoadList(L"AutoHideSlider='1' ListItemHeight='30'", ListHost::Slider() + lbtest::DataItems(5)));
+    XSlider* s = h.list->ScrollSlider();
+    h.skin->ProcessAlignQueue();
+    EXPECT_FALSE(s->IsVisible());
+    EXPECT_EQ(h.list->GetInnerRect().right, 384);  // 10 rows shown, the slider's width still kept
+    EXPECT_EQ(h.list->ListBitmap().width, 384);
+    // Growing past the view shows it again.
+    for (int i = 0; i < 10; ++i) h.list->AddItem(L"more", true);
+    EXPECT_TRUE(s->IsVisible());
+}
+
+TEST(ListBoxDrawing, SelectedRowsBackgroundsAndOpaqueRows) {
+    {
+        ListHost h;
+        ASSERT_TRUE(h.LoadList(L"", ListHost::Slider() + lbtest::DataItems(3)));
+        h.list->SetSel(1, 1);
+        EXPECT_EQ(h.RowColour(0), lbtest::kBk);
+        EXPECT_EQ(h.RowColour(1), lbtest::kBkSel);
+        EXPECT_EQ(h.RowColour(2), lbtest::kBk);
+        EXPECT_EQ(h.RowColour(5), lbtest::kBk);  // below the last item
+        EXPECT_EQ(h.RowAlpha(1), 0xFFu);         // the 24-bit list bitmap lands opaque
+        EXPECT_EQ(h.list->ListBitmap().bpp, 24u);
+    }
+    {
+        // A background without a selected one: the row keeps it, only the text colour changes.
+        ListHost h;
+        ASSERT_TRUE(h.LoadList(L"ListItemBknd='bk.png'", lbtest::DataItems(3)));
+        h.list->SetSel(1, 1);
+        EXPECT_EQ(h.RowColour(0), lbtest::kItemBk);
+        EXPECT_EQ(h.RowColour(1), lbtest::kItemBk);
+    }
+    {
+        ListHost h;
+        ASSERT_TRUE(h.LoadList(L"ListItemBknd='bk.png' ListItemBkndSel='bksel.png'", lbtest::DataItems(3)));
+        h.list->SetSel(1, 1);
+        EXPECT_EQ(h.RowColour(0), lbtest::kItemBk);
+        EXPECT_EQ(h.RowColour(1), lbtest::kItemBkSel);
+    }
+}
+
+TEST(ListBoxDrawing, ActiveItemTakesTheActiveColours) {
+    ListHost h;
+    // Big bold text in distinct colours: the text pixels of a row tell its colour group.
+    ASSERT_TRUE(h.LoadList(L"FontSize='14' FontBold='1' ColorText='#000001' ColorTextSel='#0000ff' "
+                           L"ColorTextActive='#00ff00' ColorTextActiveSel='#ff0000' ColorBkgndSel='#ffffff'",
+                           L"<Data Text='MMMMMMMM'/><Data Text='MMMMMMMM'/>"));
+    auto hasColour = [&](int row, uint32_t bgr) {
+        const XBitmap& b = h.list->ListBitmap();
+        for (int y = row * h.list->ItemHeight(); y < (row + 1) * h.list->ItemHeight(); ++y)
+            for (int x = 0; x < 120; ++x) {
+                const uint8_t* p = b.Row(y) + x * 3;
+                if ((static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2]) == bgr) return true;
+            }
+        return false;
+    };
+    h.Click(WM_LBUTTONDBLCLK, 1);
+    EXPECT_EQ(h.list->ActiveItem(), 1);
+    EXPECT_TRUE(hasColour(1, 0x0000FFu));   // selected and active: #ff0000
+    EXPECT_TRUE(hasColour(0, 0x010000u));   // plain: #000001
+    h.list->SetSel(1, 0);
+    EXPECT_TRUE(hasColour(1, 0x00FF00u));   // active, not selected
+}
+
+TEST(ListBoxDrawing, HeaderColumnsClipTheirTexts) {
+    ListHost h;
+    ASSERT_TRUE(h.LoadList(
+        L"FontSize='14' ColorText='#ff0000' ListItemBknd='bk.png'",
+        L"<Static Name='hdr' Align='top' Height='20' StubColor='#30a030'>"
+        L"<Static Name='c0' Align='left' Width='60'/><Static Name='c1' Align='left' Width='100'/></Static>"
+        L"<Data Text='WWWWWWWWWWWWWWWW' Col1='' />"));
+    // Column 0 is cut at its right edge: no text pixel in column 1, whose text is empty.
+    const XBitmap& b = h.list->ListBitmap();
+    ASSERT_EQ(b.bpp, 24u);
+    int textLeft = 0, textRight = 0;
+    for (int y = 0; y < h.list->ItemHeight(); ++y)
+        for (int x = 0; x < 160; ++x) {
+            const uint8_t* p = b.Row(y) + x * 3;
+            if (p[2] > 0xC0 && p[1] < 0x30 && p[0] < 0x30) (x < 60 ? textLeft : textRight)++;
+        }
+    EXPECT_GT(textLeft, 0);
+    EXPECT_EQ(textRight, 0);
+    // Each column's background was stretched to the column.
+    EXPECT_EQ(h.RowColour(0, 100), lbtest::kItemBk);
+}
+
+TEST(ListBoxDrawing, IconTilesWithMarginsAndNoCursorMark) {
+    ListHost h;
+    ASSERT_TRUE(h.LoadList(L"ListStyle='icon' ListItemBknd='bk.png' ListItemWidth='60' ListItemHeight='40' "
+                           L"ListItemMargin='4,6,4,6' ListDefaultIcon='icon.png' ListItemPosition='2,3,0,0' "
+                           L"ListItemCursor='cursor.png'",
+                           lbtest::DataItems(7)));
+    XListBox& l = *h.list;
+    EXPECT_EQ(l.IconRect().right, 12);  // width 0 took the icon's width
+    EXPECT_EQ(l.IconRect().bottom, 9);
+    const int columns = l.GetColumnsPerRow();  // 400 / 72
+    ASSERT_EQ(columns, 5);
+    auto at = [&](int x, int y) { return l.content.GetPixel(x, y) & 0xFFFFFFu; };
+    // Tile 1 starts at 6 + 60 + 6 + 6 = 78, its icon at +2, +3; the margin stays the list colour.
+    EXPECT_EQ(at(78 + 2 + 1, 4 + 3 + 1), lbtest::kIcon);
+    EXPECT_EQ(at(78 + 50, 4 + 30), lbtest::kItemBk);
+    EXPECT_EQ(at(78 - 3, 20), lbtest::kBk);
+    // Second row: item 5 and 6, then nothing.
+    EXPECT_EQ(at(6 + 50, 48 + 4 + 30), lbtest::kItemBk);
+    EXPECT_EQ(at(3 * 72 + 6 + 50, 48 + 4 + 30), lbtest::kBk);
+    // The cursor mark is a list-style thing.
+    h.Click(WM_LBUTTONDOWN, 0);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 72; ++x) ASSERT_NE(at(x, y), lbtest::kCursor);
+}
+
+TEST(ListBoxDrawing, CursorMarkInListStyle) {
+    ListHost h;
+    ASSERT_TRUE(h.LoadList(L"ListItemCursor='cursor.png'", lbtest::DataItems(5)));
+    h.Click(WM_LBUTTONDOWN, 2);
+    h.Click(WM_LBUTTONUP, 2);
+    EXPECT_EQ(h.list->CursorItem(), 2);
+    EXPECT_EQ(h.RowColour(2, 2), lbtest::kCursor);
+    EXPECT_NE(h.RowColour(1, 2), lbtest::kCursor);
+}
+
+namespace {
+
+// A GDI font that counts its DrawText calls.
+std::atomic<int> g_drawCalls{0};
+class CountingFont : public XFont {
+public:
+    CountingFont() {
+        SetXFontFactoryForTest(nullptr);
+        inner_ = CreateXFont(XFONT_ENGINE_GDI);
+    }
+    bool Create(const wchar_t* f, float p, bool b, bool i, bool u, int d) override { return inner_->Create(f, p, b, i, u, d); }
+    void SetBold(bool b) override { inner_->SetBold(b); }
+    void SetUnderline(bool u) override { inner_->SetUnderline(u); }
+    void SetColor(COLORREF c, BYTE a) override { inner_->SetColor(c, a); }
+    bool DrawText(HDC dc, const wchar_t* t, int n, const RECT& r, UINT f, const RECT* clip) override {
+        ++g_drawCalls;
+        return inner_->DrawText(dc, t, n, r, f, clip);
+    }
+    SIZE Measure(HDC dc, const wchar_t* t, int n, UINT f) override { return inner_->Measure(dc, t, n, f); }
+    RECT CalcRect(HDC dc, const wchar_t* t, int n, const RECT& r, UINT f) override {
+        return inner_->CalcRect(dc, t, n, r, f);
+    }
+
+private:
+    std::shared_ptr<XFont> inner_;
+};
+
+std::shared_ptr<XFont> MakeCountingFont(int) {
+    auto font = std::make_shared<CountingFont>();
+    SetXFontFactoryForTest(MakeCountingFont);
+    return font;
+}
+
+}  // namespace
+
+TEST(ListBoxDrawing, RenderingStopsBelowTheView) {
+    SetXFontFactoryForTest(MakeCountingFont);
+    ListHost h;
+    const bool loaded = h.LoadList(L"", ListHost::Slider());
+    SetXFontFactoryForTest(nullptr);
+    ASSERT_TRUE(loaded);
+    for (int i = 0; i < 10000; ++i) h.list->AddItem(L"line " + std::to_wstring(i), false);
+    h.list->UpdateScrollSlider();
+    g_drawCalls = 0;
+    h.list->Render(0);
+    EXPECT_EQ(g_drawCalls.load(), 15);  // 300 / 20 rows
+    h.list->EnsureVisible(9999);
+    EXPECT_EQ(h.list->Top(), 9985);
+    g_drawCalls = 0;
+    h.list->Render(0);
+    EXPECT_EQ(g_drawCalls.load(), 15);
+}
+
+TEST(ListBoxRepaint, ImmediatePaintsAtMostEveryTenMilliseconds) {
+    lbtest::FakeClock clock;
+    ListHost h;
+    ASSERT_TRUE(h.LoadList(L"", lbtest::DataItems(3)));
+    clock.Advance(1000);
+    h.skin->InvalidateControl();  // the last immediate paint: now
+    const ULONGLONG start = h.skin->LastInvalidateTick();
+    ASSERT_EQ(start, lbtest::FakeNow());
+    clock.Advance(9);
+    h.list->Repaint();  // 9 ms: queued only
+    EXPECT_EQ(h.skin->LastInvalidateTick(), start);
+    EXPECT_GT(h.skin->DirtyCount(), 0u);
+    clock.Advance(1);
+    h.list->Repaint();  // 10 ms: pushed now
+    EXPECT_EQ(h.skin->LastInvalidateTick(), start + 10);
+    EXPECT_EQ(h.skin->DirtyCount(), 0u);
+    clock.Advance(3);
+    h.list->Repaint();
+    EXPECT_EQ(h.skin->LastInvalidateTick(), start + 10);
+    // The queued invalidation paints it later.
+    MSG msg;
+    while (::PeekMessageW(&msg, h.skin->MessageWindow(), 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    EXPECT_EQ(h.skin->DirtyCount(), 0u);
+}
