@@ -162,7 +162,6 @@ int XListBox::OnLButtonDown(POINT point, int) {
         ClickItem(index, kClickLeft);
         dragStart_ = dragCurrent_ = index;
         pressPoint_ = point;
-        lastScrollTick_ = XXSkin::Tick();
         return 1;
     }
 #endif
