@@ -8,6 +8,7 @@
 #include "controls/XCheckBox.h"
 #include "controls/XComboBox.h"
 #include "controls/XGroupBox.h"
+#include "controls/XListBox.h"
 #include "controls/XProgress.h"
 #include "controls/XSlider.h"
 #include "controls/XStatic.h"
@@ -35,7 +36,7 @@ struct TagRow {
     AControlBase* (*make)(XSkinCreateParam* params);
 };
 
-// The setup program knows only its own ten tags (ChildSkin is the engine's).
+// The setup program knows only its own tags (ChildSkin is the engine's).
 constexpr TagRow kTags[] = {
     {L"Static", Make<XStatic>},
     {L"Button", Make<XButton>},
@@ -47,6 +48,7 @@ constexpr TagRow kTags[] = {
     {L"GroupBox", Make<XGroupBox>},
     {L"Window", Make<XWindow>},
     {L"Slider", Make<XSlider>},
+    {L"ListBox", Make<XListBox>},
 #ifndef NF_SETUP_BUILD
     {L"Region", Make<XRegion>},
     {L"Splitter", Make<XSplitter>},

@@ -8,6 +8,7 @@
 #include "ControlsFixture.h"
 #include "controls/XCheckBox.h"
 #include "controls/XGroupBox.h"
+#include "controls/XListBox.h"
 #include "controls/XProgress.h"
 #include "controls/XRegion.h"
 #include "controls/XSplitter.h"
@@ -32,6 +33,7 @@ TEST(ControlFactory, EachStandardTagGivesItsClass) {
         {L"<Static Name=\"c\" Width=\"10\" Height=\"10\"/>", [](AControlBase* c) { return Is<XStatic>(c) && !Is<XGroupBox>(c); }},
         {L"<Button Name=\"c\" Image=\"strip.png\"/>", [](AControlBase* c) { return Is<XButton>(c) && !Is<XCheckBox>(c); }},
         {L"<CheckBox Name=\"c\"/>", Is<XCheckBox>},
+        {L"<ListBox Name=\"c\"><Data Text=\"a\"/></ListBox>", Is<XListBox>},
         {L"<Progress Name=\"c\" BackImage=\"red.png\"/>", Is<XProgress>},
         {L"<GroupBox Name=\"c\" Width=\"50\" Height=\"50\"/>", Is<XGroupBox>},
         {L"<Region Name=\"c\" Image=\"border.png\"/>", Is<XRegion>},

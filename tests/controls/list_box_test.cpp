@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 
+#include "ControlsFixture.h"
 #include "ListBoxFixture.h"
 #include "skin/XFont.h"
 #include "skin/XSkinError.h"
@@ -429,4 +430,46 @@ TEST(ListBoxRepaint, ImmediatePaintsAtMostEveryTenMilliseconds) {
     MSG msg;
     while (::PeekMessageW(&msg, h.skin->MessageWindow(), 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
     EXPECT_EQ(h.skin->DirtyCount(), 0u);
+}
+
+// Through the real factory: a header static with three column statics, each
+// with its own text object and margins, and a real slider.
+TEST(ListBoxStandardTags, ThreeColumnHeaderFromRealStatics) {
+    ctltest::ControlsHost h;
+    h.Write(L"vtrack.png", c2test::FlatPng(16, 200, 0xFF505050u));
+    const uint32_t thumb[4] = {0xFF0000C0u, 0xFF0000C1u, 0xFF0000C2u, 0xFF0000C3u};
+    h.Write(L"thumb.png", c2test::StripPng(16, 16, thumb));
+    ASSERT_TRUE(h.LoadBody(
+        L"<ListBox Name='list' Align='client' ColorText='#ff0000' FontSize='12'>"
+        L"<Static Name='hdr' Align='top' Height='20' Color='#30a030'>"
+        L"<Static Align='left' Width='120' TextMargin='0,0,0,4' Text='Name' FontSize='12'/>"
+        L"<Static Align='left' Width='120' Text='Size' FontSize='12'/>"
+        L"<Static Align='left' Width='120' Text='Date'/></Static>"
+        L"<Slider Name='sb' Align='right' Width='16' Direction='vertical' Image='vtrack.png' ThumbImage='thumb.png'/>"
+        L"<Data Text='MMMM' Col1='MMMM' Col2='MMMM'/><Data Text='MMMM' Col2='MMMM'/></ListBox>"))
+        << std::hex << h.Error().error.code;
+    auto* l = h.Get<XListBox>(L"list");
+    ASSERT_NE(l, nullptr);
+    ASSERT_NE(l->Header(), nullptr);
+    ASSERT_NE(l->ScrollSlider(), nullptr);
+    ASSERT_EQ(l->Header()->children.size(), 3u);
+    EXPECT_EQ(l->GetInnerRect().top, 20);
+    // Red text pixels per column and row.
+    auto redIn = [&](int row, int x0, int x1) {
+        int n = 0;
+        const XBitmap& b = l->ListBitmap();
+        for (int y = row * l->ItemHeight(); y < (row + 1) * l->ItemHeight(); ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = b.Row(y) + x * (b.bpp / 8);
+                if (p[2] > 0xC0 && p[1] < 0x40 && p[0] < 0x40) ++n;
+            }
+        return n;
+    };
+    EXPECT_GT(redIn(0, 0, 120), 0);
+    EXPECT_EQ(redIn(0, 0, 4), 0);  // the first column's text margin
+    EXPECT_GT(redIn(0, 120, 240), 0);
+    EXPECT_GT(redIn(0, 240, 360), 0);
+    // Col2 without Col1: the item has column 0 only.
+    EXPECT_GT(redIn(1, 0, 120), 0);
+    EXPECT_EQ(redIn(1, 120, 360), 0);
 }
