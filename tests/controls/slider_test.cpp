@@ -9,6 +9,7 @@
 
 #include "Controls2Fixture.h"
 #include "controls/XSliderMath.h"
+#include "controls/XSplitter.h"
 #include "skin/XSkinError.h"
 
 using c2test::Host;
@@ -290,6 +291,26 @@ TEST(Slider, CaptureTakenByAnotherWindowEndsTheDragWithChanged) {
     // Moves afterwards no longer drag.
     h.Mouse(WM_MOUSEMOVE, 190, 10);
     EXPECT_EQ(s->Pos(), 5);
+    ::ReleaseCapture();
+    ::DestroyWindow(other);
+}
+
+TEST(Splitter, CaptureTakenByAnotherWindowLetsGo) {
+    Host h(400, 300);
+    h.skin->RegisterCustomTag(L"Splitter", c2test::MakeControl<XSplitter>, nullptr);
+    ASSERT_TRUE(h.LoadBody(L"<Static Name='panel' Align='left' Width='100'><Splitter Name='s' Align='right' "
+                           L"Width='4'/></Static>"));
+    auto* s = h.Get<XSplitter>(L"s");
+    ASSERT_NE(s, nullptr);
+    h.Mouse(WM_LBUTTONDOWN, 98, 50, MK_LBUTTON);
+    ASSERT_TRUE(s->capture);
+    HWND other = skintest::CreateHostWindow(50, 50);
+    ::SetCapture(other);
+    EXPECT_FALSE(s->capture);
+    EXPECT_EQ(h.skin->CaptureControl(), nullptr);
+    // Moves no longer reach it as a drag.
+    h.Mouse(WM_MOUSEMOVE, 300, 50);
+    EXPECT_EQ(h.Get<AControlBase>(L"panel")->layoutNode->spec.width, 100.0f);
     ::ReleaseCapture();
     ::DestroyWindow(other);
 }
