@@ -99,7 +99,7 @@ bool XScroll::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
         empty = 0;
         textOnly = 0;
     }
-    if (read(L"ScrollAutoHide")) autoHide_ = static_cast<int>(std::wcstol(v.c_str(), nullptr, 10));
+    if (read(L"ScrollAutoHide")) autoHide_ = ReadInt(v);
     if (!LoadBarImages()) return false;
     const int dpi = Dpi();
     if (spec) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "controls/XControlUtil.h"
 #include "controls/XSliderMath.h"
 #include "foundation/XXmlNode.h"
 #include "skin/XLayout.h"
@@ -67,7 +68,7 @@ bool XSelectionSlider::LoadAttributes(const XXmlNode* element, XAlignSpec* spec)
     if (read(L"ThumbImageRight")) rightPath_ = ImagePath{v, atLine, atColumn};
     if (read(L"ThumbImage")) thumbPath_ = ImagePath{v, atLine, atColumn};
     // A negative distance would let the thumbs cross.
-    if (read(L"MinimumSelectionLength")) minimumLength_ = std::max(0, static_cast<int>(std::wcstol(v.c_str(), nullptr, 10)));
+    if (read(L"MinimumSelectionLength")) minimumLength_ = std::max(0, ReadInt(v));
     if (read(L"CenterThumbTop")) centerThumbTop_ = ParseBool(v.c_str()) != 0;
     if (leftPath_.path.empty() || rightPath_.path.empty()) {
         ReportError(kSkinErrNoThumbImageLR, L"", L"", atLine, atColumn);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "controls/XControlUtil.h"
 #include "controls/XScroll.h"
 #include "controls/XSliderMath.h"
 #include "foundation/XXmlNode.h"
@@ -19,8 +20,6 @@
 namespace {
 
 enum : int { kModeDefault = 0, kModeHFrame = 5, kModeVFrame = 6, kModeFillFrame = 7 };
-
-int ReadNumber(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
 
 }  // namespace
 
@@ -50,7 +49,7 @@ void XSlider::Reset() {
 int XSlider::SetRect(const RECT* r) {
     const int oldWidth = Width(), oldHeight = Height();
     const int result = AControlBase::SetRect(r);
-    if (!IsEmptyRect() && IsVisible() && (Width() != oldWidth || Height() != oldHeight)) Render(0);
+    RerenderAfterResize(*this, oldWidth, oldHeight);
     return result;
 }
 
@@ -76,7 +75,7 @@ bool XSlider::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (!ownThumbs_) {
         if (read(L"ThumbImage")) path(thumbPath_);
         if (read(L"ThumbImageType") && !mode(L"ThumbImageType", &thumbImageType_)) return false;
-        if (read(L"PageSize")) pageSize_ = ReadNumber(v);
+        if (read(L"PageSize")) pageSize_ = ReadInt(v);
     }
     if (read(L"ImageType") && !mode(L"ImageType", &imageType_)) return false;
     if (read(L"Image")) path(trackPath_);
@@ -98,14 +97,14 @@ bool XSlider::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
             return false;
         }
     }
-    if (read(L"Min")) min_ = ReadNumber(v);
-    if (read(L"Max")) max_ = ReadNumber(v);
+    if (read(L"Min")) min_ = ReadInt(v);
+    if (read(L"Max")) max_ = ReadInt(v);
 #ifndef NF_SETUP_BUILD
-    if (read(L"Pos")) pos_ = ReadNumber(v);
+    if (read(L"Pos")) pos_ = ReadInt(v);
 #endif
     pos_ = std::min(std::max(pos_, min_), max_);
-    if (read(L"EdgeLeft")) edgeLeft_ = ReadNumber(v);
-    if (read(L"EdgeRight")) edgeRight_ = ReadNumber(v);
+    if (read(L"EdgeLeft")) edgeLeft_ = ReadInt(v);
+    if (read(L"EdgeRight")) edgeRight_ = ReadInt(v);
 #ifndef NF_SETUP_BUILD
     if (read(L"ReverseWheel")) reverseWheel_ = ParseBool(v.c_str()) != 0;
 #endif
