@@ -319,7 +319,9 @@ TEST(ScrollContainer, AttributesAndErrors) {
         XScroll* s = Load(h, c.extra);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->layoutNode->spec.measureScrollHeight, c.measure);
-        if (!c.measure) EXPECT_EQ(s->layoutNode->spec.scrollHeight, c.height);
+        if (!c.measure) {
+            EXPECT_EQ(s->layoutNode->spec.scrollHeight, c.height);
+        }
     }
     // fit2child: the layout measures the two 50 px children.
     Host h;
