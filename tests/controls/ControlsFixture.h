@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "../skin/SkinHostFixture.h"
+#ifdef NF_SETUP_BUILD
+#include "Controls2Fixture.h"  // a stored PNG writer: this build has no encoder
+#else
 #include "../skin/SkinImageFiles.h"
+#endif
 #include "controls/XButton.h"
 #include "controls/XControlFactory.h"
 #include "skin/IXSkinCallback.h"
@@ -26,7 +30,11 @@ inline uint32_t StateColour(int strip, int state) {
            static_cast<uint32_t>(0x30 + state * 0x30) << 8 | 0x10u;
 }
 
+#ifdef NF_SETUP_BUILD
+inline std::string Png(XBitmap& b) { return c2test::PngOf(b); }
+#else
 inline std::string Png(XBitmap& b) { return skintest::EncodePng(b); }
+#endif
 
 // Four columns of sw x h, column s filled with StateColour(strip, s).
 inline std::string StripPng(int sw, int h, int strip = 0) {
