@@ -1,6 +1,5 @@
 // The combo box.
 #include "controls/XComboBox.h"
-#if __has_include("skin/XSkinListWnd.h")
 
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
@@ -32,10 +31,6 @@ void XComboBox::LoadData(const XXmlNode* element) {
     if (element && params->ReadAttribute(element, L"Text", &text)) items_.push_back(text);
 }
 
-void XComboBox::SetListOpen(bool open) {
-    if constexpr (requires(XSkinListWnd& l) { l.SetOpen(open); }) list_->SetOpen(open);
-}
-
 int XComboBox::OnLButtonUp(POINT, int) {
     if (!common.enabled) return 0;
     const bool wasPressed = DisplayState() == kSkinButtonPressed;
@@ -44,7 +39,7 @@ int XComboBox::OnLButtonUp(POINT, int) {
     if (skin) skin->AddHoverControl(this);
     if (!wasPressed || !skin) return 1;
     if (list_ && list_->Handle() && ::IsWindowVisible(list_->Handle())) {
-        SetListOpen(false);
+        // Closed without a pick: no notification.
         list_->Hide();
         return 1;
     }
@@ -59,7 +54,6 @@ int XComboBox::OnLButtonUp(POINT, int) {
     }
     POINT corners[2] = {{rect.left, rect.bottom}, {rect.right, rect.bottom + listHeight_}};
     if (host) ::MapWindowPoints(host, nullptr, corners, 2);
-    SetListOpen(true);
     const HWND window = list_->Handle();
     ::MoveWindow(window, corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y, FALSE);
     ::SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
@@ -69,12 +63,8 @@ int XComboBox::OnLButtonUp(POINT, int) {
 }
 
 void XComboBox::OnItemSelected(int index) {
-    if (list_) {
-        SetListOpen(false);
-        list_->Hide();
-    }
+    if (list_) list_->Hide();
     selected_ = index;
     SetText(index >= 0 && index < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(index)] : L"");
     if (skin) skin->PostNotify(WM_XSKINNOTIFY_COMBOBOX_CHANGED, common.id, 0);
 }
-#endif

@@ -3,7 +3,6 @@
 // itself, takes its items from Data child elements, shows the picked item
 // as its text and notifies the host with WM_XSKINNOTIFY_COMBOBOX_CHANGED.
 // Main and setup builds alike. UI thread only.
-#if __has_include("skin/XSkinListWnd.h")
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,11 +30,8 @@ public:
     XSkinListWnd* List() const { return list_.get(); }
 
 private:
-    void SetListOpen(bool open);
-
     std::unique_ptr<XSkinListWnd> list_;
     int32_t listHeight_ = 100;
     int32_t selected_ = -1;
     std::vector<std::wstring> items_;
 };
-#endif

@@ -18,10 +18,7 @@
 #include "controls/XRegion.h"
 #include "controls/XSelectionSlider.h"
 #include "controls/XSplitter.h"
-#if __has_include("controls/XScroll.h")
 #include "controls/XScroll.h"
-#define NF_HAVE_SCROLL 1
-#endif
 #endif
 
 namespace {
@@ -41,9 +38,7 @@ constexpr TagRow kTags[] = {
     {L"Static", Make<XStatic>},
     {L"Button", Make<XButton>},
     {L"CheckBox", Make<XCheckBox>},
-#if __has_include("skin/XSkinListWnd.h")
     {L"ComboBox", Make<XComboBox>},
-#endif
     {L"Progress", Make<XProgress>},
     {L"GroupBox", Make<XGroupBox>},
     {L"Window", Make<XWindow>},
@@ -53,9 +48,7 @@ constexpr TagRow kTags[] = {
     {L"Region", Make<XRegion>},
     {L"Splitter", Make<XSplitter>},
     {L"SelectionSlider", Make<XSelectionSlider>},
-#ifdef NF_HAVE_SCROLL
     {L"Scroll", Make<XScroll>},
-#endif
 #endif
 };
 

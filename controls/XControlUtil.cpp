@@ -11,10 +11,7 @@
 #include "skin/XSkinFileMan.h"
 #include "skin/XSkinText.h"
 #include "skin/XXSkin.h"
-#if __has_include("skin/XShadowWindow.h")
 #include "skin/XShadowWindow.h"
-#define NF_HAVE_SHADOW_WINDOW 1
-#endif
 
 uint32_t DefaultClearValue(const XSkinCreateParam* params) {
     if (params && params->layeredComposition && !params->rootAsLayer) return 0;
@@ -72,26 +69,9 @@ int ReadInt(const std::wstring& text) { return static_cast<int>(std::wcstol(text
 void SetTextFormat(XSkinText& text, UINT format) { text.SetFormat(format); }
 
 void MakeFocusWindow(AControlBase& control) {
-#ifdef NF_HAVE_SHADOW_WINDOW
     XXSkin* skin = control.Skin();
     if (!skin || !control.params || control.params->keyboardMode == 0 || !skin->HostWindow()) return;
     control.focusWindow = ShadowWindow::Make(skin->HostWindow(), control.rect, &control);
-#else
-    (void)control;
-#endif
 }
 
-namespace {
-
-// The script host may not be part of every build of the engine yet.
-template <class Skin>
-bool RunScriptIfHosted(Skin& skin, const std::wstring& script) {
-    if constexpr (requires { skin.DoScript(script.c_str()); })
-        return skin.DoScript(script.c_str());
-    else
-        return false;
-}
-
-}  // namespace
-
-bool RunSkinScript(XXSkin& skin, const std::wstring& script) { return RunScriptIfHosted(skin, script); }
+bool RunSkinScript(XXSkin& skin, const std::wstring& script) { return skin.DoScript(script.c_str()); }

@@ -177,15 +177,6 @@ public:
     }
 };
 
-// Whether this build of the engine has keyboard focus windows.
-inline bool HasFocusWindows() {
-#if __has_include("skin/XShadowWindow.h")
-    return true;
-#else
-    return false;
-#endif
-}
-
 // A control's own pixel (control coordinates).
 inline uint32_t Pixel(AControlBase* control, int x, int y) { return control->content.GetPixel(x, y); }
 

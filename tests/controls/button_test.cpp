@@ -297,3 +297,39 @@ TEST(Button, BuiltInDefaultDrawsWithSystemColoursAndNoneDrawsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Button, FocusWindowCarriesTheTextAndSpaceClicks) {
+    ControlsHost host;
+    host.params.keyboardMode = 2;
+    ::ShowWindow(host.host, SW_SHOWNA);
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\" ID=\"go\" Text=\"Go\"") +
+                              L"<Button Name=\"off\" TabStop=\"false\" Align=\"fixed\" Left=\"50\" Top=\"10\" Image=\"strip.png\"/>"));
+    XButton* b = host.Get<XButton>(L"b");
+    ASSERT_NE(b->focusWindow, nullptr);
+    EXPECT_EQ(host.Get<XButton>(L"off")->focusWindow, nullptr);
+    wchar_t title[32] = {};
+    ::GetWindowTextW(b->focusWindow->Handle(), title, 32);
+    EXPECT_STREQ(title, L"Go");
+    host.Commands();
+    ::SetFocus(b->focusWindow->Handle());
+    ::SendMessageW(b->focusWindow->Handle(), WM_SETFOCUS, 0, 0);
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1));
+    ::SendMessageW(b->focusWindow->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(host.Commands(), std::vector<UINT>{b->common.id});
+}
+
+TEST(Button, FadeRunsOnTheRealTimer) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\" AlphaTransition=\"true\" AlphaTransitionSpeed=\"32\"")));
+    XButton* b = host.Get<XButton>(L"b");
+    host.Mouse(WM_MOUSEMOVE, 15, 15);
+    ASSERT_TRUE(b->Transition().running);
+    // Eight 30 ms steps; Wine's timers are coarse, so allow a generous time.
+    EXPECT_TRUE(nftest::PumpMessagesUntil(3000, [&] { return !b->Transition().running; }));
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1));
+    EXPECT_FALSE(b->HoldsTimer());
+}
+
+}  // namespace

@@ -138,7 +138,7 @@ TEST(CheckBox, TabStopGivesAFocusWindowInKeyboardModes) {
         host.params.keyboardMode = mode;
         ASSERT_TRUE(host.LoadBody(Box(L"tab", 10, L"TabStop=\"true\"") + Box(L"plain", 40, L"")));
         EXPECT_EQ(host.Get<XCheckBox>(L"plain")->focusWindow, nullptr);
-        EXPECT_EQ(host.Get<XCheckBox>(L"tab")->focusWindow != nullptr, mode != 0 && HasFocusWindows());
+        EXPECT_EQ(host.Get<XCheckBox>(L"tab")->focusWindow != nullptr, mode != 0);
     }
 }
 
