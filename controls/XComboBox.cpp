@@ -40,6 +40,7 @@ int XComboBox::OnLButtonUp(POINT, int) {
     if (!wasPressed || !skin) return 1;
     if (list_ && list_->Handle() && ::IsWindowVisible(list_->Handle())) {
         // Closed without a pick: no notification.
+        list_->SetOpen(false);
         list_->Hide();
         return 1;
     }
@@ -55,6 +56,7 @@ int XComboBox::OnLButtonUp(POINT, int) {
     POINT corners[2] = {{rect.left, rect.bottom}, {rect.right, rect.bottom + listHeight_}};
     if (host) ::MapWindowPoints(host, nullptr, corners, 2);
     const HWND window = list_->Handle();
+    list_->SetOpen(true);
     ::MoveWindow(window, corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y, FALSE);
     ::SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
     ::SetFocus(window);
@@ -63,7 +65,10 @@ int XComboBox::OnLButtonUp(POINT, int) {
 }
 
 void XComboBox::OnItemSelected(int index) {
-    if (list_) list_->Hide();
+    if (list_) {
+        list_->SetOpen(false);
+        list_->Hide();
+    }
     selected_ = index;
     SetText(index >= 0 && index < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(index)] : L"");
     if (skin) skin->PostNotify(WM_XSKINNOTIFY_COMBOBOX_CHANGED, common.id, 0);
