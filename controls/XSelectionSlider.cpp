@@ -274,9 +274,7 @@ int XSelectionSlider::OnMouseMove(POINT point, int nonClient) {
 }
 
 int XSelectionSlider::OnLButtonUp(POINT, int) {
-    const bool held = capture != 0;
-    if (skin) skin->SetCapture(nullptr);
-    capture = 0;
+    const bool held = EndCapture();
     if (!common.enabled) return 0;
     bool changed = false;
     for (int* s : {&leftState_, &rightState_, &state_}) {
@@ -312,15 +310,10 @@ void XSelectionSlider::SetSelectionForTest(int start, int end) {
 int XSelectionSlider::OnMouseWheel(UINT, short, POINT) { return 0; }
 
 int XSelectionSlider::Enable(int enabled) {
-    enabled = enabled ? 1 : 0;
-    if (enabled == common.enabled) return 1;
-    common.enabled = enabled;
-    common.enabledLook = enabled;
-    Invalidate();
-    state_ = enabled ? 0 : 3;
-    Render(0);
-    Invalidate();
-    leftState_ = rightState_ = enabled ? 0 : 3;
+    if ((enabled ? 1 : 0) == common.enabled) return 1;
+    // The middle thumb first, then both side thumbs.
+    XSlider::Enable(enabled);
+    leftState_ = rightState_ = common.enabled ? 0 : 3;
     Render(0);
     Invalidate();
     return 1;

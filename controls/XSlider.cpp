@@ -315,10 +315,15 @@ int XSlider::OnLButtonDown(POINT point, int) {
     return 1;
 }
 
-int XSlider::OnLButtonUp(POINT, int) {
+bool XSlider::EndCapture() {
     const bool held = capture != 0;
     if (skin) skin->SetCapture(nullptr);
     capture = 0;
+    return held;
+}
+
+int XSlider::OnLButtonUp(POINT, int) {
+    const bool held = EndCapture();
     if (!common.enabled) return 0;
     if (state_ == 1) return 0;
     state_ = 1;

@@ -93,6 +93,8 @@ protected:
     // A four-state strip; 0xBADB302 on "Image".
     bool LoadThumbStrip(const ImagePath& path, std::shared_ptr<XSkinBitmap>& out);
     void Invalidate();
+    // Releases the skin's mouse capture; true when the control held it.
+    bool EndCapture();
     void DrawThumbFrame(const XSkinBitmap& strip, int frame, int x, int y, int w, int h, int mode);
     int Width() const { return rect.right - rect.left; }
     int Height() const { return rect.bottom - rect.top; }

@@ -380,23 +380,22 @@ void XWindow::Place(const RECT& r) {
     ::MoveWindow(window_, left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
-void XWindow::Hide() {
-    if (!window_) return;
+void XWindow::FocusHostIfFocused() {
     HWND focus = ::GetFocus();
     const bool focused = focus && (focus == window_ || ::IsChild(window_, focus));
-    ::MoveWindow(window_, -10000, -10000, 0, 0, TRUE);
     if (focused && skin && skin->HostWindow()) ::SetFocus(skin->HostWindow());
+}
+
+void XWindow::Hide() {
+    if (!window_) return;
+    ::MoveWindow(window_, -10000, -10000, 0, 0, TRUE);
+    FocusHostIfFocused();
 }
 
 void XWindow::Show(int visible) {
     if (!window_) return;
-    if (visible) {
-        SetRect(&rect);
-    } else {
-        HWND focus = ::GetFocus();
-        if (focus && (focus == window_ || ::IsChild(window_, focus)) && skin && skin->HostWindow())
-            ::SetFocus(skin->HostWindow());
-    }
+    if (visible) SetRect(&rect);
+    else FocusHostIfFocused();
     ::ShowWindow(window_, visible ? SW_SHOW : SW_HIDE);
 }
 

@@ -130,6 +130,8 @@ private:
     bool CreateOwnWindow(const XXmlNode* element, const std::wstring& className);
     void ApplyEditColors(const XXmlNode* element);
     void Place(const RECT& r);
+    // A focused hosted window (or a child of it) hands the focus to the host.
+    void FocusHostIfFocused();
     void ResetWindow();
 
     HWND window_ = nullptr;
