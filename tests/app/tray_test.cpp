@@ -240,3 +240,30 @@ TEST_F(TrayTest, AFailedHotkeyIsReportedOnceWithItsKey) {
     EXPECT_EQ(box.texts().size(), 1u);
     RegisterHotkeys(false, tray.hwnd());
 }
+
+namespace {
+std::vector<std::wstring> g_menuItems;
+HWND g_menuOwner = nullptr;
+void CALLBACK ReadOpenMenu(HWND, UINT, UINT_PTR, DWORD) {
+    HWND menuWindow = ::FindWindowW(L"#32768", nullptr);
+    if (!menuWindow || !g_menuItems.empty()) return;
+    HMENU menu = reinterpret_cast<HMENU>(::SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+    for (int i = 0; menu && i < ::GetMenuItemCount(menu); ++i) {
+        wchar_t text[64] = {};
+        ::GetMenuStringW(menu, i, text, 64, MF_BYPOSITION);
+        g_menuItems.push_back(text);
+    }
+    ::SendMessageW(g_menuOwner, WM_CANCELMODE, 0, 0);
+}
+}  // namespace
+
+TEST_F(TrayTest, ARightClickOnTheIconOpensTheTranslatedTrayMenu) {
+    CTrayWnd tray;
+    ASSERT_TRUE(tray.CreateTrayWindow());
+    g_menuItems.clear();
+    g_menuOwner = tray.hwnd();
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, ReadOpenMenu);
+    ::SendMessageW(tray.hwnd(), TrayIconMessage(), CTrayWnd::kIconId, WM_RBUTTONUP);  // returns when the menu closed
+    ::KillTimer(nullptr, timer);
+    EXPECT_EQ(g_menuItems, (std::vector<std::wstring>{L"About", L"Configuration", L"", L"Exit"}));
+}
