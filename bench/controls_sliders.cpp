@@ -152,6 +152,7 @@ void ScrollWheelAndDrag(HWND host) {
         direction = -direction;
     });
     XXSkin::SetCursorPosHookForTest(nullptr);
+    const int offsetAfterWheel = scroll->Offset();
     const RECT thumb = scroll->ThumbRect();
     const int x = (thumb.left + thumb.right) / 2, y = thumb.top + 2;
     const int moves = 100;
@@ -167,8 +168,8 @@ void ScrollWheelAndDrag(HWND host) {
         Pump();
     });
     std::printf("scroll container, 200 children, 1920 x 1080: one wheel notch %.2f ms (offset, layout, render, "
-                "paint); thumb drag of 100 moves %.1f ms (%.2f ms per move)\n",
-                wheel / notches * 1e3, drag * 1e3, drag / moves * 1e3);
+                "paint; offset %d after the runs); thumb drag of 100 moves %.1f ms (%.2f ms per move)\n",
+                wheel / notches * 1e3, offsetAfterWheel, drag * 1e3, drag / moves * 1e3);
 }
 
 void HostedEdits(HWND host) {
