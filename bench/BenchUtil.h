@@ -2,6 +2,7 @@
 // Timing helpers shared by the benchmarks.
 #include <windows.h>
 #include <algorithm>
+#include <string>
 
 namespace bench {
 
@@ -23,6 +24,30 @@ double BestOf(int runs, F f) {
         best = std::min(best, Now() - t0);
     }
     return best;
+}
+
+// UTF-8 bytes of a text (skin files written by the benchmarks).
+inline std::string Utf8(const std::wstring& text) {
+    std::string out(text.size() * 3 + 1, '\0');
+    out.resize(static_cast<size_t>(::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                                         out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
+    return out;
+}
+
+// Writes the bytes as the whole file; false when it cannot.
+inline bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD n = 0;
+    const bool ok = ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) && n == bytes.size();
+    ::CloseHandle(f);
+    return ok;
+}
+
+// Dispatches every waiting message of the thread.
+inline void DrainMessages() {
+    MSG m;
+    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&m);
 }
 
 }  // namespace bench

@@ -19,19 +19,7 @@
 
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-    std::string out(text.size() * 3 + 1, '\0');
-    out.resize(static_cast<size_t>(::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                                         out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
-    return out;
-}
-
-void WriteFile(const std::wstring& path, const std::string& bytes) {
-    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD n = 0;
-    ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-    ::CloseHandle(f);
-}
+using bench::Utf8;
 
 std::string Png(int w, int h, bool strip) {
     XBitmap b;
@@ -57,20 +45,15 @@ HWND MakeHost(int w, int h) {
                              wc.hInstance, nullptr);
 }
 
-void Drain() {
-    MSG m;
-    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&m);
-}
-
 bool Load(XXSkin& skin, HWND host, const std::wstring& folder, const std::wstring& body, int w, int h) {
     skin.Unload(false);
-    WriteFile(folder + L"\\Skin.xml",
+    bench::WriteBytes(folder + L"\\Skin.xml",
               Utf8(L"<XSkin><Head><Style TooltipStyle=\"hide\"/></Head><Body>" + body + L"</Body></XSkin>"));
     XSkinCreateParam params;
     params.dpi = 96;
     if (!skin.LoadFromFileMan(nullptr, host, folder.c_str(), L"Skin.xml", L"", params)) return false;
     skin.Resize(w, h, true);
-    Drain();
+    bench::DrainMessages();
     return true;
 }
 
@@ -112,9 +95,9 @@ int main() {
     ::GetTempPathW(MAX_PATH, temp);
     const std::wstring folder = std::wstring(temp) + L"nf_bench_controls";
     ::CreateDirectoryW(folder.c_str(), nullptr);
-    WriteFile(folder + L"\\strip.png", Png(240, 60, true));
-    WriteFile(folder + L"\\tile.png", Png(64, 64, false));
-    WriteFile(folder + L"\\big.png", Png(1920, 1080, false));
+    bench::WriteBytes(folder + L"\\strip.png", Png(240, 60, true));
+    bench::WriteBytes(folder + L"\\tile.png", Png(64, 64, false));
+    bench::WriteBytes(folder + L"\\big.png", Png(1920, 1080, false));
     HWND host = MakeHost(1920, 1080);
     XXSkin skin;
 
@@ -131,7 +114,7 @@ int main() {
             b->SetVisualState(b->DisplayState(), b->LogicalState() == 1 ? 0 : 1, 0);
             for (int i = 0; i < steps; ++i) b->OnTimer();
             skin.InvalidateControl();
-            Drain();
+            bench::DrainMessages();
         });
         std::vector<uint8_t> from(static_cast<size_t>(w) * h * 4, 1), to(from.size());
         const double copy = bench::BestOf(5, [&] {
@@ -173,7 +156,7 @@ int main() {
     Load(skin, host, folder, L"<Static Align=\"top\" Height=\"40\">" + row + L"</Static>", 1920, 1080);
     const double storm = bench::BestOf(3, [&] {
         for (int i = 0; i < 1000; ++i) ::SendMessageW(host, WM_MOUSEMOVE, 0, MAKELPARAM((i * 37) % 1900, 20));
-        Drain();
+        bench::DrainMessages();
     });
     std::printf("hover storm, 1,000 moves over 50 linked fading buttons: %.1f us per move\n", storm / 1000 * 1e6);
 

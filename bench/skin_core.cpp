@@ -13,6 +13,8 @@
 
 namespace {
 
+using bench::Utf8;
+
 using skintest::RegisterStubTags;
 
 // rows x (1 + perRow) controls under one background.
@@ -31,20 +33,6 @@ std::wstring GridSkin(int rows, int perRow) {
     return L"<XSkin><Head><Style TooltipStyle=\"hide\"/></Head><Body>" + body + L"</Body></XSkin>";
 }
 
-std::string Utf8(const std::wstring& text) {
-    std::string out(text.size() * 3 + 1, '\0');
-    out.resize(static_cast<size_t>(::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                                         out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
-    return out;
-}
-
-void WriteFile(const std::wstring& path, const std::string& bytes) {
-    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD n = 0;
-    ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-    ::CloseHandle(f);
-}
-
 HWND MakeHost(int w, int h) {
     WNDCLASSEXW wc{sizeof(wc)};
     wc.lpfnWndProc = ::DefWindowProcW;
@@ -54,11 +42,6 @@ HWND MakeHost(int w, int h) {
     HWND host = ::CreateWindowExW(0, L"NfBenchSkinHost", L"bench", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr,
                                   nullptr, wc.hInstance, nullptr);
     return host;
-}
-
-void Drain() {
-    MSG m;
-    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&m);
 }
 
 bool Load(XXSkin& skin, HWND host, const std::wstring& source) {
@@ -76,9 +59,9 @@ int main() {
     const std::wstring folder = std::wstring(temp) + L"nf_bench_skin_core";
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const std::string xml = Utf8(GridSkin(20, 9));
-    WriteFile(folder + L"\\Skin.xml", xml);
+    bench::WriteBytes(folder + L"\\Skin.xml", xml);
     const std::wstring zip = std::wstring(temp) + L"nf_bench_skin_core.zip";
-    WriteFile(zip, skintest::BuildZip({{"Skin.xml", xml}}).bytes);
+    bench::WriteBytes(zip, skintest::BuildZip({{"Skin.xml", xml}}).bytes);
 
     HWND host = MakeHost(1920, 1080);
     {
@@ -90,7 +73,7 @@ int main() {
                         source == zip ? "zip" : "folder", first * 1e3, again * 1e3);
         }
         skin.Resize(1920, 1080, true);
-        Drain();
+        bench::DrainMessages();
 
         // Full repaint through WM_PAINT against one BitBlt of a same-size DIB.
         const double redraw = bench::BestOf(20, [&] {
@@ -114,7 +97,7 @@ int main() {
                 const int x = 10 + (i % 9) * 200, y = 10 + (i / 9) * 50;
                 ::SendMessageW(host, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
             }
-            Drain();
+            bench::DrainMessages();
         });
         std::printf("mouse move over 200 controls: %.1f us per move\n", moves / 200 * 1e6);
 
@@ -135,7 +118,7 @@ int main() {
         std::printf("resize layout pass, 200 controls: %.2f ms\n", layout200 / 2 * 1e3);
     }
     {
-        WriteFile(folder + L"\\Skin.xml", Utf8(GridSkin(100, 19)));
+        bench::WriteBytes(folder + L"\\Skin.xml", Utf8(GridSkin(100, 19)));
         XXSkin skin;
         Load(skin, host, folder);
         const double layout2000 = bench::BestOf(5, [&] {
