@@ -5,6 +5,8 @@
 // sample's "Static" tag is a stub that also paints its Image attribute.
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +162,21 @@ private:
 
 public:
     HWND host;
+};
+
+// A test suite over the sample, run from its folder (false) and its zip
+// (true); the files are made once per suite.
+class SampleSkinSuite : public ::testing::TestWithParam<bool> {
+protected:
+    static void SetUpTestSuite() { files = new SampleSkinFiles(); }
+    static void TearDownTestSuite() {
+        delete files;
+        files = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(files->LoadLanguage()); }
+    void TearDown() override { GetLangTable().Clear(); }
+
+    static inline SampleSkinFiles* files = nullptr;
 };
 
 }  // namespace skintest

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/XUtf8.h"
+#include "tests/foundation/TraceViewerWindow.h"
 #include "skin/XSkinTimeMan.h"
 #include "skin/XXSkin.h"
 
@@ -150,48 +151,9 @@ protected:
 
 // A stand-in for the script console: a "#32770" dialog titled "Brevimont"
 // that keeps the lines and kinds WM_COPYDATA brings.
-class FakeConsole {
+class FakeConsole : public nftest::TraceViewerWindow {
 public:
-    FakeConsole() {
-        struct {
-            DLGTEMPLATE t;
-            WORD menu, cls;
-            wchar_t title[10];
-        } tpl{};
-        tpl.t.style = WS_POPUP;
-        tpl.t.cx = 10;
-        tpl.t.cy = 10;
-        wcscpy(tpl.title, L"Brevimont");
-        hwnd_ = ::CreateDialogIndirectParamW(nullptr, &tpl.t, nullptr, &FakeConsole::Proc, (LPARAM)this);
-    }
-    ~FakeConsole() { ::DestroyWindow(hwnd_); }
-    struct Line {
-        ULONG_PTR kind;
-        std::wstring text;
-    };
-    std::vector<Line> lines;
-    bool Has(ULONG_PTR kind, const std::wstring& text) const {
-        for (const Line& l : lines)
-            if (l.kind == kind && l.text == text) return true;
-        return false;
-    }
-
-private:
-    static INT_PTR CALLBACK Proc(HWND h, UINT m, WPARAM, LPARAM l) {
-        if (m == WM_INITDIALOG) {
-            ::SetWindowLongPtrW(h, DWLP_USER, l);
-            return TRUE;
-        }
-        if (m == WM_COPYDATA) {
-            auto* self = (FakeConsole*)::GetWindowLongPtrW(h, DWLP_USER);
-            auto* cds = (const COPYDATASTRUCT*)l;
-            if (self && cds && cds->cbData >= 2)
-                self->lines.push_back({cds->dwData, std::wstring((const wchar_t*)cds->lpData, cds->cbData / 2 - 1)});
-            return TRUE;
-        }
-        return FALSE;
-    }
-    HWND hwnd_ = nullptr;
+    FakeConsole() : TraceViewerWindow(L"Brevimont", true) {}
 };
 
 }  // namespace skin4

@@ -11,24 +11,14 @@ using namespace skintest;
 
 namespace {
 
-class SampleScriptsTest : public ::testing::TestWithParam<bool> {
+class SampleScriptsTest : public SampleSkinSuite {
 protected:
-    static void SetUpTestSuite() { files = new SampleSkinFiles(); }
-    static void TearDownTestSuite() {
-        delete files;
-        files = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(files->LoadLanguage()); }
-    void TearDown() override { GetLangTable().Clear(); }
     static int Eval(XXSkin& skin, const wchar_t* code) {
         if (!skin.DoScript(code)) return -99999;
         const XScriptValue* v = skin.GetScriptResult();
         return v ? v->Int() : -99998;
     }
-
-    static SampleSkinFiles* files;
 };
-SampleSkinFiles* SampleScriptsTest::files = nullptr;
 
 TEST_P(SampleScriptsTest, ScriptsRunTimersTickAndControlsFade) {
     SampleSkinHost h(*files);

@@ -11,19 +11,7 @@ using namespace skintest;
 
 namespace {
 
-class SampleSkinTest : public ::testing::TestWithParam<bool> {
-protected:
-    static void SetUpTestSuite() { files = new SampleSkinFiles(); }
-    static void TearDownTestSuite() {
-        delete files;
-        files = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(files->LoadLanguage()); }
-    void TearDown() override { GetLangTable().Clear(); }
-
-    static SampleSkinFiles* files;
-};
-SampleSkinFiles* SampleSkinTest::files = nullptr;
+class SampleSkinTest : public SampleSkinSuite {};
 
 // Pixels of a 32-bpp bitmap (0x00RRGGBB), top row first.
 struct Capture {

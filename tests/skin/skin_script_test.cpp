@@ -80,7 +80,7 @@ TEST_F(ScriptTest, AFailingScriptRecordsTheErrorWithTheStartOfTheScript) {
     EXPECT_EQ(tail, e.second.substr(e.second.size() - tail.size()));
     // The console line is cut at 4096 characters with its terminator.
     bool found = false;
-    for (const auto& l : console.lines)
+    for (const auto& l : console.Entries())
         if (l.text.rfind(L"Err at DoScript() - '", 0) == 0) found = true;
     EXPECT_TRUE(found);
 }
@@ -89,8 +89,8 @@ TEST_F(ScriptTest, ConsoleLinesAreCutAt4096Characters) {
     FakeConsole console;
     const std::wstring big(5000, L'x');
     XSkinDebugPrint(0, L"%ls", big.c_str());
-    ASSERT_EQ(1u, console.lines.size());
-    EXPECT_EQ(4095u, console.lines[0].text.size());
+    ASSERT_EQ(1u, console.Entries().size());
+    EXPECT_EQ(4095u, console.Entries()[0].text.size());
     XSkinDebugPrintf(L"n=%d", 5);
     EXPECT_TRUE(console.Has(1, L"n=5"));
 }
@@ -192,12 +192,12 @@ TEST_F(ScriptTest, OpenUrlOpensOnlyWebAddresses) {
     };
     for (const auto& c : cases) {
         g_rec.opened.clear();
-        const size_t before = console.lines.size();
+        const size_t before = console.Entries().size();
         ASSERT_TRUE(skin->DoScript((L"OpenUrl(\"" + std::wstring(c.url) + L"\");").c_str()));
         EXPECT_EQ(c.opened ? 1u : 0u, g_rec.opened.size()) << WideToUtf8(c.url);
         if (!c.opened) {
-            ASSERT_GT(console.lines.size(), before);
-            EXPECT_EQ(0u, console.lines.back().kind);
+            ASSERT_GT(console.Entries().size(), before);
+            EXPECT_EQ(0u, console.Entries().back().kind);
         }
     }
 }
