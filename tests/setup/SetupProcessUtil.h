@@ -18,9 +18,16 @@ class ProbeProcess {
 public:
     // Starts "setup_probe.exe <arguments>" with the variables added to this
     // process's environment (for the child only).
-    ProbeProcess(const std::wstring& arguments, const std::vector<std::pair<std::wstring, std::wstring>>& env = {}) {
+    ProbeProcess(const std::wstring& arguments, const std::vector<std::pair<std::wstring, std::wstring>>& env = {})
+        : ProbeProcess(Program{ProbePath()}, arguments, env) {}
+    // Starts another program the same way.
+    struct Program {
+        std::wstring path;
+    };
+    ProbeProcess(const Program& program, const std::wstring& arguments,
+                 const std::vector<std::pair<std::wstring, std::wstring>>& env = {}) {
         for (const auto& [name, value] : env) ::SetEnvironmentVariableW(name.c_str(), value.c_str());
-        std::wstring line = L"\"" + ProbePath() + L"\" " + arguments;
+        std::wstring line = L"\"" + program.path + L"\" " + arguments;
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};

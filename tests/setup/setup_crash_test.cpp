@@ -9,46 +9,12 @@
 #include "foundation/XHttp.h"
 #include "setup/CrashReport.h"
 #include "setup/SetupEndpoints.h"
-#include "tests/foundation/HttpTestServer.h"
+#include "tests/setup/SetupRecorder.h"
 #include "tests/setup/SetupProcessUtil.h"
 
-namespace {
+using setuptest::Recorder;
 
-// One recording server per test process; its records are files.
-struct Recorder {
-    Recorder() {
-        wchar_t name[64];
-        swprintf(name, 64, L"nf-setup-records-%lu", ::GetCurrentProcessId());
-        unixDir = std::wstring(L"/tmp/") + name;
-        dir = std::wstring(L"Z:\\tmp\\") + name;
-        server = std::make_unique<nftest::HttpTestServer>(L"record_server.py", unixDir);
-    }
-    static Recorder& Get() {
-        static Recorder r;
-        return r;
-    }
-    std::wstring Base() const { return L"http://127.0.0.1:" + std::to_wstring(server->port()); }
-    std::vector<std::string> Take() {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW fd{};
-        HANDLE find = ::FindFirstFileW((dir + L"\\*.req").c_str(), &fd);
-        if (find != INVALID_HANDLE_VALUE) {
-            do names.push_back(dir + L"\\" + fd.cFileName);
-            while (::FindNextFileW(find, &fd));
-            ::FindClose(find);
-        }
-        std::sort(names.begin(), names.end());
-        std::vector<std::string> out;
-        for (const auto& n : names) {
-            const auto bytes = nftest::ReadFileBytes(n);
-            out.emplace_back(bytes.begin(), bytes.end());
-            ::DeleteFileW(n.c_str());
-        }
-        return out;
-    }
-    std::wstring unixDir, dir;
-    std::unique_ptr<nftest::HttpTestServer> server;
-};
+namespace {
 
 class SetupCrashTest : public testing::Test {
 protected:

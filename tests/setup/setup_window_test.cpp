@@ -1,0 +1,215 @@
+// The setup program end to end: the x86_64 build started as a real process
+// on packages made at test time (tests/setup/make_window_fixtures.py). The
+// package scripts report through the script console, which this test
+// process provides ("Brevimont" window).
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "foundation/XUtf8.h"
+#include "setup/SetupCommandIds.h"
+#include "tests/setup/SetupProcessUtil.h"
+#include "tests/setup/SetupRecorder.h"
+#include "tests/skin/Skin4Fixture.h"
+
+namespace {
+
+using setuptest::ProbeProcess;
+
+std::wstring Fixtures() { return std::wstring(L"" NF_SETUP_WINDOW_FIXTURES) + L"\\"; }
+
+bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+int64_t SizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// A fresh folder per run: the package is copied there (its own folder is the
+// current directory of the run) and "install" is the install folder.
+class SetupWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"nf-setup-window-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(::GetTickCount64()) + L"\\";
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+        install = folder + L"install";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::unique_ptr<ProbeProcess> Start(const wchar_t* package, const std::wstring& arguments,
+                                        const std::vector<std::pair<std::wstring, std::wstring>>& env = {}) {
+        const std::wstring copy = folder + L"Setup-" + package + L".exe";
+        EXPECT_TRUE(::CopyFileW((Fixtures() + package + L".exe").c_str(), copy.c_str(), FALSE));
+        auto run = std::make_unique<ProbeProcess>(ProbeProcess::Program{copy}, arguments, env);
+        EXPECT_TRUE(run->ok());
+        return run;
+    }
+    std::wstring InstallArgument() const { return L"\"/D:" + install + L"\\\""; }
+
+    // The setup window of the run, or null after `ms`.
+    static HWND FindSetupWindow(DWORD pid, DWORD ms) {
+        HWND found = nullptr;
+        nftest::PumpMessagesUntil(ms, [&] {
+            for (HWND w = ::FindWindowW(L"SKERLCLASS", nullptr); w; w = ::FindWindowExW(nullptr, w, L"SKERLCLASS", nullptr)) {
+                DWORD owner = 0;
+                ::GetWindowThreadProcessId(w, &owner);
+                if (owner == pid) found = w;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+    bool WaitForLine(const std::wstring& text, DWORD ms) {
+        return nftest::PumpMessagesUntil(ms, [&] { return console.Has(1, text); });
+    }
+    int Count(const std::wstring& text) const {
+        return static_cast<int>(std::count_if(console.lines.begin(), console.lines.end(),
+                                              [&](const auto& l) { return l.text == text; }));
+    }
+    std::wstring Dump() const {
+        std::wstring all;
+        for (const auto& l : console.lines) all += l.text + L"\n";
+        return all;
+    }
+
+    skin4::FakeConsole console;
+    std::wstring folder, install;
+};
+
+TEST_F(SetupWindowTest, ASilentInstallExtractsWithTheScriptsAnswersAndExitsWithTheLargerCode) {
+    auto run = Start(L"win_silent", InstallArgument());
+    EXPECT_EQ(run->Wait(60000), 5) << WideToUtf8(Dump());
+    EXPECT_EQ(Count(L"main script"), 1);
+    EXPECT_TRUE(console.Has(1, L"before"));
+    EXPECT_TRUE(console.Has(1, L"success"));
+    // A quote of the entry name reaches the script as '"'.
+    EXPECT_TRUE(console.Has(1, L"open:it\"s.txt")) << WideToUtf8(Dump());
+    EXPECT_TRUE(Exists(install + L"\\readme.txt"));
+    EXPECT_TRUE(Exists(install + L"\\it's.txt"));
+    EXPECT_EQ(SizeOf(install + L"\\bin\\big.bin"), 3 * 1024 * 1024);
+    EXPECT_FALSE(Exists(install + L"\\skip.txt"));  // empty answer: skipped
+    EXPECT_FALSE(Exists(install + L"\\redir.txt"));
+    EXPECT_TRUE(Exists(folder + L"redirected.txt"));  // relative to the program's folder
+}
+
+TEST_F(SetupWindowTest, ACloseRequestedWhileFilesAreWrittenWaitsForTheEndOfTheExtraction) {
+    // The script calls DoExit(3) for the first file: its close request is
+    // carried out only after the extraction has completed.
+    auto run = Start(L"win_close", InstallArgument());
+    EXPECT_EQ(run->Wait(60000), 3) << WideToUtf8(Dump());
+    EXPECT_TRUE(console.Has(1, L"success"));
+    EXPECT_EQ(SizeOf(install + L"\\bin\\big.bin"), 3 * 1024 * 1024);
+    EXPECT_TRUE(Exists(install + L"\\skip.txt"));
+}
+
+TEST_F(SetupWindowTest, ADamagedArchiveEndsInOnFailedWithTheSdkCode) {
+    auto run = Start(L"win_badarchive", InstallArgument());
+    EXPECT_EQ(run->Wait(60000), 9) << WideToUtf8(Dump());
+    EXPECT_TRUE(console.Has(1, L"failed:ERROR:0x101")) << WideToUtf8(Dump());
+}
+
+TEST_F(SetupWindowTest, WindowClassTopmostStartEnterAndTheCloseGuards) {
+    auto run = Start(L"win_idle", InstallArgument());
+    HWND window = FindSetupWindow(run->pid(), 20000);
+    ASSERT_TRUE(window) << WideToUtf8(Dump());
+    ASSERT_TRUE(WaitForLine(L"lang:English", 10000)) << WideToUtf8(Dump());
+    EXPECT_EQ(::GetClassLongPtrW(window, GCL_STYLE), 0);
+    wchar_t text[64] = {};
+    ::GetWindowTextW(window, text, 64);
+    EXPECT_STREQ(text, L"Nimbrafocus Test Setup");
+    // Shown topmost once, then back in the normal order half a second later.
+    EXPECT_TRUE(nftest::PumpMessagesUntil(3000, [&] { return !(::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST); }));
+    EXPECT_TRUE(::IsWindowVisible(window));
+
+    ::PostMessageW(window, WM_COMMAND, ID_SETUP_ENTER, 0);
+    EXPECT_TRUE(WaitForLine(L"enter", 5000));
+
+    ::PostMessageW(window, WM_COMMAND, ID_SETUP_START_INSTALL, 0);
+    ASSERT_TRUE(WaitForLine(L"success", 30000)) << WideToUtf8(Dump());
+    // Esc does nothing once the installation has started; the system menu's
+    // close works after the extraction.
+    ::PostMessageW(window, WM_COMMAND, ID_SETUP_ESCAPE, 0);
+    EXPECT_EQ(run->Wait(1000), -1);
+    ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(run->Wait(10000), 0);
+    EXPECT_EQ(SizeOf(install + L"\\bin\\big.bin"), 3 * 1024 * 1024);
+}
+
+TEST_F(SetupWindowTest, EscClosesBeforeTheInstallation) {
+    auto run = Start(L"win_idle", InstallArgument());
+    HWND window = FindSetupWindow(run->pid(), 20000);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitForLine(L"lang:English", 10000));
+    ::PostMessageW(window, WM_COMMAND, ID_SETUP_ESCAPE, 0);
+    EXPECT_EQ(run->Wait(10000), 0);
+    EXPECT_FALSE(Exists(install));
+}
+
+TEST_F(SetupWindowTest, TheScriptsLanguageAnswerReloadsTheSkinOnlyWhenItNamesAnotherLanguage) {
+    const struct {
+        const wchar_t* package;
+        int mainScriptRuns;
+        const wchar_t* shown;
+        bool rtl;
+    } cases[] = {
+        {L"win_lang_ENGLISH", 1, L"lang:English", false},  // the selected one, other letter case
+        {L"win_lang_Korean", 2, L"lang:\ud55c\uad6d\uc5b4", false},
+        {L"win_lang_Nowhere", 2, L"lang:English", false},  // no such file: the selection stays, the skin reloads
+        {L"win_lang_Arabic", 2, L"lang:\u0627\u0644\u0639\u0631\u0628\u064a\u0629", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.package));
+        console.lines.clear();
+        auto run = Start(c.package, InstallArgument());
+        HWND window = FindSetupWindow(run->pid(), 20000);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(WaitForLine(c.shown, 10000)) << WideToUtf8(Dump());
+        EXPECT_EQ(Count(L"main script"), c.mainScriptRuns) << WideToUtf8(Dump());
+        EXPECT_EQ((::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, c.rtl);
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(run->Wait(10000), 0);
+    }
+}
+
+TEST_F(SetupWindowTest, BadInputEndsWithItsMessageAndExitCodeOne) {
+    {
+        auto run = Start(L"win_damaged", InstallArgument());
+        HWND box = run->FindBox(L"Quorvanta Setup", 20000);
+        ASSERT_TRUE(box);
+        ProbeProcess::Answer(box, IDOK);
+        EXPECT_EQ(run->Wait(10000), 1);
+    }
+    {
+        // A skin member that is missing: the critical-error box, the error
+        // report, exit code 1.
+        auto& recorder = setuptest::Recorder::Get();
+        ASSERT_TRUE(recorder.server->ok());
+        recorder.Take();
+        auto run = Start(L"win_noskin", InstallArgument(), {{L"NF_SETUP_TEST_SERVER", recorder.Base()}});
+        HWND box = run->FindBox(L"", 20000);
+        ASSERT_TRUE(box);
+        wchar_t text[512] = {};
+        ::GetDlgItemTextW(box, 0xFFFF, text, 512);
+        const std::wstring shown = text;
+        EXPECT_EQ(shown.rfind(L"A Critical error has occurred and this program must be terminated.", 0), 0u)
+            << WideToUtf8(shown);
+        EXPECT_NE(shown.find(L"missing.xml"), std::wstring::npos) << WideToUtf8(shown);
+        ProbeProcess::Answer(box, IDOK);
+        EXPECT_EQ(run->Wait(20000), 1);
+        const auto records = recorder.Take();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].rfind("GET /error/app.php?name=skerl&", 0), 0u) << records[0];
+        EXPECT_NE(records[0].find("&version=20201027&log=Setup-win_noskin.exe%3B%20"), std::string::npos)
+            << records[0];
+    }
+}
+
+}  // namespace
