@@ -102,7 +102,7 @@ string OnGetLanguage() { return ""; }
     "idle": """
 void AfterInit() { }
 void AfterSuccess() { }
-string OnOpenFileToWrite(string name) { return ""; }
+string OnOpenFileToWrite(string name) { return 1; }
 string OnGetLanguage() { return ""; }
 """,
 }
@@ -150,8 +150,7 @@ subprocess.run(["7zz", "a", "-bd", "-y", "-mx=1", archive, "."], cwd=product, ch
 
 # The same archive damaged inside its packed data.
 damaged = bytearray(open(archive, "rb").read())
-for i in range(64, 4096):
-    damaged[i] ^= 0x5A
+damaged[32] = 0x05  # the first LZMA2 chunk's control byte: no such chunk kind
 write(os.path.join(F, "damaged.7z"), bytes(damaged))
 
 

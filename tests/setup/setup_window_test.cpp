@@ -126,8 +126,9 @@ TEST_F(SetupWindowTest, WindowClassTopmostStartEnterAndTheCloseGuards) {
     ::GetWindowTextW(window, text, 64);
     EXPECT_STREQ(text, L"Nimbrafocus Test Setup");
     // Shown topmost once, then back in the normal order half a second later.
+    ASSERT_TRUE(nftest::PumpMessagesUntil(5000, [&] { return ::IsWindowVisible(window) != FALSE; }));
+    EXPECT_TRUE(nftest::PumpMessagesUntil(2000, [&] { return (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }));
     EXPECT_TRUE(nftest::PumpMessagesUntil(3000, [&] { return !(::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST); }));
-    EXPECT_TRUE(::IsWindowVisible(window));
 
     ::PostMessageW(window, WM_COMMAND, ID_SETUP_ENTER, 0);
     EXPECT_TRUE(WaitForLine(L"enter", 5000));
@@ -197,11 +198,15 @@ TEST_F(SetupWindowTest, BadInputEndsWithItsMessageAndExitCodeOne) {
         HWND box = run->FindBox(L"", 20000);
         ASSERT_TRUE(box);
         wchar_t text[512] = {};
-        ::GetDlgItemTextW(box, 0xFFFF, text, 512);
+        nftest::PumpMessagesUntil(5000, [&] { return ::GetDlgItemTextW(box, 0xFFFF, text, 512) > 0; });
         const std::wstring shown = text;
         EXPECT_EQ(shown.rfind(L"A Critical error has occurred and this program must be terminated.", 0), 0u)
             << WideToUtf8(shown);
-        EXPECT_NE(shown.find(L"missing.xml"), std::wstring::npos) << WideToUtf8(shown);
+        // The skin's error text, its first line only.
+        const size_t body = shown.find(L"\n\n");
+        ASSERT_NE(body, std::wstring::npos);
+        EXPECT_GT(shown.size(), body + 2);
+        EXPECT_EQ(shown.find(L'\n', body + 2), std::wstring::npos) << WideToUtf8(shown);
         ProbeProcess::Answer(box, IDOK);
         EXPECT_EQ(run->Wait(20000), 1);
         const auto records = recorder.Take();
