@@ -6,13 +6,14 @@
 #include <windows.h>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 #include "foundation/XUtf8.h"
 #include "setup/SetupCommandIds.h"
 #include "tests/setup/SetupProcessUtil.h"
 #include "tests/setup/SetupRecorder.h"
-#include "tests/skin/Skin4Fixture.h"
+#include "tests/foundation/TraceViewerWindow.h"
 
 namespace {
 
@@ -68,19 +69,24 @@ protected:
         return found;
     }
     bool WaitForLine(const std::wstring& text, DWORD ms) {
-        return nftest::PumpMessagesUntil(ms, [&] { return console.Has(1, text); });
+        return nftest::PumpMessagesUntil(ms, [&] { return console->Has(1, text); });
     }
-    int Count(const std::wstring& text) const {
-        return static_cast<int>(std::count_if(console.lines.begin(), console.lines.end(),
-                                              [&](const auto& l) { return l.text == text; }));
+    int Count(const std::wstring& text) {
+        const auto lines = console->Lines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), text));
     }
-    std::wstring Dump() const {
+    std::wstring Dump() {
         std::wstring all;
-        for (const auto& l : console.lines) all += l.text + L"\n";
+        for (const auto& l : console->Lines()) all += l + L"\n";
         return all;
     }
 
-    skin4::FakeConsole console;
+    // The script console the skin's Debug() lines go to.
+    void NewConsole() {
+        console.reset();
+        console = std::make_unique<nftest::TraceViewerWindow>(L"Brevimont", true);
+    }
+    std::unique_ptr<nftest::TraceViewerWindow> console = std::make_unique<nftest::TraceViewerWindow>(L"Brevimont", true);
     std::wstring folder, install;
 };
 
@@ -88,10 +94,10 @@ TEST_F(SetupWindowTest, ASilentInstallExtractsWithTheScriptsAnswersAndExitsWithT
     auto run = Start(L"win_silent", InstallArgument());
     EXPECT_EQ(run->Wait(60000), 5) << WideToUtf8(Dump());
     EXPECT_EQ(Count(L"main script"), 1);
-    EXPECT_TRUE(console.Has(1, L"before"));
-    EXPECT_TRUE(console.Has(1, L"success"));
+    EXPECT_TRUE(console->Has(1, L"before"));
+    EXPECT_TRUE(console->Has(1, L"success"));
     // A quote of the entry name reaches the script as '"'.
-    EXPECT_TRUE(console.Has(1, L"open:it\"s.txt")) << WideToUtf8(Dump());
+    EXPECT_TRUE(console->Has(1, L"open:it\"s.txt")) << WideToUtf8(Dump());
     EXPECT_TRUE(Exists(install + L"\\readme.txt"));
     EXPECT_TRUE(Exists(install + L"\\it's.txt"));
     EXPECT_EQ(SizeOf(install + L"\\bin\\big.bin"), 3 * 1024 * 1024);
@@ -105,7 +111,7 @@ TEST_F(SetupWindowTest, ACloseRequestedWhileFilesAreWrittenWaitsForTheEndOfTheEx
     // carried out only after the extraction has completed.
     auto run = Start(L"win_close", InstallArgument());
     EXPECT_EQ(run->Wait(60000), 3) << WideToUtf8(Dump());
-    EXPECT_TRUE(console.Has(1, L"success"));
+    EXPECT_TRUE(console->Has(1, L"success"));
     EXPECT_EQ(SizeOf(install + L"\\bin\\big.bin"), 3 * 1024 * 1024);
     EXPECT_TRUE(Exists(install + L"\\skip.txt"));
 }
@@ -113,7 +119,7 @@ TEST_F(SetupWindowTest, ACloseRequestedWhileFilesAreWrittenWaitsForTheEndOfTheEx
 TEST_F(SetupWindowTest, ADamagedArchiveEndsInOnFailedWithTheSdkCode) {
     auto run = Start(L"win_badarchive", InstallArgument());
     EXPECT_EQ(run->Wait(60000), 9) << WideToUtf8(Dump());
-    EXPECT_TRUE(console.Has(1, L"failed:ERROR:0x101")) << WideToUtf8(Dump());
+    EXPECT_TRUE(console->Has(1, L"failed:ERROR:0x101")) << WideToUtf8(Dump());
 }
 
 TEST_F(SetupWindowTest, WindowClassTopmostStartEnterAndTheCloseGuards) {
@@ -168,7 +174,7 @@ TEST_F(SetupWindowTest, TheScriptsLanguageAnswerReloadsTheSkinOnlyWhenItNamesAno
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.package));
-        console.lines.clear();
+        NewConsole();
         auto run = Start(c.package, InstallArgument());
         HWND window = FindSetupWindow(run->pid(), 20000);
         ASSERT_TRUE(window);
