@@ -461,6 +461,7 @@ void XListBox::DrawItem(int index, const RECT& box) {
 }
 
 int XListBox::Render(int) {
+    renderPending_ = false;
     const RECT inner = GetInnerRect();
     const int w = inner.right - inner.left, h = inner.bottom - inner.top;
     if (w <= 0 || h <= 0 || content.IsEmpty()) return 0;
@@ -516,21 +517,28 @@ int XListBox::Render(int) {
 
 // ---- Repaint ----
 
-void XListBox::PushPaintIfDue() {
-    if (!skin) return;
+bool XListBox::PaintDue() const {
+    if (!skin) return false;
 #ifdef NF_SETUP_BUILD
     constexpr ULONGLONG kMinGap = 30;
 #else
     constexpr ULONGLONG kMinGap = 10;
 #endif
-    XXSkin* top = skin->TopSkin();
-    if (XXSkin::Tick() - top->LastInvalidateTick() < kMinGap) return;
+    return XXSkin::Tick() - skin->TopSkin()->LastInvalidateTick() >= kMinGap;
+}
+
+void XListBox::Repaint() {
+    const bool due = PaintDue();
+    // Layers and translucent lists are composed without Draw: draw them now.
+    if (due || common.alpha < 255 || common.topLevelItem) Render(0);
+    else renderPending_ = true;
+    InvalidateSelf();
+    if (!due) return;
     if (skin->IsChildSkin()) RepaintRootSkin(skin);
     else skin->InvalidateControl();
 }
 
-void XListBox::Repaint() {
-    Render(0);
-    InvalidateSelf();
-    PushPaintIfDue();
+int XListBox::Draw(const RECT* dirty, XBitmap* target, const RECT* targetRect, const RECT* clip) {
+    RenderIfPending();
+    return AControlBase::Draw(dirty, target, targetRect, clip);
 }

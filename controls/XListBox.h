@@ -51,6 +51,8 @@ public:
     void Reset() override;
     void OnFontOrDpiChanged() override;
     int Render(int flags) override;
+    // Draws rows a throttled repaint left for the paint itself.
+    int Draw(const RECT* dirty, XBitmap* target, const RECT* targetRect, const RECT* clip) override;
     void AttachControl(AControlBase* child) override;
     void LoadData(const XXmlNode* element) override;
     int OnMouseMove(POINT point, int nonClient) override;
@@ -87,8 +89,14 @@ public:
     void UpdateScrollSlider();
     bool UpdateItemHeight();
     // Draws, invalidates and pushes the paint at once unless the skin painted
-    // less than 10 ms ago (setup build: 30 ms).
+    // less than 10 ms ago (setup build: 30 ms). A repaint that is not pushed
+    // leaves the drawing to the queued paint, so a burst (the setup log's
+    // lines) draws the rows once per paint, not once per call.
     void Repaint();
+    // The drawing a throttled repaint left, done now.
+    void RenderIfPending() {
+        if (renderPending_) Render(0);
+    }
 
     // ---- Selection and input ----
     int ItemFromPoint(POINT point) const;
@@ -119,7 +127,10 @@ public:
     COLORREF TextColour(int index) const { return index >= 0 && index < 12 ? textColours_[index] : 0; }
     XSlider* ScrollSlider() const { return slider_; }
     AControlBase* Header() const { return header_; }
-    const XBitmap& ListBitmap() const { return listBitmap_; }
+    const XBitmap& ListBitmap() {
+        RenderIfPending();
+        return listBitmap_;
+    }
     const RECT& IconRect() const { return iconRect_; }
     const XInsetF& ItemMargin() const { return itemMargin_; }
     size_t RememberedCount() const { return remembered_.size(); }
@@ -143,7 +154,7 @@ private:
                         COLORREF colour, bool rtl);
     void PrepareBackgrounds(int width, int height);
     void SetSliderShown(bool shown);
-    void PushPaintIfDue();
+    bool PaintDue() const;
     void AutoScroll(POINT point, int boundary);
     void UpdateTooltip(POINT point);
     int TextFormat() const;
@@ -184,4 +195,5 @@ private:
     std::vector<int> remembered_;
     ULONGLONG lastScrollTick_ = 0;
     bool repaintAllowed_ = true;
+    bool renderPending_ = false;
 };

@@ -369,9 +369,7 @@ int XListBox::OnKeyDown(UINT key, UINT, UINT) {
         if (multiSelect_ && CtrlDown()) {
             for (auto& item : items_) item->selected = 1;
             selectedCount_ = count;
-            Render(0);
-            InvalidateSelf();
-            PushPaintIfDue();
+            Repaint();
             PostListNotify(WM_XSKINNOTIFY_LISTBOX_SELCHANGE, 0);
         }
         return 0;

@@ -134,12 +134,14 @@ public:
     // Colour (0xBBGGRR) of the control bitmap at the centre of a row, x
     // pixels from the inner rectangle's left (negative: from its right).
     uint32_t RowColour(int row, int x = -3) const {
+        list->RenderIfPending();
         const RECT inner = list->GetInnerRect();
         const int px = x >= 0 ? inner.left + x : inner.right + x;
         const int py = inner.top + row * list->ItemHeight() + list->ItemHeight() / 2;
         return list->content.GetPixel(px, py) & 0xFFFFFFu;
     }
     uint32_t RowAlpha(int row) const {
+        list->RenderIfPending();
         const RECT inner = list->GetInnerRect();
         return list->content.GetPixel(inner.left + 5, inner.top + row * list->ItemHeight() + list->ItemHeight() / 2) >>
                24;

@@ -340,6 +340,7 @@ TEST(ListBoxDrawing, IconTilesWithMarginsAndNoCursorMark) {
     EXPECT_EQ(at(3 * 72 + 6 + 50, 48 + 4 + 30), lbtest::kBk);
     // The cursor mark is a list-style thing.
     h.Click(WM_LBUTTONDOWN, 0);
+    l.RenderIfPending();
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 72; ++x) ASSERT_NE(at(x, y), lbtest::kCursor);
 }
@@ -424,12 +425,14 @@ TEST(ListBoxRepaint, ImmediatePaintsAtMostEveryTenMilliseconds) {
     EXPECT_EQ(h.skin->LastInvalidateTick(), start + 10);
     EXPECT_EQ(h.skin->DirtyCount(), 0u);
     clock.Advance(3);
-    h.list->Repaint();
+    h.list->SetSel(1, 1);
     EXPECT_EQ(h.skin->LastInvalidateTick(), start + 10);
-    // The queued invalidation paints it later.
+    // The queued invalidation paints it later, rows drawn then.
     MSG msg;
     while (::PeekMessageW(&msg, h.skin->MessageWindow(), 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
     EXPECT_EQ(h.skin->DirtyCount(), 0u);
+    const RECT inner = h.list->GetInnerRect();
+    EXPECT_EQ(h.list->content.GetPixel(inner.right - 3, inner.top + 30) & 0xFFFFFFu, lbtest::kBkSel);
 }
 
 // Through the real factory: a header static with three column statics, each
