@@ -44,6 +44,17 @@ inline bool WriteBytes(const std::wstring& path, const std::string& bytes) {
     return ok;
 }
 
+// A visible top-level popup of w x h at (0, 0) for a skin to paint into.
+inline HWND MakeHostWindow(int w, int h) {
+    WNDCLASSEXW wc{sizeof(wc)};
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"NfBenchSkinHost";
+    ::RegisterClassExW(&wc);
+    return ::CreateWindowExW(0, L"NfBenchSkinHost", L"bench", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+}
+
 // Dispatches every waiting message of the thread.
 inline void DrainMessages() {
     MSG m;

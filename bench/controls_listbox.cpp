@@ -14,28 +14,6 @@
 
 namespace {
 
-void WriteFile(const std::wstring& path, const std::string& bytes) {
-    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD n = 0;
-    ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-    ::CloseHandle(f);
-}
-
-HWND MakeHost(int w, int h) {
-    WNDCLASSEXW wc{sizeof(wc)};
-    wc.lpfnWndProc = ::DefWindowProcW;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"NfBenchListHost";
-    ::RegisterClassExW(&wc);
-    return ::CreateWindowExW(0, L"NfBenchListHost", L"bench", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
-                             wc.hInstance, nullptr);
-}
-
-void Drain() {
-    MSG m;
-    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&m);
-}
-
 ULONGLONG g_now = 1000000;
 
 struct Skin {
@@ -45,12 +23,12 @@ struct Skin {
                            attributes + "><Slider Name=\"sb\" Align=\"right\" Width=\"16\" Direction=\"vertical\"/>";
         for (int i = 0; i < items; ++i) body += "<Data Text=\"Row " + std::to_string(i) + " of the list\"/>";
         body += "</ListBox></Body></XSkin>";
-        WriteFile(folder + L"\\Skin.xml", body);
+        bench::WriteBytes(folder + L"\\Skin.xml", body);
         XSkinCreateParam params;
         params.paint = 1;
         ok = skin.LoadFromFileMan(nullptr, host, folder.c_str(), L"Skin.xml", L"", params);
         skin.Resize(1920, 1080, true);
-        Drain();
+        bench::DrainMessages();
     }
     XXSkin skin;
     bool ok = false;
@@ -73,7 +51,7 @@ int main() {
     ::GetTempPathW(MAX_PATH, temp);
     const std::wstring folder = std::wstring(temp) + L"nf_bench_listbox";
     ::CreateDirectoryW(folder.c_str(), nullptr);
-    HWND host = MakeHost(1920, 1080);
+    HWND host = bench::MakeHostWindow(1920, 1080);
 
     // Render: 10,000 items against only the visible ones. 1080 / 36 = 30 rows;
     // icon style: (1904 - 16) / 94 = 20 tiles a row, 1080 / 108 = 10 rows = 200 tiles.
@@ -147,7 +125,7 @@ int main() {
         }
         const double updated = bench::Now() - t0;
         XXSkin::SetTickSourceForTest(nullptr);
-        Drain();
+        bench::DrainMessages();
         Skin quiet(host, folder, "ListItemHeight=\"20\"", 0);
         XListBox* q = FindList(&quiet.skin);
         const double t1 = bench::Now();

@@ -33,17 +33,6 @@ std::wstring GridSkin(int rows, int perRow) {
     return L"<XSkin><Head><Style TooltipStyle=\"hide\"/></Head><Body>" + body + L"</Body></XSkin>";
 }
 
-HWND MakeHost(int w, int h) {
-    WNDCLASSEXW wc{sizeof(wc)};
-    wc.lpfnWndProc = ::DefWindowProcW;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"NfBenchSkinHost";
-    ::RegisterClassExW(&wc);
-    HWND host = ::CreateWindowExW(0, L"NfBenchSkinHost", L"bench", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
-    return host;
-}
-
 bool Load(XXSkin& skin, HWND host, const std::wstring& source) {
     skin.Unload(false);
     RegisterStubTags(skin);
@@ -63,7 +52,7 @@ int main() {
     const std::wstring zip = std::wstring(temp) + L"nf_bench_skin_core.zip";
     bench::WriteBytes(zip, skintest::BuildZip({{"Skin.xml", xml}}).bytes);
 
-    HWND host = MakeHost(1920, 1080);
+    HWND host = bench::MakeHostWindow(1920, 1080);
     {
         XXSkin skin;
         for (const auto& source : {folder, zip}) {
