@@ -109,8 +109,9 @@ SetupCheck CheckSetupFile(const HeldSetupFile& file, const std::wstring& crcText
     wchar_t text[16];
     swprintf(text, 16, L"%x", crc);
     if (crcText != text) return SetupCheck::CrcMismatch;
+    if (!::SetFilePointerEx(file.handle(), zero, nullptr, FILE_BEGIN)) return SetupCheck::Unreadable;
     std::wstring commonName;
-    if (!VerifyExeSignerCommonName(file.path(), file.handle(), &commonName)) return SetupCheck::BadSignature;
+    if (!VerifyExeSignerCommonName(file.path(), &commonName)) return SetupCheck::BadSignature;
     if (commonName != kUpdateSignerName) return SetupCheck::ForeignSigner;
     return SetupCheck::Passed;
 }

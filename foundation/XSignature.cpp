@@ -35,14 +35,16 @@ std::wstring GetCertCommonName(PCCERT_CONTEXT cert) {
 
 namespace {
 
-// WinVerifyTrust on the path, or on the open file when one is given; on
-// success `onSigner` sees the first signer's certificate.
+// WinVerifyTrust on the path; on success `onSigner` sees the first signer's
+// certificate. The file is always named by its path: Wine's check answered
+// "trusted" for an unsigned program when it was given an open handle
+// (measured), so a caller that must keep the file unchanged holds it open
+// with writing and deleting denied while the path is checked.
 template <class OnSigner>
-bool VerifyTrust(const std::wstring& path, HANDLE openFile, OnSigner onSigner) {
+bool VerifyTrust(const std::wstring& path, OnSigner onSigner) {
     WINTRUST_FILE_INFO file{};
     file.cbStruct = sizeof file;
     file.pcwszFilePath = path.c_str();
-    file.hFile = openFile == INVALID_HANDLE_VALUE ? nullptr : openFile;
     WINTRUST_DATA data{};
     data.cbStruct = sizeof data;
     data.dwUIChoice = WTD_UI_NONE;
@@ -70,7 +72,7 @@ bool VerifyTrust(const std::wstring& path, HANDLE openFile, OnSigner onSigner) {
 
 bool VerifyExeSignature(const std::wstring& path, std::wstring* signer) {
     if (signer) signer->clear();
-    return VerifyTrust(path, INVALID_HANDLE_VALUE, [&](PCCERT_CONTEXT cert) {
+    return VerifyTrust(path, [&](PCCERT_CONTEXT cert) {
         if (!signer) return;
         if (wchar_t* subject = GetCertSubjectText(cert)) {
             *signer = subject;
@@ -79,9 +81,9 @@ bool VerifyExeSignature(const std::wstring& path, std::wstring* signer) {
     });
 }
 
-bool VerifyExeSignerCommonName(const std::wstring& path, HANDLE openFile, std::wstring* commonName) {
+bool VerifyExeSignerCommonName(const std::wstring& path, std::wstring* commonName) {
     if (commonName) commonName->clear();
-    return VerifyTrust(path, openFile, [&](PCCERT_CONTEXT cert) {
+    return VerifyTrust(path, [&](PCCERT_CONTEXT cert) {
         if (commonName) *commonName = GetCertCommonName(cert);
     });
 }

@@ -21,10 +21,10 @@ bool VerifyExeSignature(const std::wstring& path, std::wstring* signer);
 // subject has no common name.
 std::wstring GetCertCommonName(PCCERT_CONTEXT cert);
 
-// VerifyExeSignature on a file the caller holds open (the handle is what is
-// checked, so the file cannot be swapped between the check and its use);
-// `commonName` gets the first signer's common name when trusted.
-bool VerifyExeSignerCommonName(const std::wstring& path, HANDLE openFile, std::wstring* commonName);
+// VerifyExeSignature giving the first signer's common name when trusted. A
+// caller that starts the file afterwards holds it open with writing and
+// deleting denied from before this check until the start has returned.
+bool VerifyExeSignerCommonName(const std::wstring& path, std::wstring* commonName);
 
 // The trust calls, replaceable in tests (no signed file can be made trusted
 // in the test prefix).

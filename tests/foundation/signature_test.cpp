@@ -167,7 +167,7 @@ TEST(Signature, CommonNameIsTheCnAttributeItself) {
     EXPECT_EQ(GetCertCommonName(nullptr), L"");
 }
 
-TEST(Signature, OpenFileIsVerifiedThroughItsHandle) {
+TEST(Signature, TrustedFileGivesItsSignersCommonName) {
     TestCert cert;
     FakeTrust::cert.pCert = cert.get();
     XTrustApi& api = TrustApi();
@@ -176,20 +176,17 @@ TEST(Signature, OpenFileIsVerifiedThroughItsHandle) {
     api.provDataFromStateData = FakeTrust::ProvData;
     api.signerFromChain = FakeTrust::Signer;
     api.certFromChain = FakeTrust::Cert;
-    static HANDLE seenHandle;
-    api.verifyTrust = [](HWND w, GUID* g, LPVOID p) -> LONG {
-        seenHandle = static_cast<WINTRUST_DATA*>(p)->pFile->hFile;
-        return FakeTrust::Verify(w, g, p);
-    };
-    const HANDLE file = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x1234));
     for (LONG result : {LONG{0}, LONG{TRUST_E_NOSIGNATURE}}) {
         FakeTrust::result = result;
         std::wstring cn = L"left over";
-        EXPECT_EQ(VerifyExeSignerCommonName(L"C:\\dl\\setup.exe", file, &cn), result == 0);
-        EXPECT_EQ(seenHandle, file);
+        EXPECT_EQ(VerifyExeSignerCommonName(L"C:\\dl\\setup.exe", &cn), result == 0);
+        EXPECT_EQ(FakeTrust::path, L"C:\\dl\\setup.exe");
         EXPECT_EQ(cn, result == 0 ? L"Nimbra Test Signer" : L"");
     }
     api = saved;
+    std::wstring cn = L"left over";
+    EXPECT_FALSE(VerifyExeSignerCommonName(GetModulePath(), &cn));  // unsigned, the real check
+    EXPECT_TRUE(cn.empty());
 }
 
 }  // namespace
