@@ -20,7 +20,7 @@ std::wstring Mode() {
     return mode;
 }
 
-class StubView : public IWebView {
+class StubView final : public IWebView {
 public:
     bool Create(const SWebViewParams* params, SWebViewCallback* cb) override {
         g_state.callback = cb;
