@@ -79,6 +79,8 @@ void XListBox::Reset() {
     itemWidth_ = ScaleInt(100, dpi);
     itemHeightText_.clear();
     itemWidthText_.clear();
+    marginText_.clear();
+    positionText_.clear();
     itemMargin_ = XInsetF{};
     DeleteAllItems();
     slider_ = nullptr;
@@ -158,22 +160,28 @@ bool XListBox::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
                 return false;
             }
         }
-        if (read(L"ListItemMargin")) {
-            ParseRectF(v.c_str(), itemMargin_.top, itemMargin_.right, itemMargin_.bottom, itemMargin_.left, Dpi());
-        }
-        if (read(L"ListItemPosition")) {
-            int x = 0, y = 0, w = 0, h = 0;
-            swscanf(v.c_str(), L"%d,%d,%d,%d", &x, &y, &w, &h);
-            const int dpi = Dpi();
-            if (w == 0 && defaultIcon_) w = defaultIcon_->width;
-            if (h == 0 && defaultIcon_) h = defaultIcon_->height;
-            iconRect_ = RECT{ScaleInt(x, dpi), ScaleInt(y, dpi), ScaleInt(w, dpi), ScaleInt(h, dpi)};
-        }
+        if (read(L"ListItemMargin")) marginText_ = v;
+        if (read(L"ListItemPosition")) positionText_ = v;
+        UpdateTileInsets();
     }
     if (!text && !CreateTextObject(element)) return false;
     if (!text) return false;
     UpdateItemHeight();
     return true;
+}
+
+void XListBox::UpdateTileInsets() {
+    const int dpi = Dpi();
+    itemMargin_ = XInsetF{};
+    if (!marginText_.empty())
+        ParseRectF(marginText_.c_str(), itemMargin_.top, itemMargin_.right, itemMargin_.bottom, itemMargin_.left, dpi);
+    iconRect_ = RECT{};
+    if (positionText_.empty()) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    swscanf(positionText_.c_str(), L"%d,%d,%d,%d", &x, &y, &w, &h);
+    if (w == 0 && defaultIcon_) w = defaultIcon_->width;
+    if (h == 0 && defaultIcon_) h = defaultIcon_->height;
+    iconRect_ = RECT{ScaleInt(x, dpi), ScaleInt(y, dpi), ScaleInt(w, dpi), ScaleInt(h, dpi)};
 }
 
 bool XListBox::UpdateItemHeight() {
@@ -207,8 +215,9 @@ bool XListBox::UpdateItemWidth() {
 void XListBox::OnFontOrDpiChanged() {
     AControlBase::OnFontOrDpiChanged();
     UpdateItemHeight();
-    // The tile width follows the DPI as the height does.
+    // The tile width, margins and icon position follow the DPI as the height does.
     UpdateItemWidth();
+    UpdateTileInsets();
     bk_.clear();
     bkSel_.clear();
     Render(0);

@@ -141,6 +141,8 @@ public:
 private:
     bool LoadImage(const std::wstring& path, int line, int column, std::shared_ptr<XSkinBitmap>& out);
     bool UpdateItemWidth();
+    // Margins and icon position from their kept texts at the current DPI.
+    void UpdateTileInsets();
     int RowHeight() const;    // item height plus, in icon style, the vertical margins
     int TileWidth() const;    // item width plus the horizontal margins
     bool ShowsNoRows() const;
@@ -166,6 +168,8 @@ private:
     int itemWidth_ = 100;
     std::wstring itemHeightText_;
     std::wstring itemWidthText_;
+    std::wstring marginText_;
+    std::wstring positionText_;
     XInsetF itemMargin_;
     RECT iconRect_{};
     COLORREF colourBk_ = 0xFFFFFF;

@@ -83,12 +83,17 @@ TEST(ListBoxAttributes, SizesFollowTheDpiAndTheBackground) {
 
 TEST(ListBoxAttributes, ADpiChangeRemeasuresHeightAndTileWidth) {
     ListHost h;
-    ASSERT_TRUE(h.LoadList(L"ListItemHeight='10' ListItemWidth='50' ListStyle='icon'", L""));
-    h.params.dpi = 192;
+    ASSERT_TRUE(h.LoadList(L"ListItemHeight='10' ListItemWidth='50' ListStyle='icon' ListItemMargin='1,2,3,4' "
+                           L"ListItemPosition='2,3,5,6'",
+                           L""));
     h.list->params->dpi = 192;
     h.list->OnFontOrDpiChanged();
     EXPECT_EQ(h.list->ItemHeight(), 20);
     EXPECT_EQ(h.list->ItemWidth(), 100);
+    EXPECT_EQ(h.list->ItemMargin().top, 2.0f);
+    EXPECT_EQ(h.list->ItemMargin().left, 8.0f);
+    EXPECT_EQ(h.list->IconRect().left, 4);
+    EXPECT_EQ(h.list->IconRect().bottom, 12);
 }
 
 TEST(ListBoxItems, DataColumnsStopAtTheFirstMissingNumber) {
