@@ -43,6 +43,7 @@ public:
     }
     bool ok() const { return static_cast<bool>(process_); }
     DWORD pid() const { return pid_; }
+    HANDLE handle() const { return process_.get(); }
 
     // The probe's message box of that caption, or null after `ms`.
     HWND FindBox(const wchar_t* caption, DWORD ms) {

@@ -91,8 +91,19 @@ protected:
 };
 
 TEST_F(SetupWindowTest, ASilentInstallExtractsWithTheScriptsAnswersAndExitsWithTheLargerCode) {
+    nftest::TraceViewerWindow traces;
     auto run = Start(L"win_silent", InstallArgument());
-    EXPECT_EQ(run->Wait(60000), 5) << WideToUtf8(Dump());
+    // ShowMainWindow(0) during the initialisation: the window is never shown,
+    // and it closes itself after the extraction.
+    bool everShown = false;
+    nftest::PumpMessagesUntil(60000, [&] {
+        if (HWND w = FindSetupWindow(run->pid(), 0)) everShown = everShown || ::IsWindowVisible(w);
+        return ::WaitForSingleObject(run->handle(), 0) == WAIT_OBJECT_0;
+    });
+    EXPECT_FALSE(everShown);
+    EXPECT_EQ(run->Wait(1000), 5) << WideToUtf8(Dump());
+    EXPECT_TRUE(traces.Has(1, L"Ketterlin-start"));
+    EXPECT_TRUE(traces.Has(1, L"Ketterlin exit : 5"));
     EXPECT_EQ(Count(L"main script"), 1);
     EXPECT_TRUE(console->Has(1, L"before"));
     EXPECT_TRUE(console->Has(1, L"success"));
@@ -138,6 +149,19 @@ TEST_F(SetupWindowTest, WindowClassTopmostStartEnterAndTheCloseGuards) {
 
     ::PostMessageW(window, WM_COMMAND, ID_SETUP_ENTER, 0);
     EXPECT_TRUE(WaitForLine(L"enter", 5000));
+    // Enter in a hosted control runs the script too, and Tab moves from the
+    // edit box to the RichEdit.
+    HWND edit = ::FindWindowExW(window, nullptr, L"Edit", nullptr);
+    HWND rich = ::FindWindowExW(window, nullptr, L"RichEdit20W", nullptr);
+    ASSERT_TRUE(edit && rich);
+    const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+    ::PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(nftest::PumpMessagesUntil(5000, [&] { return Count(L"enter") == 2; }));
+    ::PostMessageW(edit, WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_TRUE(nftest::PumpMessagesUntil(5000, [&] {
+        GUITHREADINFO info{sizeof info};
+        return ::GetGUIThreadInfo(thread, &info) && info.hwndFocus == rich;
+    }));
 
     ::PostMessageW(window, WM_COMMAND, ID_SETUP_START_INSTALL, 0);
     ASSERT_TRUE(WaitForLine(L"success", 30000)) << WideToUtf8(Dump());
@@ -148,6 +172,40 @@ TEST_F(SetupWindowTest, WindowClassTopmostStartEnterAndTheCloseGuards) {
     ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(run->Wait(10000), 0);
     EXPECT_EQ(SizeOf(install + L"\\bin\\big.bin"), 3 * 1024 * 1024);
+}
+
+TEST_F(SetupWindowTest, AFileThatCannotBeOpenedAsksRetryOrCancelWhenVisible) {
+    // readme.txt held open without sharing by this process.
+    ::CreateDirectoryW(install.c_str(), nullptr);
+    XHandle held(::CreateFileW((install + L"\\readme.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               CREATE_ALWAYS, 0, nullptr));
+    ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+    auto run = Start(L"win_idle", InstallArgument());
+    HWND window = FindSetupWindow(run->pid(), 20000);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitForLine(L"lang:English", 10000));
+    ::PostMessageW(window, WM_COMMAND, ID_SETUP_START_INSTALL, 0);
+    HWND box = run->FindBox(L"Nimbrafocus Test Setup", 20000);
+    ASSERT_TRUE(box);
+    wchar_t text[512] = {};
+    nftest::PumpMessagesUntil(5000, [&] { return ::GetDlgItemTextW(box, 0xFFFF, text, 512) > 0; });
+    EXPECT_EQ(std::wstring(text), L"Cannot open " + install + L"\\readme.txt\nRetry?");
+    EXPECT_TRUE(::GetDlgItem(box, IDRETRY) && ::GetDlgItem(box, IDCANCEL));
+    ProbeProcess::Answer(box, IDCANCEL);
+    ASSERT_TRUE(nftest::PumpMessagesUntil(10000, [&] {
+        for (const auto& l : console->Lines())
+            if (l.rfind(L"failed:", 0) == 0) return true;
+        return false;
+    })) << WideToUtf8(Dump());
+    EXPECT_EQ(run->Wait(10000), 9);  // DoExit(9) of OnFailed, above the cancel's 2
+}
+
+TEST_F(SetupWindowTest, ACrashAsksItsQuestionAndEndsWithOne) {
+    auto run = Start(L"win_idle", L"/nf-crash:av");
+    HWND box = run->FindBox(L"Quorvanta Setup", 20000);
+    ASSERT_TRUE(box);
+    ProbeProcess::Answer(box, IDNO);
+    EXPECT_EQ(run->Wait(20000), 1);
 }
 
 TEST_F(SetupWindowTest, EscClosesBeforeTheInstallation) {
