@@ -5,6 +5,7 @@
 #include "setup/CCommandLine.h"
 #include "setup/CSetupData.h"
 #include "setup/CrashReport.h"
+#include "setup/SetupBuiltins.h"
 #include "setup/SetupFiles.h"
 #include "setup/SetupMessageLoop.h"
 #include "setup/SetupProcess.h"
@@ -17,6 +18,27 @@
 #include "setup/XZipReader.h"
 
 namespace {
+// Reaches the script built-ins.
+class LinkHost : public ISetupBuiltinHost {
+public:
+    HWND Hwnd() override { return nullptr; }
+    CSetupData& Data() override { return data; }
+    const CCommandLine& CommandLine() override { return line; }
+    XXSkin* Skin() override { return nullptr; }
+    bool IsVisible() override { return false; }
+    void SetVisible(bool) override {}
+    void RequestExit(bool, int) override {}
+    void RunScript(const std::wstring&) override {}
+    CSetupData data;
+    CCommandLine line;
+};
+
+int CallBuiltins(const wchar_t* key) {
+    LinkHost host;
+    CSetupBuiltins table(host);
+    return table.Call(key, nullptr, 0, nullptr) + (table.OnHttpComplete(0, 0) ? 1 : 0);
+}
+
 // Reaches the entry, the reports and the system helpers.
 int WindowRun(const std::wstring& argumentText) {
     CCommandLine line;
@@ -38,7 +60,7 @@ int WindowRun(const std::wstring& argumentText) {
     loop.accelerators = ::LoadAcceleratorsW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(109));
     RunSetupMessageLoop(loop);
     used += SetupExitCode(used, LoadRichEditLibrary() ? 1 : 0);
-    return used + static_cast<int>(files.size());
+    return used + static_cast<int>(files.size()) + CallBuiltins(line.GetArg(2).c_str());
 }
 }  // namespace
 
