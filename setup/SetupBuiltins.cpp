@@ -50,6 +50,10 @@ std::wstring ISetupBuiltinHost::BrowseFolder(const std::wstring& initialFolder, 
 
 bool ISetupBuiltinHost::LoadRtf(UINT, const std::wstring&) { return false; }
 
+bool ISetupBuiltinHost::ReadPackageFile(const std::wstring& name, XByteBuffer& bytes) {
+    return Data().ReadWholeFile(name, bytes);
+}
+
 std::wstring SetupBuiltinCall::Text(int index) const {
     if (index < 0 || index >= count || !args || !args[index]) return std::wstring();
     const XScriptValue* value = args[index]->Deref();
@@ -350,7 +354,7 @@ int CSetupBuiltins::CheckVersionAsync(const SetupBuiltinCall& c) {
     versionRequest_ = 0;
     XByteBuffer bytes;
     XIniFile local;
-    if (!host.Data().ReadWholeFile(c.Text(0), bytes) || !local.LoadMemory(bytes.Data(), static_cast<size_t>(bytes.Length())))
+    if (!host.ReadPackageFile(SlashesToBackslashes(c.Text(0)), bytes) || !local.LoadMemory(bytes.Data(), static_cast<size_t>(bytes.Length())))
         return 1;
     versionLocal_ = local.GetInt(c.Text(1).c_str(), c.Text(2).c_str());
     if (versionLocal_ == 0) return 1;
@@ -380,6 +384,6 @@ bool CSetupBuiltins::OnHttpComplete(WPARAM requestId, LPARAM success) {
     wchar_t script[64];
     std::swprintf(script, 64, L"OnCheckVersion(%d, %d);", serverValue, versionLocal_);
     host.RunScript(script);
-    XSkinDebugPrintf(L"%s", script);
+    XSkinDebugPrintf(L"%ls", script);
     return true;
 }

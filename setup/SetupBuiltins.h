@@ -12,6 +12,7 @@
 
 class CCommandLine;
 class CSetupData;
+class XByteBuffer;
 class XScriptValue;
 class XXSkin;
 
@@ -37,6 +38,8 @@ public:
     }
     virtual std::wstring BrowseFolder(const std::wstring& initialFolder, const std::wstring& title);
     virtual bool LoadRtf(UINT controlId, const std::wstring& fileName);
+    // A member of the package's data zip ('\\' between folders).
+    virtual bool ReadPackageFile(const std::wstring& name, XByteBuffer& bytes);
 };
 
 struct SetupBuiltinCall {

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include "foundation/XByteBuffer.h"
+#include "foundation/XHttpMessages.h"
 #include "foundation/XWinVersion.h"
 #include "script/XScriptValue.h"
 #include "setup/CCommandLine.h"
@@ -16,6 +20,7 @@
 #include "setup/SetupCommandIds.h"
 #include "setup/SetupPath.h"
 #include "setup/SetupRegistry.h"
+#include "tests/foundation/HttpTestServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -49,6 +54,12 @@ public:
         boxes.push_back(std::wstring(caption) + L"|" + text + L"|" + std::to_wstring(style));
         return boxAnswer;
     }
+    bool ReadPackageFile(const std::wstring& name, XByteBuffer& bytes) override {
+        if (name != L"bin\\VersionNo.ini" || !bytes.Resize(static_cast<int64_t>(localVersionIni.size()) + 2)) return false;
+        std::memcpy(bytes.Data(), localVersionIni.data(), localVersionIni.size() + 2);
+        bytes.SetLength(static_cast<int64_t>(localVersionIni.size()));
+        return true;
+    }
     std::wstring BrowseFolder(const std::wstring& initial, const std::wstring&) override {
         browsedFrom = initial;
         return browseAnswer;
@@ -65,6 +76,7 @@ public:
     bool visible = true;
     int boxAnswer = IDOK;
     std::wstring browseAnswer, browsedFrom;
+    std::string localVersionIni = "[Version]\r\nNo=0\r\n";
     std::vector<std::wstring> boxes, scripts;
     std::vector<int> exits;
 
@@ -242,11 +254,43 @@ TEST_F(SetupBuiltinsTest, PackingDateFormatsAndRefusesBadFormats) {
         EXPECT_EQ(Call(L"GetPackingDate@s", {bad}).Text(), L"") << bad;
 }
 
-TEST_F(SetupBuiltinsTest, AVersionCheckWithoutALocalValueMakesNoRequest) {
-    Call(L"CheckVersionAsync@ssssss", {L"bin\\VersionNo.ini", L"Version", L"No", L"http://127.0.0.1:1/v.ini",
-                                       L"Version", L"No"});
+TEST_F(SetupBuiltinsTest, VersionCheckAnswersOnlyTheNewestRequest) {
+    static nftest::HttpTestServer server(L"version_server.py");
+    ASSERT_NE(server.port(), 0);
+    const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(server.port()) + L"/version.ini?value=";
+    auto check = [&](const std::wstring& url) {
+        Call(L"CheckVersionAsync@ssssss", {L"bin/VersionNo.ini", L"Version", L"No", url.c_str(), L"Version", L"No"});
+    };
+    // A local value of 0 makes no request.
+    check(base + L"700");
     EXPECT_EQ(table_.PendingVersionRequest(), 0u);
-    EXPECT_FALSE(table_.OnHttpComplete(1, 1));
+
+    host_.localVersionIni = "[Version]\r\nNo=500\r\n";
+    check(base + L"600&ms=600");
+    const uint32_t first = table_.PendingVersionRequest();
+    check(base + L"700");
+    EXPECT_NE(table_.PendingVersionRequest(), first);
+    int completed = 0;
+    nftest::PumpMessagesUntil(15000, [&] {
+        MSG msg;
+        while (::PeekMessageW(&msg, host_.Hwnd(), WM_XHTTP_COMPLETE, WM_XHTTP_COMPLETE, PM_REMOVE))
+            if (table_.OnHttpComplete(msg.wParam, msg.lParam)) ++completed;
+        return completed == 2;
+    });
+    EXPECT_EQ(completed, 2);
+    EXPECT_EQ(host_.scripts, std::vector<std::wstring>{L"OnCheckVersion(700, 500);"});
+
+    // A server value of 0 runs nothing.
+    host_.scripts.clear();
+    check(base + L"0");
+    completed = 0;
+    nftest::PumpMessagesUntil(15000, [&] {
+        MSG msg;
+        while (::PeekMessageW(&msg, host_.Hwnd(), WM_XHTTP_COMPLETE, WM_XHTTP_COMPLETE, PM_REMOVE))
+            if (table_.OnHttpComplete(msg.wParam, msg.lParam)) ++completed;
+        return completed == 1;
+    });
+    EXPECT_EQ(completed, 1);
     EXPECT_TRUE(host_.scripts.empty());
 }
 
