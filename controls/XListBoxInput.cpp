@@ -287,7 +287,7 @@ int XListBox::OnRButtonUp(POINT) {
 }
 
 int XListBox::OnMouseWheel(UINT, short delta, POINT) {
-    if (!slider_) return 1;
+    if (!slider_ || ShowsNoRows()) return 1;
     int step = 0;
     if (delta >= 120) step = -2;
     else if (delta >= 30) step = -1;
@@ -341,7 +341,8 @@ int XListBox::EnsureVisible(int index) {
 
 int XListBox::OnKeyDown(UINT key, UINT, UINT) {
     const int count = Count();
-    if (count == 0) return 0;
+    // An empty list, or one that shows no rows, takes no keys.
+    if (count == 0 || ShowsNoRows()) return 0;
     const bool shift = ShiftDown();
     int a;
     if (cursorImage_) {

@@ -168,11 +168,12 @@ TEST(ListBoxErrors, HostileValuesNeverCrash) {
         }
         for (UINT key : {UINT(VK_PRIOR), UINT(VK_NEXT), UINT(VK_HOME), UINT(VK_END), UINT(VK_UP), UINT(VK_DOWN), UINT('A')}) {
             const int r = l.OnKeyDown(key, 1, 0);
-            if (!c.showsRows || c.items == 0) EXPECT_EQ(r, c.items == 0 ? 0 : r) << c.attributes << " " << key;
+            if (!c.showsRows || c.items == 0) EXPECT_EQ(r, 0) << c.attributes << " " << key;
         }
         h.Click(WM_LBUTTONDOWN, 0);
         h.Click(WM_LBUTTONUP, 0);
         h.Wheel(-120, 50, 50);
+        if (!c.showsRows) EXPECT_EQ(l.Top(), 0) << c.attributes;
         h.Wheel(120, 50, 50);
         EXPECT_EQ(l.EnsureVisible(-1), 0);
         EXPECT_EQ(l.EnsureVisible(l.Count()), 0);
