@@ -54,6 +54,7 @@ SKIN = """<?xml version="1.0" encoding="utf-8"?>
     <Static Name="background" Align="client" Image="back.png" ImageType="stretch">
       <Static Name="STATIC_LANG" ID="IDC_LANG" Align="top" Height="20" Text="$LANG_NAME"/>
       <Button Name="exit" ID="CMD_EXIT" Command="CMD_EXIT" Align="top" Height="24" Image="button.png"/>
+      <Button Name="language" ID="CMD_SELECT_LANG" Command="CMD_SELECT_LANG" Align="top" Height="24" Image="button.png"/>
       <Static Name="STATIC_CUR_FILE_NAME" ID="IDC_CUR_FILE" Align="top" Height="20"/>
       <Static Name="STATIC_INSTALL_STATE" ID="IDC_STATE" Align="top" Height="20"/>
       <Progress Name="PROGRESS_INSTALL" ID="IDC_PROGRESS" Align="top" Height="12" Min="0" Max="1000"

@@ -244,6 +244,37 @@ TEST_F(SetupWindowTest, TheScriptsLanguageAnswerReloadsTheSkinOnlyWhenItNamesAno
     }
 }
 
+TEST_F(SetupWindowTest, TheLanguageMenuListsTheLanguagesAndItsChoiceReloads) {
+    auto run = Start(L"win_lang_Arabic", InstallArgument());
+    HWND window = FindSetupWindow(run->pid(), 20000);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitForLine(L"lang:\u0627\u0644\u0639\u0631\u0628\u064a\u0629", 10000)) << WideToUtf8(Dump());
+    EXPECT_TRUE(::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+
+    ::PostMessageW(window, WM_COMMAND, CMD_SELECT_LANG, 0);
+    HWND popup = nullptr;
+    ASSERT_TRUE(nftest::PumpMessagesUntil(10000, [&] {
+        for (HWND w = ::FindWindowW(L"#32768", nullptr); w; w = ::FindWindowExW(nullptr, w, L"#32768", nullptr)) {
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(w, &owner);
+            if (owner == run->pid() && ::IsWindowVisible(w)) popup = w;
+        }
+        return popup != nullptr;
+    }));
+    // The menu lists Arabic, English and Korean in the data zip's order
+    // (its handle is not readable from another process here); the second
+    // item is English.
+    const int english = 1;
+    for (int i = 0; i <= english; ++i) ::PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+    ::PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+    // The choice loads the language file and the skin again; the
+    // right-to-left layout goes with the language.
+    ASSERT_TRUE(WaitForLine(L"lang:English", 10000)) << WideToUtf8(Dump());
+    EXPECT_FALSE(::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run->Wait(10000), 0);
+}
+
 TEST_F(SetupWindowTest, BadInputEndsWithItsMessageAndExitCodeOne) {
     {
         auto run = Start(L"win_damaged", InstallArgument());
