@@ -10,6 +10,10 @@
 #include "app/CUpdateCheck.h"
 #include "app/Setting.h"
 #include "app/resource.h"
+#include "capture/CFindWnd.h"
+#include "capture/CFrameWnd.h"
+#include "capture/FindWindowMessage.h"
+#include "capture/ICapture.h"
 #include "controls/XButton.h"
 #include "controls/XStatic.h"
 #include "foundation/CDirChangeMonitor.h"
@@ -238,9 +242,9 @@ void CMainWnd::OnTimer(UINT_PTR id) {
         ::KillTimer(hwnd(), id);
         updateCheck().CheckUpdate(false);
         break;
-    case kTimerCountdown:
-    case kTimerContinuous:
-        break;  // periodic: stopped by their owners
+    case kTimerCountdown: OnCountdownTick(); break;
+    case kTimerContinuous: OnContinuousCaptureTick(); break;
+    case kTimerSelection: SelectionCapture(); break;
     default:
         ::KillTimer(hwnd(), id);  // one-shot timers
         break;
@@ -292,6 +296,7 @@ CUpdateCheck& CMainWnd::updateCheck() {
 }
 
 void CMainWnd::OnDestroy() {
+    finder.reset();
     webCapture_.reset();
     if (updateCheck_) updateCheck_->DestroyUsageView();
     if (trayWnd_ && !GetSetting().bMoveToTrayWhenExit) ::PostMessageW(trayWnd_, WM_COMMAND, CMD_QUIT, 0);
@@ -300,26 +305,7 @@ void CMainWnd::OnDestroy() {
     monitor_.reset();
 }
 
-LRESULT CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
-    const UINT code = HIWORD(wParam);
-    if (code != 0 && code != 1) return 0;
-    switch (LOWORD(wParam)) {
-    case CMD_CLOSE: Close(); break;
-    case CMD_RELOAD_SKIN: ReloadSkin(static_cast<int>(lParam)); break;
-    case CMD_TOGGLE_SKIN_MODE:
-    case CMD_TOGGLE_SKIN_MODE_R:
-        GetSetting().bMiniMode = !GetSetting().bMiniMode;
-        ::PostMessageW(hwnd(), WM_COMMAND, CMD_RELOAD_SKIN, LOWORD(wParam) == CMD_TOGGLE_SKIN_MODE_R ? 1 : 0);
-        break;
-    case CMD_ABOUT:
-    case CMD_SETTING: ::PostMessageW(trayWnd_, WM_COMMAND, LOWORD(wParam), 0); break;
-    case CMD_VERSION_INFO: updateCheck().RequestVersionInfo(); break;
-    case CMD_FORCE_UPDATE_CHECK: updateCheck().CheckUpdate(true); break;
-    case CMD_CAP_WEBPAGE: ShowWebCapture(hwnd(), webCapture_); break;
-    default: break;
-    }
-    return 0;
-}
+// OnCommand: CMainWndCommands.cpp.
 
 LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_XHTTP_COMPLETE) {
@@ -332,6 +318,10 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (msg == RegisterDirChangeMonitorMessage()) return OnDirectoryChange(wParam, lParam);
+    if (msg == GetFindWindowClickedMessage()) {
+        OnFindWindowClicked(wParam);
+        return 0;
+    }
     switch (msg) {
     case WM_SETFOCUS: SetFocusLook(0); return 0;
     case WM_KILLFOCUS: SetFocusLook(1); return 0;
@@ -381,6 +371,7 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: return OnCommand(wParam, lParam);
     case WM_TIMER: OnTimer(wParam); return 0;
     case WM_NCMOUSELEAVE: OnNcMouseLeave(); return 0;
+    case WM_MENUSELECT: OnMenuSelect(wParam, lParam); return 0;
     case WM_HOTKEY: ::PostMessageW(hwnd(), WM_COMMAND, wParam, 0); return 0;
     case WM_DISPLAYCHANGE: return 0;
     case WM_ENTERSIZEMOVE: inSizeMove = 1; return 0;

@@ -8,9 +8,15 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "capture/CMagnifyWnd.h"
+#include "capture/CaptureError.h"
+#include "capture/CapturedImage.h"
+#include "capture/XCursorDrawer.h"
 #include "foundation/XWndBase.h"
 #include "skin/XXSkin.h"
 
@@ -19,7 +25,29 @@ class XButton;
 class XStatic;
 
 class CAutoBrowserDlg;
+class CFindWnd;
+class CFrameWnd;
 class CUpdateCheck;
+class ICapture;
+class IDxgi;
+
+// What one capture gave: status 1 captured, 0 failed; the window's image;
+// the screen rectangle; flags bit 0 save the 8-bit picture, bit 1 an HDR
+// copy is wanted (a failed result carries 1).
+struct CaptureResult {
+    int status = 0;
+    std::shared_ptr<CapturedImage> image;
+    RECT rect{};
+    int flags = 1;
+};
+
+// Puts a CF_DIB of the bitmap (bottom-up rows) on the clipboard, opened for
+// `owner`; false leaves nothing allocated and the clipboard closed.
+bool CopyBitmapToClipboard(HWND owner, const XBitmap& bitmap);
+// Starts the editor with the file: a packaged application's user model id
+// (a "!" after the first character, not a file), else the program found on
+// the search path, started with its quoted path and the quoted file.
+bool LaunchEditor(const std::wstring& editor, const std::wstring& file);
 
 class CMainWnd : public XWndBase {
 public:
@@ -126,6 +154,88 @@ public:
     CUpdateCheck& updateCheck();
     CAutoBrowserDlg* webCapture() const { return webCapture_.get(); }
 
+    // ---- Capture flow (CMainWndCapture.cpp) ----
+    CaptureError InitCapture();
+    CaptureResult Capture(const RECT& rect, int drawCursor, int toClipboard, int quiet);
+    // Saves the HDR copy and the 8-bit picture; the 8-bit file's path.
+    std::wstring OnCaptured(const CaptureResult& result);
+    // Names, encodes and keeps the file of one format (0 automatic); the
+    // kept path, or empty.
+    std::wstring SaveImage(XBitmap& bitmap, int type);
+    // Replaceable for tests: the DXGI factory of InitCapture, the message
+    // box of the flow (returns the box's result).
+    std::function<std::unique_ptr<IDxgi>()> makeDxgi;
+    std::function<int(const std::wstring& text, const std::wstring& title)> showMessage;
+    int32_t inCaptureMessage = 0;  // a message box of the flow is open
+    std::shared_ptr<CapturedImage> capturedImage = std::make_shared<CapturedImage>();
+    XCursorDrawer& cursorDrawer() { return cursorDrawer_; }
+    ICapture* engine() const { return engine_.get(); }
+
+    // ---- Capture modes (CMainWndModes.cpp) ----
+    // An area capture by its command (CMD_CAPTURE, CMD_KEY_CAPTURE, ...):
+    // the saved path, or empty.
+    std::wstring AreaCapture(UINT command);
+    void CaptureToClipboard();
+    // Hides the window, captures the monitor rectangle and saves it.
+    void CaptureMonitor(const RECT& monitorRect);
+    void StartCountdown();
+    void OnCountdownTick();
+    void StartContinuousCapture();
+    void StopContinuousCapture();
+    void OnContinuousCaptureStart();
+    void OnContinuousCaptureTick();
+    void ChangeContinuousInterval(int longer);
+    void UpdateContCapTimeText();
+    void StartSelectionCapture();
+    void SelectionCapture();
+    void StartFinder();
+    bool ApplyFoundWindow();
+    void OnFindWindowClicked(WPARAM result);
+    void PrintCapture();
+    int32_t countdown = 0;
+    int32_t selectionWasVisible = 0;
+    DWORD hideWaitMs = 1000;      // the pause after hiding for a full-screen capture
+    std::unique_ptr<CFindWnd> finder;
+
+    // ---- Commands and menus (CMainWndCommands.cpp) ----
+    // The window rectangle that gives the capture area this size (kept in
+    // the work area).
+    RECT GetWindowRectForCaptureSize(int width, int height) const;
+    void SetCaptureSize(int width, int height);
+    void ApplySizePreset(UINT command);
+    // The size of a preset or square command; false for other ids.
+    static bool PresetSize(UINT command, SIZE* size);
+    void ShowUserSizeDialog();
+    // Loads, fills and tracks one of the window's menus; the chosen id or 0.
+    UINT TrackCommandMenu(UINT command, const std::vector<std::wstring>& extraItems,
+                          const std::vector<UINT>& greyed = {});
+    UINT TrackMenuWithFrame(UINT command, const std::vector<std::wstring>& extraItems,
+                            const std::vector<RECT>& previews, const std::vector<UINT>& greyed = {});
+    void OnMenuSelect(WPARAM wParam, LPARAM lParam);
+    void PreviewSizeMenuItem(HMENU menu, UINT item);
+    void OnSetSizeFrame(LPARAM size);
+    void ShowSizeMenu();
+    void ShowEtcMenu();
+    void ShowFindWindowMenu();
+    std::wstring TrackRecentMenu(UINT command);
+    void OpenInEditor(const std::wstring& path);
+    // The windows the find-window menu lists (top-level, z-order), with the
+    // item text and whether the item is greyed.
+    struct FindWindowItem {
+        HWND window;
+        std::wstring title;
+        bool greyed;
+    };
+    static std::vector<FindWindowItem> ListFindWindowItems();
+    // Tests: the menu a command would track (after it is filled) goes here
+    // instead of the skin's tracking when set; returns the chosen id.
+    std::function<UINT(HMENU menu, UINT resource)> trackMenuForTest;
+    // Tests: the shell's "open" of a file or page (the Explorer seam).
+    std::function<bool(const std::wstring& target)> shellOpen;
+    UINT trackedMenu = 0;
+    std::unique_ptr<CFrameWnd> previewFrame;
+    std::vector<RECT> previewList;
+
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     virtual LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
@@ -157,4 +267,6 @@ private:
     std::unique_ptr<CMagnifyWnd> magnifier_;
     std::unique_ptr<CUpdateCheck> updateCheck_;
     std::unique_ptr<CAutoBrowserDlg> webCapture_;
+    std::unique_ptr<ICapture> engine_;
+    XCursorDrawer cursorDrawer_;
 };

@@ -13,6 +13,11 @@
 #define IDR_MAINFRAME               128
 #define IDC_ACCEL                   133
 #define IDR_MENU_TRAY               141
+#define IDR_MENU_SIZE               131
+#define IDR_MENU_ETC                135
+#define IDR_MENU_MAIN               137
+#define IDR_MENU_RECENT             139
+#define IDR_MENU_FIND_WINDOW        140
 
 // Commands of the tray window.
 #define CMD_CLOSE                   32782

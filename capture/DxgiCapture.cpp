@@ -121,6 +121,18 @@ bool DxgiCapture::IsHdrInRect(const RECT& rect) {
     return true;
 }
 
+bool DxgiCapture::TouchesHdrOutput(const RECT& rect) {
+    DxgiOutput output;
+    for (size_t i = 0; dxgi_->GetOutput(i, output); ++i) {
+        DXGI_OUTPUT_DESC1 desc{};
+        if (!output.output || FAILED(output.output->GetDesc1(&desc))) continue;
+        if (!Intersects(rect, desc.DesktopCoordinates)) continue;
+        const int space = static_cast<int>(desc.ColorSpace);
+        if (space == kColorSpaceHdr10 || space == kColorSpaceStudioG24) return true;
+    }
+    return false;
+}
+
 CaptureError DxgiCapture::AcquireFrames(const RECT& rect, std::vector<DxgiFrame>& frames) {
     bool covered = false;
     DxgiOutput output;

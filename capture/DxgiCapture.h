@@ -28,6 +28,10 @@ public:
     // when an output that meets the rectangle is not in an HDR colour space;
     // true otherwise (also when no output meets it).
     bool IsHdrInRect(const RECT& rect);
+    // True when any output meeting the rectangle is HDR: the application's
+    // choice of engine (a rectangle across an HDR and an SDR output is taken
+    // by DXGI).
+    bool TouchesHdrOutput(const RECT& rect);
 
     // The steps of Capture. AcquireFrames copies each covered part into a
     // staging texture; a rectangle that meets no output fails (there would be

@@ -5,7 +5,16 @@
 #include "image/XLibJxr.h"
 #include "image/XLibPng.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<SaveEncoderFactory> g_encoderFactory{nullptr};
+}
+
+void SetSaveEncoderFactory(SaveEncoderFactory factory) { g_encoderFactory.store(factory); }
+
 std::unique_ptr<XBitmapEncoder> CreateEncoderForFormat(int32_t format) {
+    if (SaveEncoderFactory factory = g_encoderFactory.load()) return factory(format);
     switch (format) {
     case XIMG_JPEG:
         return std::make_unique<XLibJpeg>();

@@ -10,6 +10,11 @@
 // The encoder for a format code (2 JPEG, 3 PNG, 7 JPEG XR), or null.
 std::unique_ptr<XBitmapEncoder> CreateEncoderForFormat(int32_t format);
 
+// Replaces the encoders saving uses (null restores the built-in ones): the
+// plug-in point for other encoders, and for tests an encoder that fails.
+using SaveEncoderFactory = std::unique_ptr<XBitmapEncoder> (*)(int32_t format);
+void SetSaveEncoderFactory(SaveEncoderFactory factory);
+
 // A format code that saving knows.
 bool IsEncoderFormat(int32_t format);
 

@@ -1,0 +1,242 @@
+// The capture modes of the main window: the capture area with or without the
+// cursor, to a file, the clipboard or the editor; a countdown; a continuous
+// series; a rectangle dragged on a frozen picture of all screens; a window
+// found under the pointer; a whole monitor; the print dialog.
+#include <algorithm>
+#include <cstdio>
+
+#include "app/CMainWnd.h"
+#include "app/AppInit.h"
+#include "app/CPrintDlg.h"
+#include "app/Setting.h"
+#include "app/resource.h"
+#include "capture/CFindWnd.h"
+#include "capture/CSelectionDlg.h"
+#include "capture/FindWindowMessage.h"
+#include "controls/XStatic.h"
+#include "foundation/XLangTable.h"
+
+namespace {
+
+BOOL CALLBACK MonitorUnion(HMONITOR monitor, HDC, LPRECT, LPARAM param) {
+    MONITORINFO info{sizeof(info)};
+    if (::GetMonitorInfoW(monitor, &info)) {
+        RECT* all = reinterpret_cast<RECT*>(param);
+        ::UnionRect(all, all, &info.rcMonitor);
+    }
+    return TRUE;
+}
+
+RECT MonitorRectOf(HWND hwnd) {
+    RECT window{};
+    ::GetWindowRect(hwnd, &window);
+    MONITORINFO info{sizeof(info)};
+    if (HMONITOR monitor = ::MonitorFromRect(&window, MONITOR_DEFAULTTONEAREST);
+        monitor && ::GetMonitorInfoW(monitor, &info))
+        return info.rcMonitor;
+    return RECT{0, 0, ::GetSystemMetrics(SM_CXFULLSCREEN), ::GetSystemMetrics(SM_CYFULLSCREEN)};
+}
+
+void ShowPanel(XXSkin& skin, XStatic* panel, int visible) {
+    if (!panel) return;
+    panel->Show(visible);
+    skin.Invalidate(panel->rect);
+}
+
+}  // namespace
+
+std::wstring CMainWnd::AreaCapture(UINT command) {
+    const Setting& s = GetSetting();
+    RECT area{};
+    if (!GetCaptureAreaScreenRect(&area)) return {};
+    const bool button = command == CMD_CAPTURE || command == CMD_CLIPBOARD || command == CMD_EDITOR;
+    const bool clipboardOnly = command == CMD_CLIPBOARD || command == CMD_KEY_CLIPBOARD;
+    const int cursor = button ? 0 : (s.bCaptureCursor ? 1 : 0);
+    const int clipboard = clipboardOnly ? 1 : (s.bCap2ClipboardAlways ? 1 : 0);
+    const int quiet = command == CMD_CONT_CAP ? 1 : 0;
+    const CaptureResult result = Capture(area, cursor, clipboard, quiet);
+    if (!result.status || clipboardOnly) return {};
+    const std::wstring path = OnCaptured(result);
+    if ((command == CMD_EDITOR || command == CMD_KEY_EDITOR) && !path.empty()) OpenInEditor(path);
+    return path;
+}
+
+void CMainWnd::CaptureToClipboard() { AreaCapture(CMD_KEY_CLIPBOARD); }
+
+void CMainWnd::CaptureMonitor(const RECT& monitorRect) {
+    const bool wasVisible = ::IsWindowVisible(hwnd()) != FALSE;
+    ::ShowWindow(hwnd(), SW_HIDE);
+    ::Sleep(hideWaitMs);
+    const Setting& s = GetSetting();
+    const CaptureResult result = Capture(monitorRect, s.bCaptureCursor ? 1 : 0, s.bCap2ClipboardAlways ? 1 : 0, 0);
+    if (result.status) OnCaptured(result);
+    // Shown again after a failure too: a hidden frame without its icon
+    // would leave the user nothing to click.
+    if (wasVisible) ::ShowWindow(hwnd(), SW_SHOW);
+}
+
+// ---- Countdown ----
+
+void CMainWnd::StartCountdown() {
+    countdown = 4;
+    ::SetTimer(hwnd(), kTimerCountdown, 1000, nullptr);
+    OnCountdownTick();
+}
+
+void CMainWnd::OnCountdownTick() {
+    if (countdown <= 0) {
+        ::KillTimer(hwnd(), kTimerCountdown);
+        return;
+    }
+    --countdown;
+    SetStatusText(GetLangTable().GetCountdownText(countdown), 1);
+    if (countdown == 0) {
+        ::KillTimer(hwnd(), kTimerCountdown);
+        AreaCapture(CMD_COUNTDOWN);
+    }
+}
+
+// ---- Continuous capture ----
+
+void CMainWnd::StartContinuousCapture() {
+    continuous = 1;
+    ShowPanel(skin_, panelNormal, 0);
+    ShowPanel(skin_, panelContCap, 1);
+    if (!GetAppConfig().monitoringSkin) ::PostMessageW(hwnd(), WM_COMMAND, CMD_CONT_CAP_START, 0);
+}
+
+void CMainWnd::OnContinuousCaptureStart() {
+    if (continuous) {
+        Setting& s = GetSetting();
+        s.nContCapTimeMS = std::max<int32_t>(s.nContCapTimeMS, 100);
+        ::SetTimer(hwnd(), kTimerContinuous, s.nContCapTimeMS, nullptr);
+        UpdateContCapTimeText();
+    }
+    OnContinuousCaptureTick();
+}
+
+void CMainWnd::OnContinuousCaptureTick() {
+    // A tick while a box of the flow is open would open another box over it
+    // (the box's own loop still dispatches the timer).
+    if (inCaptureMessage) return;
+    AreaCapture(CMD_CONT_CAP);
+}
+
+void CMainWnd::ChangeContinuousInterval(int longer) {
+    if (!continuous) return;
+    Setting& s = GetSetting();
+    int32_t ms = s.nContCapTimeMS;
+    if (longer) ms += ms >= 1000 ? 1000 : 100;
+    else ms -= ms > 1000 ? 1000 : 100;
+    s.nContCapTimeMS = std::max<int32_t>(ms, 100);
+    ::SetTimer(hwnd(), kTimerContinuous, s.nContCapTimeMS, nullptr);
+    UpdateContCapTimeText();
+}
+
+void CMainWnd::StopContinuousCapture() {
+    continuous = 0;
+    ::KillTimer(hwnd(), kTimerContinuous);
+    ShowPanel(skin_, panelNormal, 1);
+    ShowPanel(skin_, panelContCap, 0);
+}
+
+void CMainWnd::UpdateContCapTimeText() {
+    if (!contCapTime) return;
+    Setting& s = GetSetting();
+    s.nContCapTimeMS = std::max<int32_t>(s.nContCapTimeMS, 100);
+    wchar_t seconds[32];
+    if (s.nContCapTimeMS >= 1000) swprintf(seconds, 32, L"%d", s.nContCapTimeMS / 1000);
+    else swprintf(seconds, 32, L"%.1f", s.nContCapTimeMS / 1000.0);
+    contCapTime->SetText(GetLangTable().GetTextWithArg(L"TEXT_CONT_CAP_TIME", seconds));
+    contCapTime->Render(0);
+    skin_.Invalidate(contCapTime->rect);
+}
+
+// ---- Selection ----
+
+void CMainWnd::StartSelectionCapture() {
+    selectionWasVisible = ::IsWindowVisible(hwnd()) ? 1 : 0;
+    ::ShowWindow(hwnd(), SW_HIDE);
+    ::SetTimer(hwnd(), kTimerSelection, 350, nullptr);
+}
+
+void CMainWnd::SelectionCapture() {
+    ::KillTimer(hwnd(), kTimerSelection);
+    RECT all{};
+    if (!::EnumDisplayMonitors(nullptr, nullptr, MonitorUnion, reinterpret_cast<LPARAM>(&all)) || ::IsRectEmpty(&all))
+        all = MonitorRectOf(hwnd());
+    const Setting& s = GetSetting();
+    const CaptureResult result = Capture(all, s.bCaptureCursor ? 1 : 0, 0, 0);
+    if (!result.status || !result.image->sdr) {
+        // Shown again: the program would otherwise stay invisible.
+        if (selectionWasVisible) ::ShowWindow(hwnd(), SW_SHOW);
+        return;
+    }
+    std::shared_ptr<XBitmap> frozen = result.image->sdr;
+    CSelectionDlg dlg(frozen.get(), result.rect, ::LoadCursorW(nullptr, IDC_CROSS));
+    const INT_PTR answer = dlg.DoModal(::GetActiveWindow());
+    if (selectionWasVisible) ::ShowWindow(hwnd(), SW_SHOW);
+    if (answer != IDOK) return;
+    const RECT& sel = dlg.selection();
+    const RECT r{std::min(sel.left, sel.right), std::min(sel.top, sel.bottom), std::max(sel.left, sel.right),
+                 std::max(sel.top, sel.bottom)};
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return;
+    XBitmap cropped;
+    if (!cropped.Create(w, h, 32)) return;
+    frozen->DrawTo(cropped, 0, 0, r.left, r.top, w, h, false);
+    const int action = s.selCapAction;
+    if (action == 0 || action == 2) SaveImage(cropped, s.format);
+    if (action == 1 || action == 2) CopyBitmapToClipboard(hwnd(), cropped);
+    FlashFrameColour();
+}
+
+// ---- Window finder ----
+
+void CMainWnd::StartFinder() {
+    if (finder) {
+        ApplyFoundWindow();
+        return;
+    }
+    uia::IUIAutomation* automation = nullptr;
+    if (FAILED(::CoCreateInstance(uia::CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, uia::IID_IUIAutomation,
+                                  reinterpret_cast<void**>(&automation))))
+        automation = nullptr;
+    finder = std::make_unique<CFindWnd>(hwnd(), automation);
+    if (!finder->Create()) {
+        finder.reset();
+        return;
+    }
+    finder->FollowMouse();
+    finder->sub().Create(finder->hwnd());
+}
+
+void CMainWnd::OnFindWindowClicked(WPARAM result) {
+    if (result == FINDWINDOW_PICKED) ApplyFoundWindow();
+    else finder.reset();
+}
+
+bool CMainWnd::ApplyFoundWindow() {
+    if (!finder) return false;
+    RECT target{};
+    ::GetWindowRect(finder->hwnd(), &target);
+    finder.reset();
+    if (::IsRectEmpty(&target)) return false;
+    if (::IsWindowVisible(hwnd())) ::ShowWindow(hwnd(), SW_RESTORE);
+    else ::PostMessageW(trayWnd(), WM_COMMAND, CMD_SHOW, 0);
+    FitCaptureArea(target);
+    ::PostMessageW(hwnd(), WM_COMMAND, CMD_PIN, 1);
+    if (GetSetting().bCaptureWhenFind) {
+        ::InvalidateRect(hwnd(), nullptr, FALSE);
+        ::PostMessageW(hwnd(), WM_COMMAND, CMD_CAPTURE, 0);
+    }
+    return true;
+}
+
+// ---- Print ----
+
+void CMainWnd::PrintCapture() {
+    const std::wstring path = AreaCapture(CMD_PRINT);
+    if (path.empty() || !capturedImage->sdr) return;
+    RunPrintDialog(hwnd(), *capturedImage->sdr, path);
+}

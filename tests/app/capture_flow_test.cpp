@@ -1,0 +1,724 @@
+// The main window's capture flow on the real frame: GDI capture of windows
+// painted here, files checked pixel by pixel, the automatic format's rule
+// through replaced encoders, the clipboard block, the DXGI engine choice with
+// the fakes of the capture tests, and the capture modes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AppTestUtil.h"
+#include "app/AppInit.h"
+#include "app/CMainWnd.h"
+#include "app/CTrayWnd.h"
+#include "app/Setting.h"
+#include "app/resource.h"
+#include "capture/DxgiCapture.h"
+#include "capture/GdiCapture.h"
+#include "controls/XStatic.h"
+#include "foundation/XFileUtil.h"
+#include "foundation/XLangTable.h"
+#include "foundation/XOwners.h"
+#include "foundation/XWriteStream.h"
+#include "image/XBitmapCodec.h"
+#include "image/XSaveCodecs.h"
+#include "tests/capture/DxgiFakes.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// A cell's colour in the painted grid: unique per cell.
+COLORREF CellColour(int cx, int cy) { return RGB(40 + cx * 50, 30 + cy * 60, (cx * 7 + cy * 13) * 9 % 256); }
+
+LRESULT CALLBACK GridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(hwnd, &ps);
+        RECT client{};
+        ::GetClientRect(hwnd, &client);
+        for (int y = 0; y * 20 < client.bottom; ++y)
+            for (int x = 0; x * 20 < client.right; ++x) {
+                HBRUSH b = ::CreateSolidBrush(CellColour(x, y));
+                RECT cell{x * 20, y * 20, x * 20 + 20, y * 20 + 20};
+                ::FillRect(dc, &cell, b);
+                ::DeleteObject(b);
+            }
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A top-most popup painted with a grid of 20-pixel cells.
+XWindowOwner GridWindow(const RECT& r) {
+    static const ATOM atom = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = GridProc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"NfAppCaptureGrid";
+        return ::RegisterClassW(&wc);
+    }();
+    (void)atom;
+    XWindowOwner w(::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"NfAppCaptureGrid", L"", WS_POPUP, r.left,
+                                     r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                                     ::GetModuleHandleW(nullptr), nullptr));
+    ::ShowWindow(w.get(), SW_SHOWNOACTIVATE);
+    ::UpdateWindow(w.get());
+    ::GdiFlush();
+    nftest::PumpMessages(300);
+    return w;
+}
+
+uint32_t Bgr(const XBitmap& b, int x, int y) {
+    const uint8_t* p = b.Row(y) + x * b.bytesPerPixel;
+    return p[0] | p[1] << 8 | p[2] << 16;
+}
+uint32_t Bgr(COLORREF c) { return GetBValue(c) | GetGValue(c) << 8 | GetRValue(c) << 16; }
+
+bool LoadImage32(const std::wstring& path, XBitmap& out) {
+    XBitmapLoadOptions options;
+    options.requestedBpp = 32;
+    return out.LoadFromFile(path.c_str(), options);
+}
+
+std::vector<std::wstring> CaptureFiles(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((folder + L"\\Cap *").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(data.cFileName);
+    while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return names;
+}
+
+// The frame with its real skin; its capture area can be pointed elsewhere.
+class TestMain : public CMainWnd {
+public:
+    RECT area{};
+    bool GetCaptureAreaScreenRect(RECT* rect) const override {
+        if (::IsRectEmpty(&area)) return CMainWnd::GetCaptureAreaScreenRect(rect);
+        *rect = area;
+        return true;
+    }
+};
+
+class CaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(apptest::StartWithDefaults());
+        Setting& s = GetSetting();
+        s.sTargetPath = dir_.path() + L"\\";
+        s.dxgiCaptureWhenHDROn = 0;  // no duplication under Wine: a box and a pause each time
+        s.l = 200;
+        s.t = 150;
+        s.r = 1000;
+        s.b = 750;
+        ASSERT_TRUE(tray_.CreateTrayWindow());
+        ASSERT_EQ(main_.Create(tray_.hwnd(), 1), 1);
+        main_.showMessage = [this](const std::wstring& text, const std::wstring&) {
+            messages_.push_back(text);
+            return IDOK;
+        };
+        main_.hideWaitMs = 0;
+    }
+    void TearDown() override {
+        SetSaveEncoderFactory(nullptr);
+        main_.DestroyWnd();
+        apptest::EndWithDefaults();
+    }
+    std::wstring Status() const { return main_.message ? main_.message->GetText() : L"<none>"; }
+    std::vector<std::wstring> Files() const { return CaptureFiles(dir_.path()); }
+
+    nftest::TempDir dir_;
+    CTrayWnd tray_;
+    TestMain main_;
+    std::vector<std::wstring> messages_;
+};
+
+TEST_F(CaptureTest, TheCaptureButtonSavesExactlyThePaintedPixels) {
+    const RECT r{1200, 300, 1360, 400};
+    XWindowOwner grid = GridWindow(r);
+    main_.area = r;
+    struct {
+        int format;
+        const wchar_t* extension;
+        int tolerance;
+    } cases[] = {{2, L".png", 0}, {1, L".jpg", 24}};
+    for (const auto& c : cases) {
+        GetSetting().format = c.format;
+        const std::wstring path = main_.AreaCapture(CMD_CAPTURE);
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(path.substr(path.size() - 4), c.extension);
+        const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+        EXPECT_EQ(name.rfind(L"Cap ", 0), 0u) << name;
+        EXPECT_EQ(name.size(), std::wstring(L"Cap 2026-12-12 19-10-00-000").size() + 4);
+        EXPECT_EQ(LoadRecentFiles().at(0), path);
+        EXPECT_EQ(Status(), L"Saved: " + name);
+
+        XBitmap image;
+        ASSERT_TRUE(LoadImage32(path, image)) << c.format;
+        ASSERT_EQ(image.width, 160);
+        ASSERT_EQ(image.height, 100);
+        int worst = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const uint32_t got = Bgr(image, x, y), want = Bgr(CellColour(x / 20, y / 20));
+                for (int k = 0; k < 24; k += 8)
+                    worst = std::max(worst, std::abs(int((got >> k) & 255) - int((want >> k) & 255)));
+                if (c.tolerance == 0 && got != want) {
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+                    return;
+                }
+            }
+        EXPECT_LE(worst, c.tolerance);
+        // The saved 32-bpp picture is opaque although the capture's alpha is 0.
+        EXPECT_EQ(image.Row(5)[3], 255);
+    }
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : testing::PrintToString(messages_[0]));
+}
+
+// Encoders that write a chosen number of bytes (or fail) in place of the
+// real JPEG and PNG encoders.
+struct SizedEncoder : XBitmapEncoder {
+    int64_t bytes;
+    explicit SizedEncoder(int64_t n) : bytes(n) {}
+    bool Encode(XBitmap&, XWriteStream& stream, XBitmapEncodeOptions&) override {
+        if (bytes < 0) return false;
+        std::vector<uint8_t> block(static_cast<size_t>(bytes), 0x5A);
+        return bytes == 0 || stream.Write(block.data(), bytes);
+    }
+    XErrorPair LastError() const override { return {XIMG_E_NODECODER, 0}; }
+};
+int64_t g_jpegBytes = 0, g_pngBytes = 0;
+std::unique_ptr<XBitmapEncoder> SizedEncoders(int32_t format) {
+    if (format == XIMG_JPEG) return std::make_unique<SizedEncoder>(g_jpegBytes);
+    if (format == XIMG_PNG) return std::make_unique<SizedEncoder>(g_pngBytes);
+    return nullptr;
+}
+
+TEST_F(CaptureTest, TheAutomaticFormatKeepsOneFileByTheRule) {
+    XBitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(8, 8, 32));
+    SetSaveEncoderFactory(SizedEncoders);
+    const struct {
+        int64_t jpeg, png;
+        const wchar_t* kept;  // nullptr: no file, no recent entry
+        size_t messages;
+    } cases[] = {
+        {1000, 1300, L".jpg", 0},   // equal products keep the JPEG
+        {1000, 1299, L".png", 0},
+        {1000, 0, L".jpg", 0},      // an empty PNG counts as missing
+        {0, 900, L".png", 0},
+        {1000, -1, L".jpg", 1},     // the PNG encoder fails: its message, the JPEG kept
+        {-1, 900, L".png", 1},
+        {-1, -1, nullptr, 2},       // both fail: two messages, nothing kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.jpeg << " / " << c.png);
+        for (const std::wstring& f : Files()) ::DeleteFileW((dir_.path() + L"\\" + f).c_str());
+        messages_.clear();
+        main_.statusPriority = 0;
+        g_jpegBytes = c.jpeg;
+        g_pngBytes = c.png;
+        const size_t recentBefore = LoadRecentFiles().size();
+        const std::wstring path = main_.SaveImage(bitmap, 0);
+        EXPECT_EQ(messages_.size(), c.messages);
+        const std::vector<std::wstring> files = Files();
+        if (!c.kept) {
+            EXPECT_TRUE(path.empty());
+            EXPECT_TRUE(files.empty());
+            EXPECT_EQ(LoadRecentFiles().size(), recentBefore);
+            EXPECT_EQ(main_.statusPriority, 2);
+            EXPECT_EQ(Status(), L"");
+            continue;
+        }
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(path.substr(path.size() - 4), c.kept);
+        EXPECT_EQ(dir_.path() + L"\\" + files[0], path);
+        EXPECT_EQ(LoadRecentFiles().at(0), path);
+        EXPECT_EQ(Status(), L"Saved: " + files[0]);
+    }
+}
+
+TEST_F(CaptureTest, AFixedFormatThatFailsReportsAndKeepsNoFileButTheRecentEntry) {
+    XBitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(8, 8, 32));
+    GetSetting().sTargetPath = dir_.path() + L"\\missing\\folder\\";
+    const std::wstring path = main_.SaveImage(bitmap, 1);
+    EXPECT_FALSE(path.empty());
+    EXPECT_FALSE(IsFileExist(path));
+    ASSERT_EQ(messages_.size(), 1u);  // the encoder's own text
+    EXPECT_EQ(main_.statusPriority, 2);
+    EXPECT_EQ(Status(), L"");
+    EXPECT_EQ(LoadRecentFiles().at(0), path);  // listed greyed in the recent menu
+    EXPECT_TRUE(main_.SaveImage(bitmap, 7).empty());
+}
+
+TEST_F(CaptureTest, TheClipboardHoldsABottomUpDibAndARefusalOutlivesTheSaveText) {
+    XBitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(3, 2, 32));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) reinterpret_cast<uint32_t*>(bitmap.Row(y))[x] = 0x00010203u * (y * 3 + x + 1);
+    ASSERT_TRUE(CopyBitmapToClipboard(main_.hwnd(), bitmap));
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    HANDLE data = ::GetClipboardData(CF_DIB);
+    ASSERT_NE(data, nullptr);
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(::GlobalLock(data));
+    EXPECT_EQ(::GlobalSize(data), size_t(12 * 2 + 44));
+    EXPECT_EQ(header->biSize, 40u);
+    EXPECT_EQ(header->biWidth, 3);
+    EXPECT_EQ(header->biHeight, 2);  // positive: bottom-up
+    EXPECT_EQ(header->biBitCount, 32);
+    EXPECT_EQ(header->biCompression, DWORD(BI_RGB));
+    EXPECT_EQ(header->biSizeImage, 24u);
+    const auto* rows = reinterpret_cast<const uint8_t*>(header + 1);
+    EXPECT_EQ(std::memcmp(rows, bitmap.Row(1), 12), 0);  // the last row first
+    EXPECT_EQ(std::memcmp(rows + 12, bitmap.Row(0), 12), 0);
+    ::GlobalUnlock(data);
+    ::CloseClipboard();
+
+    // Another program holds the clipboard open: the failure text stays
+    // although the capture is saved.
+    const RECT r{1200, 300, 1260, 340};
+    XWindowOwner grid = GridWindow(r);
+    main_.area = r;
+    GetSetting().bCap2ClipboardAlways = 1;
+    GetSetting().format = 2;
+    HANDLE opened = ::CreateEventW(nullptr, TRUE, FALSE, nullptr), release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        ::OpenClipboard(nullptr);
+        ::SetEvent(opened);
+        ::WaitForSingleObject(release, 10000);
+        ::CloseClipboard();
+    });
+    ::WaitForSingleObject(opened, 10000);
+    const std::wstring path = main_.AreaCapture(CMD_CAPTURE);
+    ::SetEvent(release);
+    holder.join();
+    ::CloseHandle(opened);
+    ::CloseHandle(release);
+    EXPECT_TRUE(IsFileExist(path));
+    EXPECT_EQ(Status(), L"The clipboard could not take the picture.");
+    EXPECT_EQ(main_.statusPriority, 2);
+    EXPECT_TRUE(::KillTimer(main_.hwnd(), CMainWnd::kTimerStatus));  // cleared after 2 s
+}
+
+TEST_F(CaptureTest, EachModeCapturesWithItsArguments) {
+    const RECT r{1200, 300, 1280, 360};
+    XWindowOwner grid = GridWindow(r);
+    main_.area = r;
+    GetSetting().format = 2;
+    // The clipboard button and hotkey write no file.
+    ::OpenClipboard(main_.hwnd());
+    ::EmptyClipboard();
+    ::CloseClipboard();
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CLIPBOARD, 0);
+    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(Status(), L"Copied to the clipboard.");
+    EXPECT_TRUE(::IsClipboardFormatAvailable(CF_DIB));
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_KEY_CLIPBOARD, 0);
+    EXPECT_TRUE(Files().empty());
+
+    // A notification code other than a menu's or an accelerator's is ignored.
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, MAKEWPARAM(CMD_CAPTURE, EN_CHANGE), 0);
+    EXPECT_TRUE(Files().empty());
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, MAKEWPARAM(CMD_KEY_CAPTURE, 1), 0);
+    EXPECT_EQ(Files().size(), 1u);
+
+    // The buttons never draw the cursor; the hotkeys follow the setting.
+    GetSetting().bCaptureCursor = 1;
+    ::SetCursorPos(1220, 320);
+    ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+    CURSORINFO info{sizeof(info)};
+    ASSERT_TRUE(::GetCursorInfo(&info));
+    ASSERT_TRUE(info.hCursor) << "flags " << info.flags;
+    std::vector<uint8_t> button, hotkey;
+    auto pixels = [&] {
+        const XBitmap& b = *main_.capturedImage->sdr;
+        return std::vector<uint8_t>(b.pixels, b.pixels + size_t(b.stride) * b.height);
+    };
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CAPTURE, 0);
+    button = pixels();
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_KEY_CAPTURE, 0);
+    hotkey = pixels();
+    int differ = 0;
+    for (size_t i = 0; i < button.size(); ++i) differ += button[i] != hotkey[i];
+    EXPECT_GT(differ, 20);
+    const XBitmap& b = *main_.capturedImage->sdr;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x)
+            if (std::memcmp(b.Row(y) + x * 4, button.data() + y * b.stride + x * 4, 3) != 0) {
+                EXPECT_GE(x, 20 - 1);  // at or after the hotspot
+                EXPECT_GE(y, 20 - 1);
+            }
+    GetSetting().bCaptureCursor = 0;
+}
+
+TEST_F(CaptureTest, ACountdownShowsThreeTwoOneZeroAndRestartsAtFour) {
+    const RECT r{1200, 300, 1240, 340};
+    XWindowOwner grid = GridWindow(r);
+    main_.area = r;
+    GetSetting().format = 2;
+    std::vector<std::wstring> shown;
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_COUNTDOWN, 0);
+    shown.push_back(Status());
+    main_.OnCountdownTick();
+    shown.push_back(Status());
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_COUNTDOWN, 0);  // starts over
+    EXPECT_EQ(main_.countdown, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Files().empty());
+        main_.statusPriority = 0;
+        main_.OnCountdownTick();
+        shown.push_back(Status());
+    }
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"Capture in 3", L"Capture in 2", L"Capture in 2", L"Capture in 1",
+                                                 L"Saved: " + (Files().empty() ? L"" : Files()[0])}));
+    EXPECT_EQ(Files().size(), 1u);
+    EXPECT_FALSE(::KillTimer(main_.hwnd(), CMainWnd::kTimerCountdown));
+}
+
+TEST_F(CaptureTest, ContinuousIntervalStepsAndPanels) {
+    Setting& s = GetSetting();
+    s.nContCapTimeMS = 1500;
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CONT_CAP_INC, 0);  // off: nothing
+    EXPECT_EQ(s.nContCapTimeMS, 1500);
+
+    GetAppConfig().monitoringSkin = true;  // panels only, no picture
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CONT_CAP, 0);
+    EXPECT_EQ(main_.continuous, 1);
+    GetAppConfig().monitoringSkin = false;
+    nftest::PumpMessages(50);
+    EXPECT_TRUE(Files().empty());
+    main_.UpdateContCapTimeText();
+    ASSERT_TRUE(main_.contCapTime);
+    const std::wstring one = main_.contCapTime->GetText();
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CONT_CAP_DEC, 0);
+    EXPECT_EQ(s.nContCapTimeMS, 500);
+    const std::wstring half = main_.contCapTime->GetText();
+    EXPECT_NE(one.find(L"1"), std::wstring::npos);
+    EXPECT_NE(half.find(L"0.5"), std::wstring::npos);
+
+    s.nContCapTimeMS = 5000;
+    std::vector<int> steps;
+    for (int i = 0; i < 13; ++i) {
+        ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CONT_CAP_DEC, 0);
+        steps.push_back(s.nContCapTimeMS);
+    }
+    for (int i = 0; i < 11; ++i) {
+        ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CONT_CAP_INC, 0);
+        steps.push_back(s.nContCapTimeMS);
+    }
+    EXPECT_EQ(steps, (std::vector<int>{4000, 3000, 2000, 1000, 900, 800, 700, 600, 500, 400, 300, 200, 100, 200, 300,
+                                       400, 500, 600, 700, 800, 900, 1000, 2000, 3000}));
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_STOP_CONT_CAP, 0);
+    EXPECT_EQ(main_.continuous, 0);
+    EXPECT_FALSE(::KillTimer(main_.hwnd(), CMainWnd::kTimerContinuous));
+}
+
+TEST_F(CaptureTest, ContinuousTicksAreQuietAndSkippedUnderAMessageBox) {
+    const RECT r{1200, 300, 1240, 340};
+    XWindowOwner grid = GridWindow(r);
+    main_.area = r;
+    GetSetting().format = 2;
+    GetSetting().dxgiCaptureWhenHDROn = 1;  // no duplication here: a box unless quiet
+    main_.inCaptureMessage = 1;
+    main_.OnContinuousCaptureTick();
+    EXPECT_TRUE(Files().empty());
+    main_.inCaptureMessage = 0;
+    main_.OnContinuousCaptureTick();
+    EXPECT_EQ(Files().size(), 1u);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(CaptureTest, AFailedMonitorCaptureShowsTheWindowAgain) {
+    ASSERT_TRUE(::IsWindowVisible(main_.hwnd()));
+    main_.CaptureMonitor(RECT{0, 0, 0, 0});
+    EXPECT_TRUE(::IsWindowVisible(main_.hwnd()));
+    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(main_.Capture(RECT{0, 0, 0, 0}, 0, 0, 0).status, 0);
+}
+
+TEST_F(CaptureTest, SizePresetsSquaresAndTheSizeMenu) {
+    const struct {
+        UINT id;
+        int w, h;
+    } cases[] = {{CMD_SIZE_300X200, 300, 200}, {CMD_SIZE_640X480, 640, 480}, {CMD_SIZE_1280X720, 1280, 720},
+                 {CMD_SIZE_100, 100, 100},     {CMD_SIZE_500, 500, 500}};
+    auto areaSize = [&] {
+        RECT a{};
+        main_.GetCaptureAreaScreenRect(&a);
+        return SIZE{a.right - a.left, a.bottom - a.top};
+    };
+    for (const auto& c : cases) {
+        ::SendMessageW(main_.hwnd(), WM_COMMAND, c.id, 0);
+        const SIZE got = areaSize();
+        EXPECT_EQ(got.cx, c.w) << c.id;
+        EXPECT_EQ(got.cy, c.h) << c.id;
+    }
+    // Key "0": 1000 x 1000, fitted into the 1080-pixel-high work area.
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, MAKEWPARAM(CMD_SIZE_1000, 1), 0);
+    RECT window{};
+    ::GetWindowRect(main_.hwnd(), &window);
+    EXPECT_EQ(areaSize().cx, 1000);
+    EXPECT_LE(window.bottom, 1080);
+    EXPECT_GE(window.top, 0);
+
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_SIZE_640X480, 0);
+    GetSetting().userInpuSize = {333, 222};
+    std::vector<UINT> checked;
+    std::wstring userText;
+    main_.trackMenuForTest = [&](HMENU menu, UINT resource) -> UINT {
+        EXPECT_EQ(resource, UINT(IDR_MENU_SIZE));
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+            if (::GetMenuState(menu, i, MF_BYPOSITION) & MF_CHECKED) checked.push_back(::GetMenuItemID(menu, i));
+        wchar_t text[64] = {};
+        ::GetMenuStringW(menu, CMD_SIZE_USER, text, 64, MF_BYCOMMAND);
+        userText = text;
+        // The hover preview of "800x600" and of a command item.
+        main_.PreviewSizeMenuItem(menu, CMD_SIZE_800X600);
+        main_.PreviewSizeMenuItem(menu, CMD_FIND_TARGET);
+        MSG m;
+        std::vector<LPARAM> posted;
+        while (::PeekMessageW(&m, main_.hwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE))
+            if (LOWORD(m.wParam) == CMD_SETSIZE_FRAME) posted.push_back(m.lParam);
+        EXPECT_EQ(posted, (std::vector<LPARAM>{800 | 600 << 16, 0}));
+        return CMD_SIZE_800X600;
+    };
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_SET_SIZE, 0);
+    main_.trackMenuForTest = nullptr;
+    EXPECT_EQ(checked, std::vector<UINT>{CMD_SIZE_640X480});
+    EXPECT_EQ(userText, L"333x222");
+    EXPECT_EQ(areaSize().cx, 800);
+    EXPECT_EQ(areaSize().cy, 600);
+}
+
+TEST_F(CaptureTest, PinWithLParamOneAppliesWithoutToggling) {
+    GetSetting().bAlwaysOnTop = 0;
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_PIN, 1);
+    EXPECT_EQ(GetSetting().bAlwaysOnTop, 0);
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_PIN, 0);
+    EXPECT_EQ(GetSetting().bAlwaysOnTop, 1);
+    GetSetting().bAlwaysOnTop = 0;
+    main_.ApplyAlwaysOnTop();
+}
+
+TEST_F(CaptureTest, TheRecentMenuGreysMissingFiles) {
+    const std::wstring kept = dir_.file(L"kept.png");
+    ASSERT_TRUE(nftest::WriteFileBytes(kept, std::string("x")));
+    AddRecentFile(dir_.file(L"gone.png"));
+    AddRecentFile(kept);
+    std::vector<std::pair<std::wstring, bool>> items;
+    main_.trackMenuForTest = [&](HMENU menu, UINT) -> UINT {
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+            wchar_t text[1024] = {};
+            ::GetMenuStringW(menu, i, text, 1024, MF_BYPOSITION);
+            items.push_back({text, (::GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) != 0});
+        }
+        return 2;
+    };
+    EXPECT_EQ(main_.TrackRecentMenu(CMD_OPEN_RECENT), dir_.file(L"gone.png"));
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_TRUE(items[0].second);  // the heading
+    EXPECT_EQ(items[1], std::make_pair(kept, false));
+    EXPECT_EQ(items[2], std::make_pair(dir_.file(L"gone.png"), true));
+
+    // The shell refusing to open the chosen file: the editor failure text.
+    main_.shellOpen = [](const std::wstring&) { return false; };
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_OPEN_RECENT, 0);
+    EXPECT_EQ(Status(), L"The image editor cannot be started.");
+    EXPECT_EQ(main_.statusPriority, 2);
+}
+
+// Plain top-level windows for the find-window menu.
+XWindowOwner ListedWindow(const wchar_t* cls, const wchar_t* title, DWORD ex, int show) {
+    static const ATOM a1 = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = ::DefWindowProcW;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"NfAppListed";
+        return ::RegisterClassW(&wc);
+    }();
+    static const ATOM a2 = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = ::DefWindowProcW;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"NimbrafocusClassX";  // starts like the main window's class
+        return ::RegisterClassW(&wc);
+    }();
+    (void)a1;
+    (void)a2;
+    XWindowOwner w(::CreateWindowExW(ex, cls, title, WS_OVERLAPPEDWINDOW, 100, 100, 300, 200, nullptr, nullptr,
+                                     ::GetModuleHandleW(nullptr), nullptr));
+    ::ShowWindow(w.get(), show);
+    return w;
+}
+
+TEST_F(CaptureTest, TheFindWindowMenuListsOnlyTitledNormalWindows) {
+    XWindowOwner normal = ListedWindow(L"NfAppListed", L"Normal one", 0, SW_SHOWNOACTIVATE);
+    XWindowOwner tool = ListedWindow(L"NfAppListed", L"Tool one", WS_EX_TOOLWINDOW, SW_SHOWNOACTIVATE);
+    XWindowOwner untitled = ListedWindow(L"NfAppListed", L"", 0, SW_SHOWNOACTIVATE);
+    XWindowOwner maxed = ListedWindow(L"NfAppListed", L"Maximised one", 0, SW_SHOWMAXIMIZED);
+    XWindowOwner lookalike = ListedWindow(L"NimbrafocusClassX", L"Lookalike", 0, SW_SHOWNOACTIVATE);
+    XWindowOwner longTitle =
+        ListedWindow(L"NfAppListed", L"A title that goes on well beyond the fifty characters of a menu item",
+                     0, SW_SHOWNOACTIVATE);
+    nftest::PumpMessages(100);
+    const auto items = CMainWnd::ListFindWindowItems();
+    auto find = [&](HWND w) -> const CMainWnd::FindWindowItem* {
+        for (const auto& i : items)
+            if (i.window == w) return &i;
+        return nullptr;
+    };
+    EXPECT_EQ(find(main_.hwnd()), nullptr);  // the program's own frame
+    EXPECT_EQ(find(tool.get()), nullptr);
+    EXPECT_EQ(find(untitled.get()), nullptr);
+    ASSERT_NE(find(normal.get()), nullptr);
+    EXPECT_FALSE(find(normal.get())->greyed);
+    ASSERT_NE(find(maxed.get()), nullptr);
+    EXPECT_TRUE(find(maxed.get())->greyed);
+    EXPECT_NE(find(lookalike.get()), nullptr);  // the whole class name decides
+    ASSERT_NE(find(longTitle.get()), nullptr);
+    EXPECT_EQ(find(longTitle.get())->title.size(), 50u);
+}
+
+TEST_F(CaptureTest, AnEditorPathWithSpacesIsStartedQuoted) {
+    const std::wstring folder = dir_.file(L"Program Files");
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring editor = folder + L"\\editor stub.exe";
+    ASSERT_TRUE(::CopyFileW(L"" NF_EDITOR_STUB, editor.c_str(), FALSE));
+    const std::wstring out = dir_.file(L"cmdline.txt");
+    ::SetEnvironmentVariableW(L"NF_EDITOR_STUB_OUT", out.c_str());
+    const std::wstring picture = dir_.file(L"Cap 1.png");
+    GetSetting().sEditorPathName = editor;
+    main_.OpenInEditor(picture);
+    ASSERT_TRUE(nftest::PumpMessagesUntil(10000, [&] { return GetFileSizeByPath(out) > 0; }));
+    nftest::PumpMessages(100);
+    const std::vector<uint8_t> bytes = nftest::ReadFileBytes(out);
+    const std::wstring line(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+    EXPECT_EQ(line, L"\"" + editor + L"\" \"" + picture + L"\"");
+    EXPECT_NE(Status(), L"The image editor cannot be started.");
+
+    // A missing editor, and a "!" at position 0 (a plain path, no application id).
+    for (const wchar_t* missing : {L"C:\\no such folder\\paint.exe", L"!NotAnApp"}) {
+        main_.statusPriority = 0;
+        GetSetting().sEditorPathName = missing;
+        main_.OpenInEditor(picture);
+        EXPECT_EQ(Status(), L"The image editor cannot be started.") << missing;
+    }
+    ::SetEnvironmentVariableW(L"NF_EDITOR_STUB_OUT", nullptr);
+}
+
+// ---- The engine choice with the DXGI fakes ----
+
+class CaptureEngineTest : public CaptureTest {
+protected:
+    void SetUp() override {
+        CaptureTest::SetUp();
+        if (HasFatalFailure()) return;
+        if (!fakes::TestDevice::Get()) GTEST_SKIP() << "no D3D11 device on this system";
+        GetSetting().dxgiCaptureWhenHDROn = 1;
+        GetSetting().saveHDRImageWhenHDROn = 1;
+        main_.makeDxgi = [this] { return std::make_unique<Dxgi>(system_.Hooks()); };
+    }
+    fakes::FakeOutput& AddOutput(const RECT& desktop, int colorSpace) {
+        fakes::FakeAdapter& adapter =
+            system_.factory->adapters.empty() ? system_.AddAdapter() : *system_.factory->adapters[0].get();
+        return system_.AddOutput(adapter, desktop, DXGI_MODE_ROTATION_IDENTITY, colorSpace);
+    }
+    bool EngineIsDxgi() const { return dynamic_cast<DxgiCapture*>(main_.engine()) != nullptr; }
+    fakes::FakeSystem system_;
+};
+
+TEST_F(CaptureEngineTest, DxgiTakesRectanglesTouchingAnHdrOutput) {
+    AddOutput({0, 0, 64, 48}, kColorSpaceHdr10);
+    AddOutput({64, 0, 128, 48}, 0);
+    const struct {
+        RECT rect;
+        bool dxgi;
+        int flags;
+    } cases[] = {
+        {{70, 0, 120, 40}, false, 1},  // SDR only: GDI
+        {{10, 0, 50, 40}, true, 3},    // HDR only
+        {{40, 0, 100, 40}, true, 3},   // across HDR and SDR: DXGI
+    };
+    for (const auto& c : cases) {
+        const CaptureResult r = main_.Capture(c.rect, 0, 0, 0);
+        ASSERT_EQ(r.status, 1);
+        EXPECT_EQ(EngineIsDxgi(), c.dxgi);
+        EXPECT_EQ(r.flags, c.flags);
+    }
+}
+
+TEST_F(CaptureEngineTest, AnHdrCaptureSavesTwoFilesAndAStaleHdrCopyIsNeverSaved) {
+    fakes::FakeOutput& output = AddOutput({0, 0, 64, 48}, kColorSpaceHdr10);
+    GetSetting().format = 2;
+    GetSetting().hdrCaptureFormat = 2;
+    CaptureResult r = main_.Capture({0, 0, 64, 48}, 0, 0, 0);
+    ASSERT_EQ(r.flags, 3);
+    const std::wstring path = main_.OnCaptured(r);
+    const auto recent = LoadRecentFiles();
+    ASSERT_GE(recent.size(), 2u);
+    EXPECT_EQ(recent[0], path);  // the 8-bit file newest, the HDR copy before it
+    EXPECT_NE(recent[1], path);
+    EXPECT_TRUE(IsFileExist(recent[1]));
+    EXPECT_EQ(Status(), L"Saved: " + path.substr(path.find_last_of(L'\\') + 1));
+
+    // The next DXGI capture fails for good: GDI retakes it, and the HDR
+    // bitmap of the first capture is not saved as this one's copy.
+    output.duplication->script = {{S_OK}, {DXGI_ERROR_DEVICE_REMOVED}};
+    r = main_.Capture({0, 0, 64, 48}, 0, 0, 0);
+    ASSERT_EQ(r.status, 1);
+    EXPECT_EQ(r.flags, 1);
+    EXPECT_TRUE(!r.image->hdr || r.image->hdr->IsEmpty());
+}
+
+TEST_F(CaptureEngineTest, ALostDuplicationIsRetriedAndNoOutputGivesTheNoticeUnlessQuiet) {
+    fakes::FakeOutput& output = AddOutput({0, 0, 64, 48}, kColorSpaceHdr10);
+    output.duplication->script = {{S_OK}, {DXGI_ERROR_ACCESS_LOST}};
+    CaptureResult r = main_.Capture({0, 0, 64, 48}, 0, 0, 0);
+    ASSERT_EQ(r.status, 1);
+    EXPECT_TRUE(EngineIsDxgi());
+    EXPECT_EQ(system_.factoryCalls, 2);
+    EXPECT_TRUE(messages_.empty());
+
+    system_.factoryResult = DXGI_ERROR_UNSUPPORTED;  // the factory fails: silent GDI
+    r = main_.Capture({0, 0, 64, 48}, 0, 0, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(EngineIsDxgi());
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST(CaptureFlowOnWine, NoDuplicationGivesTheBoxAndGdi) {
+    if (!::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) GTEST_SKIP();
+    ASSERT_TRUE(apptest::StartWithDefaults());
+    {
+        nftest::TempDir dir;
+        GetSetting().sTargetPath = dir.path() + L"\\";
+        GetSetting().dxgiCaptureWhenHDROn = 1;
+        CTrayWnd tray;
+        ASSERT_TRUE(tray.CreateTrayWindow());
+        TestMain main;
+        ASSERT_EQ(main.Create(tray.hwnd(), 1), 1);
+        std::vector<std::wstring> boxes;
+        main.showMessage = [&](const std::wstring& text, const std::wstring& title) {
+            boxes.push_back(title + L": " + text);
+            return IDOK;
+        };
+        const CaptureError init = main.InitCapture();
+        if (init != CAPTURE_E_NO_OUTPUT) GTEST_SKIP() << "duplication reports " << std::hex << init;
+        EXPECT_EQ(main.Capture({0, 0, 32, 32}, 0, 0, 1).status, 1);  // quiet
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(main.Capture({0, 0, 32, 32}, 0, 0, 0).status, 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], L"Nimbrafocus: " + std::wstring(GetLangTable().GetText(L"ERR_CANT_INIT_DXGI", L"TEXT")));
+        EXPECT_TRUE(dynamic_cast<GdiCapture*>(main.engine()));
+        main.DestroyWnd();
+    }
+    apptest::EndWithDefaults();
+}
+
+}  // namespace
