@@ -129,24 +129,6 @@ PrintLayoutParams CPrintDlg::LayoutParams() const {
     return p;
 }
 
-INT_PTR CPrintDlg::DoModal(HWND owner) {
-    return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PRINT), owner, DlgProc,
-                             reinterpret_cast<LPARAM>(this));
-}
-
-INT_PTR CALLBACK CPrintDlg::DlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<CPrintDlg*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (msg == WM_INITDIALOG) {
-        self = reinterpret_cast<CPrintDlg*>(lParam);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, lParam);
-        self->hwnd_ = hwnd;
-    }
-    if (!self) return FALSE;
-    const INT_PTR result = self->HandleMessage(msg, wParam, lParam);
-    if (msg == WM_NCDESTROY) self->hwnd_ = nullptr;
-    return result;
-}
-
 std::wstring CPrintDlg::PrinterName() const {
     wchar_t name[1024] = {};
     ::GetWindowTextW(printers_, name, 1024);
@@ -154,11 +136,11 @@ std::wstring CPrintDlg::PrinterName() const {
 }
 
 void CPrintDlg::OnInitDialog() {
-    CenterWindowOnOwner(hwnd_, ::GetWindow(hwnd_, GW_OWNER));
-    GetLangTable().TranslateDialog(hwnd_, IDD_PRINT);
-    printers_ = ::GetDlgItem(hwnd_, IDC_COMBO_PRINTERS);
-    canvas_ = ::GetDlgItem(hwnd_, IDC_STATIC_CANVAS);
-    zoom_ = ::GetDlgItem(hwnd_, IDC_COMBO_ZOOM);
+    CenterWindowOnOwner(hwnd(), ::GetWindow(hwnd(), GW_OWNER));
+    GetLangTable().TranslateDialog(hwnd(), IDD_PRINT);
+    printers_ = ::GetDlgItem(hwnd(), IDC_COMBO_PRINTERS);
+    canvas_ = ::GetDlgItem(hwnd(), IDC_STATIC_CANVAS);
+    zoom_ = ::GetDlgItem(hwnd(), IDC_COMBO_ZOOM);
     const int marginIds[4] = {IDC_COMBO_MARGIN_L, IDC_COMBO_MARGIN_T, IDC_COMBO_MARGIN_R, IDC_COMBO_MARGIN_B};
     const int margins[4] = {marginL, marginT, marginR, marginB};
 
@@ -166,12 +148,12 @@ void CPrintDlg::OnInitDialog() {
     if (::SendMessageW(zoom_, CB_GETCURSEL, 0, 0) == CB_ERR) ::SendMessageW(zoom_, CB_SETCURSEL, 0, 0);
     ratio = ratio < 10 ? 10 : ratio > 100 ? 100 : ratio;
     for (int i = 0; i < 4; ++i) {
-        marginLists_[i] = ::GetDlgItem(hwnd_, marginIds[i]);
+        marginLists_[i] = ::GetDlgItem(hwnd(), marginIds[i]);
         FillNumberList(marginLists_[i], L"%dmm", 0, 200, 5, margins[i]);
     }
-    ::CheckDlgButton(hwnd_, IDC_CHK_ROTATE, rotate ? BST_CHECKED : BST_UNCHECKED);
-    ::CheckDlgButton(hwnd_, IDC_CHK_FIT_IN, fitIn ? BST_CHECKED : BST_UNCHECKED);
-    FillNumberList(::GetDlgItem(hwnd_, IDC_COMBO_COPIES), L"%d", 1, 10, 1, 1);
+    ::CheckDlgButton(hwnd(), IDC_CHK_ROTATE, rotate ? BST_CHECKED : BST_UNCHECKED);
+    ::CheckDlgButton(hwnd(), IDC_CHK_FIT_IN, fitIn ? BST_CHECKED : BST_UNCHECKED);
+    FillNumberList(::GetDlgItem(hwnd(), IDC_COMBO_COPIES), L"%d", 1, 10, 1, 1);
     FillPrinters();
     LoadPrinterSettings();
     GetPageMetrics();
@@ -208,10 +190,10 @@ bool CPrintDlg::LoadPrinterSettings() {
     std::wstring name = PrinterName();
     HANDLE printer = nullptr;
     if (name.empty() || !::OpenPrinterW(name.data(), &printer, nullptr)) return false;
-    const LONG size = ::DocumentPropertiesW(hwnd_, printer, name.data(), nullptr, nullptr, 0);
+    const LONG size = ::DocumentPropertiesW(hwnd(), printer, name.data(), nullptr, nullptr, 0);
     if (size > 219) {
         std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]());
-        if (::DocumentPropertiesW(hwnd_, printer, name.data(), reinterpret_cast<DEVMODEW*>(buffer.get()), nullptr,
+        if (::DocumentPropertiesW(hwnd(), printer, name.data(), reinterpret_cast<DEVMODEW*>(buffer.get()), nullptr,
                                   DM_OUT_BUFFER) >= 0)
             DevModeBuffer() = std::move(buffer);
     }
@@ -270,7 +252,7 @@ bool CPrintDlg::Print() {
     HDC dc = ::CreateDCW(nullptr, printerName_.c_str(), nullptr, SharedDevMode());
     if (!dc) return false;
     int copies = 1;
-    ListNumber(::GetDlgItem(hwnd_, IDC_COMBO_COPIES), &copies);
+    ListNumber(::GetDlgItem(hwnd(), IDC_COMBO_COPIES), &copies);
     const bool result = PrintToDC(dc, copies);
     ::DeleteDC(dc);
     return result;
@@ -282,7 +264,7 @@ bool CPrintDlg::PrintToDC(HDC dc, int copies) {
     // 557 MB): without it there is nothing to print.
     if (!page.Create(metrics.physicalWidth, metrics.physicalHeight, 32)) {
         const wchar_t* text = GetLangTable().GetText(L"TEXT_PRINT_NO_MEMORY", L"TEXT");
-        ::MessageBoxW(hwnd_, text ? text : L"Not enough memory to print this page.", GetProductName().c_str(),
+        ::MessageBoxW(hwnd(), text ? text : L"Not enough memory to print this page.", GetProductName().c_str(),
                       MB_OK | MB_ICONERROR);
         return false;
     }
@@ -311,10 +293,10 @@ void CPrintDlg::ReadMargins() {
 void CPrintDlg::OnCommand(UINT id, UINT code) {
     switch (id) {
     case IDOK:
-        if (code == BN_CLICKED) ::EndDialog(hwnd_, IDOK);
+        if (code == BN_CLICKED) ::EndDialog(hwnd(), IDOK);
         break;
     case IDCANCEL:
-        if (code == BN_CLICKED) ::EndDialog(hwnd_, IDCANCEL);
+        if (code == BN_CLICKED) ::EndDialog(hwnd(), IDCANCEL);
         break;
     case IDC_BTN_PRINTER_PROPERTY: {
         if (code != BN_CLICKED) break;
@@ -322,7 +304,7 @@ void CPrintDlg::OnCommand(UINT id, UINT code) {
         HANDLE printer = nullptr;
         if (name.empty() || !::OpenPrinterW(name.data(), &printer, nullptr)) break;
         DEVMODEW* mode = SharedDevMode();
-        ::DocumentPropertiesW(hwnd_, printer, name.data(), mode, mode, DM_IN_BUFFER | DM_PROMPT | DM_OUT_BUFFER);
+        ::DocumentPropertiesW(hwnd(), printer, name.data(), mode, mode, DM_IN_BUFFER | DM_PROMPT | DM_OUT_BUFFER);
         ::ClosePrinter(printer);
         GetPageMetrics();
         DrawPreview(false);
@@ -331,19 +313,19 @@ void CPrintDlg::OnCommand(UINT id, UINT code) {
     case IDC_BTN_PRINT:
         if (code != BN_CLICKED) break;
         Print();
-        ::EndDialog(hwnd_, IDOK);
+        ::EndDialog(hwnd(), IDOK);
         break;
     case IDC_BTN_CLOSE:
-        if (code == BN_CLICKED) ::EndDialog(hwnd_, IDOK);
+        if (code == BN_CLICKED) ::EndDialog(hwnd(), IDOK);
         break;
     case IDC_CHK_ROTATE:
         if (code != BN_CLICKED) break;
-        rotate = ::IsDlgButtonChecked(hwnd_, IDC_CHK_ROTATE) == BST_CHECKED;
+        rotate = ::IsDlgButtonChecked(hwnd(), IDC_CHK_ROTATE) == BST_CHECKED;
         DrawPreview(false);
         break;
     case IDC_CHK_FIT_IN:
         if (code != BN_CLICKED) break;
-        fitIn = ::IsDlgButtonChecked(hwnd_, IDC_CHK_FIT_IN) == BST_CHECKED;
+        fitIn = ::IsDlgButtonChecked(hwnd(), IDC_CHK_FIT_IN) == BST_CHECKED;
         DrawPreview(false);
         break;
     case IDC_COMBO_ZOOM:
@@ -382,7 +364,7 @@ INT_PTR CPrintDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return TRUE;
     case WM_DPICHANGED:
-        GetLangTable().TranslateDialog(hwnd_, IDD_PRINT);
+        GetLangTable().TranslateDialog(hwnd(), IDD_PRINT);
         DrawPreview(true);
         return TRUE;
     default: return FALSE;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "foundation/XWndBase.h"
 #include "image/XBitmap.h"
 
 // The printer's page: millimetres, device pixels, printable-area offset.
@@ -47,16 +48,13 @@ struct PrintPlacement {
 bool LayoutPrintImage(XBitmap& target, const XBitmap& image, const PrintLayoutParams& params, bool guides,
                       PrintPlacement* placement = nullptr);
 
-class CPrintDlg {
+class CPrintDlg : public XModalDialog {
 public:
     CPrintDlg();
-    ~CPrintDlg();
-    CPrintDlg(const CPrintDlg&) = delete;
-    CPrintDlg& operator=(const CPrintDlg&) = delete;
+    ~CPrintDlg() override;
 
     // Modal with `owner` as parent: IDOK or IDCANCEL.
-    INT_PTR DoModal(HWND owner);
-    HWND hwnd() const { return hwnd_; }
+    INT_PTR DoModal(HWND owner) { return RunModal(134, owner); }
 
     XBitmap& printImage() { return printImage_; }
     std::wstring documentName;
@@ -81,15 +79,15 @@ public:
     static DEVMODEW* SharedDevMode();
     static void FreeSharedDevMode();
 
+protected:
+    INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
 private:
-    static INT_PTR CALLBACK DlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void OnInitDialog();
     void OnCommand(UINT id, UINT code);
     std::wstring PrinterName() const;
     void ReadMargins();
 
-    HWND hwnd_ = nullptr;
     HWND printers_ = nullptr, canvas_ = nullptr, zoom_ = nullptr;
     HWND marginLists_[4] = {};
     XBitmap preview_;

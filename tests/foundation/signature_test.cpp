@@ -121,16 +121,26 @@ struct FakeTrust {
     static CRYPT_PROVIDER_CERT* WINAPI Cert(CRYPT_PROVIDER_SGNR*, DWORD index) { return index == 0 ? &cert : nullptr; }
 };
 
+// Installs FakeTrust as the trust calls while alive.
+class FakeTrustInstalled {
+public:
+    FakeTrustInstalled() : saved_(TrustApi()) {
+        XTrustApi& api = TrustApi();
+        api.verifyTrust = FakeTrust::Verify;
+        api.provDataFromStateData = FakeTrust::ProvData;
+        api.signerFromChain = FakeTrust::Signer;
+        api.certFromChain = FakeTrust::Cert;
+    }
+    ~FakeTrustInstalled() { TrustApi() = saved_; }
+private:
+    XTrustApi saved_;
+};
+
 TEST(Signature, TrustedFileReportsItsSignerAndClosesTheState) {
     TestCert cert;
     ASSERT_NE(cert.get(), nullptr);
     FakeTrust::cert.pCert = cert.get();
-    XTrustApi& api = TrustApi();
-    const XTrustApi saved = api;
-    api.verifyTrust = FakeTrust::Verify;
-    api.provDataFromStateData = FakeTrust::ProvData;
-    api.signerFromChain = FakeTrust::Signer;
-    api.certFromChain = FakeTrust::Cert;
+    FakeTrustInstalled fake;
 
     struct Case { LONG result; bool trusted; };
     for (Case c : {Case{0, true}, Case{TRUST_E_NOSIGNATURE, false}, Case{CERT_E_UNTRUSTEDROOT, false}}) {
@@ -146,7 +156,6 @@ TEST(Signature, TrustedFileReportsItsSignerAndClosesTheState) {
             EXPECT_TRUE(signer.empty());
         }
     }
-    api = saved;
 }
 
 // The maker check reads the common name itself: a longer name holding it, or
@@ -170,20 +179,16 @@ TEST(Signature, CommonNameIsTheCnAttributeItself) {
 TEST(Signature, TrustedFileGivesItsSignersCommonName) {
     TestCert cert;
     FakeTrust::cert.pCert = cert.get();
-    XTrustApi& api = TrustApi();
-    const XTrustApi saved = api;
-    api.verifyTrust = FakeTrust::Verify;
-    api.provDataFromStateData = FakeTrust::ProvData;
-    api.signerFromChain = FakeTrust::Signer;
-    api.certFromChain = FakeTrust::Cert;
-    for (LONG result : {LONG{0}, LONG{TRUST_E_NOSIGNATURE}}) {
-        FakeTrust::result = result;
-        std::wstring cn = L"left over";
-        EXPECT_EQ(VerifyExeSignerCommonName(L"C:\\dl\\setup.exe", &cn), result == 0);
-        EXPECT_EQ(FakeTrust::path, L"C:\\dl\\setup.exe");
-        EXPECT_EQ(cn, result == 0 ? L"Nimbra Test Signer" : L"");
+    {
+        FakeTrustInstalled fake;
+        for (LONG result : {LONG{0}, LONG{TRUST_E_NOSIGNATURE}}) {
+            FakeTrust::result = result;
+            std::wstring cn = L"left over";
+            EXPECT_EQ(VerifyExeSignerCommonName(L"C:\\dl\\setup.exe", &cn), result == 0);
+            EXPECT_EQ(FakeTrust::path, L"C:\\dl\\setup.exe");
+            EXPECT_EQ(cn, result == 0 ? L"Nimbra Test Signer" : L"");
+        }
     }
-    api = saved;
     std::wstring cn = L"left over";
     EXPECT_FALSE(VerifyExeSignerCommonName(GetModulePath(), &cn));  // unsigned, the real check
     EXPECT_TRUE(cn.empty());
