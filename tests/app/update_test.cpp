@@ -17,10 +17,13 @@
 #include "AppTestUtil.h"
 #include "app/AppEndpoints.h"
 #include "app/AppInit.h"
+#include "app/CMainWnd.h"
+#include "app/CTrayWnd.h"
 #include "app/CUpdateCheck.h"
 #include "app/CUpdateDlg.h"
 #include "app/Setting.h"
 #include "app/WebResource.h"
+#include "app/resource.h"
 #include "foundation/XFileUtil.h"
 #include "foundation/XHttpMessages.h"
 #include "foundation/XPathUtil.h"
@@ -589,6 +592,30 @@ TEST_F(UpdateTest, SettingDialogStoresTheSwitchOnlyWithOk) {
         ::KillTimer(nullptr, timer);
         EXPECT_EQ(GetSetting().bCheckUpdate, c.after);
     }
+}
+
+TEST_F(UpdateTest, TheRealMainWindowAsksOnceWithItsAgent) {
+    TheServer().Put(L"versioninfo.ini", "[Version]\nBuildNo=100\n");  // nothing newer
+    SetWebHostCheckForTest(RefuseWebHost);
+    Setting& s = GetSetting();
+    s.bCheckUpdate = 1;
+    s.dayOfLastUpdateCheck = 0;
+    CTrayWnd tray;
+    ASSERT_TRUE(tray.CreateTrayWindow());
+    CMainWnd main;
+    ASSERT_EQ(main.Create(tray.hwnd(), 0), 1);
+    main.updateCheck().isOnline = [] { return true; };
+    // The forced command, then the daily timer 12 of the window (300 ms).
+    ::PostMessageW(main.hwnd(), WM_COMMAND, CMD_FORCE_UPDATE_CHECK, 0);
+    nftest::PumpMessagesUntil(5000, [] { return VersionRequests("Nimbrafocus v1.05(english)") >= 1; });
+    nftest::PumpMessages(800);
+    ::PostMessageW(main.hwnd(), WM_COMMAND, CMD_VERSION_INFO, 0);
+    nftest::PumpMessages(300);
+    EXPECT_EQ(VersionRequests("Nimbrafocus v1.05(english)"), 1u);
+    EXPECT_EQ(s.dayOfLastUpdateCheck, static_cast<int>(std::wcstol(GetTodayString().c_str(), nullptr, 10)));
+    EXPECT_TRUE(main.updateCheck().started());
+    EXPECT_EQ(g_webHostChecks, 1);  // forced: offered although nothing is newer
+    main.DestroyWnd();
 }
 
 }  // namespace
