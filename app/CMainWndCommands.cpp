@@ -190,7 +190,7 @@ void CMainWnd::ShowUserSizeDialog() {
     }
     RECT area{};
     GetCaptureAreaScreenRect(&area);
-    CUserSizeDlg dlg(::GetActiveWindow() ? ::GetActiveWindow() : hwnd());
+    CUserSizeDlg dlg(hwnd());  // it posts its previews to the owner
     if (dlg.DoModal(CUserSizeDlg::PackSize(area.right - area.left, area.bottom - area.top)) == IDOK) {
         SetCaptureSize(dlg.width, dlg.height);
         GetSetting().userInpuSize = {dlg.width, dlg.height};

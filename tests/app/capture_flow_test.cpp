@@ -434,6 +434,19 @@ TEST_F(CaptureTest, ContinuousTicksAreQuietAndSkippedUnderAMessageBox) {
     EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(CaptureTest, DxgiSwitchedOffMakesNoDxgiAndTakesGdiSilently) {
+    int made = 0;
+    main_.makeDxgi = [&] {
+        ++made;
+        return std::unique_ptr<IDxgi>();
+    };
+    EXPECT_EQ(main_.InitCapture(), CAPTURE_E_UNAVAILABLE);
+    EXPECT_EQ(main_.Capture(RECT{0, 0, 32, 32}, 0, 0, 0).status, 1);
+    EXPECT_TRUE(dynamic_cast<GdiCapture*>(main_.engine()));
+    EXPECT_EQ(made, 0);
+    EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(CaptureTest, AFailedMonitorCaptureShowsTheWindowAgain) {
     ASSERT_TRUE(::IsWindowVisible(main_.hwnd()));
     main_.CaptureMonitor(RECT{0, 0, 0, 0});
