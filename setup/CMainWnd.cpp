@@ -9,6 +9,7 @@
 #include "controls/XListBox.h"
 #define NF_SETUP_HAS_LISTBOX 1
 #endif
+#include "foundation/XHttpMessages.h"
 #include "foundation/XLangTable.h"
 #include "foundation/XSysUtil.h"
 #include "foundation/XTrace.h"
@@ -45,11 +46,6 @@ void CenterOnWorkArea(HWND window) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     ::SetWindowPos(window, nullptr, area.left + (area.right - area.left - w) / 2,
                    area.top + (area.bottom - area.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-int ArgInt(XScriptValue** args, int count, int index) {
-    if (index >= count || !args[index]) return 0;
-    return args[index]->Deref()->Int();
 }
 
 }  // namespace
@@ -352,6 +348,7 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         if (msg == m.cantOpenFile) return OnExtractCantOpenFile(reinterpret_cast<const wchar_t*>(wParam));
+        if (msg == WM_XHTTP_COMPLETE && builtins_.OnHttpComplete(wParam, lParam)) return 0;
         if (msg == m.setExitCode) {
             if (static_cast<uint32_t>(wParam) > extractExitCode_) extractExitCode_ = static_cast<uint32_t>(wParam);
             return 0;
@@ -445,27 +442,19 @@ void CMainWnd::OnExtractCompleted(int result, wchar_t* pathCopy) {
 // The interim table: what the package scripts need to install before the
 // full set of built-ins exists.
 int CMainWnd::CallBuiltin(const wchar_t* key, XScriptValue** args, int count, XScriptValue* result) {
-    const std::wstring k = key ? key : L"";
-    if (k == L"StartInstall@v") {
-        ::PostMessageW(hwnd(), WM_COMMAND, ID_SETUP_START_INSTALL, 0);
-        result->SetInt(1);
-        return 1;
-    }
-    if (k == L"DoExit@v" || k == L"DoExit@i") {
-        if (k == L"DoExit@i") scriptExitCode_ = ArgInt(args, count, 0);
-        exitRequested_ = 1;
-        installState_ = kIdle;
-        ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
-        result->SetInt(1);
-        return 1;
-    }
-    if (k == L"ShowMainWindow@i") {
-        visible_ = ArgInt(args, count, 0) ? 1 : 0;
-        if (skin_->IsLoaded() && hwnd()) ::ShowWindow(hwnd(), visible_ ? SW_SHOW : SW_HIDE);
-        result->SetInt(1);
-        return 1;
-    }
-    return 0;
+    return builtins_.Call(key, args, count, result);
+}
+
+void CMainWnd::SetVisible(bool visible) {
+    visible_ = visible ? 1 : 0;
+    if (skin_ && skin_->IsLoaded() && hwnd()) ::ShowWindow(hwnd(), visible_ ? SW_SHOW : SW_HIDE);
+}
+
+void CMainWnd::RequestExit(bool withCode, int code) {
+    if (withCode) scriptExitCode_ = code;
+    exitRequested_ = 1;
+    installState_ = kIdle;
+    ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
 }
 
 // ---- The run ----

@@ -10,6 +10,7 @@
 #include "foundation/XWndBase.h"
 #include "setup/CCommandLine.h"
 #include "setup/CSetupData.h"
+#include "setup/SetupBuiltins.h"
 #include "skin/IXSkinCallback.h"
 
 class XXSkin;
@@ -25,7 +26,7 @@ constexpr UINT kLanguageMenuFirstId = 1000;
 
 enum InstallState : int32_t { kIdle = 0, kExtracting = 1, kExtractOk = 2, kExtractFailed = 3 };
 
-class CMainWnd : public XWndBase, public IXSkinCallback {
+class CMainWnd : public XWndBase, public IXSkinCallback, public ISetupBuiltinHost {
 public:
     explicit CMainWnd(const std::wstring& argumentText);
     ~CMainWnd() override;
@@ -69,23 +70,29 @@ public:
     void OnExtractCompleted(int result, wchar_t* pathCopy);
     int OnExtractCantOpenFile(const wchar_t* path);
 
-    // The script calls the window answers. Handled: non-zero.
+    // The script calls the window answers (the built-in table). Handled: non-zero.
     int CallBuiltin(const wchar_t* key, XScriptValue** args, int count, XScriptValue* result);
+
+    // ---- ISetupBuiltinHost ----
+    HWND Hwnd() override { return hwnd(); }
+    bool IsVisible() override { return visible_ != 0; }
+    void SetVisible(bool visible) override;
+    void RequestExit(bool withCode, int code) override;
+    void RunScript(const std::wstring& text) override;
 
     int ExitCode() const;
     const uint8_t* DestroyedFlag() const { return &destroyed_; }
-    XXSkin* Skin() { return skin_.get(); }
-    CSetupData& Data() { return data_; }
+    XXSkin* Skin() override { return skin_.get(); }
+    CSetupData& Data() override { return data_; }
     int32_t State() const { return installState_; }
     bool Visible() const { return visible_ != 0; }
-    const CCommandLine& CommandLine() const { return commandLine_; }
+    const CCommandLine& CommandLine() const override { return commandLine_; }
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
     bool OnClose();
-    void RunScript(const std::wstring& text);
 
     std::unique_ptr<XXSkin> skin_;
     int32_t installState_ = kIdle;
@@ -105,6 +112,7 @@ private:
     bool extractionRunning_ = false;
     bool closeHeld_ = false;
     int lastProgress_ = -1;
+    CSetupBuiltins builtins_{*this};
 };
 
 // Creates the window, runs its message loop and returns the exit code.

@@ -3,10 +3,14 @@
 // window, message boxes, text helpers and the version check.
 #include "setup/SetupBuiltins.h"
 
+#include <richedit.h>
+
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <memory>
 
+#include "foundation/XByteBuffer.h"
 #include "foundation/XHttp.h"
 #include "foundation/XIniFile.h"
 #include "foundation/XLangTable.h"
@@ -20,6 +24,7 @@
 #include "setup/SetupPath.h"
 #include "setup/SetupSysInfo.h"
 #include "skin/AControlBase.h"
+#include "skin/XSkinControlInterfaces.h"
 #include "skin/XXSkin.h"
 
 namespace {
@@ -48,7 +53,43 @@ std::wstring ISetupBuiltinHost::BrowseFolder(const std::wstring& initialFolder, 
     return ::BrowseForFolder(Hwnd(), initialFolder, title);
 }
 
-bool ISetupBuiltinHost::LoadRtf(UINT, const std::wstring&) { return false; }
+namespace {
+
+struct RtfSource {
+    const uint8_t* bytes;
+    size_t size, offset;
+};
+
+DWORD CALLBACK ReadRtfSource(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* got) {
+    RtfSource& from = *reinterpret_cast<RtfSource*>(cookie);
+    const size_t left = from.size - from.offset;
+    const size_t count = wanted < 0 ? 0 : (static_cast<size_t>(wanted) < left ? static_cast<size_t>(wanted) : left);
+    std::memcpy(buffer, from.bytes + from.offset, count);
+    from.offset += count;
+    *got = static_cast<LONG>(count);
+    return 0;
+}
+
+}  // namespace
+
+bool StreamRtfToWindow(HWND window, const uint8_t* bytes, size_t size) {
+    RtfSource source{bytes, size, 0};
+    EDITSTREAM stream{};
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
+    stream.pfnCallback = &ReadRtfSource;
+    ::SendMessageW(window, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    return stream.dwError == 0;
+}
+
+bool ISetupBuiltinHost::LoadRtf(UINT controlId, const std::wstring& fileName) {
+    XByteBuffer bytes;
+    if (!ReadPackageFile(fileName, bytes)) return false;
+    XXSkin* skin = Skin();
+    AControlBase* control = skin ? skin->Ids().FindControl(controlId) : nullptr;
+    IXSkinWindow* hosted = control ? control->AsWindow() : nullptr;
+    if (!hosted) return true;  // nothing to stream into
+    return StreamRtfToWindow(hosted->GetWindowHandle(), bytes.Data(), static_cast<size_t>(bytes.Length()));
+}
 
 bool ISetupBuiltinHost::ReadPackageFile(const std::wstring& name, XByteBuffer& bytes) {
     return Data().ReadWholeFile(name, bytes);

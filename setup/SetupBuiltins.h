@@ -21,7 +21,7 @@ public:
     virtual ~ISetupBuiltinHost() = default;
     virtual HWND Hwnd() = 0;
     virtual CSetupData& Data() = 0;
-    virtual const CCommandLine& CommandLine() = 0;
+    virtual const CCommandLine& CommandLine() const = 0;
     // Null while no skin is loaded.
     virtual XXSkin* Skin() = 0;
     virtual bool IsVisible() = 0;
@@ -37,6 +37,7 @@ public:
         return ::MessageBoxW(Hwnd(), text, caption, style);
     }
     virtual std::wstring BrowseFolder(const std::wstring& initialFolder, const std::wstring& title);
+    // The package's RTF file into the skin's hosted window of that id.
     virtual bool LoadRtf(UINT controlId, const std::wstring& fileName);
     // A member of the package's data zip ('\\' between folders).
     virtual bool ReadPackageFile(const std::wstring& name, XByteBuffer& bytes);
@@ -128,6 +129,10 @@ private:
     int versionLocal_ = 0;
     uint32_t versionRequest_ = 0;
 };
+
+// EM_STREAMIN (SF_RTF) of the bytes into a rich edit window; true when the
+// control took them without a stream error.
+bool StreamRtfToWindow(HWND window, const uint8_t* bytes, size_t size);
 
 // Free helpers behind the system built-ins.
 bool CloseAppByClass(const std::wstring& windowClass);

@@ -23,7 +23,7 @@ class LinkHost : public ISetupBuiltinHost {
 public:
     HWND Hwnd() override { return nullptr; }
     CSetupData& Data() override { return data; }
-    const CCommandLine& CommandLine() override { return line; }
+    const CCommandLine& CommandLine() const override { return line; }
     XXSkin* Skin() override { return nullptr; }
     bool IsVisible() override { return false; }
     void SetVisible(bool) override {}

@@ -18,6 +18,7 @@
 #include "setup/CSetupData.h"
 #include "setup/SetupBuiltins.h"
 #include "setup/SetupCommandIds.h"
+#include "setup/SetupMessageLoop.h"
 #include "setup/SetupPath.h"
 #include "setup/SetupRegistry.h"
 #include "tests/foundation/HttpTestServer.h"
@@ -44,7 +45,7 @@ public:
 
     HWND Hwnd() override { return window_; }
     CSetupData& Data() override { return data_; }
-    const CCommandLine& CommandLine() override { return line_; }
+    const CCommandLine& CommandLine() const override { return line_; }
     XXSkin* Skin() override { return nullptr; }
     bool IsVisible() override { return visible; }
     void SetVisible(bool v) override { visible = v; }
@@ -292,6 +293,19 @@ TEST_F(SetupBuiltinsTest, VersionCheckAnswersOnlyTheNewestRequest) {
     });
     EXPECT_EQ(completed, 1);
     EXPECT_TRUE(host_.scripts.empty());
+}
+
+TEST(SetupBuiltinsRtf, RtfBytesReachTheRichEdit) {
+    ASSERT_TRUE(LoadRichEditLibrary());
+    const HWND edit = ::CreateWindowExW(0, L"RichEdit20W", L"", WS_POPUP | ES_MULTILINE, 0, 0, 200, 100, nullptr,
+                                        nullptr, nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    const std::string rtf = "{\\rtf1\\ansi Licence {\\b terms}\\par}";
+    EXPECT_TRUE(StreamRtfToWindow(edit, reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size()));
+    wchar_t text[64] = {};
+    ::GetWindowTextW(edit, text, 64);
+    EXPECT_EQ(std::wstring(text).substr(0, 13), L"Licence terms");
+    ::DestroyWindow(edit);
 }
 
 // ---------------------------------------------------------------- registry
