@@ -47,7 +47,9 @@ HWND WaitForWindow(DWORD ms, const std::function<HWND()>& find);
 // button. Used around calls that show a modal box.
 class BoxCatcher {
 public:
-    explicit BoxCatcher(std::wstring caption);
+    // thisProcessOnly: ignores boxes of other processes (other tests that
+    // run at the same time on the display).
+    explicit BoxCatcher(std::wstring caption, bool thisProcessOnly = false);
     ~BoxCatcher();
     BoxCatcher(const BoxCatcher&) = delete;
     BoxCatcher& operator=(const BoxCatcher&) = delete;

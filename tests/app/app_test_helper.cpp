@@ -13,14 +13,20 @@ namespace {
 
 struct Catch {
     std::wstring caption;
+    bool thisProcessOnly = false;
     std::vector<std::wstring> texts;
 };
 Catch* g_catch = nullptr;
 
 void CALLBACK CatchTick(HWND, UINT, UINT_PTR, DWORD) {
     if (!g_catch) return;
-    HWND box = ::FindWindowW(L"#32770", g_catch->caption.c_str());
-    if (!box || !::IsWindowVisible(box)) return;
+    HWND box = nullptr;
+    while ((box = ::FindWindowExW(nullptr, box, L"#32770", g_catch->caption.c_str())) != nullptr) {
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(box, &pid);
+        if (::IsWindowVisible(box) && (!g_catch->thisProcessOnly || pid == ::GetCurrentProcessId())) break;
+    }
+    if (!box) return;
     g_catch->texts.push_back(WindowTexts(box));
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
     ::PostMessageW(box, WM_CLOSE, 0, 0);
@@ -91,8 +97,8 @@ HWND WaitForWindow(DWORD ms, const std::function<HWND()>& find) {
     }
 }
 
-BoxCatcher::BoxCatcher(std::wstring caption) {
-    g_catch = new Catch{std::move(caption), {}};
+BoxCatcher::BoxCatcher(std::wstring caption, bool thisProcessOnly) {
+    g_catch = new Catch{std::move(caption), thisProcessOnly, {}};
     timer_ = ::SetTimer(nullptr, 0, 20, CatchTick);
 }
 

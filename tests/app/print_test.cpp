@@ -212,7 +212,7 @@ TEST_F(PrintDialogTest, APageThatCannotBeAllocatedEndsThePrintWithAMessage) {
         // 1200 dpi on a page far beyond A4: no bitmap, a message, no crash.
         dlg.metrics.physicalWidth = 900000;
         dlg.metrics.physicalHeight = 900000;
-        apptest::BoxCatcher boxes(L"Nimbrafocus");
+        apptest::BoxCatcher boxes(L"Nimbrafocus", true);
         EXPECT_FALSE(dlg.PrintToDC(screen, 1));
         nftest::PumpMessagesUntil(2000, [&] { return !boxes.texts().empty(); });
         ASSERT_EQ(boxes.texts().size(), 1u);

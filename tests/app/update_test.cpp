@@ -326,7 +326,7 @@ DialogRun RunDialog(const UpdateInfo& info, bool cancelDuringDownload = false) {
     g_cancelWhenPercent = cancelDuringDownload;
     g_okTexts = &run.okTexts;
     {
-        apptest::BoxCatcher boxes(L"Nimbrafocus");
+        apptest::BoxCatcher boxes(L"Nimbrafocus", true);
         {
             CUpdateDlg dlg(info);
             g_dialog = &dlg;

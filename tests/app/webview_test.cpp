@@ -178,7 +178,7 @@ TEST_F(WebViewTest, CheckTellsWhatIsMissing) {
     GetSetting().language = L"KOREAN";
     SetAppFolderForTest(folder_.path() + L"\\");
     {
-        apptest::BoxCatcher boxes(L"Nimbrafocus");
+        apptest::BoxCatcher boxes(L"Nimbrafocus", true);
         EXPECT_FALSE(CheckWebHostLibrary(nullptr));
         ASSERT_EQ(boxes.texts().size(), 1u);
         EXPECT_NE(boxes.texts()[0].find(L"Error. Cannot load Webvine.dll. Exit."), std::wstring::npos);
@@ -187,7 +187,7 @@ TEST_F(WebViewTest, CheckTellsWhatIsMissing) {
     GetSetting().language = L"English";
     SetAppFolderForTest(apptest::ProgramFolder());
     {
-        apptest::BoxCatcher boxes(L"Nimbrafocus");
+        apptest::BoxCatcher boxes(L"Nimbrafocus", true);
         EXPECT_FALSE(CheckWebHostLibrary(nullptr));
         ASSERT_EQ(boxes.texts().size(), 1u);
         // The question (its text is drawn by the box, not a child window).
