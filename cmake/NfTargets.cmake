@@ -56,6 +56,13 @@ function(nf_add_tests sub)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_helper.cpp)
   list(APPEND helpers ${A_HELPERS})
+  # Once the folder's CMakeLists has set its locks, the tests that share the
+  # screen or a trace window run alone (see nf_run_shared_tests_alone).
+  get_property(deferred DIRECTORY PROPERTY NF_SERIAL_DEFERRED)
+  if(NOT deferred)
+    set_property(DIRECTORY PROPERTY NF_SERIAL_DEFERRED TRUE)
+    cmake_language(DEFER CALL nf_run_shared_tests_alone)
+  endif()
   foreach(t IN LISTS tests)
     get_filename_component(stem ${t} NAME_WE)
     string(REGEX REPLACE "_test$" "" stem ${stem})
@@ -71,5 +78,20 @@ function(nf_add_tests sub)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${sub})
     add_test(NAME ${exe} COMMAND ${exe} --gtest_color=no)
     set_tests_properties(${exe} PROPERTIES TIMEOUT 600 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${sub})
+  endforeach()
+endfunction()
+
+# Tests that read the screen, move the cursor or listen on a window found by
+# its title (the trace viewer, the script console) are disturbed by any other
+# test process that shows a window or sends a trace line at the same time;
+# a resource lock only keeps apart the tests that name the same lock. Such
+# tests therefore run with nothing else beside them.
+function(nf_run_shared_tests_alone)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t IN LISTS tests)
+    get_test_property(${t} RESOURCE_LOCK locks)
+    if(locks MATCHES "desktop_input|trace_viewer|script_console")
+      set_tests_properties(${t} PROPERTIES RUN_SERIAL TRUE)
+    endif()
   endforeach()
 endfunction()
