@@ -1,5 +1,6 @@
 // The tray window: single instance, icon, tray menu, commands and hotkeys.
 #include "app/CTrayWnd.h"
+#include "app/CSettingDlg.h"
 
 #include <shellapi.h>
 
@@ -245,7 +246,35 @@ bool CTrayWnd::ShowMainWindow() {
 }
 
 void CTrayWnd::ShowSettings() {
-    if (hwndDialog) FocusDialog();
+    if (hwndDialog) {
+        FocusDialog();
+        return;
+    }
+    bool rebuild = false;
+    {
+        CSettingDlg dialog(&hwndDialog);
+        rebuild = dialog.DoModal(hwnd());
+    }
+    hwndDialog = nullptr;
+    if (MainWndAlive()) ::SetTimer(pMainWnd->hwnd(), CMainWnd::kTimerAlwaysOnTop, 100, nullptr);
+    if (!rebuild) return;
+    if (MainWndAlive()) {
+        WINDOWPLACEMENT placement{sizeof(placement)};
+        const UINT show = ::GetWindowPlacement(pMainWnd->hwnd(), &placement) ? placement.showCmd : SW_HIDE;
+        pMainWnd->realClose = 1;
+        Setting& s = GetSetting();
+        const int32_t keep = s.bMoveToTrayWhenExit;
+        s.bMoveToTrayWhenExit = 1;  // the old frame goes without ending the program
+        ::SendMessageW(pMainWnd->hwnd(), WM_CLOSE, 0, 0);
+        s.bMoveToTrayWhenExit = keep;
+        pMainWnd.reset();
+        if (CreateMainWnd(SW_SHOW)) {
+            RemoveTrayIcon();
+            ::ShowWindow(pMainWnd->hwnd(), static_cast<int>(show));
+        }
+    }
+    bResetRequested = 0;
+    bRecreateMainWnd = 0;
 }
 
 void CTrayWnd::ShowTrayMenu() {

@@ -7,6 +7,7 @@
 
 #include "capture/CaptureResource.h"
 #include "app/WebResource.h"
+#include "app/SettingResource.h"
 
 // Resources. Menus, accelerators and dialogs share numbers; the language
 // table accepts several names for one id.
