@@ -7,6 +7,8 @@ into the source tree:
   app/program/data/magnifier.png     the magnifier's frame: a ring with a cross-hair
   app/program/data/magnifier_mask.png  its shape: an opaque disc
   app/program/data/find_cursor.cur   the window finder's cursor: a target with its hotspot in the centre
+  app/program/Skin/setting_tab.png   the settings dialog's tab button: normal, hover, pressed, disabled
+  app/program/Skin/setting_tab_sel.png  the same for the selected tab
 
 Run it again after changing a drawing; the outputs are committed.
 """
@@ -136,6 +138,27 @@ def magnifier_images(side=300):
     return png(side, side, frame), png(side, side, mask)
 
 
+def tab_strip(selected, width=126, height=30):
+    """Four states side by side; the selected tab carries a light bar on its left."""
+    fills = [(0xD8, 0xDE, 0xE8), (0xE6, 0xEC, 0xF4), (0xC8, 0xD0, 0xDC), (0xD8, 0xDE, 0xE8)]
+    if selected:
+        fills = [(0xFF, 0xFF, 0xFF)] * 3 + [(0xE0, 0xE0, 0xE0)]
+    rows = []
+    for y in range(height):
+        row = []
+        for state in range(4):
+            r, g, b = fills[state]
+            for x in range(width):
+                if selected and x < 4:
+                    row.append((0x3C, 0x8C, 0xE6, 255))
+                elif y == height - 1 and not selected:
+                    row.append((0xB0, 0xB8, 0xC4, 255))
+                else:
+                    row.append((r, g, b, 255))
+        rows.append(row)
+    return png(width * 4, height, rows)
+
+
 def write(rel, data):
     path = os.path.join(ROOT, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -152,6 +175,8 @@ def main():
     frame, mask = magnifier_images()
     write("app/program/data/magnifier.png", frame)
     write("app/program/data/magnifier_mask.png", mask)
+    write("app/program/Skin/setting_tab.png", tab_strip(False))
+    write("app/program/Skin/setting_tab_sel.png", tab_strip(True))
 
 
 if __name__ == "__main__":
