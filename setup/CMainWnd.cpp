@@ -420,6 +420,8 @@ int CMainWnd::OnExtractCantOpenFile(const wchar_t* path) {
 
 void CMainWnd::OnExtractCompleted(int result, wchar_t* pathCopy) {
     extractionRunning_ = false;
+    // Nothing is being written any more: the system menu may close again.
+    if (HMENU menu = ::GetSystemMenu(hwnd(), FALSE)) ::EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
     const std::wstring path = pathCopy ? pathCopy : L"";
     std::free(pathCopy);
     if (result == 0) {

@@ -55,10 +55,11 @@ SKIN = """<?xml version="1.0" encoding="utf-8"?>
       <Static Name="STATIC_LANG" ID="IDC_LANG" Align="top" Height="20" Text="$LANG_NAME"/>
       <Button Name="exit" ID="CMD_EXIT" Command="CMD_EXIT" Align="top" Height="24" Image="button.png"/>
       <Button Name="language" ID="CMD_SELECT_LANG" Command="CMD_SELECT_LANG" Align="top" Height="24" Image="button.png"/>
-      <Static Name="STATIC_CUR_FILE_NAME" ID="IDC_CUR_FILE" Align="top" Height="20"/>
-      <Static Name="STATIC_INSTALL_STATE" ID="IDC_STATE" Align="top" Height="20"/>
-      <Progress Name="PROGRESS_INSTALL" ID="IDC_PROGRESS" Align="top" Height="12" Min="0" Max="1000"
+      <Static Name="STATIC_CUR_FILE_NAME" ID="STATIC_CUR_FILE_NAME" Align="top" Height="20"/>
+      <Static Name="STATIC_INSTALL_STATE" ID="STATIC_INSTALL_STATE" Align="top" Height="20"/>
+      <Progress Name="PROGRESS_INSTALL" ID="PROGRESS_INSTALL" Align="top" Height="12" Min="0" Max="1000"
                 BackImage="back.png" FrontImage="button.png"/>
+      <ListBox Name="LISTBOX_FILES" ID="LISTBOX_FILES" Align="top" Height="60" ListItemHeight="16"/>
       <Window Name="EDIT_FOLDER" ID="IDC_EDIT" Align="top" Height="22" WindowClass="Edit" WindowStyle="WS_CHILD,WS_VISIBLE,WS_TABSTOP"/>
       <Window Name="RICH_LICENCE" ID="IDC_RICH" Align="client" WindowClass="RichEdit20W"
               WindowStyle="WS_CHILD,WS_VISIBLE,WS_TABSTOP,ES_MULTILINE,ES_READONLY"/>
@@ -72,7 +73,12 @@ EVENTS = """
 int opened = 0;
 void OnEnterKey() { Debug("enter"); }
 void OnBeforeExtract() { Debug("before"); }
-void OnSuccess() { Debug("success"); AfterSuccess(); }
+void OnSuccess() {
+  Debug("state:" + GetText(STATIC_INSTALL_STATE));
+  Debug("current:" + GetText(STATIC_CUR_FILE_NAME));
+  Debug("success");
+  AfterSuccess();
+}
 void OnFailed(string text) { Debug("failed:" + text); DoExit(9); }
 void OnInitDone() { Debug("lang:" + GetText(IDC_LANG)); AfterInit(); }
 SetEventHandler(SKINEVENT_ONINIT, "OnInitDone();");

@@ -107,6 +107,8 @@ TEST_F(SetupWindowTest, ASilentInstallExtractsWithTheScriptsAnswersAndExitsWithT
     EXPECT_EQ(Count(L"main script"), 1);
     EXPECT_TRUE(console->Has(1, L"before"));
     EXPECT_TRUE(console->Has(1, L"success"));
+    EXPECT_TRUE(console->Has(1, L"state:100%")) << WideToUtf8(Dump());  // the progress text followed
+    EXPECT_TRUE(console->Has(1, L"current:skip.txt")) << WideToUtf8(Dump());  // skipped: its entry name
     // A quote of the entry name reaches the script as '"'.
     EXPECT_TRUE(console->Has(1, L"open:it\"s.txt")) << WideToUtf8(Dump());
     EXPECT_TRUE(Exists(install + L"\\readme.txt"));
