@@ -71,7 +71,10 @@ SKIN = """<?xml version="1.0" encoding="utf-8"?>
 # The events every package script answers; SCENARIO_CODE comes first.
 EVENTS = """
 int opened = 0;
-void OnEnterKey() { Debug("enter"); }
+void OnEnterKey() {
+  Debug("enter");
+  if (ASK_ON_ENTER == 1) { MessageBox("Continue?", MB_YESNO); Debug("answered"); }
+}
 void OnBeforeExtract() { Debug("before"); }
 void OnSuccess() {
   Debug("state:" + GetText(STATIC_INSTALL_STATE));
@@ -113,6 +116,10 @@ string OnOpenFileToWrite(string name) { return 1; }
 string OnGetLanguage() { return ""; }
 """,
 }
+for name in list(SCENARIOS):
+    SCENARIOS[name] = "int ASK_ON_ENTER = 0;\n" + SCENARIOS[name]
+# Enter shows a message box through a built-in.
+SCENARIOS["box"] = SCENARIOS["idle"].replace("ASK_ON_ENTER = 0", "ASK_ON_ENTER = 1")
 # The silent script's OnOpenFileToWrite answers "" for the plain names: an
 # empty answer skips, so it redirects those to their proposed path instead.
 SCENARIOS["silent"] = SCENARIOS["silent"].replace('  return "";\n}', '  return 1;\n}')

@@ -210,6 +210,27 @@ TEST_F(SetupWindowTest, ACrashAsksItsQuestionAndEndsWithOne) {
     EXPECT_EQ(run->Wait(20000), 1);
 }
 
+TEST_F(SetupWindowTest, CommandsAreIgnoredWhileABuiltInShowsABox) {
+    auto run = Start(L"win_box", InstallArgument());
+    HWND window = FindSetupWindow(run->pid(), 20000);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitForLine(L"lang:English", 10000)) << WideToUtf8(Dump());
+    ::PostMessageW(window, WM_COMMAND, ID_SETUP_ENTER, 0);
+    HWND box = run->FindBox(L"Nimbrafocus Test Setup", 20000);
+    ASSERT_TRUE(box);
+    // What skin buttons with CMD_EXIT and CMD_MINIMIZE send, while the box
+    // pumps messages.
+    ::PostMessageW(window, WM_COMMAND, CMD_EXIT, 0);
+    ::PostMessageW(window, WM_COMMAND, CMD_MINIMIZE, 0);
+    EXPECT_EQ(run->Wait(1000), -1);
+    EXPECT_FALSE(::IsIconic(window));
+    ProbeProcess::Answer(box, IDYES);
+    ASSERT_TRUE(WaitForLine(L"answered", 10000)) << WideToUtf8(Dump());
+    EXPECT_EQ(run->Wait(500), -1);
+    ::PostMessageW(window, WM_COMMAND, CMD_EXIT, 0);
+    EXPECT_EQ(run->Wait(10000), 0);
+}
+
 TEST_F(SetupWindowTest, EscClosesBeforeTheInstallation) {
     auto run = Start(L"win_idle", InstallArgument());
     HWND window = FindSetupWindow(run->pid(), 20000);
