@@ -3,36 +3,18 @@
 zipfile (some with patched directory fields), packages from the packer in
 tools/, and signed packages from osslsigncode with a certificate that openssl
 makes here."""
-import argparse
-import importlib.util
 import os
 import random
-import shutil
 import struct
 import subprocess
 import zipfile
 
-ap = argparse.ArgumentParser()
-ap.add_argument("--out", required=True)
-ap.add_argument("--stub", required=True)
-ap.add_argument("--packer", required=True)
-a = ap.parse_args()
+import fixture_lib
+from fixture_lib import write
 
-found = importlib.util.spec_from_file_location("packer", a.packer)
-packer = importlib.util.module_from_spec(found)
-found.loader.exec_module(packer)
-
-F = os.path.abspath(a.out)
-shutil.rmtree(F, ignore_errors=True)
-os.makedirs(F)
+a, packer, F = fixture_lib.start()
 rng = random.Random(1234)
 FIXED_TIME = 1577934245  # 2020-01-02 03:04:05 UTC
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def text_bytes(n, seed):

@@ -3,35 +3,17 @@
 setup program with a small test skin (PNG images, hosted edit box and
 RichEdit, progress bar, statics), a package script with the events, language
 files and a 7z of a few files, packed by tools/make_setup_package.py."""
-import argparse
-import importlib.util
 import os
 import random
-import shutil
 import struct
 import subprocess
 import zlib
 
-ap = argparse.ArgumentParser()
-ap.add_argument("--out", required=True)
-ap.add_argument("--stub", required=True)
-ap.add_argument("--packer", required=True)
-a = ap.parse_args()
+import fixture_lib
+from fixture_lib import write
 
-found = importlib.util.spec_from_file_location("packer", a.packer)
-packer = importlib.util.module_from_spec(found)
-found.loader.exec_module(packer)
-
-F = os.path.abspath(a.out)
-shutil.rmtree(F, ignore_errors=True)
-os.makedirs(F)
+a, packer, F = fixture_lib.start()
 rng = random.Random(2626)
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def png(width, height, colour):
