@@ -67,6 +67,24 @@ RECT WindowRect(HWND w) {
     return r;
 }
 
+// The selection dialog of this thread (a visible dialog box), or null.
+HWND SelectionDialog() {
+    HWND found = nullptr;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND w, LPARAM p) -> BOOL {
+            wchar_t cls[32] = {};
+            ::GetClassNameW(w, cls, 32);
+            if (::IsWindowVisible(w) && wcscmp(cls, L"#32770") == 0) {
+                *reinterpret_cast<HWND*>(p) = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 class PickerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -214,22 +232,29 @@ TEST_F(PickerTest, TheSelectionIsSavedCopiedOrBothByTheAction) {
         ::OpenClipboard(main_.hwnd());
         ::EmptyClipboard();
         ::CloseClipboard();
-        std::vector<std::function<void()>> steps(12, [] {});  // the dialog opens after 350 ms
-        for (auto step : std::vector<std::function<void()>>{
-                 [&] { moveTo(1300, 200, 0); },
+        // The drag starts once the selection dialog is up, one step per tick.
+        const std::vector<std::function<void()>> steps{
+            [&] { moveTo(1300, 200, 0); },
             [&] { moveTo(1300, 200, MOUSEEVENTF_LEFTDOWN); },
             [&] { moveTo(1340, 230, 0); },
             [&] { moveTo(1350, 240, 0); },
             [&] { moveTo(1350, 240, MOUSEEVENTF_LEFTUP); },
-                 [&] {
-                     if (HWND d = ::GetActiveWindow(); d && d != main_.hwnd()) ::PostMessageW(d, WM_RBUTTONUP, 0, 0);
-                 }})
-            steps.push_back(step);
-        nftest::TimerScript script(std::move(steps), 60);
+        };
+        static std::function<void()> tick;
+        size_t next = 0;
+        tick = [&] {
+            HWND dialog = SelectionDialog();
+            if (!dialog) return;
+            if (next < steps.size()) steps[next++]();
+            else ::PostMessageW(dialog, WM_RBUTTONUP, 0, 0);
+        };
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 60, [](HWND, UINT, UINT_PTR, DWORD) { tick(); });
         ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_SEL_CAP, 0);
         EXPECT_FALSE(::IsWindowVisible(main_.hwnd()));  // hidden until timer 11 fires
-        ASSERT_TRUE(nftest::PumpMessagesUntil(8000, [&] { return script.done() && ::IsWindowVisible(main_.hwnd()); }))
-            << c.action;
+        const bool ended =
+            nftest::PumpMessagesUntil(10000, [&] { return next == steps.size() && ::IsWindowVisible(main_.hwnd()); });
+        ::KillTimer(nullptr, timer);
+        ASSERT_TRUE(ended) << c.action;
         EXPECT_EQ(FileCount(), c.files) << c.action;
         EXPECT_EQ(::IsClipboardFormatAvailable(CF_DIB) != FALSE, c.clipboard) << c.action;
     }
