@@ -40,7 +40,9 @@ void RemoveInstallation() {
 }
 
 // Runs the package with the arguments; its exit code, -1 when it did not end.
-int RunPackage(const std::wstring& arguments) {
+// `whileRunning` is called while this thread waits (it keeps pumping).
+template <typename F>
+int RunPackage(const std::wstring& arguments, F whileRunning) {
     std::wstring line = L"\"" + ModuleFolder() + L"Ketterlin64-package.exe\" " + arguments;
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -48,12 +50,30 @@ int RunPackage(const std::wstring& arguments) {
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -2;
     ::CloseHandle(pi.hThread);
     DWORD code = static_cast<DWORD>(-1);
-    if (nftest::PumpMessagesUntil(120000, [&] { return ::WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }))
+    if (nftest::PumpMessagesUntil(120000, [&] {
+            whileRunning(pi.dwProcessId);
+            return ::WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
+        }))
         ::GetExitCodeProcess(pi.hProcess, &code);
     else
         ::TerminateProcess(pi.hProcess, 77);
     ::CloseHandle(pi.hProcess);
     return static_cast<int>(code);
+}
+
+int RunPackage(const std::wstring& arguments) {
+    return RunPackage(arguments, [](DWORD) {});
+}
+
+// Answers a message box of the process with that caption.
+void AnswerBox(DWORD pid, const wchar_t* caption, int button, bool* answered) {
+    for (HWND w = ::FindWindowW(L"#32770", caption); w; w = ::FindWindowExW(nullptr, w, L"#32770", caption)) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(w, &owner);
+        if (owner != pid) continue;
+        ::PostMessageW(w, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(w, button)));
+        *answered = true;
+    }
 }
 
 class ShippedInstallerTest : public testing::Test {
@@ -98,6 +118,39 @@ TEST_F(ShippedInstallerTest, SilentInstallThenASecondInstallKeepsTheFolder) {
     EXPECT_EQ(RegGetString(kRegView64, L"HKLM\\SOFTWARE\\Nimbrafocus\\ProgramFolder"), folder);
     EXPECT_FALSE(nftest::FileExists(GroupLink()));
     EXPECT_FALSE(nftest::FileExists(DesktopLink()));
+}
+
+TEST_F(ShippedInstallerTest, AnUpdateClosesTheRunningProgramAndStartsTheNewOne) {
+    // The running program's tray window: it closes when asked.
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.lpszClassName = L"NimbrafocusTray";
+    ::RegisterClassW(&wc);
+    const HWND tray = ::CreateWindowExW(0, L"NimbrafocusTray", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                       nullptr);
+    ASSERT_NE(tray, nullptr);
+    ASSERT_EQ(RunPackage(L"/update"), 0);
+    EXPECT_FALSE(::IsWindow(tray));
+    EXPECT_TRUE(nftest::FileExists(InstallFolder() + L"\\Nimbrafocus.exe"));
+    // The new program is started (through the desktop shell, or explorer and a link).
+    DWORD started = 0;
+    nftest::PumpMessagesUntil(15000, [&] { return (started = FindProcessByName(L"Nimbrafocus.exe")) != 0; });
+    EXPECT_NE(started, 0u);
+    if (started) {
+        const HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, started);
+        if (process) {
+            ::TerminateProcess(process, 0);
+            ::WaitForSingleObject(process, 5000);
+            ::CloseHandle(process);
+        }
+    }
+}
+
+TEST_F(ShippedInstallerTest, AFirstInstallOnA32BitSystemEndsWith909) {
+    bool answered = false;
+    EXPECT_EQ(RunPackage(L"/32", [&](DWORD pid) { AnswerBox(pid, L"Nimbrafocus Setup", IDNO, &answered); }), 909);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(nftest::FileExists(InstallFolder() + L"\\Nimbrafocus.exe"));
 }
 
 }  // namespace
