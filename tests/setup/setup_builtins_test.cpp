@@ -28,11 +28,26 @@ namespace {
 
 std::wstring StubPath() { return ModuleFolder() + L"setup_stub.exe"; }
 
+// The download completions the host window received, in order.
+std::vector<std::pair<WPARAM, LPARAM>> g_httpCompletions;
+
+LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_XHTTP_COMPLETE) {
+        g_httpCompletions.emplace_back(wp, lp);
+        return 0;
+    }
+    return ::DefWindowProcW(w, m, wp, lp);
+}
+
 // What the built-ins need of the window, recorded.
 class FakeHost : public ISetupBuiltinHost {
 public:
     FakeHost() {
-        window_ = ::CreateWindowExW(0, L"STATIC", L"builtin host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = HostProc;
+        wc.lpszClassName = L"NfBuiltinHost";
+        ::RegisterClassW(&wc);
+        window_ = ::CreateWindowExW(0, L"NfBuiltinHost", L"builtin host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                     nullptr, nullptr);
         SetCommandLine(L"");
     }
@@ -272,12 +287,16 @@ TEST_F(SetupBuiltinsTest, VersionCheckAnswersOnlyTheNewestRequest) {
     check(base + L"700");
     EXPECT_NE(table_.PendingVersionRequest(), first);
     int completed = 0;
-    nftest::PumpMessagesUntil(15000, [&] {
-        MSG msg;
-        while (::PeekMessageW(&msg, host_.Hwnd(), WM_XHTTP_COMPLETE, WM_XHTTP_COMPLETE, PM_REMOVE))
-            if (table_.OnHttpComplete(msg.wParam, msg.lParam)) ++completed;
-        return completed == 2;
-    });
+    auto answer = [&](size_t expected) {
+        nftest::PumpMessagesUntil(15000, [&] {
+            for (const auto& [id, ok] : g_httpCompletions)
+                if (table_.OnHttpComplete(id, ok)) ++completed;
+            g_httpCompletions.clear();
+            return completed == static_cast<int>(expected);
+        });
+    };
+    g_httpCompletions.clear();
+    answer(2);
     EXPECT_EQ(completed, 2);
     EXPECT_EQ(host_.scripts, std::vector<std::wstring>{L"OnCheckVersion(700, 500);"});
 
@@ -285,12 +304,7 @@ TEST_F(SetupBuiltinsTest, VersionCheckAnswersOnlyTheNewestRequest) {
     host_.scripts.clear();
     check(base + L"0");
     completed = 0;
-    nftest::PumpMessagesUntil(15000, [&] {
-        MSG msg;
-        while (::PeekMessageW(&msg, host_.Hwnd(), WM_XHTTP_COMPLETE, WM_XHTTP_COMPLETE, PM_REMOVE))
-            if (table_.OnHttpComplete(msg.wParam, msg.lParam)) ++completed;
-        return completed == 1;
-    });
+    answer(1);
     EXPECT_EQ(completed, 1);
     EXPECT_TRUE(host_.scripts.empty());
 }
