@@ -12,8 +12,9 @@
 namespace {
 
 #ifdef NF_SETUP_TEST_BUILD
-// The test build's crash switch: "/nf-crash:av", ":abort" or ":crt" as the
-// whole argument text crashes once the entry has installed the handlers.
+// The test build's crash switch: "/nf-crash:av", ":abort" or ":crt" at the
+// start of the argument text crashes once the entry has installed the
+// handlers.
 std::wstring g_crash;
 
 int CrashingRun(const std::wstring& argumentText) {
@@ -39,6 +40,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
     constexpr wchar_t kCrash[] = L"/nf-crash:";
     if (argumentText.rfind(kCrash, 0) == 0) {
         g_crash = argumentText.substr(std::wcslen(kCrash));
+        g_crash = g_crash.substr(0, g_crash.find(L' '));
         return SetupMain(argumentText, &CrashingRun);
     }
 #endif

@@ -54,20 +54,20 @@ SKIN = """<?xml version="1.0" encoding="utf-8"?>
 EVENTS = """
 int opened = 0;
 void OnEnterKey() {
-  Debug("enter");
-  if (ASK_ON_ENTER == 1) { MessageBox("Continue?", MB_YESNO); Debug("answered"); }
+  Say("enter");
+  if (ASK_ON_ENTER == 1) { MessageBox("Continue?", MB_YESNO); Say("answered"); }
 }
-void OnBeforeExtract() { Debug("before"); }
+void OnBeforeExtract() { Say("before"); }
 void OnSuccess() {
-  Debug("state:" + GetText(STATIC_INSTALL_STATE));
-  Debug("current:" + GetText(STATIC_CUR_FILE_NAME));
-  Debug("success");
+  Say("state:" + GetText(STATIC_INSTALL_STATE));
+  Say("current:" + GetText(STATIC_CUR_FILE_NAME));
+  Say("success");
   AfterSuccess();
 }
-void OnFailed(string text) { Debug("failed:" + text); DoExit(9); }
-void OnInitDone() { Debug("lang:" + GetText(IDC_LANG)); AfterInit(); }
+void OnFailed(string text) { Say("failed:" + text); DoExit(9); }
+void OnInitDone() { Say("lang:" + GetText(IDC_LANG)); AfterInit(); }
 SetEventHandler(SKINEVENT_ONINIT, "OnInitDone();");
-Debug("main script");
+Say("main script");
 """
 
 SCENARIOS = {
@@ -76,7 +76,7 @@ SCENARIOS = {
 void AfterInit() { ShowMainWindow(0); StartInstall(); }
 void AfterSuccess() { DoExit(5); }
 string OnOpenFileToWrite(string name) {
-  Debug("open:" + name);
+  Say("open:" + name);
   if (name == "skip.txt") return "";
   if (name == "redir.txt") return "redirected.txt";
   return "";
@@ -98,8 +98,11 @@ string OnOpenFileToWrite(string name) { return 1; }
 string OnGetLanguage() { return ""; }
 """,
 }
+# Every line starts with the run's tag (the first parameter of the command
+# line), so a test hears only its own run.
+PRELUDE = 'string TAG = GetParam(0);\nvoid Say(string text) { Debug(TAG + "|" + text); }\n'
 for name in list(SCENARIOS):
-    SCENARIOS[name] = "int ASK_ON_ENTER = 0;\n" + SCENARIOS[name]
+    SCENARIOS[name] = PRELUDE + "int ASK_ON_ENTER = 0;\n" + SCENARIOS[name]
 # Enter shows a message box through a built-in.
 SCENARIOS["box"] = SCENARIOS["idle"].replace("ASK_ON_ENTER = 0", "ASK_ON_ENTER = 1")
 # The silent script's OnOpenFileToWrite answers "" for the plain names: an

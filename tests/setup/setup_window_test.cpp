@@ -49,7 +49,7 @@ protected:
                                         const std::vector<std::pair<std::wstring, std::wstring>>& env = {}) {
         const std::wstring copy = folder + L"Setup-" + package + L".exe";
         EXPECT_TRUE(::CopyFileW((Fixtures() + package + L".exe").c_str(), copy.c_str(), FALSE));
-        auto run = std::make_unique<ProbeProcess>(ProbeProcess::Program{copy}, arguments, env);
+        auto run = std::make_unique<ProbeProcess>(ProbeProcess::Program{copy}, arguments + L" " + tag, env);
         EXPECT_TRUE(run->ok());
         return run;
     }
@@ -68,16 +68,28 @@ protected:
         });
         return found;
     }
+    // The lines of this test's runs (the scripts put the tag first).
+    std::vector<std::wstring> Lines() {
+        std::vector<std::wstring> own;
+        const std::wstring prefix = tag + L"|";
+        for (const auto& l : console->Lines())
+            if (l.rfind(prefix, 0) == 0) own.push_back(l.substr(prefix.size()));
+        return own;
+    }
+    bool HasLine(const std::wstring& text) {
+        const auto lines = Lines();
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
     bool WaitForLine(const std::wstring& text, DWORD ms) {
-        return nftest::PumpMessagesUntil(ms, [&] { return console->Has(1, text); });
+        return nftest::PumpMessagesUntil(ms, [&] { return HasLine(text); });
     }
     int Count(const std::wstring& text) {
-        const auto lines = console->Lines();
+        const auto lines = Lines();
         return static_cast<int>(std::count(lines.begin(), lines.end(), text));
     }
     std::wstring Dump() {
         std::wstring all;
-        for (const auto& l : console->Lines()) all += l + L"\n";
+        for (const auto& l : Lines()) all += l + L"\n";
         return all;
     }
 
@@ -88,6 +100,8 @@ protected:
     }
     std::unique_ptr<nftest::TraceViewerWindow> console = std::make_unique<nftest::TraceViewerWindow>(L"Brevimont", true);
     std::wstring folder, install;
+    // A word of the command line the scripts read back (GetParam(0)).
+    const std::wstring tag = L"run" + std::to_wstring(::GetCurrentProcessId()) + L"x" + std::to_wstring(::GetTickCount64());
 };
 
 TEST_F(SetupWindowTest, ASilentInstallExtractsWithTheScriptsAnswersAndExitsWithTheLargerCode) {
@@ -105,12 +119,12 @@ TEST_F(SetupWindowTest, ASilentInstallExtractsWithTheScriptsAnswersAndExitsWithT
     EXPECT_TRUE(traces.Has(1, L"Ketterlin-start"));
     EXPECT_TRUE(traces.Has(1, L"Ketterlin exit : 5"));
     EXPECT_EQ(Count(L"main script"), 1);
-    EXPECT_TRUE(console->Has(1, L"before"));
-    EXPECT_TRUE(console->Has(1, L"success"));
-    EXPECT_TRUE(console->Has(1, L"state:100%")) << WideToUtf8(Dump());  // the progress text followed
-    EXPECT_TRUE(console->Has(1, L"current:skip.txt")) << WideToUtf8(Dump());  // skipped: its entry name
+    EXPECT_TRUE(HasLine(L"before"));
+    EXPECT_TRUE(HasLine(L"success"));
+    EXPECT_TRUE(HasLine(L"state:100%")) << WideToUtf8(Dump());  // the progress text followed
+    EXPECT_TRUE(HasLine(L"current:skip.txt")) << WideToUtf8(Dump());  // skipped: its entry name
     // A quote of the entry name reaches the script as '"'.
-    EXPECT_TRUE(console->Has(1, L"open:it\"s.txt")) << WideToUtf8(Dump());
+    EXPECT_TRUE(HasLine(L"open:it\"s.txt")) << WideToUtf8(Dump());
     EXPECT_TRUE(Exists(install + L"\\readme.txt"));
     EXPECT_TRUE(Exists(install + L"\\it's.txt"));
     EXPECT_EQ(SizeOf(install + L"\\bin\\big.bin"), 3 * 1024 * 1024);
@@ -124,7 +138,7 @@ TEST_F(SetupWindowTest, ACloseRequestedWhileFilesAreWrittenWaitsForTheEndOfTheEx
     // carried out only after the extraction has completed.
     auto run = Start(L"win_close", InstallArgument());
     EXPECT_EQ(run->Wait(60000), 3) << WideToUtf8(Dump());
-    EXPECT_TRUE(console->Has(1, L"success"));
+    EXPECT_TRUE(HasLine(L"success"));
     EXPECT_EQ(SizeOf(install + L"\\bin\\big.bin"), 3 * 1024 * 1024);
     EXPECT_TRUE(Exists(install + L"\\skip.txt"));
 }
@@ -132,7 +146,7 @@ TEST_F(SetupWindowTest, ACloseRequestedWhileFilesAreWrittenWaitsForTheEndOfTheEx
 TEST_F(SetupWindowTest, ADamagedArchiveEndsInOnFailedWithTheSdkCode) {
     auto run = Start(L"win_badarchive", InstallArgument());
     EXPECT_EQ(run->Wait(60000), 9) << WideToUtf8(Dump());
-    EXPECT_TRUE(console->Has(1, L"failed:ERROR:0x101")) << WideToUtf8(Dump());
+    EXPECT_TRUE(HasLine(L"failed:ERROR:0x101")) << WideToUtf8(Dump());
 }
 
 TEST_F(SetupWindowTest, WindowClassTopmostStartEnterAndTheCloseGuards) {
@@ -195,7 +209,7 @@ TEST_F(SetupWindowTest, AFileThatCannotBeOpenedAsksRetryOrCancelWhenVisible) {
     EXPECT_TRUE(::GetDlgItem(box, IDRETRY) && ::GetDlgItem(box, IDCANCEL));
     ProbeProcess::Answer(box, IDCANCEL);
     ASSERT_TRUE(nftest::PumpMessagesUntil(10000, [&] {
-        for (const auto& l : console->Lines())
+        for (const auto& l : Lines())
             if (l.rfind(L"failed:", 0) == 0) return true;
         return false;
     })) << WideToUtf8(Dump());
