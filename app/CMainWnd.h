@@ -230,8 +230,6 @@ public:
     // Tests: the menu a command would track (after it is filled) goes here
     // instead of the skin's tracking when set; returns the chosen id.
     std::function<UINT(HMENU menu, UINT resource)> trackMenuForTest;
-    // Tests: the shell's "open" of a file or page (the Explorer seam).
-    std::function<bool(const std::wstring& target)> shellOpen;
     UINT trackedMenu = 0;
     std::unique_ptr<CFrameWnd> previewFrame;
     std::vector<RECT> previewList;

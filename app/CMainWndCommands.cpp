@@ -83,9 +83,8 @@ BOOL CALLBACK FindWindowMenuProc(HWND window, LPARAM param) {
     return TRUE;
 }
 
-bool ShellOpenFile(const std::wstring& target, const wchar_t* verb) {
-    return reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, verb, target.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) >
-           32;
+bool ShellOpenFile(const std::wstring& target) {
+    return reinterpret_cast<INT_PTR>(AppShellOpen(target.c_str(), nullptr, SW_SHOWNORMAL)) > 32;
 }
 
 bool ActivatePackagedApp(const std::wstring& appId, const std::wstring& file) {
@@ -424,9 +423,7 @@ LRESULT CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     case CMD_CAP_WEBPAGE: ShowWebCapture(hwnd(), webCapture_); break;
     case CMD_HOMEPAGE: {
-        const std::wstring page = GetUpdateInfoUrl();
-        if (shellOpen) shellOpen(page);
-        else ShellOpenFile(page, L"open");
+        ShellOpenFile(ProductPageUrl());
         break;
     }
     case CMD_MAIN_MENU:
@@ -457,8 +454,7 @@ LRESULT CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     case CMD_OPEN_RECENT: {
         const std::wstring path = TrackRecentMenu(CMD_OPEN_RECENT);
         if (path.empty()) break;
-        const bool opened = shellOpen ? shellOpen(path) : ShellOpenFile(path, L"open");
-        if (!opened) SetStatusText(GetLangTable().GetText(L"TEXT_CANT_LAUNCH_EDITOR", L"TEXT"), 2);
+        if (!ShellOpenFile(path)) SetStatusText(GetLangTable().GetText(L"TEXT_CANT_LAUNCH_EDITOR", L"TEXT"), 2);
         break;
     }
     case CMD_EDITOR_RECENT: OpenInEditor(TrackRecentMenu(CMD_EDITOR_RECENT)); break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AppTestUtil.h"
+#include "app/AppEndpoints.h"
 #include "app/AppInit.h"
 #include "app/CMainWnd.h"
 #include "app/CTrayWnd.h"
@@ -289,7 +290,7 @@ TEST_F(CaptureTest, TheClipboardHoldsABottomUpDibAndARefusalOutlivesTheSaveText)
     GetSetting().format = 2;
     HANDLE opened = ::CreateEventW(nullptr, TRUE, FALSE, nullptr), release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread holder([&] {
-        ::OpenClipboard(nullptr);
+        for (int i = 0; i < 200 && !::OpenClipboard(nullptr); ++i) ::Sleep(10);
         ::SetEvent(opened);
         ::WaitForSingleObject(release, 10000);
         ::CloseClipboard();
@@ -540,8 +541,9 @@ TEST_F(CaptureTest, TheRecentMenuGreysMissingFiles) {
     EXPECT_EQ(items[2], std::make_pair(dir_.file(L"gone.png"), true));
 
     // The shell refusing to open the chosen file: the editor failure text.
-    main_.shellOpen = [](const std::wstring&) { return false; };
+    SetAppShellOpenForTest([](const wchar_t*, const wchar_t*, int) { return reinterpret_cast<HINSTANCE>(2); });
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_OPEN_RECENT, 0);
+    SetAppShellOpenForTest(nullptr);
     EXPECT_EQ(Status(), L"The image editor cannot be started.");
     EXPECT_EQ(main_.statusPriority, 2);
 }
