@@ -103,7 +103,7 @@ TEST_F(ShippedInstallerTest, SilentInstallThenASecondInstallKeepsTheFolder) {
     EXPECT_EQ(RegGetString(kRegView64, u + L"DisplayName"), L"Nimbrafocus");
     EXPECT_EQ(RegGetString(kRegView64, u + L"DisplayIcon"), program);
     EXPECT_EQ(RegGetString(kRegView64, u + L"InstallLocation"), folder);
-    EXPECT_EQ(RegGetString(kRegView64, u + L"DisplayVersion"), L"5.04");
+    EXPECT_EQ(RegGetString(kRegView64, u + L"DisplayVersion"), NF_SHIPPED_VERSION);
     EXPECT_EQ(RegGetInt(kRegView64, u + L"NoModify"), 1);
     EXPECT_EQ(RegGetInt(kRegView64, u + L"NoRepair"), 1);
     EXPECT_TRUE(nftest::FileExists(GroupLink()));
