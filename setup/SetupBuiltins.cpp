@@ -21,6 +21,7 @@
 #include "setup/CCommandLine.h"
 #include "setup/CSetupData.h"
 #include "setup/SetupCommandIds.h"
+#include "setup/SetupEndpoints.h"
 #include "setup/SetupPath.h"
 #include "setup/SetupSysInfo.h"
 #include "skin/AControlBase.h"
@@ -389,7 +390,7 @@ int CSetupBuiltins::TextHelper(const SetupBuiltinCall& c) {
 
 int CSetupBuiltins::CheckVersionAsync(const SetupBuiltinCall& c) {
     XTrace(L"CheckVersionAsync(%ls);", c.Text(3).c_str());
-    versionUrl_ = c.Text(3);
+    versionUrl_ = RedirectServiceUrl(c.Text(3));
     versionSection_ = c.Text(4);
     versionKey_ = c.Text(5);
     versionRequest_ = 0;

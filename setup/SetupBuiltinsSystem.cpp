@@ -18,6 +18,7 @@
 #include "setup/CCommandLine.h"
 #include "setup/CSetupData.h"
 #include "setup/SetupBuiltins.h"
+#include "setup/SetupEndpoints.h"
 #include "setup/SetupFiles.h"
 #include "setup/SetupPath.h"
 #include "setup/SetupProcess.h"
@@ -186,7 +187,10 @@ int CSetupBuiltins::WorkerBuiltin(const SetupBuiltinCall& c) {
     } else {
         call.text0 = c.Text(0);
         call.text1 = c.Text(1);
-        if (Is(c, L"TouchURL@ss")) XTrace(L"TouchURL: %ls", call.text1.c_str());
+        if (Is(c, L"TouchURL@ss")) {
+            XTrace(L"TouchURL: %ls", call.text1.c_str());
+            call.text1 = RedirectServiceUrl(call.text1);
+        }
     }
     if (WaitThreadWithPump(call, host.Hwnd()) && call.hasResult) c.result->SetInt(call.result);
     return 1;

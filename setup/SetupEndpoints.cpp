@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 namespace {
 
 constexpr wchar_t kLogServer[] = L"https://log.nimbrafocus.invalid";
@@ -26,3 +28,18 @@ std::wstring ServiceBase(SetupService service) {
 }  // namespace
 
 std::wstring ServiceUrl(SetupService service, const std::wstring& path) { return ServiceBase(service) + path; }
+
+std::wstring RedirectServiceUrl(const std::wstring& url) {
+    const struct {
+        SetupService service;
+        const wchar_t* base;
+    } hosts[] = {{SetupService::LogServer, kLogServer},
+                 {SetupService::VersionService, kVersionService},
+                 {SetupService::WebSite, kWebSite}};
+    for (const auto& host : hosts) {
+        const size_t n = std::wcslen(host.base);
+        if (url.compare(0, n, host.base) == 0 && (url.size() == n || url[n] == L'/'))
+            return ServiceUrl(host.service, url.substr(n));
+    }
+    return url;
+}

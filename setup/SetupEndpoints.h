@@ -15,3 +15,8 @@ enum class SetupService {
 
 // The base URL of the service ("scheme://host", no trailing '/') + path.
 std::wstring ServiceUrl(SetupService service, const std::wstring& path);
+
+// A URL on one of the shipped hosts (the package scripts name them) with its
+// service's base put in, so the test build's redirection applies to it too;
+// any other URL is returned as it is.
+std::wstring RedirectServiceUrl(const std::wstring& url);

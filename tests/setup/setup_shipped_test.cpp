@@ -11,6 +11,7 @@
 #include "setup/SetupPath.h"
 #include "setup/SetupProcess.h"
 #include "setup/SetupRegistry.h"
+#include "tests/setup/SetupRecorder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -84,7 +85,18 @@ protected:
 
 TEST_F(ShippedInstallerTest, SilentInstallThenASecondInstallKeepsTheFolder) {
     const std::wstring folder = InstallFolder();
-    ASSERT_EQ(RunPackage(L"/S"), 0);
+    setuptest::Recorder& recorder = setuptest::Recorder::Get();
+    recorder.Take();
+    ::SetEnvironmentVariableW(L"NF_SETUP_TEST_SERVER", recorder.Base().c_str());
+    const int exitCode = RunPackage(L"/S");
+    ::SetEnvironmentVariableW(L"NF_SETUP_TEST_SERVER", nullptr);
+    ASSERT_EQ(exitCode, 0);
+    // The install report, on the log server.
+    const std::vector<std::string> requests = recorder.Take();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("GET /inst/app.php?name=nimbrafocus&configid=standard&ver=", 0), 0u) << requests[0];
+    EXPECT_NE(requests[0].find("&lang=english&first=1&t="), std::string::npos) << requests[0];
+    EXPECT_NE(requests[0].find("User-Agent: NimbrafocusInstaller(gl)"), std::string::npos) << requests[0];
 
     EXPECT_TRUE(nftest::FileExists(folder + L"\\Nimbrafocus.exe"));
     EXPECT_FALSE(nftest::FileExists(folder + L"\\Nimbrafocus.x64.exe"));
