@@ -44,6 +44,15 @@ inline bool WriteBytes(const std::wstring& path, const std::string& bytes) {
     return ok;
 }
 
+// A scratch folder "%TEMP%\<name>" for a benchmark's files, created if missing.
+inline std::wstring TempFolder(const wchar_t* name) {
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + name;
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
 // A visible top-level popup of w x h at (0, 0) for a skin to paint into.
 inline HWND MakeHostWindow(int w, int h) {
     WNDCLASSEXW wc{sizeof(wc)};

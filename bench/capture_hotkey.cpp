@@ -70,10 +70,7 @@ void WriteSettings(const std::wstring& folder, int format) {
 
 int main() {
     std::wstring exe = L"" NF_PROGRAM_DIR "/Nimbrafocus.exe";
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"nf_bench_hotkey";
-    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring folder = bench::TempFolder(L"nf_bench_hotkey");
     Press();  // warms the sender (the first SendInput of a process is slow)
     ::Sleep(100);
 

@@ -91,10 +91,7 @@ std::wstring HundredControls() {
 int main() {
     RegisterXSkinMessages();
     InstallSkinControls();
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"nf_bench_controls";
-    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring folder = bench::TempFolder(L"nf_bench_controls");
     bench::WriteBytes(folder + L"\\strip.png", Png(240, 60, true));
     bench::WriteBytes(folder + L"\\tile.png", Png(64, 64, false));
     bench::WriteBytes(folder + L"\\big.png", Png(1920, 1080, false));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchBlit.h"
 #include "BenchUtil.h"
 #include "controls/XControlFactory.h"
 #include "controls/XListBox.h"
@@ -47,10 +48,7 @@ XListBox* FindList(AControlBase* root) {
 int main() {
     RegisterXSkinMessages();
     InstallSkinControls();
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"nf_bench_listbox";
-    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring folder = bench::TempFolder(L"nf_bench_listbox");
     HWND host = bench::MakeHostWindow(1920, 1080);
 
     // Render: 10,000 items against only the visible ones. 1080 / 36 = 30 rows;
@@ -146,14 +144,7 @@ int main() {
             skin.skin.RedrawAll();
             ::UpdateWindow(host);
         });
-        XBitmap plain;
-        plain.Create(1920, 1080, 32);
-        plain.Fill(0xFF808080u);
-        const double blit = bench::BestOf(20, [&] {
-            HDC dc = ::GetDC(host);
-            plain.BltToDC(dc, 0, 0, 0, 0);
-            ::ReleaseDC(host, dc);
-        });
+        const double blit = bench::BareBlitSeconds(host, 1920, 1080);
         std::printf("repaint 1920x1080 with the list: RedrawAll %.2f ms, bare BitBlt %.2f ms, ratio %.1f\n",
                     redraw * 1e3, blit * 1e3, redraw / blit);
     }

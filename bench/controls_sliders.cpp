@@ -194,10 +194,7 @@ void HostedEdits(HWND host) {
 int main() {
     XCodecInstallDefaultAllocator();
     InstallSkinControls();
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    g_folder = std::wstring(temp) + L"nf_bench_controls2";
-    ::CreateDirectoryW(g_folder.c_str(), nullptr);
+    g_folder = bench::TempFolder(L"nf_bench_controls2");
     HWND host = MakeHost(1920, 1080);
     SliderDrag(host);
     ScrollWheelAndDrag(host);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/BenchBlit.h"
 #include "bench/BenchUtil.h"
 #include "skin/XSkinMessages.h"
 #include "tests/skin/SkinStubControls.h"
@@ -43,13 +44,10 @@ bool Load(XXSkin& skin, HWND host, const std::wstring& source) {
 }  // namespace
 
 int main() {
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"nf_bench_skin_core";
-    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring folder = bench::TempFolder(L"nf_bench_skin_core");
     const std::string xml = Utf8(GridSkin(20, 9));
     bench::WriteBytes(folder + L"\\Skin.xml", xml);
-    const std::wstring zip = std::wstring(temp) + L"nf_bench_skin_core.zip";
+    const std::wstring zip = folder + L".zip";
     bench::WriteBytes(zip, skintest::BuildZip({{"Skin.xml", xml}}).bytes);
 
     HWND host = bench::MakeHostWindow(1920, 1080);
@@ -69,14 +67,7 @@ int main() {
             skin.RedrawAll();
             ::UpdateWindow(host);
         });
-        XBitmap plain;
-        plain.Create(1920, 1080, 32);
-        plain.Fill(0xFF808080u);
-        const double blit = bench::BestOf(20, [&] {
-            HDC dc = ::GetDC(host);
-            plain.BltToDC(dc, 0, 0, 0, 0);
-            ::ReleaseDC(host, dc);
-        });
+        const double blit = bench::BareBlitSeconds(host, 1920, 1080);
         std::printf("repaint 1920x1080: RedrawAll %.2f ms, bare BitBlt %.2f ms, ratio %.1f\n", redraw * 1e3,
                     blit * 1e3, redraw / blit);
 

@@ -44,10 +44,7 @@ std::string Png1080p() {
 
 int main() {
     XCodecInstallDefaultAllocator();
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"nf-bench-skin";
-    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring folder = bench::TempFolder(L"nf-bench-skin");
 
     // 2,000 members filling 10 MiB.
     std::vector<skintest::ZipMember> members;
@@ -98,7 +95,7 @@ int main() {
     ::DeleteFileW(zipPath.c_str());
     ::DeleteFileW((folder + L"\\big.zip").c_str());
     ::DeleteFileW((folder + L"\\big.png").c_str());
-    files.Open(nullptr, temp, L"");
+    files.Open(nullptr, folder.substr(0, folder.find_last_of(L'\\')).c_str(), L"");  // lets the folder go
     ::RemoveDirectoryW(folder.c_str());
     return 0;
 }
