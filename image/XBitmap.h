@@ -39,7 +39,7 @@ enum XBitmapAllocKind : int {
     XBMP_HEAP = 2,          // codec config allocation callback, +1 spare row
     XBMP_HEAP_ZERO = 3,     // as 2, zero-filled
     XBMP_EXTERNAL = 4,      // caller's pointer, never freed
-    XBMP_ALLOCATOR = 5,     // spec's IXBitmapAlloc, +1 spare row
+    XBMP_ALLOCATOR = 5,     // XBitmapAllocSpec::allocator, +1 spare row
     XBMP_MMF = 6,           // a new XBitmapAllocMMF for this bitmap, +1 spare row
 };
 // In the setup program's build only kind 0 and a zero-filled heap block

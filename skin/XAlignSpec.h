@@ -1,6 +1,6 @@
 #pragma once
-// The layout spec of one skin item: how it docks, its size and limits, its
-// insets and the scroll-container fields a control may set.
+// The layout description of one skin item: how it docks, its size and
+// limits, its insets and the scroll-container fields a control may set.
 #include <cstdint>
 
 // How an item is placed in its parent's remaining rectangle.

@@ -15,9 +15,9 @@
 //   cleared or deleted; at zero the target deletes itself.
 // - SetRect(rect) is called on the host window's thread with the item's new
 //   rectangle in the host window's client coordinates, after margins, only
-//   when the rectangle changed (or on every pass when the spec's
-//   alwaysSetRect is set), and never in a measuring pass. Return nonzero when
-//   done. Return 0 to be called once more with the same rectangle after the
+//   when the rectangle changed (or on every pass when the item's
+//   XAlignSpec::alwaysSetRect is set), and never in a measuring pass. Return
+//   nonzero when done. Return 0 to be called once more with the same rectangle after the
 //   item's children have been placed (a native window whose move failed, or
 //   one that needs its children's rectangles first).
 // - An empty rectangle (0, 0, 0, 0) means the item is hidden or has no room.

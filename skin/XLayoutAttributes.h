@@ -1,6 +1,6 @@
 #pragma once
 // Reading an element's layout attributes (Align, Width, Height, limits,
-// Position, Show, insets, HideWhenSmall, FixedSize) into its layout spec.
+// Position, Show, insets, HideWhenSmall, FixedSize) into its layout description.
 // The skin root's LoadLayoutAttributes runs this with itself as the context.
 #include "skin/XAlignSpec.h"
 #include "skin/XSkinContext.h"
