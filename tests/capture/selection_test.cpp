@@ -47,9 +47,18 @@ void Down(HWND d, int x, int y) { Send(d, WM_LBUTTONDOWN, x, y); }
 void Move(HWND d, int x, int y) { Send(d, WM_MOUSEMOVE, x, y); }
 void Up(HWND d, int x, int y) { Send(d, WM_LBUTTONUP, x, y); }
 
+// Reads a pixel of the window once any pending paint is done. A step can run
+// before the dialog is on screen, when its DC has nothing to read yet
+// (CLR_INVALID): give it up to a second.
 COLORREF PixelOf(HWND w, int x, int y) {
-    XWindowDC dc(w);
-    return ::GetPixel(dc, x, y);
+    COLORREF c = CLR_INVALID;
+    for (int i = 0; i < 50 && c == CLR_INVALID; ++i) {
+        if (i) ::Sleep(20);
+        ::UpdateWindow(w);
+        XWindowDC dc(w);
+        c = ::GetPixel(dc, x, y);
+    }
+    return c;
 }
 
 class Selection : public ::testing::Test {
