@@ -138,7 +138,10 @@ bool XHttp::OpenRequest(const char* verb) {
     }
     std::string object = std::string(path_.get()) + extra_.get();
     const char* accept[] = {"*/*", nullptr};
-    request_ = ::HttpOpenRequestA(connection_, verb, object.c_str(), nullptr, nullptr, accept, flags_, 0);
+    // HTTP/1.0: WinINet decodes a chunked body itself and hides its framing
+    // (a broken or overflowing chunk size still ends as a success), so the
+    // requests ask for answers that HTTP/1.1 servers may not send chunked.
+    request_ = ::HttpOpenRequestA(connection_, verb, object.c_str(), "HTTP/1.0", nullptr, accept, flags_, 0);
     if (!request_) return Fail(XHttpCode(XHTTP_E_OPEN_REQUEST), ::GetLastError());
     // Set on the request itself: Wine does not pass the session's value on,
     // and a silent server would hold the download for ever.
@@ -186,6 +189,14 @@ bool HasHttp1StatusLine(HINTERNET request) {
     size_t firstLineEnd = raw.find("\r\n");
     return firstLineEnd != std::string::npos && raw.size() > firstLineEnd + 2 &&
            raw.compare(firstLineEnd, 4, "\r\n\r\n") != 0;
+}
+
+// Any Transfer-Encoding header, whatever its value.
+bool HasTransferEncoding(HINTERNET request) {
+    char value[64];
+    DWORD size = sizeof(value) - 1, index = 0;
+    return ::HttpQueryInfoA(request, HTTP_QUERY_TRANSFER_ENCODING, value, &size, &index) ||
+           ::GetLastError() == ERROR_INSUFFICIENT_BUFFER;
 }
 
 // A Content-Length is digits alone; anything else (a sign, a fraction, text,
@@ -272,6 +283,8 @@ bool XHttp::QueryResponse() {
     // Without a real status line the made-up 200 is no status at all.
     if (!HasHttp1StatusLine(request_)) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
     statusCode_ = atoi(status);
+    // No transfer coding may answer an HTTP/1.0 request (see OpenRequest).
+    if (HasTransferEncoding(request_)) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
     char text[64] = {};
     size = sizeof(text) - 1;
     index = 0;

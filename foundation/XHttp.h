@@ -52,8 +52,11 @@ public:
     bool SendRequest();
     static constexpr int kMaxRedirects = 10;
     // Content-Length, status code and redirect location of the response. An
-    // answer without an HTTP/1.x status line, or with a Content-Length that
-    // is not a plain number, fails with XHTTP_E_BAD_RESPONSE.
+    // answer without an HTTP/1.x status line, with a Content-Length that is
+    // not a plain number, or with any Transfer-Encoding, fails with
+    // XHTTP_E_BAD_RESPONSE. Requests go out as HTTP/1.0, which a server may
+    // not answer with a chunked body: WinINet decodes chunks itself and hides
+    // their framing, so a broken chunk size would pass as a sound body.
     bool QueryResponse();
     // One piece of the body: *got 0 marks its end. A body longer than its
     // Content-Length fails with XHTTP_E_BAD_RESPONSE, one that ends short of

@@ -20,7 +20,8 @@ enum XHttpError : uint32_t {
     XHTTP_E_QUERY_DATA = 0xBAD70013,      // InternetQueryDataAvailable
     XHTTP_E_READ = 0xBAD70014,            // InternetReadFile, or the body ended early
     XHTTP_E_TOO_MANY_REDIRECTS = 0xBAD70015,  // more redirects than XHttp::kMaxRedirects
-    XHTTP_E_BAD_RESPONSE = 0xBAD70017,    // no HTTP/1.x status line, a broken Content-Length, or a longer body
+    XHTTP_E_BAD_RESPONSE = 0xBAD70017,    // no HTTP/1.x status line, a broken Content-Length, a longer
+                                          // body, or a Transfer-Encoding
     XHTTP_E_NO_MEMORY = 0xBAD70018,
     XHTTP_E_SINK = 0xBAD70020,            // the sink refused data
     XHTTP_E_ADD_HEADERS = 0xBAD70022,

@@ -125,7 +125,8 @@ TEST_F(HttpTest, UrlBytesThatCannotStandInARequestLineArePercentEscaped) {
     ASSERT_TRUE(owner.WaitComplete(id));
     ASSERT_EQ(owner.FindComplete(id)->lParam, 1);
     std::string body(sink.Data(), sink.Data() + sink.GetSize());
-    EXPECT_EQ(body.substr(0, body.find("\r\n")), "GET /echo/%C3%A4%20b?q=x%20y HTTP/1.1");
+    // HTTP/1.0, so that no server may answer with a chunked body.
+    EXPECT_EQ(body.substr(0, body.find("\r\n")), "GET /echo/%C3%A4%20b?q=x%20y HTTP/1.0");
 }
 
 TEST_F(HttpTest, AgentAndExtraHeadersReachTheServer) {
@@ -204,14 +205,22 @@ TEST_F(HttpTest, HostileServersFailTheDownloadInsteadOfSucceedingOrHanging) {
         if (c.code) { EXPECT_EQ(uint32_t(owner.Of(K::Err)[0].lParam), c.code) << c.path; }
         EXPECT_EQ(owner.Of(K::Start).size(), c.started ? 1u : 0u) << c.path;
     }
-    // A well-formed chunked answer still succeeds.
-    owner.events.clear();
-    XMemoryWriteStream sink;
-    uint32_t id = 0;
-    ASSERT_TRUE(XHttp::Start(Url(L"/raw?kind=chunked"), &sink, owner.hwnd(), options, &id));
-    ASSERT_TRUE(owner.WaitComplete(id));
-    EXPECT_EQ(owner.FindComplete(id)->lParam, 1);
-    EXPECT_EQ(Bytes(sink), nftest::Pattern(300));
+}
+
+TEST_F(HttpTest, AnAnswerWithATransferCodingIsRefusedWhateverItsChunkSizes) {
+    // WinINet hides the chunk framing, so a sound chunked body cannot be told
+    // from a broken one: every such answer to the HTTP/1.0 request fails.
+    for (const wchar_t* kind : {L"badchunk", L"hugechunk", L"chunked", L"gzip"}) {
+        owner.events.clear();
+        XMemoryWriteStream sink;
+        uint32_t id = 0;
+        ASSERT_TRUE(XHttp::Start(Url(std::wstring(L"/raw?kind=") + kind), &sink, owner.hwnd(), nullptr, &id));
+        ASSERT_TRUE(owner.WaitComplete(id)) << kind;
+        EXPECT_EQ(owner.Sequence(), (std::vector<K>{K::Err, K::ErrSys, K::Complete})) << kind;
+        EXPECT_EQ(uint32_t(owner.Of(K::Err)[0].lParam), 0xBAD70017u) << kind;
+        EXPECT_EQ(owner.FindComplete(id)->lParam, 0) << kind;
+        EXPECT_EQ(sink.GetSize(), 0) << kind;
+    }
 }
 
 TEST_F(HttpTest, HttpsRequestsKeepCertificateChecksUnlessTheOptionIsSet) {

@@ -62,6 +62,11 @@ TEST_F(SetupHttpTest, RedirectLoopsSilentServersAndBrokenAnswersArePlainNumbered
         {L"/raw?kind=garbage", 17},
         {L"/raw?kind=long", 17},
         {L"/raw?kind=neglen", 17},
+        // Chunked or other transfer codings, sound or not, to an HTTP/1.0 request.
+        {L"/raw?kind=badchunk", 17},
+        {L"/raw?kind=hugechunk", 17},
+        {L"/raw?kind=chunked", 17},
+        {L"/raw?kind=gzip", 17},
     };
     for (auto& c : cases) {
         XMemoryWriteStream body;
@@ -80,7 +85,7 @@ TEST_F(SetupHttpTest, AReportQueryWithBlanksIsSentEscaped) {
     XMemoryWriteStream out;
     ASSERT_TRUE(XHttp::Get(L"XHttp", Url(L"/echo?name=skerl&log=Setup.exe; skin error\x01"), &out));
     std::string body = Text(out);
-    EXPECT_EQ(body.substr(0, body.find("\r\n")), "GET /echo?name=skerl&log=Setup.exe;%20skin%20error%01 HTTP/1.1");
+    EXPECT_EQ(body.substr(0, body.find("\r\n")), "GET /echo?name=skerl&log=Setup.exe;%20skin%20error%01 HTTP/1.0");
     EXPECT_NE(body.find("User-Agent: XHttp"), std::string::npos);
 }
 
@@ -118,7 +123,7 @@ TEST_F(SetupHttpTest, MultipartPostSendsTheFormWithItsHeaders) {
     ASSERT_TRUE(http.EndPost());
     std::string answer;
     ASSERT_TRUE(http.ReadResponse(&answer));
-    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "POST /post HTTP/1.1");
+    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "POST /post HTTP/1.0");
     EXPECT_NE(answer.find("Content-Type: multipart/form-data; boundary=--==XHTTP_BOUNDARY_2848588jklJKL"),
               std::string::npos);
     EXPECT_NE(answer.find("Content-Size: " + std::to_string(form.GetSize())), std::string::npos);

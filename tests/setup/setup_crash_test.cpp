@@ -92,7 +92,7 @@ TEST_F(SetupCrashTest, YesPostsTheDumpAsAMultipartForm) {
     const auto records = Recorder::Get().Take();
     ASSERT_EQ(records.size(), 1u);
     const std::string& r = records[0];
-    EXPECT_EQ(r.substr(0, r.find("\r\n")), "POST /dump/upload.php HTTP/1.1");
+    EXPECT_EQ(r.substr(0, r.find("\r\n")), "POST /dump/upload.php HTTP/1.0");
     const size_t split = r.find("\r\n\r\n");
     ASSERT_NE(split, std::string::npos);
     const std::string headers = r.substr(0, split), body = r.substr(split + 4);
@@ -176,7 +176,7 @@ TEST(SetupErrorReport, TheGetReachesTheLogServerWithEncodedValues) {
     const std::string prefix = "GET /error/app.php?name=skerl&buildDate=" + date +
                                "&version=20201027&log=Ketterlin.exe%3B%20Error%20%26%20%232%20%2B%20a%3Db%28mem%3A";
     EXPECT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
-    EXPECT_NE(line.find("%2C%20size%3A1000bytes%29 HTTP/1.1"), std::string::npos) << line;
+    EXPECT_NE(line.find("%2C%20size%3A1000bytes%29 HTTP/1.0"), std::string::npos) << line;
     EXPECT_NE(records[0].find("User-Agent: XHttp"), std::string::npos);
     // The shipped endpoint is under ".invalid" whenever no redirect is set.
     EXPECT_EQ(ServiceUrl(SetupService::LogServer, L"/x").find(L".invalid/x"), ServiceUrl(SetupService::LogServer, L"/x").size() - 10);

@@ -16,7 +16,7 @@ Hostile answers, each bounded in time:
   /silent     reads the request and never answers [ms, default 20000]
   /stall      announces n bytes, sends half and stops [n, ms]
   /raw        a hand-written answer, then the connection closes [kind:
-              garbage, http09, long, neglen, badchunk, hugechunk, chunked]
+              garbage, http09, long, neglen, badchunk, hugechunk, chunked, gzip]
 """
 import os
 import sys
@@ -51,6 +51,7 @@ RAW = {
     "badchunk": OK + b"Transfer-Encoding: chunked\r\n\r\nzz\r\n" + pattern(300),
     "hugechunk": OK + b"Transfer-Encoding: chunked\r\n\r\nfffffffffffffffff\r\n" + pattern(300),
     "chunked": OK + b"Transfer-Encoding: chunked\r\n\r\n12c\r\n" + pattern(300) + b"\r\n0\r\n\r\n",
+    "gzip": OK + b"Transfer-Encoding: gzip\r\n\r\n" + pattern(300),
 }
 
 
