@@ -227,9 +227,6 @@ public:
         bool greyed;
     };
     static std::vector<FindWindowItem> ListFindWindowItems();
-    // Tests: the menu a command would track (after it is filled) goes here
-    // instead of the skin's tracking when set; returns the chosen id.
-    std::function<UINT(HMENU menu, UINT resource)> trackMenuForTest;
     UINT trackedMenu = 0;
     std::unique_ptr<CFrameWnd> previewFrame;
     std::vector<RECT> previewList;

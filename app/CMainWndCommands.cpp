@@ -241,8 +241,7 @@ UINT CMainWnd::TrackCommandMenu(UINT command, const std::vector<std::wstring>& e
 
     trackedMenu = resource;
     UINT chosen = 0;
-    if (trackMenuForTest) chosen = trackMenuForTest(popup, resource);
-    else if (skin_.IsLoaded()) chosen = static_cast<UINT>(skin_.TrackPopupMenu(anchor, hwnd(), nullptr, popup));
+    if (skin_.IsLoaded()) chosen = static_cast<UINT>(skin_.TrackPopupMenu(anchor, hwnd(), nullptr, popup));
     ::DestroyMenu(menu);
     trackedMenu = 0;
     return chosen;

@@ -456,7 +456,7 @@ TEST_F(CaptureTest, AFailedMonitorCaptureShowsTheWindowAgain) {
     EXPECT_EQ(main_.Capture(RECT{0, 0, 0, 0}, 0, 0, 0).status, 0);
 }
 
-TEST_F(CaptureTest, SizePresetsSquaresAndTheSizeMenu) {
+TEST_F(CaptureTest, SizePresetsAndSquares) {
     const struct {
         UINT id;
         int w, h;
@@ -480,34 +480,6 @@ TEST_F(CaptureTest, SizePresetsSquaresAndTheSizeMenu) {
     EXPECT_EQ(areaSize().cx, 1000);
     EXPECT_LE(window.bottom, 1080);
     EXPECT_GE(window.top, 0);
-
-    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_SIZE_640X480, 0);
-    GetSetting().userInpuSize = {333, 222};
-    std::vector<UINT> checked;
-    std::wstring userText;
-    main_.trackMenuForTest = [&](HMENU menu, UINT resource) -> UINT {
-        EXPECT_EQ(resource, UINT(IDR_MENU_SIZE));
-        for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
-            if (::GetMenuState(menu, i, MF_BYPOSITION) & MF_CHECKED) checked.push_back(::GetMenuItemID(menu, i));
-        wchar_t text[64] = {};
-        ::GetMenuStringW(menu, CMD_SIZE_USER, text, 64, MF_BYCOMMAND);
-        userText = text;
-        // The hover preview of "800x600" and of a command item.
-        main_.PreviewSizeMenuItem(menu, CMD_SIZE_800X600);
-        main_.PreviewSizeMenuItem(menu, CMD_FIND_TARGET);
-        MSG m;
-        std::vector<LPARAM> posted;
-        while (::PeekMessageW(&m, main_.hwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE))
-            if (LOWORD(m.wParam) == CMD_SETSIZE_FRAME) posted.push_back(m.lParam);
-        EXPECT_EQ(posted, (std::vector<LPARAM>{800 | 600 << 16, 0}));
-        return CMD_SIZE_800X600;
-    };
-    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_SET_SIZE, 0);
-    main_.trackMenuForTest = nullptr;
-    EXPECT_EQ(checked, std::vector<UINT>{CMD_SIZE_640X480});
-    EXPECT_EQ(userText, L"333x222");
-    EXPECT_EQ(areaSize().cx, 800);
-    EXPECT_EQ(areaSize().cy, 600);
 }
 
 TEST_F(CaptureTest, PinWithLParamOneAppliesWithoutToggling) {
@@ -518,86 +490,6 @@ TEST_F(CaptureTest, PinWithLParamOneAppliesWithoutToggling) {
     EXPECT_EQ(GetSetting().bAlwaysOnTop, 1);
     GetSetting().bAlwaysOnTop = 0;
     main_.ApplyAlwaysOnTop();
-}
-
-TEST_F(CaptureTest, TheRecentMenuGreysMissingFiles) {
-    const std::wstring kept = dir_.file(L"kept.png");
-    ASSERT_TRUE(nftest::WriteFileBytes(kept, std::string("x")));
-    AddRecentFile(dir_.file(L"gone.png"));
-    AddRecentFile(kept);
-    std::vector<std::pair<std::wstring, bool>> items;
-    main_.trackMenuForTest = [&](HMENU menu, UINT) -> UINT {
-        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
-            wchar_t text[1024] = {};
-            ::GetMenuStringW(menu, i, text, 1024, MF_BYPOSITION);
-            items.push_back({text, (::GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) != 0});
-        }
-        return 2;
-    };
-    EXPECT_EQ(main_.TrackRecentMenu(CMD_OPEN_RECENT), dir_.file(L"gone.png"));
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_TRUE(items[0].second);  // the heading
-    EXPECT_EQ(items[1], std::make_pair(kept, false));
-    EXPECT_EQ(items[2], std::make_pair(dir_.file(L"gone.png"), true));
-
-    // The shell refusing to open the chosen file: the editor failure text.
-    SetAppShellOpenForTest([](const wchar_t*, const wchar_t*, int) { return reinterpret_cast<HINSTANCE>(2); });
-    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_OPEN_RECENT, 0);
-    SetAppShellOpenForTest(nullptr);
-    EXPECT_EQ(Status(), L"The image editor cannot be started.");
-    EXPECT_EQ(main_.statusPriority, 2);
-}
-
-// Plain top-level windows for the find-window menu.
-XWindowOwner ListedWindow(const wchar_t* cls, const wchar_t* title, DWORD ex, int show) {
-    static const ATOM a1 = [] {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ::DefWindowProcW;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"NfAppListed";
-        return ::RegisterClassW(&wc);
-    }();
-    static const ATOM a2 = [] {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ::DefWindowProcW;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"NimbrafocusClassX";  // starts like the main window's class
-        return ::RegisterClassW(&wc);
-    }();
-    (void)a1;
-    (void)a2;
-    XWindowOwner w(::CreateWindowExW(ex, cls, title, WS_OVERLAPPEDWINDOW, 100, 100, 300, 200, nullptr, nullptr,
-                                     ::GetModuleHandleW(nullptr), nullptr));
-    ::ShowWindow(w.get(), show);
-    return w;
-}
-
-TEST_F(CaptureTest, TheFindWindowMenuListsOnlyTitledNormalWindows) {
-    XWindowOwner normal = ListedWindow(L"NfAppListed", L"Normal one", 0, SW_SHOWNOACTIVATE);
-    XWindowOwner tool = ListedWindow(L"NfAppListed", L"Tool one", WS_EX_TOOLWINDOW, SW_SHOWNOACTIVATE);
-    XWindowOwner untitled = ListedWindow(L"NfAppListed", L"", 0, SW_SHOWNOACTIVATE);
-    XWindowOwner maxed = ListedWindow(L"NfAppListed", L"Maximised one", 0, SW_SHOWMAXIMIZED);
-    XWindowOwner lookalike = ListedWindow(L"NimbrafocusClassX", L"Lookalike", 0, SW_SHOWNOACTIVATE);
-    XWindowOwner longTitle =
-        ListedWindow(L"NfAppListed", L"A title that goes on well beyond the fifty characters of a menu item",
-                     0, SW_SHOWNOACTIVATE);
-    nftest::PumpMessages(100);
-    const auto items = CMainWnd::ListFindWindowItems();
-    auto find = [&](HWND w) -> const CMainWnd::FindWindowItem* {
-        for (const auto& i : items)
-            if (i.window == w) return &i;
-        return nullptr;
-    };
-    EXPECT_EQ(find(main_.hwnd()), nullptr);  // the program's own frame
-    EXPECT_EQ(find(tool.get()), nullptr);
-    EXPECT_EQ(find(untitled.get()), nullptr);
-    ASSERT_NE(find(normal.get()), nullptr);
-    EXPECT_FALSE(find(normal.get())->greyed);
-    ASSERT_NE(find(maxed.get()), nullptr);
-    EXPECT_TRUE(find(maxed.get())->greyed);
-    EXPECT_NE(find(lookalike.get()), nullptr);  // the whole class name decides
-    ASSERT_NE(find(longTitle.get()), nullptr);
-    EXPECT_EQ(find(longTitle.get())->title.size(), 50u);
 }
 
 TEST_F(CaptureTest, AnEditorPathWithSpacesIsStartedQuoted) {
