@@ -1,5 +1,6 @@
 // The capture frame window: placement, closing, keys, minimum size and the
-// border magnifier.
+// border magnifier (armed on a sizing border, shown by its timer, faded when
+// the mouse leaves).
 #include <gtest/gtest.h>
 
 #include "AppTestUtil.h"
@@ -199,4 +200,40 @@ TEST_F(MainWindowTest, TheMagnifierComesOnASizingBorderAndFades) {
     main.continuous = 1;  // never while continuous capture runs
     ::SendMessageW(w, WM_NCMOUSEMOVE, HTLEFT, MAKELPARAM(102, 200));
     EXPECT_EQ(main.magnifierArmed, 0);
+}
+
+TEST_F(MainWindowTest, TheShowTimerPutsTheMagnifierBesideTheCursorAndLeavingTheFrameFadesIt) {
+    FramedMain main;
+    ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
+    HWND w = main.hwnd();
+    HWND m = main.magnifier().hwnd();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(::GetWindow(m, GW_OWNER), w);
+    ::SetCursorPos(102, 200);
+    ::SendMessageW(w, WM_NCMOUSEMOVE, HTLEFT, MAKELPARAM(102, 200));
+    ASSERT_EQ(main.magnifierArmed, 1);
+    EXPECT_FALSE(::IsWindowVisible(m));
+    // The show timer's tick, as the message loop delivers it.
+    ::PostMessageW(w, WM_TIMER, CMainWnd::kTimerMagnifierShow, 0);
+    ASSERT_TRUE(nftest::PumpMessagesUntil(1000, [&] { return main.magnifier().shown() == 1; }));
+    EXPECT_TRUE(::IsWindowVisible(m));
+    const RECT placed = WindowRect(m);
+    EXPECT_EQ(placed.left, 112);  // below right of the cursor
+    EXPECT_EQ(placed.top, 210);
+
+    // Leaving the frame while it is being sized keeps the magnifier.
+    ::SendMessageW(w, WM_ENTERSIZEMOVE, 0, 0);
+    ::SendMessageW(w, WM_NCMOUSELEAVE, 0, 0);
+    EXPECT_EQ(main.magnifier().fade(), 0);
+    EXPECT_EQ(main.magnifierArmed, 1);
+    ::SendMessageW(w, WM_EXITSIZEMOVE, 0, 0);  // on the border still: kept
+    EXPECT_EQ(main.magnifier().fade(), 0);
+
+    // Otherwise it fades out and hides, and the show timer is gone.
+    ::SendMessageW(w, WM_NCMOUSELEAVE, 0, 0);
+    EXPECT_EQ(main.magnifierArmed, 0);
+    EXPECT_EQ(main.magnifier().fade(), CMagnifyWnd::kFadeStep);
+    EXPECT_FALSE(::KillTimer(w, CMainWnd::kTimerMagnifierShow));
+    EXPECT_TRUE(nftest::PumpMessagesUntil(2000, [&] { return main.magnifier().shown() == 0; }));
+    EXPECT_FALSE(::IsWindowVisible(m));
 }

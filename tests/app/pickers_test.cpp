@@ -1,6 +1,7 @@
 // The pickers driven by the real main window: the window finder (pick,
 // cancel, a second start, a pick while the frame is in the tray), the
-// user-size dialog with its preview, and the selection capture's actions.
+// user-size dialog with its preview outline, and the selection capture (the
+// crop from the frozen screen and the actions).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,6 +17,9 @@
 #include "capture/CFrameWnd.h"
 #include "capture/CaptureResource.h"
 #include "foundation/XOwners.h"
+#include "image/XBitmap.h"
+#include "image/XBitmapCodec.h"
+#include "tests/skin/RectTestUtil.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TimerScript.h"
 
@@ -28,37 +32,60 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-// A plain window standing where the tray window would be: it records the
-// commands the frame posts to it.
-XWindowOwner RecordingOwner() {
-    static const ATOM atom = [] {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = OwnerProc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"NfAppPickerOwner";
-        return ::RegisterClassW(&wc);
-    }();
-    (void)atom;
-    return XWindowOwner(::CreateWindowExW(0, L"NfAppPickerOwner", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+// A popup of a class of this test (registered on first use).
+XWindowOwner Popup(const wchar_t* className, WNDPROC proc, HBRUSH background, DWORD exStyle, DWORD style,
+                   const RECT& r) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.hbrBackground = background;
+    wc.lpszClassName = className;
+    ::RegisterClassW(&wc);  // fails harmlessly once registered
+    return XWindowOwner(::CreateWindowExW(exStyle, className, L"target", WS_POPUP | style, r.left, r.top,
+                                          r.right - r.left, r.bottom - r.top, nullptr, nullptr,
                                           ::GetModuleHandleW(nullptr), nullptr));
 }
 
+// A plain window standing where the tray window would be: it records the
+// commands the frame posts to it.
+XWindowOwner RecordingOwner() { return Popup(L"NfAppPickerOwner", OwnerProc, nullptr, 0, 0, RECT{}); }
+
 XWindowOwner TargetWindow(const RECT& r) {
-    static const ATOM atom = [] {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ::DefWindowProcW;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH));
-        wc.lpszClassName = L"NfAppPickerTarget";
-        return ::RegisterClassW(&wc);
-    }();
-    (void)atom;
-    XWindowOwner w(::CreateWindowExW(WS_EX_TOPMOST, L"NfAppPickerTarget", L"target", WS_POPUP | WS_VISIBLE, r.left,
-                                     r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
-                                     ::GetModuleHandleW(nullptr), nullptr));
+    XWindowOwner w = Popup(L"NfAppPickerTarget", ::DefWindowProcW, static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH)),
+                           WS_EX_TOPMOST, WS_VISIBLE, r);
     ::UpdateWindow(w.get());
     nftest::PumpMessages(100);
     return w;
+}
+
+// Every pixel of the pattern window differs from every other.
+COLORREF PatternColour(int x, int y) { return RGB(x & 0xFF, y & 0xFF, (x * 7 + y * 13) & 0xFF); }
+
+LRESULT CALLBACK PatternProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(hwnd, &ps);
+        if (auto* pattern = reinterpret_cast<XBitmap*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA)))
+            pattern->BltToDC(dc, 0, 0, 0, 0);
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A top-most popup showing `pattern` (which must outlive it).
+XWindowOwner PatternWindow(const RECT& r, XBitmap& pattern) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (!pattern.Create(w, h, 32)) return XWindowOwner();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pattern.SetPixel(x, y, 0xFF000000u | PatternColour(x, y));
+    XWindowOwner window = Popup(L"NfAppPickerPattern", PatternProc, nullptr, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, 0, r);
+    ::SetWindowLongPtrW(window.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&pattern));
+    ::ShowWindow(window.get(), SW_SHOWNOACTIVATE);
+    ::UpdateWindow(window.get());
+    ::GdiFlush();
+    nftest::PumpMessages(200);
+    return window;
 }
 
 RECT WindowRect(HWND w) {
@@ -67,8 +94,9 @@ RECT WindowRect(HWND w) {
     return r;
 }
 
-// The selection dialog of this thread (a visible dialog box), or null.
-HWND SelectionDialog() {
+// The dialog box of this thread on screen (the selection or the user-size
+// dialog), or null.
+HWND ThreadDialog() {
     HWND found = nullptr;
     ::EnumThreadWindows(
         ::GetCurrentThreadId(),
@@ -110,15 +138,56 @@ protected:
         main_.GetCaptureAreaScreenRect(&r);
         return r;
     }
-    size_t FileCount() {
-        size_t n = 0;
+    std::vector<std::wstring> CaptureFiles() {
+        std::vector<std::wstring> names;
         WIN32_FIND_DATAW d;
         HANDLE f = ::FindFirstFileW((dir_.path() + L"\\Cap *").c_str(), &d);
-        if (f == INVALID_HANDLE_VALUE) return 0;
-        do ++n;
+        if (f == INVALID_HANDLE_VALUE) return names;
+        do names.push_back(d.cFileName);
         while (::FindNextFileW(f, &d));
         ::FindClose(f);
-        return n;
+        return names;
+    }
+    size_t FileCount() { return CaptureFiles().size(); }
+
+    // CMD_SEL_CAP, then a drag from `from` to `to` with real mouse input once
+    // the selection dialog is up, one step per tick (a dialog still open
+    // after the drag is cancelled). True when the dialog ended and the frame
+    // is back.
+    bool SelectByDragging(POINT from, POINT to) {
+        const long long cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
+        auto moveTo = [cx, cy](POINT p, DWORD flags) {
+            INPUT in = {};
+            in.type = INPUT_MOUSE;
+            in.mi.dx = static_cast<LONG>((p.x * 65536LL + cx - 1) / cx);  // rounded up: the system truncates
+            in.mi.dy = static_cast<LONG>((p.y * 65536LL + cy - 1) / cy);
+            in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+            ::SendInput(1, &in, sizeof(in));
+        };
+        const POINT between{(from.x + 4 * to.x) / 5, (from.y + 4 * to.y) / 5};
+        const std::vector<std::function<void()>> steps{
+            [&] { moveTo(from, 0); },
+            [&] { moveTo(from, MOUSEEVENTF_LEFTDOWN); },
+            [&] { moveTo(between, 0); },
+            [&] { moveTo(to, 0); },
+            [&] { moveTo(to, MOUSEEVENTF_LEFTUP); },
+        };
+        static std::function<void()> tick;
+        size_t next = 0;
+        tick = [&] {
+            HWND dialog = ThreadDialog();
+            if (!dialog) return;
+            if (next < steps.size()) steps[next++]();
+            else ::PostMessageW(dialog, WM_RBUTTONUP, 0, 0);
+        };
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 60, [](HWND, UINT, UINT_PTR, DWORD) { tick(); });
+        ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_SEL_CAP, 0);
+        EXPECT_FALSE(::IsWindowVisible(main_.hwnd()));  // hidden until timer 11 fires
+        const bool ended =
+            nftest::PumpMessagesUntil(10000, [&] { return next == steps.size() && ::IsWindowVisible(main_.hwnd()); });
+        ::KillTimer(nullptr, timer);
+        tick = nullptr;
+        return ended;
     }
     nftest::TempDir dir_;
     XWindowOwner owner_;
@@ -132,8 +201,11 @@ TEST_F(PickerTest, TheFinderPicksCancelsAndTakesTheTargetOnASecondStart) {
     struct {
         const char* what;
         UINT msg;
+        WPARAM wParam;
         bool picked;
-    } cases[] = {{"right button: cancelled", WM_RBUTTONUP, false}, {"left button: picked", WM_LBUTTONUP, true}};
+    } cases[] = {{"right button: cancelled", WM_RBUTTONUP, 0, false},
+                 {"Esc: cancelled", WM_KEYUP, VK_ESCAPE, false},
+                 {"left button: picked", WM_LBUTTONUP, 0, true}};
     for (const auto& c : cases) {
         ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_FIND_TARGET, 0);
         ASSERT_TRUE(main_.finder) << c.what;
@@ -141,7 +213,7 @@ TEST_F(PickerTest, TheFinderPicksCancelsAndTakesTheTargetOnASecondStart) {
         main_.finder->OnTimer();
         const RECT outlined = WindowRect(main_.finder->hwnd());
         ASSERT_FALSE(::IsRectEmpty(&outlined));
-        ::PostMessageW(main_.finder->sub().hwnd(), c.msg, 0, 0);
+        ::PostMessageW(main_.finder->sub().hwnd(), c.msg, c.wParam, 0);
         ASSERT_TRUE(nftest::PumpMessagesUntil(2000, [&] { return !main_.finder; })) << c.what;
         nftest::PumpMessages(50);
         const RECT area = Area();
@@ -173,54 +245,61 @@ TEST_F(PickerTest, APickWhileTheFrameIsInTheTrayBringsItBackThroughShow) {
     EXPECT_FALSE(main_.ApplyFoundWindow());  // no finder any more
 }
 
-TEST_F(PickerTest, TheUserSizeDialogPreviewsAndOkAppliesAndStoresTheSize) {
+// The outline shows where the capture area goes: it keeps its top-left
+// corner, a cleared side hides the outline, and OK moves the area there.
+TEST_F(PickerTest, TheUserSizeDialogOutlinesEveryChangeAndOkAppliesAndStoresTheSize) {
     ::MoveWindow(main_.hwnd(), 200, 150, 800, 600, TRUE);
     const RECT start = Area();
-    RECT previewed{};
-    HWND dialog = nullptr;
-    auto findDialog = [&] {
-        dialog = ::GetActiveWindow();
-        if (dialog == main_.hwnd()) dialog = nullptr;
-        return dialog;
+    const auto stored = GetSetting().userInpuSize;
+    const int startHeight = start.bottom - start.top;
+    std::vector<RECT> outlines;  // the preview outline before each step
+    auto step = [&](std::function<void(HWND)> act) {
+        return [this, &outlines, act] {
+            HWND dialog = ThreadDialog();
+            nftest::PumpMessages(20);  // the posted previews
+            outlines.push_back(main_.previewFrame ? WindowRect(main_.previewFrame->hwnd()) : RECT{-1, -1, -1, -1});
+            act(dialog);
+        };
     };
-    nftest::TimerScript script({
-        [&] {
-            if (findDialog()) ::SetDlgItemTextW(dialog, IDC_USER_SIZE_WIDTH, L"640");
-        },
-        [&] {
-            nftest::PumpMessages(20);
-            if (main_.previewFrame) previewed = WindowRect(main_.previewFrame->hwnd());
-            if (dialog) ::SetDlgItemTextW(dialog, IDC_USER_SIZE_HEIGHT, L"480");
-        },
-        [&] {
-            if (dialog) ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        },
-        [&] {
-            if (findDialog()) ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        },
-    }, 60);
-    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_SIZE_USER_INPUT, 0);
-    const RECT area = Area();
-    EXPECT_EQ(area.right - area.left, 640);
-    EXPECT_EQ(area.bottom - area.top, 480);
+    auto press = [](int id) { return [id](HWND d) { ::PostMessageW(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }; };
+    auto type = [](int id, const wchar_t* text) { return [id, text](HWND d) { ::SetDlgItemTextW(d, id, text); }; };
+    auto onScreen = [] { return ThreadDialog() != nullptr; };
+
+    // Cancel leaves everything as it was.
+    {
+        nftest::TimerScript script({step(type(IDC_USER_SIZE_WIDTH, L"300")), step(press(IDCANCEL))}, 60, onScreen);
+        ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_SIZE_USER_INPUT, 0);
+    }
+    ASSERT_EQ(outlines.size(), 2u);
+    EXPECT_EQ(outlines[1], (RECT{start.left, start.top, start.left + 300, start.bottom}));
+    EXPECT_EQ(Area(), start);
+    EXPECT_EQ(GetSetting().userInpuSize.cx, stored.cx);
+    EXPECT_EQ(GetSetting().userInpuSize.cy, stored.cy);
+    EXPECT_FALSE(main_.previewFrame);
+
+    outlines.clear();
+    {
+        nftest::TimerScript script({
+            step(type(IDC_USER_SIZE_WIDTH, L"640")),
+            step(type(IDC_USER_SIZE_HEIGHT, L"")),
+            step(type(IDC_USER_SIZE_HEIGHT, L"480")),
+            step(press(IDOK)),
+            step(press(IDCANCEL)),  // a safety net
+        }, 60, onScreen);
+        ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_SIZE_USER_INPUT, 0);
+    }
+    ASSERT_EQ(outlines.size(), 4u);
+    EXPECT_EQ(outlines[1], (RECT{start.left, start.top, start.left + 640, start.top + startHeight}));
+    EXPECT_TRUE(::IsRectEmpty(&outlines[2])) << testing::PrintToString(outlines[2]);  // height 0
+    const RECT last{start.left, start.top, start.left + 640, start.top + 480};
+    EXPECT_EQ(outlines[3], last);
+    EXPECT_EQ(Area(), last);
     EXPECT_EQ(GetSetting().userInpuSize.cx, 640);
     EXPECT_EQ(GetSetting().userInpuSize.cy, 480);
-    EXPECT_EQ(previewed.left, start.left);
-    EXPECT_EQ(previewed.top, start.top);
-    EXPECT_EQ(previewed.right - previewed.left, 640);
     EXPECT_FALSE(main_.previewFrame);
 }
 
 TEST_F(PickerTest, TheSelectionIsSavedCopiedOrBothByTheAction) {
-    const long long cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
-    auto moveTo = [cx, cy](int x, int y, DWORD flags) {
-        INPUT in = {};
-        in.type = INPUT_MOUSE;
-        in.mi.dx = static_cast<LONG>((x * 65536LL + cx - 1) / cx);
-        in.mi.dy = static_cast<LONG>((y * 65536LL + cy - 1) / cy);
-        in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
-        ::SendInput(1, &in, sizeof(in));
-    };
     const struct {
         int action;
         size_t files;
@@ -232,32 +311,39 @@ TEST_F(PickerTest, TheSelectionIsSavedCopiedOrBothByTheAction) {
         ::OpenClipboard(main_.hwnd());
         ::EmptyClipboard();
         ::CloseClipboard();
-        // The drag starts once the selection dialog is up, one step per tick.
-        const std::vector<std::function<void()>> steps{
-            [&] { moveTo(1300, 200, 0); },
-            [&] { moveTo(1300, 200, MOUSEEVENTF_LEFTDOWN); },
-            [&] { moveTo(1340, 230, 0); },
-            [&] { moveTo(1350, 240, 0); },
-            [&] { moveTo(1350, 240, MOUSEEVENTF_LEFTUP); },
-        };
-        static std::function<void()> tick;
-        size_t next = 0;
-        tick = [&] {
-            HWND dialog = SelectionDialog();
-            if (!dialog) return;
-            if (next < steps.size()) steps[next++]();
-            else ::PostMessageW(dialog, WM_RBUTTONUP, 0, 0);
-        };
-        const UINT_PTR timer = ::SetTimer(nullptr, 0, 60, [](HWND, UINT, UINT_PTR, DWORD) { tick(); });
-        ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_SEL_CAP, 0);
-        EXPECT_FALSE(::IsWindowVisible(main_.hwnd()));  // hidden until timer 11 fires
-        const bool ended =
-            nftest::PumpMessagesUntil(10000, [&] { return next == steps.size() && ::IsWindowVisible(main_.hwnd()); });
-        ::KillTimer(nullptr, timer);
-        ASSERT_TRUE(ended) << c.action;
+        ASSERT_TRUE(SelectByDragging({1300, 200}, {1350, 240})) << c.action;
         EXPECT_EQ(FileCount(), c.files) << c.action;
         EXPECT_EQ(::IsClipboardFormatAvailable(CF_DIB) != FALSE, c.clipboard) << c.action;
     }
+}
+
+TEST_F(PickerTest, TheSelectionIsCutPixelExactlyFromTheFrozenScreen) {
+    const RECT shown{1250, 150, 1450, 300};
+    XBitmap pattern;
+    XWindowOwner window = PatternWindow(shown, pattern);
+    ASSERT_TRUE(window);
+    GetSetting().format = 2;
+    GetSetting().selCapAction = 0;
+    GetSetting().bCaptureCursor = 0;
+    // Dragged up and to the left: the selection is the normalised rectangle.
+    ASSERT_TRUE(SelectByDragging({1350, 240}, {1300, 200}));
+    const std::vector<std::wstring> files = CaptureFiles();
+    ASSERT_EQ(files.size(), 1u);
+    XBitmap saved;
+    XBitmapLoadOptions options;
+    options.requestedBpp = 32;
+    ASSERT_TRUE(saved.LoadFromFile((dir_.path() + L"\\" + files[0]).c_str(), options));
+    ASSERT_EQ(saved.width, 50);
+    ASSERT_EQ(saved.height, 40);
+    int wrong = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 50; ++x) {
+            const COLORREF expected = PatternColour(1300 - shown.left + x, 200 - shown.top + y);
+            if ((saved.GetPixel(x, y) & 0xFFFFFF) != expected && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << saved.GetPixel(x, y) << " not "
+                              << expected;
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -6,17 +6,18 @@
 
 #include <optional>
 
-#include "MainWndFixture.h"
+#include "OwnerWindow.h"
 #include "capture/CFindWnd.h"
 #include "capture/CFrameWnd.h"
 #include "capture/FindWindowMessage.h"
 #include "capture/FrameRing.h"
+#include "foundation/XOwners.h"
 #include "foundation/XPathUtil.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-using nftest::FakeMainWnd;
+using nftest::OwnerWindow;
 using nftest::PumpMessages;
 using nftest::PumpMessagesUntil;
 
@@ -146,29 +147,43 @@ class Finder : public ::testing::Test {
 protected:
     void SetUp() override {
         com_ = std::make_unique<XComInit>();
-        ASSERT_TRUE(main_.Create(RECT{100, 100, 300, 250}));
+        ASSERT_TRUE(owner_.Create(RECT{100, 100, 300, 250}));
     }
-    void TearDown() override { main_.finder.reset(); }
+    void TearDown() override { finder_.reset(); }
+
+    // The finder with its frame, its pointer window and mouse following, as
+    // an owner starts it; with the system's automation object unless one is given.
+    void Start(uia::IUIAutomation* automation = nullptr) {
+        if (!automation &&
+            FAILED(::CoCreateInstance(uia::CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, uia::IID_IUIAutomation,
+                                      reinterpret_cast<void**>(&automation))))
+            automation = nullptr;
+        finder_ = std::make_unique<CFindWnd>(owner_.hwnd(), automation);
+        ASSERT_TRUE(finder_->Create());
+        finder_->FollowMouse();
+        ASSERT_TRUE(finder_->sub().Create(finder_->hwnd()));
+    }
 
     void PointAt(int x, int y) {
         ::SetCursorPos(x, y);
-        main_.finder->OnTimer();
+        finder_->OnTimer();
     }
 
     std::unique_ptr<XComInit> com_;
-    FakeMainWnd main_;
+    OwnerWindow owner_;
     TargetWindows target_;
+    std::unique_ptr<CFindWnd> finder_;
 };
 
 // ---- tests ----
 
 TEST(FrameWnd, IsATopMostRedRingOfFivePixels) {
-    FakeMainWnd main;
-    ASSERT_TRUE(main.Create(RECT{100, 100, 300, 250}));
+    OwnerWindow owner;
+    ASSERT_TRUE(owner.Create(RECT{100, 100, 300, 250}));
     CFrameWnd frame;
-    ASSERT_TRUE(frame.Create(main.hwnd()));
+    ASSERT_TRUE(frame.Create(owner.hwnd()));
     EXPECT_TRUE(::IsWindowVisible(frame.hwnd()));
-    EXPECT_EQ(::GetWindow(frame.hwnd(), GW_OWNER), main.hwnd());
+    EXPECT_EQ(::GetWindow(frame.hwnd(), GW_OWNER), owner.hwnd());
     const LONG_PTR ex = ::GetWindowLongPtrW(frame.hwnd(), GWL_EXSTYLE);
     EXPECT_TRUE(ex & WS_EX_TOPMOST);
     EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);
@@ -252,11 +267,10 @@ TEST(FindWndSub, TakesItsCursorFromTheDataFolderWhenTheFileIsThere) {
 }
 
 TEST_F(Finder, WithoutAutomationOutlinesTheWindowOrClientAreaUnderTheProbe) {
-    main_.StartFinder();
-    ASSERT_TRUE(main_.finder);
+    ASSERT_NO_FATAL_FAILURE(Start());
     // The automation class is not registered here: the finder works without it.
-    EXPECT_EQ(main_.finder->automation(), nullptr);
-    HWND frame = main_.finder->hwnd();
+    EXPECT_EQ(finder_->automation(), nullptr);
+    HWND frame = finder_->hwnd();
     EXPECT_TRUE(::IsWindowVisible(frame));
     EXPECT_TRUE(::GetWindowLongPtrW(frame, GWL_EXSTYLE) & WS_EX_TOPMOST);
 
@@ -282,9 +296,8 @@ TEST_F(Finder, WithoutAutomationOutlinesTheWindowOrClientAreaUnderTheProbe) {
 }
 
 TEST_F(Finder, LeavesTheFrameWhereItWasOverDesktopOwnerAndHugeWindows) {
-    main_.StartFinder();
-    ASSERT_TRUE(main_.finder);
-    HWND frame = main_.finder->hwnd();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND frame = finder_->hwnd();
     const RECT client = ClientScreenRect(target_.top);
 
     HWND huge = ::CreateWindowExW(0, L"NfTestTarget", L"", WS_POPUP | WS_VISIBLE, -5000, 800, 12000, 100, nullptr, nullptr,
@@ -311,9 +324,8 @@ TEST_F(Finder, LeavesTheFrameWhereItWasOverDesktopOwnerAndHugeWindows) {
 }
 
 TEST_F(Finder, FollowsTheMouseByRawInput) {
-    main_.StartFinder();
-    ASSERT_TRUE(main_.finder);
-    EXPECT_TRUE(main_.finder->usesRawInput());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(finder_->usesRawInput());
     const RECT client = ClientScreenRect(target_.top);
     const int x = client.left + 50, y = client.top + 60;
     const int vw = ::GetSystemMetrics(SM_CXSCREEN), vh = ::GetSystemMetrics(SM_CYSCREEN);
@@ -323,26 +335,27 @@ TEST_F(Finder, FollowsTheMouseByRawInput) {
     move.mi.dy = static_cast<LONG>((y * 65536LL + vh / 2) / vh);
     move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     ::SendInput(1, &move, sizeof(move));
-    HWND frame = main_.finder->hwnd();
+    HWND frame = finder_->hwnd();
     EXPECT_TRUE(PumpMessagesUntil(2000, [&] { return SameRect(WindowRect(frame), client); }))
         << Show(WindowRect(frame));
 
     // The pointer window sits under the cursor, 6 x 6 pixels.
     POINT pt{};
     ::GetCursorPos(&pt);
-    HWND sub = main_.finder->sub().hwnd();
+    HWND sub = finder_->sub().hwnd();
     const RECT expected{pt.x - 3, pt.y - 3, pt.x + 3, pt.y + 3};
     EXPECT_TRUE(PumpMessagesUntil(1000, [&] { return SameRect(WindowRect(sub), expected); }))
         << Show(WindowRect(sub));
 }
 
+// A real click on the pointer window tells the owner "picked"; the owner
+// reads the rectangle from the frame, which still outlines the target.
 TEST_F(Finder, LeftClickPicksTheOutlinedRectangle) {
-    main_.StartFinder();
-    ASSERT_TRUE(main_.finder);
+    ASSERT_NO_FATAL_FAILURE(Start());
     const RECT client = ClientScreenRect(target_.top);
     PointAt(client.left + 80, client.top + 40);
-    HWND frame = main_.finder->hwnd();
-    HWND sub = main_.finder->sub().hwnd();
+    HWND frame = finder_->hwnd();
+    HWND sub = finder_->sub().hwnd();
     ASSERT_PRED2(SameRect, WindowRect(frame), client);
     POINT pt{};
     ::GetCursorPos(&pt);
@@ -352,10 +365,13 @@ TEST_F(Finder, LeftClickPicksTheOutlinedRectangle) {
     }));
 
     Click(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    ASSERT_TRUE(PumpMessagesUntil(2000, [&] { return !main_.results.empty(); }));
-    EXPECT_EQ(main_.results, std::vector<WPARAM>{FINDWINDOW_PICKED});
-    EXPECT_PRED2(SameRect, main_.captureArea, client);
-    EXPECT_FALSE(main_.finder);
+    ASSERT_TRUE(PumpMessagesUntil(2000, [&] { return !owner_.findResults.empty(); }));
+    PumpMessages(50);
+    EXPECT_EQ(owner_.findResults, std::vector<WPARAM>{FINDWINDOW_PICKED});
+    EXPECT_PRED2(SameRect, WindowRect(frame), client);
+
+    // Ending the finder takes its windows along.
+    finder_.reset();
     EXPECT_FALSE(::IsWindow(frame));
     EXPECT_FALSE(::IsWindow(sub));
 }
@@ -373,37 +389,18 @@ TEST_F(Finder, PointerWindowReportsPickAndCancelThroughTheFinder) {
         {"another key released", WM_KEYUP, 'A', {}},
         {"left button down", WM_LBUTTONDOWN, MK_LBUTTON, {}},
     };
-    const RECT original = main_.captureArea;
     for (const Case& c : cases) {
-        main_.results.clear();
-        main_.captureArea = original;
-        main_.StartFinder();
-        ASSERT_TRUE(main_.finder);
+        owner_.findResults.clear();
+        ASSERT_NO_FATAL_FAILURE(Start());
         const RECT client = ClientScreenRect(target_.top);
         PointAt(client.left + 30, client.top + 30);
-        ::PostMessageW(main_.finder->sub().hwnd(), c.msg, c.wParam, 0);
-        PumpMessagesUntil(300, [&] { return !main_.results.empty(); });
-        EXPECT_EQ(main_.results, c.expected) << c.what;
-        if (c.expected.empty()) {
-            EXPECT_TRUE(main_.finder) << c.what;
-        } else {
-            EXPECT_FALSE(main_.finder) << c.what;
-            const RECT area = c.expected[0] == FINDWINDOW_PICKED ? client : original;
-            EXPECT_PRED2(SameRect, main_.captureArea, area) << c.what;
-        }
-        main_.finder.reset();
+        ::PostMessageW(finder_->sub().hwnd(), c.msg, c.wParam, 0);
+        PumpMessagesUntil(300, [&] { return !owner_.findResults.empty(); });
+        EXPECT_EQ(owner_.findResults, c.expected) << c.what;
+        // The frame keeps the outline for the owner to read.
+        EXPECT_PRED2(SameRect, WindowRect(finder_->hwnd()), client) << c.what;
+        finder_.reset();
     }
-}
-
-TEST_F(Finder, StartingAgainTakesTheCurrentRectangle) {
-    main_.StartFinder();
-    ASSERT_TRUE(main_.finder);
-    const RECT whole = WindowRect(target_.top);
-    const RECT client = ClientScreenRect(target_.top);
-    PointAt((whole.left + whole.right) / 2, (whole.top + client.top) / 2);
-    main_.StartFinder();
-    EXPECT_FALSE(main_.finder);
-    EXPECT_PRED2(SameRect, main_.captureArea, whole);
 }
 
 TEST_F(Finder, ElementRectangleFromAutomation) {
@@ -436,7 +433,7 @@ TEST_F(Finder, ElementRectangleFromAutomation) {
         for (int i = 0; i < 4; ++i) automation.element.bounds[i] = c.bounds[i];
         automation.AddRef();  // the finder's reference
         {
-            CFindWnd finder(main_.hwnd(), &automation);
+            CFindWnd finder(owner_.hwnd(), &automation);
             const std::optional<RECT> got = finder.GetElementRect(p);
             ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.what;
             if (got) {
@@ -457,12 +454,11 @@ TEST_F(Finder, ElementInTheClientAreaIsCutToIt) {
     automation.element.bounds[2] = 150;
     automation.element.bounds[3] = 100;
     automation.AddRef();
-    main_.StartFinderWith(&automation);
-    ASSERT_TRUE(main_.finder);
+    ASSERT_NO_FATAL_FAILURE(Start(&automation));
     PointAt(client.left + 30, client.top + 30);
     const RECT expected{client.left, client.top, client.left + 100, client.top + 60};
-    EXPECT_PRED2(SameRect, WindowRect(main_.finder->hwnd()), expected) << Show(WindowRect(main_.finder->hwnd()));
-    main_.finder.reset();
+    EXPECT_PRED2(SameRect, WindowRect(finder_->hwnd()), expected) << Show(WindowRect(finder_->hwnd()));
+    finder_.reset();
     EXPECT_EQ(automation.refs, 1u);
 }
 

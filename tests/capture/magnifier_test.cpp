@@ -6,15 +6,16 @@
 
 #include <cmath>
 
-#include "MainWndFixture.h"
+#include "OwnerWindow.h"
 #include "capture/CMagnifyWnd.h"
 #include "foundation/XFileWriteStream.h"
+#include "foundation/XOwners.h"
 #include "image/XLibPng.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-using nftest::FakeMainWnd;
+using nftest::OwnerWindow;
 using nftest::PumpMessages;
 using nftest::PumpMessagesUntil;
 
@@ -63,8 +64,15 @@ private:
 
 class Magnifier : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(main_.Create(RECT{100, 100, 300, 250})); }
-    FakeMainWnd main_;
+    void SetUp() override { ASSERT_TRUE(owner_.Create(RECT{100, 100, 300, 250})); }
+    // The magnifier as the frame window sets it up, without frame or mask.
+    bool CreatePlain() {
+        magnifier_.smooth = 0;
+        magnifier_.zoom = 5;
+        return magnifier_.Create(owner_.hwnd(), L"", L"", L"");
+    }
+    OwnerWindow owner_;
+    CMagnifyWnd magnifier_;
     nftest::TempDir dir_;
 };
 
@@ -87,13 +95,13 @@ TEST(MagnifierPlacement, FirstCandidateThatFitsTheWorkArea) {
     }
 }
 
-TEST_F(Magnifier, IsAHiddenLayeredToolWindowUntilTheOwnersTimerShowsIt) {
-    ASSERT_TRUE(main_.CreateMagnifier(L"", L""));
-    CMagnifyWnd& m = main_.magnifier;
+TEST_F(Magnifier, IsAHiddenLayeredToolWindowUntilShownBesideTheCursor) {
+    ASSERT_TRUE(CreatePlain());
+    CMagnifyWnd& m = magnifier_;
     EXPECT_EQ(m.zoom, 5);
     EXPECT_EQ(m.source().width, 60);
     EXPECT_FALSE(::IsWindowVisible(m.hwnd()));
-    EXPECT_EQ(::GetWindow(m.hwnd(), GW_OWNER), main_.hwnd());
+    EXPECT_EQ(::GetWindow(m.hwnd(), GW_OWNER), owner_.hwnd());
     const LONG_PTR ex = ::GetWindowLongPtrW(m.hwnd(), GWL_EXSTYLE);
     EXPECT_TRUE((ex & WS_EX_LAYERED) && (ex & WS_EX_TOOLWINDOW));
     wchar_t text[64] = {};
@@ -106,8 +114,8 @@ TEST_F(Magnifier, IsAHiddenLayeredToolWindowUntilTheOwnersTimerShowsIt) {
     ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi));
     const POINT corner{mi.rcWork.right - 20, mi.rcWork.bottom - 20};
     ::SetCursorPos(corner.x, corner.y);
-    main_.StartMagnifier();
-    ASSERT_TRUE(PumpMessagesUntil(1000, [&] { return m.shown() != 0; }));
+    m.Show();
+    EXPECT_EQ(m.shown(), 1);
     EXPECT_TRUE(::IsWindowVisible(m.hwnd()));
     RECT r{};
     ::GetWindowRect(m.hwnd(), &r);
@@ -124,17 +132,11 @@ TEST_F(Magnifier, IsAHiddenLayeredToolWindowUntilTheOwnersTimerShowsIt) {
         return r.left == 510 && r.top == 410;
     }));
 
-    // Leaving the frame's non-client area stops the timer and fades out.
-    ::SendMessageW(main_.hwnd(), WM_NCMOUSELEAVE, 0, 0);
-    EXPECT_TRUE(PumpMessagesUntil(2000, [&] { return m.shown() == 0; }));
-    EXPECT_FALSE(::IsWindowVisible(m.hwnd()));
-    PumpMessages(100);
-    EXPECT_EQ(m.shown(), 0);
 }
 
 TEST_F(Magnifier, EnlargesTheScreenAroundTheCursorAndLeavesOffScreenPartsGrey) {
-    ASSERT_TRUE(main_.CreateMagnifier(L"", L""));
-    CMagnifyWnd& m = main_.magnifier;
+    ASSERT_TRUE(CreatePlain());
+    CMagnifyWnd& m = magnifier_;
     m.drawCursor = 0;
     ColourWindow blue(RECT{0, 0, 200, 200}, RGB(0, 0, 255));
 
@@ -184,7 +186,7 @@ TEST_F(Magnifier, FrameIsDrawnOverThePictureAndTheMaskShapesTheWindow) {
     {
         CMagnifyWnd m;
         m.drawCursor = 0;
-        ASSERT_TRUE(m.Create(main_.hwnd(), dir_.file(L"magnifier.png"), dir_.file(L"magnifier_mask.png"), L""));
+        ASSERT_TRUE(m.Create(owner_.hwnd(), dir_.file(L"magnifier.png"), dir_.file(L"magnifier_mask.png"), L""));
         m.Render(POINT{200, 200});
         const Px corner = At(m.canvas(), 2, 2);
         EXPECT_EQ(corner.a, 0);
@@ -200,7 +202,7 @@ TEST_F(Magnifier, FrameIsDrawnOverThePictureAndTheMaskShapesTheWindow) {
     {
         CMagnifyWnd m;
         m.drawCursor = 0;
-        ASSERT_TRUE(m.Create(main_.hwnd(), L"", L"", dir_.file(L"pattern.png")));
+        ASSERT_TRUE(m.Create(owner_.hwnd(), L"", L"", dir_.file(L"pattern.png")));
         m.Render(POINT{200, 200});
         for (POINT p : {POINT{3, 3}, POINT{150, 150}, POINT{299, 299}}) {
             const Px mixed = At(m.canvas(), p.x, p.y);
@@ -221,7 +223,7 @@ TEST_F(Magnifier, FrameIsDrawnOverThePictureAndTheMaskShapesTheWindow) {
     for (const Case& c : ignored) {
         CMagnifyWnd m;
         m.drawCursor = 0;
-        ASSERT_TRUE(m.Create(main_.hwnd(), L"", dir_.file(c.mask), L"")) << c.what;
+        ASSERT_TRUE(m.Create(owner_.hwnd(), L"", dir_.file(c.mask), L"")) << c.what;
         EXPECT_EQ(m.maskWidth(), c.planeWidth) << c.what;
         m.Render(POINT{200, 200});
         EXPECT_EQ(At(m.canvas(), 2, 2).a, 255) << c.what;  // the canvas keeps its own alpha
@@ -229,8 +231,8 @@ TEST_F(Magnifier, FrameIsDrawnOverThePictureAndTheMaskShapesTheWindow) {
 }
 
 TEST_F(Magnifier, FadeOutHidesAfterFiveStepsAndShowMakesItOpaqueAgain) {
-    ASSERT_TRUE(main_.CreateMagnifier(L"", L""));
-    CMagnifyWnd& m = main_.magnifier;
+    ASSERT_TRUE(CreatePlain());
+    CMagnifyWnd& m = magnifier_;
     ::SetCursorPos(500, 400);
     m.Show();
     ASSERT_TRUE(::IsWindowVisible(m.hwnd()));

@@ -1,19 +1,21 @@
 // Region selection on a frozen picture, with its zoom window, driven by
-// mouse messages and real input while the dialog runs modally.
+// mouse messages (the real cursor moved along) while the dialog runs modally.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <functional>
 
-#include "MainWndFixture.h"
+#include "OwnerWindow.h"
 #include "capture/CSelectionDlg.h"
 #include "capture/CZoomWnd.h"
+#include "foundation/XOwners.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TimerScript.h"
 
 namespace {
 
-using nftest::FakeMainWnd;
+using nftest::OwnerWindow;
 using nftest::PumpMessages;
 using nftest::TimerScript;
 
@@ -65,19 +67,20 @@ class Selection : public ::testing::Test {
 protected:
     void SetUp() override {
         FillSource(source_);
-        ASSERT_TRUE(main_.Create(RECT{700, 100, 900, 250}));
+        ASSERT_TRUE(owner_.Create(RECT{700, 100, 900, 250}));
     }
-    // Runs the dialog with the steps; each gets the dialog window.
+    // Runs the dialog with the steps, from when it is on screen; each gets
+    // the dialog window.
     INT_PTR Run(CSelectionDlg& dlg, std::vector<std::function<void(HWND)>> steps) {
         std::vector<std::function<void()>> wrapped;
         for (auto& s : steps) wrapped.push_back([&dlg, s] { s(dlg.hwnd()); });
         // A safety net: a dialog still open at the end is cancelled.
-        wrapped.push_back([&dlg] { if (dlg.hwnd()) ::PostMessageW(dlg.hwnd(), WM_RBUTTONUP, 0, 0); });
-        TimerScript script(std::move(wrapped), 40);
-        return dlg.DoModal(main_.hwnd());
+        wrapped.push_back([&dlg] { ::PostMessageW(dlg.hwnd(), WM_RBUTTONUP, 0, 0); });
+        TimerScript script(std::move(wrapped), 40, [&dlg] { return dlg.hwnd() && ::IsWindowVisible(dlg.hwnd()); });
+        return dlg.DoModal(owner_.hwnd());
     }
     XBitmap source_;
-    FakeMainWnd main_;
+    OwnerWindow owner_;
 };
 
 TEST_F(Selection, DragDownRightShowsTheBandBrightWithARedOutline) {
@@ -180,7 +183,7 @@ TEST_F(Selection, EndsByButtonsAndEscapeButNotByEnter) {
     // Without a picture there is nothing to select from.
     XBitmap empty;
     CSelectionDlg nothing(&empty, kScreen, nullptr);
-    EXPECT_EQ(nothing.DoModal(main_.hwnd()), IDCANCEL);
+    EXPECT_EQ(nothing.DoModal(owner_.hwnd()), IDCANCEL);
 
     CSelectionDlg dlg(&source_, kScreen, nullptr);
     bool stillOpen = false;
@@ -244,7 +247,7 @@ TEST_F(Selection, ZoomWindowKeepsBesideThePointer) {
 
 TEST_F(Selection, ZoomImageEnlargesThreeTimesWithACrosshair) {
     CZoomWnd zoom;
-    ASSERT_TRUE(zoom.Create(main_.hwnd(), &source_));
+    ASSERT_TRUE(zoom.Create(owner_.hwnd(), &source_));
     const XBitmap& img = zoom.image();
     ASSERT_EQ(img.width, 200);
     ASSERT_EQ(img.height, 200);
@@ -271,40 +274,6 @@ TEST_F(Selection, ZoomImageEnlargesThreeTimesWithACrosshair) {
     EXPECT_EQ(px(69, 69), src(0, 0));
     EXPECT_EQ(px(71, 71), src(0, 0));
     EXPECT_EQ(px(72, 71), src(1, 0));
-}
-
-TEST_F(Selection, SelectionCaptureCropsTheDraggedRectangleFromTheFrozenScreen) {
-    XBitmap cropped;
-    RECT selected{};
-    // Absolute input is in 65536ths of the primary screen, whatever its size.
-    const long long cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
-    ASSERT_GT(cx, 300);
-    ASSERT_GT(cy, 200);
-    auto moveTo = [cx, cy](int x, int y, DWORD flags) {
-        INPUT in = {};
-        in.type = INPUT_MOUSE;
-        in.mi.dx = static_cast<LONG>((x * 65536LL + cx - 1) / cx);  // rounded up: the system truncates
-        in.mi.dy = static_cast<LONG>((y * 65536LL + cy - 1) / cy);
-        in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
-        ::SendInput(1, &in, sizeof(in));
-    };
-    TimerScript script({
-        [&] { moveTo(300, 200, 0); },
-        [&] { moveTo(300, 200, MOUSEEVENTF_LEFTDOWN); },
-        [&] { moveTo(260, 170, 0); },
-        [&] { moveTo(250, 150, 0); },
-        [&] { moveTo(250, 150, MOUSEEVENTF_LEFTUP); },
-        [&] { if (main_.selectionDialog) ::PostMessageW(main_.selectionDialog->hwnd(), WM_RBUTTONUP, 0, 0); },
-    }, 60);
-    ASSERT_EQ(main_.SelectionCapture(cropped, selected), IDOK);
-    const RECT expected{250, 150, 300, 200};
-    EXPECT_TRUE(::EqualRect(&selected, &expected)) << selected.left << "," << selected.top << "," << selected.right
-                                                   << "," << selected.bottom;
-    ASSERT_EQ(cropped.width, 50);
-    ASSERT_EQ(cropped.height, 50);
-    for (int y = 0; y < 50; y += 7)
-        for (int x = 0; x < 50; x += 7)
-            ASSERT_EQ(cropped.GetPixel(x, y), main_.frozen->GetPixel(250 + x, 150 + y)) << x << "," << y;
 }
 
 }  // namespace

@@ -8,15 +8,16 @@
 #include <functional>
 #include <string>
 
-#include "MainWndFixture.h"
+#include "OwnerWindow.h"
 #include "capture/CUserSizeDlg.h"
 #include "capture/CaptureResource.h"
 #include "foundation/XLangTable.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TimerScript.h"
 
 namespace {
 
-using nftest::FakeMainWnd;
+using nftest::OwnerWindow;
 using nftest::TimerScript;
 
 std::span<const uint8_t> Bytes(const std::string& s) {
@@ -47,33 +48,31 @@ class UserSize : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(GetLangTable().Load(Bytes(kLang), Bytes(kLang), Bytes(kResource)));
-        ASSERT_TRUE(main_.Create(RECT{300, 200, 700, 500}));
+        ASSERT_TRUE(owner_.Create(RECT{300, 200, 700, 500}));
     }
     void TearDown() override { GetLangTable().Clear(); }
 
-    // Runs the owner's user-size dialog with the steps (each gets the dialog).
-    INT_PTR Run(std::vector<std::function<void(HWND)>> steps) {
+    // Runs the dialog, opened on 400 x 300, with the steps from when it is
+    // on screen (each gets the dialog); `dialog` keeps the width and height
+    // it took.
+    INT_PTR Run(CUserSizeDlg& dialog, std::vector<std::function<void(HWND)>> steps) {
         std::vector<std::function<void()>> wrapped;
-        for (auto& s : steps)
-            wrapped.push_back([this, s] {
-                if (main_.userSizeDialog) s(main_.userSizeDialog->hwnd());
-            });
-        wrapped.push_back([this] {  // a safety net
-            if (main_.userSizeDialog) Press(main_.userSizeDialog->hwnd(), IDCANCEL);
-        });
-        TimerScript script(std::move(wrapped), 40);
-        return main_.ShowUserSizeDialog();
+        for (auto& s : steps) wrapped.push_back([&dialog, s] { s(dialog.hwnd()); });
+        wrapped.push_back([&dialog] { Press(dialog.hwnd(), IDCANCEL); });  // a safety net
+        TimerScript script(std::move(wrapped), 40,
+                           [&dialog] { return dialog.hwnd() && ::IsWindowVisible(dialog.hwnd()); });
+        return dialog.DoModal(CUserSizeDlg::PackSize(400, 300));
     }
-    SIZE LastPreview() const { return main_.previews.empty() ? SIZE{-1, -1} : main_.previews.back(); }
+    SIZE LastPreview() const { return owner_.sizeFrames.empty() ? SIZE{-1, -1} : owner_.sizeFrames.back(); }
 
-    FakeMainWnd main_;
+    OwnerWindow owner_;
 };
 
 TEST_F(UserSize, OpensWithTheCurrentSizeTranslatedAndCentredOnTheOwner) {
-    HWND preview = nullptr;
-    const INT_PTR result = Run({
+    CUserSizeDlg dialog(owner_.hwnd());
+    const INT_PTR result = Run(dialog, {
         [&](HWND d) {
-            preview = main_.preview ? main_.preview->hwnd() : nullptr;
+            EXPECT_EQ(::GetWindow(d, GW_OWNER), owner_.hwnd());
             EXPECT_EQ(ItemText(d, IDC_USER_SIZE_WIDTH), L"400");
             EXPECT_EQ(ItemText(d, IDC_USER_SIZE_HEIGHT), L"300");
             for (int spin : {IDC_USER_SIZE_WIDTH_SPIN, IDC_USER_SIZE_HEIGHT_SPIN}) {
@@ -101,21 +100,17 @@ TEST_F(UserSize, OpensWithTheCurrentSizeTranslatedAndCentredOnTheOwner) {
         },
     });
     EXPECT_EQ(result, IDCANCEL);
-    const RECT unchanged{300, 200, 700, 500};
-    EXPECT_TRUE(::EqualRect(&main_.captureArea, &unchanged));
-    EXPECT_EQ(main_.userInputSize.cx, 0);
-    EXPECT_TRUE(preview != nullptr);
-    EXPECT_FALSE(::IsWindow(preview));  // the preview outline is gone
+    // Opening previews no other size than the one it opened with.
+    for (const SIZE& size : owner_.sizeFrames) EXPECT_TRUE(size.cx == 400 && size.cy == 300) << size.cx << "x" << size.cy;
 }
 
-TEST_F(UserSize, EveryChangeIsPreviewedAndOkAppliesTheSize) {
-    const INT_PTR result = Run({
+TEST_F(UserSize, EveryChangeIsPreviewedAndOkTakesTheSize) {
+    CUserSizeDlg dialog(owner_.hwnd());
+    const INT_PTR result = Run(dialog, {
         [&](HWND d) { ::SetDlgItemTextW(d, IDC_USER_SIZE_WIDTH, L"640"); },
         [&](HWND d) {
             EXPECT_EQ(LastPreview().cx, 640);
             EXPECT_EQ(LastPreview().cy, 300);
-            const RECT outline{300, 200, 940, 500};
-            EXPECT_TRUE(::EqualRect(&main_.previewRect, &outline));
             ::SetDlgItemTextW(d, IDC_USER_SIZE_HEIGHT, L"");
         },
         [&](HWND d) {
@@ -137,10 +132,10 @@ TEST_F(UserSize, EveryChangeIsPreviewedAndOkAppliesTheSize) {
         },
     });
     EXPECT_EQ(result, IDOK);
-    const RECT applied{300, 200, 1100, 680};
-    EXPECT_TRUE(::EqualRect(&main_.captureArea, &applied));
-    EXPECT_EQ(main_.userInputSize.cx, 800);
-    EXPECT_EQ(main_.userInputSize.cy, 480);
+    EXPECT_EQ(dialog.width, 800);
+    EXPECT_EQ(dialog.height, 480);
+    EXPECT_EQ(LastPreview().cx, 800);
+    EXPECT_EQ(LastPreview().cy, 480);
 }
 
 TEST_F(UserSize, OkWithASizeOutsideEightTo5000KeepsTheDialogOpenWithTheNearestSize) {
@@ -158,7 +153,8 @@ TEST_F(UserSize, OkWithASizeOutsideEightTo5000KeepsTheDialogOpenWithTheNearestSi
     for (const Case& c : cases) {
         bool open = false;
         std::wstring w, h;
-        const INT_PTR result = Run({
+        CUserSizeDlg dialog(owner_.hwnd());
+        const INT_PTR result = Run(dialog, {
             [&](HWND d) {
                 ::SetDlgItemTextW(d, IDC_USER_SIZE_WIDTH, c.width);
                 ::SetDlgItemTextW(d, IDC_USER_SIZE_HEIGHT, c.height);
@@ -175,8 +171,8 @@ TEST_F(UserSize, OkWithASizeOutsideEightTo5000KeepsTheDialogOpenWithTheNearestSi
         EXPECT_EQ(w, c.correctedWidth) << c.what;
         EXPECT_EQ(h, c.correctedHeight) << c.what;
         EXPECT_EQ(result, IDOK) << c.what;
-        EXPECT_EQ(main_.userInputSize.cx, _wtoi(c.correctedWidth)) << c.what;
-        EXPECT_EQ(main_.userInputSize.cy, _wtoi(c.correctedHeight)) << c.what;
+        EXPECT_EQ(dialog.width, _wtoi(c.correctedWidth)) << c.what;
+        EXPECT_EQ(dialog.height, _wtoi(c.correctedHeight)) << c.what;
     }
 }
 
