@@ -206,11 +206,16 @@ public:
     // The size of a preset or square command; false for other ids.
     static bool PresetSize(UINT command, SIZE* size);
     void ShowUserSizeDialog();
+    // An item added to a menu after its own items; the n-th has id n (from
+    // 1). The bitmap stays the caller's.
+    struct MenuItem {
+        std::wstring text;
+        bool greyed = false;
+        HBITMAP bitmap = nullptr;
+    };
     // Loads, fills and tracks one of the window's menus; the chosen id or 0.
-    UINT TrackCommandMenu(UINT command, const std::vector<std::wstring>& extraItems,
-                          const std::vector<UINT>& greyed = {});
-    UINT TrackMenuWithFrame(UINT command, const std::vector<std::wstring>& extraItems,
-                            const std::vector<RECT>& previews, const std::vector<UINT>& greyed = {});
+    UINT TrackCommandMenu(UINT command, const std::vector<MenuItem>& extraItems);
+    UINT TrackMenuWithFrame(UINT command, const std::vector<MenuItem>& extraItems, const std::vector<RECT>& previews);
     void OnMenuSelect(WPARAM wParam, LPARAM lParam);
     void PreviewSizeMenuItem(HMENU menu, UINT item);
     void OnSetSizeFrame(LPARAM size);

@@ -83,6 +83,59 @@ BOOL CALLBACK FindWindowMenuProc(HWND window, LPARAM param) {
     return TRUE;
 }
 
+// A file path or a window title as a menu item's text: each "&" doubled,
+// so that it shows as written and makes no item of it a keyboard shortcut.
+std::wstring PlainMenuText(const std::wstring& text) {
+    std::wstring out;
+    for (wchar_t c : text) {
+        out += c;
+        if (c == L'&') out += L'&';
+    }
+    return out;
+}
+
+// The small icon of the program that owns the window, as a menu item
+// bitmap: its colour bitmap painted white wherever the icon's mask is set.
+// Null when the process, its image path or its icon cannot be read.
+HBITMAP ProgramIconBitmap(HWND window) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process) return nullptr;
+    wchar_t path[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    const bool named = ::QueryFullProcessImageNameW(process, 0, path, &length) != FALSE;
+    ::CloseHandle(process);
+    HICON icon = nullptr;
+    if (!named || ::ExtractIconExW(path, 0, nullptr, &icon, 1) == 0 || !icon) return nullptr;
+    HBITMAP result = nullptr;
+    ICONINFO info{};
+    if (::GetIconInfo(icon, &info)) {
+        BITMAP colour{};
+        if (info.hbmColor && info.hbmMask && ::GetObjectW(info.hbmColor, sizeof(colour), &colour)) {
+            HDC colourDc = ::CreateCompatibleDC(nullptr), maskDc = ::CreateCompatibleDC(nullptr);
+            HGDIOBJ oldColour = ::SelectObject(colourDc, info.hbmColor);
+            HGDIOBJ oldMask = ::SelectObject(maskDc, info.hbmMask);
+            // The mask's set bits become the background colour (white), its
+            // clear bits black: OR-ing whitens exactly the masked pixels.
+            ::SetBkColor(colourDc, RGB(255, 255, 255));
+            ::SetTextColor(colourDc, RGB(0, 0, 0));
+            if (::BitBlt(colourDc, 0, 0, colour.bmWidth, colour.bmHeight, maskDc, 0, 0, SRCPAINT)) {
+                result = info.hbmColor;
+                info.hbmColor = nullptr;
+            }
+            ::SelectObject(maskDc, oldMask);
+            ::SelectObject(colourDc, oldColour);
+            ::DeleteDC(maskDc);
+            ::DeleteDC(colourDc);
+        }
+        if (info.hbmColor) ::DeleteObject(info.hbmColor);
+        if (info.hbmMask) ::DeleteObject(info.hbmMask);
+    }
+    ::DestroyIcon(icon);
+    return result;
+}
+
 bool ShellOpenFile(const std::wstring& target) {
     return reinterpret_cast<INT_PTR>(AppShellOpen(target.c_str(), nullptr, SW_SHOWNORMAL)) > 32;
 }
@@ -199,8 +252,7 @@ void CMainWnd::ShowUserSizeDialog() {
 
 // ---- Menus ----
 
-UINT CMainWnd::TrackCommandMenu(UINT command, const std::vector<std::wstring>& extraItems,
-                                const std::vector<UINT>& greyed) {
+UINT CMainWnd::TrackCommandMenu(UINT command, const std::vector<MenuItem>& extraItems) {
     const UINT resource = MenuResourceFor(command);
     if (!resource) return 0;
     HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource));
@@ -212,9 +264,14 @@ UINT CMainWnd::TrackCommandMenu(UINT command, const std::vector<std::wstring>& e
     }
     GetLangTable().TranslateMenu(popup);
     for (size_t i = 0; i < extraItems.size(); ++i) {
-        const UINT id = static_cast<UINT>(i + 1);
-        const bool grey = std::find(greyed.begin(), greyed.end(), id) != greyed.end();
-        ::AppendMenuW(popup, MF_STRING | (grey ? MF_GRAYED : 0), id, extraItems[i].c_str());
+        const MenuItem& item = extraItems[i];
+        MENUITEMINFOW info{sizeof(info)};
+        info.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE | (item.bitmap ? MIIM_BITMAP : 0);
+        info.fState = item.greyed ? MFS_GRAYED : MFS_ENABLED;
+        info.wID = static_cast<UINT>(i + 1);
+        info.dwTypeData = const_cast<wchar_t*>(item.text.c_str());
+        info.hbmpItem = item.bitmap;
+        ::InsertMenuItemW(popup, ::GetMenuItemCount(popup), TRUE, &info);
     }
     if ((resource == IDR_MENU_RECENT || resource == IDR_MENU_FIND_WINDOW) && ::GetMenuItemCount(popup) > 0) {
         wchar_t text[1025] = {};
@@ -247,12 +304,12 @@ UINT CMainWnd::TrackCommandMenu(UINT command, const std::vector<std::wstring>& e
     return chosen;
 }
 
-UINT CMainWnd::TrackMenuWithFrame(UINT command, const std::vector<std::wstring>& extraItems,
-                                  const std::vector<RECT>& previews, const std::vector<UINT>& greyed) {
+UINT CMainWnd::TrackMenuWithFrame(UINT command, const std::vector<MenuItem>& extraItems,
+                                  const std::vector<RECT>& previews) {
     previewFrame = std::make_unique<CFrameWnd>();
     previewFrame->Create(hwnd());
     previewList = previews;
-    const UINT chosen = TrackCommandMenu(command, extraItems, greyed);
+    const UINT chosen = TrackCommandMenu(command, extraItems);
     previewList.clear();
     previewFrame.reset();
     return chosen;
@@ -319,14 +376,14 @@ void CMainWnd::ShowSizeMenu() {
 void CMainWnd::ShowEtcMenu() {
     std::vector<HMONITOR> monitors;
     ::EnumDisplayMonitors(nullptr, nullptr, MonitorListProc, reinterpret_cast<LPARAM>(&monitors));
-    std::vector<std::wstring> items;
+    std::vector<MenuItem> items;
     std::vector<RECT> rects;
     for (size_t i = 0; i < monitors.size(); ++i) {
         wchar_t index[16];
         swprintf(index, 16, L"%d", static_cast<int>(i + 1));
         std::wstring text = GetLangTable().GetText(L"TEXT_MONITOR_MENU", L"TEXT");
         for (size_t at; (at = text.find(L"${index}")) != std::wstring::npos;) text.replace(at, 8, index);
-        items.push_back(text);
+        items.push_back({text});
         MONITORINFO info{sizeof(info)};
         ::GetMonitorInfoW(monitors[i], &info);
         rects.push_back(info.rcMonitor);
@@ -344,17 +401,17 @@ std::vector<CMainWnd::FindWindowItem> CMainWnd::ListFindWindowItems() {
 
 void CMainWnd::ShowFindWindowMenu() {
     const std::vector<FindWindowItem> windows = ListFindWindowItems();
-    std::vector<std::wstring> texts;
+    std::vector<MenuItem> items;
     std::vector<RECT> rects;
-    std::vector<UINT> greyed;
-    for (size_t i = 0; i < windows.size(); ++i) {
-        texts.push_back(windows[i].title);
+    for (const FindWindowItem& w : windows) {
+        items.push_back({PlainMenuText(w.title), w.greyed, ProgramIconBitmap(w.window)});
         RECT r{};
-        FrameBoundsOf(windows[i].window, &r);
+        FrameBoundsOf(w.window, &r);
         rects.push_back(r);
-        if (windows[i].greyed) greyed.push_back(static_cast<UINT>(i + 1));
     }
-    const UINT chosen = TrackMenuWithFrame(CMD_FIND_WINDOW, texts, rects, greyed);
+    const UINT chosen = TrackMenuWithFrame(CMD_FIND_WINDOW, items, rects);
+    for (const MenuItem& item : items)
+        if (item.bitmap) ::DeleteObject(item.bitmap);
     if (chosen < 1 || chosen > windows.size()) return;
     HWND target = windows[chosen - 1].window;
     if (!::IsWindow(target) || ::IsZoomed(target)) return;
@@ -371,10 +428,9 @@ void CMainWnd::ShowFindWindowMenu() {
 
 std::wstring CMainWnd::TrackRecentMenu(UINT command) {
     const std::vector<std::wstring> files = LoadRecentFiles();
-    std::vector<UINT> greyed;
-    for (size_t i = 0; i < files.size(); ++i)
-        if (!IsFileExistByFind(files[i])) greyed.push_back(static_cast<UINT>(i + 1));
-    const UINT chosen = TrackCommandMenu(command, files, greyed);
+    std::vector<MenuItem> items;
+    for (const std::wstring& file : files) items.push_back({PlainMenuText(file), !IsFileExistByFind(file)});
+    const UINT chosen = TrackCommandMenu(command, items);
     return chosen >= 1 && chosen <= files.size() ? files[chosen - 1] : std::wstring();
 }
 

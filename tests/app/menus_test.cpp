@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -306,8 +307,7 @@ TEST_F(MenuTest, TheSizeMenuChecksThePresetPreviewsTheHoveredSizeAndAppliesTheCh
         {CMD_SIZE_800X600, 800 | 600 << 16, at800},
         {CMD_SIZE_USER, 333 | 222 << 16, {a.left, a.top, a.left + 333, a.top + 222}},
         {CMD_FIND_TARGET, 0, kHidden},  // no size in the text
-        {CMD_SIZE_1024X768, 1024 | 768 << 16, {work.right - (w.right - a.right) - 1024, a.top,
-                                               work.right - (w.right - a.right), a.top + 768}},
+        {CMD_SIZE_1024X768, 1024 | 768 << 16, {pushedRight - 1024, a.top, pushedRight, a.top + 768}},
         {CMD_SIZE_USER_INPUT, 0, kHidden},
     };
     std::vector<Item> items;
@@ -437,6 +437,7 @@ XWindowOwner ListedWindow(const wchar_t* cls, const wchar_t* title, DWORD ex, co
 TEST_F(MenuTest, TheFindWindowMenuListsTitledNormalWindowsOutlinesThemAndFitsTheChoice) {
     const wchar_t* longTitle = L"A title that goes on well beyond the fifty characters of a menu item";
     XWindowOwner normal = ListedWindow(L"NfMenuListed", L"Normal one", 0, {1300, 100, 1600, 300}, SW_SHOWNOACTIVATE);
+    XWindowOwner ampersand = ListedWindow(L"NfMenuListed", L"Q&A", 0, {1300, 820, 1600, 1000}, SW_SHOWNOACTIVATE);
     XWindowOwner tool =
         ListedWindow(L"NfMenuListed", L"Tool one", WS_EX_TOOLWINDOW, {1300, 350, 1600, 550}, SW_SHOWNOACTIVATE);
     XWindowOwner untitled = ListedWindow(L"NfMenuListed", L"", 0, {1300, 600, 1600, 800}, SW_SHOWNOACTIVATE);
@@ -444,6 +445,8 @@ TEST_F(MenuTest, TheFindWindowMenuListsTitledNormalWindowsOutlinesThemAndFitsThe
         ListedWindow(L"NimbrafocusClassX", L"Lookalike", 0, {1610, 100, 1900, 300}, SW_SHOWNOACTIVATE);
     XWindowOwner cut = ListedWindow(L"NfMenuListed", longTitle, 0, {1610, 350, 1900, 550}, SW_SHOWNOACTIVATE);
     XWindowOwner maxed = ListedWindow(L"NfMenuListed", L"Maximised one", 0, {1610, 600, 1900, 800}, SW_SHOWMAXIMIZED);
+    XWindowOwner minimised =
+        ListedWindow(L"NfMenuListed", L"Minimised one", 0, {1610, 820, 1900, 1000}, SW_SHOWMINNOACTIVE);
     nftest::PumpMessages(100);
     GetSetting().bCaptureWhenFind = 1;
 
@@ -462,14 +465,30 @@ TEST_F(MenuTest, TheFindWindowMenuListsTitledNormalWindowsOutlinesThemAndFitsThe
         ++hovered;
         return false;
     };
-    UINT normalId = 0;
+    UINT normalId = 0, minimisedId = 0;
+    HBITMAP icon = nullptr;
+    std::vector<uint32_t> iconPixels;
+    BITMAP iconSize{};
     MenuDriver menu;
     ASSERT_TRUE(menu.Run(main_.hwnd(), CMD_FIND_WINDOW,
                          {hoverAll, Then([&](const OpenMenu& m) {
-                              for (const Item& i : ReadItems(m.menu))
+                              for (const Item& i : ReadItems(m.menu)) {
                                   if (i.text == L"Normal one") normalId = i.id;
+                                  if (i.text == L"Minimised one") minimisedId = i.id;
+                              }
+                              MENUITEMINFOW info{sizeof(info)};
+                              info.fMask = MIIM_BITMAP;
+                              if (!normalId || !::GetMenuItemInfoW(m.menu, normalId, FALSE, &info)) return;
+                              icon = info.hbmpItem;
+                              if (!icon || !::GetObjectW(icon, sizeof(iconSize), &iconSize)) return;
+                              iconPixels.resize(size_t(iconSize.bmWidth) * iconSize.bmHeight);
+                              BITMAPINFO bi{};
+                              bi.bmiHeader = {sizeof(bi.bmiHeader), iconSize.bmWidth, -iconSize.bmHeight, 1, 32};
+                              HDC screen = ::GetDC(nullptr);
+                              ::GetDIBits(screen, icon, 0, iconSize.bmHeight, iconPixels.data(), &bi, DIB_RGB_COLORS);
+                              ::ReleaseDC(nullptr, screen);
                           }),
-                          [&](const OpenMenu& m) { return normalId ? Choose(normalId)(m) : true; }}));
+                          [&](const OpenMenu& m) { return minimisedId ? Choose(minimisedId)(m) : true; }}));
     ASSERT_GE(listed.size(), 1u);
     EXPECT_EQ(listed[0].item, (Item{65535, L"Windows", true, false}));  // the heading
     EXPECT_TRUE(SameRect(listed[0].preview, kHidden));
@@ -489,6 +508,8 @@ TEST_F(MenuTest, TheFindWindowMenuListsTitledNormalWindowsOutlinesThemAndFitsThe
     ASSERT_NE(byText(L"Normal one"), nullptr);
     EXPECT_FALSE(byText(L"Normal one")->item.greyed);
     EXPECT_EQ(byPreview(normal.get()), byText(L"Normal one"));
+    ASSERT_NE(byText(L"Q&&A"), nullptr);  // shown as written
+    EXPECT_EQ(byPreview(ampersand.get()), byText(L"Q&&A"));
     ASSERT_NE(byText(L"Lookalike"), nullptr);  // the whole class name decides
     EXPECT_EQ(byPreview(lookalike.get()), byText(L"Lookalike"));
     ASSERT_NE(byText(std::wstring(longTitle, 50)), nullptr);  // cut at 50 characters
@@ -504,12 +525,23 @@ TEST_F(MenuTest, TheFindWindowMenuListsTitledNormalWindowsOutlinesThemAndFitsThe
     EXPECT_EQ(byPreview(main_.hwnd()), nullptr);
     EXPECT_EQ(byText(L"Nimbrafocus"), nullptr);
 
-    // The chosen window: the capture area covers it and, with the setting,
-    // a capture of it is saved.
-    ASSERT_NE(normalId, 0u);
-    RECT target{};
-    ::GetWindowRect(normal.get(), &target);
-    EXPECT_TRUE(SameRect(Area(), target)) << Str(Area()) << " want " << Str(target);
+    // The item shows the small icon of the window's program (this test's
+    // own icon, round corners): white where the icon is transparent. The
+    // bitmap is deleted once the menu has closed.
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(iconSize.bmWidth, ::GetSystemMetrics(SM_CXSMICON));
+    ASSERT_EQ(iconSize.bmHeight, ::GetSystemMetrics(SM_CYSMICON));
+    const int mid = iconSize.bmWidth * (iconSize.bmHeight / 2) + iconSize.bmWidth / 2;
+    EXPECT_EQ(iconPixels.at(0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(iconPixels.back() & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_NE(iconPixels.at(mid) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(::GetObjectW(icon, sizeof(iconSize), &iconSize), 0);
+
+    // The chosen window, minimised: it is restored, the capture area covers
+    // it and, with the setting, a capture of it is saved.
+    ASSERT_NE(minimisedId, 0u);
+    EXPECT_FALSE(::IsIconic(minimised.get()));
+    EXPECT_TRUE(SameRect(Area(), RECT{1610, 820, 1900, 1000})) << Str(Area());
     ASSERT_TRUE(nftest::PumpMessagesUntil(5000, [&] { return !CaptureFiles(dir_.path()).empty(); }));
     EXPECT_TRUE(messages_.empty());
 }
@@ -529,7 +561,9 @@ TEST_F(MenuTest, TheRecentMenusGreyMissingFilesAndOpenTheChosenOne) {
     ASSERT_TRUE(menu.Run(main_.hwnd(), CMD_OPEN_RECENT, {read, Cancel()}));
     EXPECT_EQ(items, std::vector<Item>{heading});  // no recent file yet: the heading alone
 
-    const std::wstring kept = dir_.file(L"kept.png"), gone = dir_.file(L"gone.png");
+    // An "&" in a name shows as written (doubled in the item's text).
+    const std::wstring kept = dir_.file(L"kept & sound.png"), gone = dir_.file(L"gone.png");
+    const std::wstring keptText = dir_.file(L"kept && sound.png");
     ASSERT_TRUE(nftest::WriteFileBytes(kept, std::string("x")));
     AddRecentFile(gone);
     AddRecentFile(kept);
@@ -548,7 +582,7 @@ TEST_F(MenuTest, TheRecentMenusGreyMissingFilesAndOpenTheChosenOne) {
         main_.SetStatusText(L"-", 0);
         items.clear();
         ASSERT_TRUE(menu.Run(main_.hwnd(), c.command, {read, Choose(1)}));
-        EXPECT_EQ(items, (std::vector<Item>{heading, {1, kept, false, false}, {2, gone, true, false}}));
+        EXPECT_EQ(items, (std::vector<Item>{heading, {1, keptText, false, false}, {2, gone, true, false}}));
         EXPECT_EQ(Status(), c.refused ? L"The image editor cannot be started." : L"-");
         EXPECT_EQ(main_.statusPriority, c.refused ? 2 : 0);
     }
