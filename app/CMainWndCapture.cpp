@@ -139,6 +139,7 @@ CaptureResult CMainWnd::Capture(const RECT& rect, int drawCursor, int toClipboar
         result.flags &= ~2;
         if (image.hdr) image.hdr->Destroy();
     }
+    if (image.sdr) XTrace(L"capture done %dx%d", static_cast<int>(image.sdr->width), static_cast<int>(image.sdr->height));
 
     if (drawCursor == 1 && image.sdr && !image.sdr->IsEmpty()) {
         POINT pt{};

@@ -15,6 +15,7 @@
 #include "app/resource.h"
 #include "foundation/XLangTable.h"
 #include "foundation/XMessageBox.h"
+#include "foundation/XTrace.h"
 
 namespace {
 
@@ -323,6 +324,7 @@ LRESULT CTrayWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CTrayWnd::OnHotkey(int id, LPARAM lParam) {
+    XTrace(L"@@bhotkey %d arrived", id);  // the first mark of a capture's timing
     if (hwndDialog) {
         FocusDialog();
         // A hotkey passed on once is dropped here, so that instances that

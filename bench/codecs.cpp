@@ -26,27 +26,21 @@
 #include "image/XBitmapCodec.h"
 #include "image/XCodecConfig.h"
 #include "image/XSaveSettings.h"
+#include "bench/BenchPictures.h"
 #include "bench/BenchUtil.h"
 
 namespace {
 
 using bench::Now;
 using bench::BestOf;
+using bench::BarePngSave;
+using bench::BarePngWrite;
+using bench::MakeScreenshot;
 
 int64_t FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
     return (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-bool WriteWhole(const std::wstring& path, const void* data, size_t size) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
-    CloseHandle(h);
-    return ok;
 }
 
 std::vector<uint8_t> ReadWhole(const std::wstring& path) {
@@ -61,53 +55,6 @@ std::vector<uint8_t> ReadWhole(const std::wstring& path) {
     CloseHandle(h);
     bytes.resize(got);
     return bytes;
-}
-
-// ---- the test picture ----
-
-void MakeScreenshot(XBitmap& b) {
-    b.Create(1920, 1080, 32);
-    b.Fill(0xFFF3F3F3);
-    RECT titleBar = {0, 0, 1920, 32};
-    b.FillRect(titleBar, 0xFF7A4A1E);
-    RECT sidebar = {0, 32, 260, 1080};
-    b.FillRect(sidebar, 0xFFE6E1DC);
-    RECT panel = {1000, 400, 1880, 1040};
-    b.FillRect(panel, 0xFFFFFFFF);
-
-    HDC dc = b.GetDC();
-    HFONT font = CreateFontW(-15, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, L"Arial");
-    HGDIOBJ old = SelectObject(dc, font);
-    SetBkMode(dc, TRANSPARENT);
-    const wchar_t* words[] = {L"capture", L"window ", L"settings", L"folder ", L"format ", L"quality", L"screen ",
-                              L"region ", L"preview", L"history"};
-    std::mt19937 rng(5);
-    for (int line = 0; line < 55; ++line) {
-        std::wstring text;
-        for (int w = 0; w < 14; ++w) text += std::wstring(words[rng() % 10]) + L" ";
-        SetTextColor(dc, line % 9 == 0 ? RGB(0, 90, 180) : RGB(20, 20, 20));
-        TextOutW(dc, 280, 48 + line * 18, text.c_str(), static_cast<int>(text.size()));
-        if (line < 40) TextOutW(dc, 12, 48 + line * 24, words[line % 10], 7);
-    }
-    SelectObject(dc, old);
-    DeleteObject(font);
-    b.ReleaseDC();
-
-    // A photo: smooth light and colour with sensor noise.
-    std::normal_distribution<float> noise(0.0f, 4.0f);
-    for (int y = 0; y < 560; ++y) {
-        uint8_t* p = b.Row(460 + y) + 1040 * 4;
-        for (int x = 0; x < 800; ++x, p += 4) {
-            const float s = 0.5f + 0.5f * std::sin(x * 0.013f) * std::cos(y * 0.021f);
-            const float t = 0.5f + 0.5f * std::sin((x + y) * 0.007f);
-            auto clamp = [](float v) { return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, v))); };
-            p[0] = clamp(60 + 120 * t + noise(rng));
-            p[1] = clamp(80 + 140 * s + noise(rng));
-            p[2] = clamp(40 + 180 * s * t + noise(rng));
-        }
-    }
-    for (int y = 0; y < b.height; ++y)
-        for (int x = 0; x < b.width; ++x) b.Row(y)[x * 4 + 3] = 0xFF;  // GDI text leaves alpha 0
 }
 
 // ---- bare libjpeg-turbo ----
@@ -177,50 +124,6 @@ bool BareJpegLoad(const std::wstring& path, std::vector<uint8_t>& pixels) {
 }
 
 // ---- bare libpng ----
-
-struct PngOut {
-    std::vector<uint8_t> bytes;
-};
-void PngWrite(png_structp png, png_bytep data, png_size_t size) {
-    auto* out = static_cast<PngOut*>(png_get_io_ptr(png));
-    out->bytes.insert(out->bytes.end(), data, data + size);
-}
-void PngFlush(png_structp) {}
-
-// RGB from the BGRX rows (filler stripped by libpng), or palette indices.
-bool BarePngWrite(const std::wstring& path, int width, int height, uint8_t* const* rows, bool bgrx,
-                  const png_color* palette = nullptr, int entries = 0, const png_byte* alpha = nullptr,
-                  int alphaCount = 0) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    PngOut out;
-    out.bytes.reserve(4 << 20);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_compression_level(png, 9);
-    png_set_write_fn(png, &out, PngWrite, PngFlush);
-    png_set_IHDR(png, info, width, height, 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (palette) png_set_PLTE(png, info, palette, entries);
-    if (alphaCount > 0) png_set_tRNS(png, info, alpha, alphaCount, nullptr);
-    png_write_info(png, info);
-    if (bgrx) {
-        png_set_bgr(png);
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
-    }
-    for (int y = 0; y < height; ++y) png_write_row(png, rows[y]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return WriteWhole(path, out.bytes.data(), out.bytes.size());
-}
-
-bool BarePngSave(const XBitmap& b, const std::wstring& path) {
-    std::vector<uint8_t*> rows(b.height);
-    for (int y = 0; y < b.height; ++y) rows[y] = b.Row(y);
-    return BarePngWrite(path, b.width, b.height, rows.data(), true);
-}
 
 bool BarePalettePngSave(const XBitmap& b, const std::wstring& path) {
     // libimagequant wants RGBA: a swapped copy, as any caller of it needs.

@@ -238,8 +238,10 @@ bool XBitmap::SaveToFile(const wchar_t* path, int type, std::wstring* message) {
         result = {XIMG_E_SYSTEM, stream.GetLastError()};
     }
     if (ok) {
+        XTrace(L"encode done: %ls", target.c_str());
         DWORD systemError = 0;
         if (ReplaceTarget(temporary, paths.target.c_str(), systemError)) {
+            XTrace(L"file in place: %ls", target.c_str());
             error = result;
             return true;
         }

@@ -32,13 +32,14 @@ wine_prefix_prepare() {
 }
 
 # Starts Xvfb on a free display when none is set; sets NF_XVFB_PID.
+# An optional argument gives the screen (default 1920x1080x24).
 xvfb_start() {
   NF_XVFB_PID=
   [ -n "${DISPLAY:-}" ] && return 0
-  local n
+  local n screen=${1:-1920x1080x24}
   for n in $(seq 90 140); do
     [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 8>&- 9>&- &
+    Xvfb ":$n" -screen 0 "$screen" -nolisten tcp </dev/null >/dev/null 2>&1 8>&- 9>&- &
     NF_XVFB_PID=$!
     sleep 0.5
     if kill -0 "$NF_XVFB_PID" 2>/dev/null; then export DISPLAY=":$n"; return 0; fi
