@@ -156,7 +156,9 @@ public:
 
     // ---- Capture flow (CMainWndCapture.cpp) ----
     CaptureError InitCapture();
-    CaptureResult Capture(const RECT& rect, int drawCursor, int toClipboard, int quiet);
+    // One capture of the screen rectangle (virtual: tests record what each
+    // mode asks for).
+    virtual CaptureResult Capture(const RECT& rect, int drawCursor, int toClipboard, int quiet);
     // Saves the HDR copy and the 8-bit picture; the 8-bit file's path.
     std::wstring OnCaptured(const CaptureResult& result);
     // Names, encodes and keeps the file of one format (0 automatic); the
@@ -192,6 +194,9 @@ public:
     bool ApplyFoundWindow();
     void OnFindWindowClicked(WPARAM result);
     void PrintCapture();
+    // Tests: runs in place of the print dialog with the captured picture and
+    // the saved path; returns the dialog's result.
+    std::function<INT_PTR(const XBitmap& image, const std::wstring& path)> printDialogForTest;
     int32_t countdown = 0;
     int32_t selectionWasVisible = 0;
     DWORD hideWaitMs = 1000;      // the pause after hiding for a full-screen capture

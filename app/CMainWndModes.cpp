@@ -238,5 +238,6 @@ bool CMainWnd::ApplyFoundWindow() {
 void CMainWnd::PrintCapture() {
     const std::wstring path = AreaCapture(CMD_PRINT);
     if (path.empty() || !capturedImage->sdr) return;
-    RunPrintDialog(hwnd(), *capturedImage->sdr, path);
+    if (printDialogForTest) printDialogForTest(*capturedImage->sdr, path);
+    else RunPrintDialog(hwnd(), *capturedImage->sdr, path);
 }
