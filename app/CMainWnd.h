@@ -199,6 +199,7 @@ public:
     std::function<INT_PTR(const XBitmap& image, const std::wstring& path)> printDialogForTest;
     int32_t countdown = 0;
     int32_t selectionWasVisible = 0;
+    int32_t selectionRunning = 0;  // from CMD_SEL_CAP until its dialog is closed
     DWORD hideWaitMs = 1000;      // the pause after hiding for a full-screen capture
     std::unique_ptr<CFindWnd> finder;
 

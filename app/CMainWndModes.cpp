@@ -155,6 +155,11 @@ void CMainWnd::UpdateContCapTimeText() {
 // ---- Selection ----
 
 void CMainWnd::StartSelectionCapture() {
+    // One selection at a time: a second command while one is pending or its
+    // dialog is open would find the window already hidden, and it would then
+    // never be shown again.
+    if (selectionRunning) return;
+    selectionRunning = 1;
     selectionWasVisible = ::IsWindowVisible(hwnd()) ? 1 : 0;
     ::ShowWindow(hwnd(), SW_HIDE);
     ::SetTimer(hwnd(), kTimerSelection, 350, nullptr);
@@ -162,6 +167,10 @@ void CMainWnd::StartSelectionCapture() {
 
 void CMainWnd::SelectionCapture() {
     ::KillTimer(hwnd(), kTimerSelection);
+    struct Done {
+        int32_t& running;
+        ~Done() { running = 0; }
+    } done{selectionRunning};
     RECT all{};
     if (!::EnumDisplayMonitors(nullptr, nullptr, MonitorUnion, reinterpret_cast<LPARAM>(&all)) || ::IsRectEmpty(&all))
         all = MonitorRectOf(hwnd());

@@ -367,11 +367,11 @@ void CALLBACK ChooseFirstMonitor(HWND, UINT, UINT_PTR, DWORD) {
     ::PostMessageW(popup, WM_KEYDOWN, onIt ? VK_RETURN : VK_DOWN, 0);
 }
 
-// The selection dialog, driven from a timer of this thread once it is up:
-// a drag from (10, 10) to (50, 40) in its coordinates.
+// The selection dialog, driven from a timer of this thread once it is up.
 struct {
     bool driven;
     RECT dialog;
+    void (*act)(HWND dialog);
 } g_selection;
 void CALLBACK DriveSelection(HWND, UINT, UINT_PTR, DWORD) {
     if (g_selection.driven) return;
@@ -389,9 +389,21 @@ void CALLBACK DriveSelection(HWND, UINT, UINT_PTR, DWORD) {
     if (!dialog) return;
     g_selection.driven = true;
     ::GetWindowRect(dialog, &g_selection.dialog);
+    g_selection.act(dialog);
+}
+// A drag from (10, 10) to (50, 40) in the dialog's coordinates.
+void DragInDialog(HWND dialog) {
     ::SendMessageW(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
     ::SendMessageW(dialog, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(50, 40));
     ::SendMessageW(dialog, WM_LBUTTONUP, 0, MAKELPARAM(50, 40));
+}
+// Timer 11 of the frame with the dialog driven by `act`.
+void RunSelection(CMainWnd& main, void (*act)(HWND)) {
+    g_selection = {};
+    g_selection.act = act;
+    const UINT_PTR driver = ::SetTimer(nullptr, 0, 30, DriveSelection);
+    main.OnTimer(CMainWnd::kTimerSelection);
+    ::KillTimer(nullptr, driver);
 }
 
 TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
@@ -454,10 +466,7 @@ TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
         ::SendMessageW(w, WM_COMMAND, CMD_SEL_CAP, 0);
         EXPECT_FALSE(::IsWindowVisible(w));
         EXPECT_TRUE(main_.calls.empty());
-        g_selection = {};
-        const UINT_PTR driver = ::SetTimer(nullptr, 0, 30, DriveSelection);
-        main_.OnTimer(CMainWnd::kTimerSelection);
-        ::KillTimer(nullptr, driver);
+        RunSelection(main_, DragInDialog);
         EXPECT_TRUE(g_selection.driven);
         EXPECT_FALSE(::KillTimer(w, CMainWnd::kTimerSelection));
     };
@@ -568,6 +577,33 @@ TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
     }
     ::SetEnvironmentVariableW(L"NF_EDITOR_STUB_OUT", nullptr);
     main_.printDialogForTest = nullptr;
+}
+
+TEST_F(CaptureTest, ASelectionCommandWhileOneIsPendingOrOpenIsIgnored) {
+    const HWND w = main_.hwnd();
+    ASSERT_TRUE(::IsWindowVisible(w));
+    ::SendMessageW(w, WM_COMMAND, CMD_SEL_CAP, 0);
+    ::SendMessageW(w, WM_COMMAND, CMD_SEL_CAP, 0);  // pressed twice: still one selection
+    // Another press while the dialog is open starts no second one; the
+    // right button then cancels.
+    static HWND frame;
+    frame = w;
+    RunSelection(main_, [](HWND dialog) {
+        ::SendMessageW(frame, WM_COMMAND, CMD_SEL_CAP, 0);
+        EXPECT_FALSE(::KillTimer(frame, CMainWnd::kTimerSelection));
+        ::SendMessageW(dialog, WM_RBUTTONUP, 0, 0);
+    });
+    EXPECT_TRUE(g_selection.driven);
+    EXPECT_EQ(main_.calls.size(), 1u);
+    EXPECT_TRUE(::IsWindowVisible(w));  // back, as it was before
+    EXPECT_TRUE(Files().empty());
+
+    // Over: the next command starts a selection again.
+    ::SendMessageW(w, WM_COMMAND, CMD_SEL_CAP, 0);
+    EXPECT_FALSE(::IsWindowVisible(w));
+    RunSelection(main_, [](HWND dialog) { ::SendMessageW(dialog, WM_RBUTTONUP, 0, 0); });
+    EXPECT_EQ(main_.calls.size(), 2u);
+    EXPECT_TRUE(::IsWindowVisible(w));
 }
 
 TEST_F(CaptureTest, PrintingAfterAFailedSaveStillOpensTheDialogWithItsPath) {
