@@ -42,6 +42,9 @@ std::wstring WindowTexts(HWND window);
 // `ms` passed.
 HWND WaitForWindow(DWORD ms, const std::function<HWND()>& find);
 
+// The first visible dialog box (class "#32770") of this thread, or null.
+HWND VisibleThreadDialog();
+
 // Watches from a timer of this thread for a dialog box (class "#32770") of
 // any process with the caption; records its texts and presses its default
 // button. Used around calls that show a modal box.

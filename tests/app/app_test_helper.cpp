@@ -97,6 +97,21 @@ HWND WaitForWindow(DWORD ms, const std::function<HWND()>& find) {
     }
 }
 
+HWND VisibleThreadDialog() {
+    HWND found = nullptr;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND w, LPARAM p) -> BOOL {
+            wchar_t cls[32] = {};
+            ::GetClassNameW(w, cls, 32);
+            if (!::IsWindowVisible(w) || wcscmp(cls, L"#32770") != 0) return TRUE;
+            *reinterpret_cast<HWND*>(p) = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 BoxCatcher::BoxCatcher(std::wstring caption, bool thisProcessOnly) {
     g_catch = new Catch{std::move(caption), thisProcessOnly, {}};
     timer_ = ::SetTimer(nullptr, 0, 20, CatchTick);

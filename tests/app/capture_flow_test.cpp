@@ -375,17 +375,7 @@ struct {
 } g_selection;
 void CALLBACK DriveSelection(HWND, UINT, UINT_PTR, DWORD) {
     if (g_selection.driven) return;
-    HWND dialog = nullptr;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND w, LPARAM p) -> BOOL {
-            wchar_t cls[16] = {};
-            ::GetClassNameW(w, cls, 16);
-            if (!::IsWindowVisible(w) || std::wcscmp(cls, L"#32770") != 0) return TRUE;
-            *reinterpret_cast<HWND*>(p) = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&dialog));
+    HWND dialog = apptest::VisibleThreadDialog();
     if (!dialog) return;
     g_selection.driven = true;
     ::GetWindowRect(dialog, &g_selection.dialog);

@@ -94,25 +94,6 @@ RECT WindowRect(HWND w) {
     return r;
 }
 
-// The dialog box of this thread on screen (the selection or the user-size
-// dialog), or null.
-HWND ThreadDialog() {
-    HWND found = nullptr;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND w, LPARAM p) -> BOOL {
-            wchar_t cls[32] = {};
-            ::GetClassNameW(w, cls, 32);
-            if (::IsWindowVisible(w) && wcscmp(cls, L"#32770") == 0) {
-                *reinterpret_cast<HWND*>(p) = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 class PickerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -175,7 +156,7 @@ protected:
         static std::function<void()> tick;
         size_t next = 0;
         tick = [&] {
-            HWND dialog = ThreadDialog();
+            HWND dialog = apptest::VisibleThreadDialog();
             if (!dialog) return;
             if (next < steps.size()) steps[next++]();
             else ::PostMessageW(dialog, WM_RBUTTONUP, 0, 0);
@@ -255,7 +236,7 @@ TEST_F(PickerTest, TheUserSizeDialogOutlinesEveryChangeAndOkAppliesAndStoresTheS
     std::vector<RECT> outlines;  // the preview outline before each step
     auto step = [&](std::function<void(HWND)> act) {
         return [this, &outlines, act] {
-            HWND dialog = ThreadDialog();
+            HWND dialog = apptest::VisibleThreadDialog();
             nftest::PumpMessages(20);  // the posted previews
             outlines.push_back(main_.previewFrame ? WindowRect(main_.previewFrame->hwnd()) : RECT{-1, -1, -1, -1});
             act(dialog);
@@ -263,7 +244,7 @@ TEST_F(PickerTest, TheUserSizeDialogOutlinesEveryChangeAndOkAppliesAndStoresTheS
     };
     auto press = [](int id) { return [id](HWND d) { ::PostMessageW(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }; };
     auto type = [](int id, const wchar_t* text) { return [id, text](HWND d) { ::SetDlgItemTextW(d, id, text); }; };
-    auto onScreen = [] { return ThreadDialog() != nullptr; };
+    auto onScreen = [] { return apptest::VisibleThreadDialog() != nullptr; };
 
     // Cancel leaves everything as it was.
     {
