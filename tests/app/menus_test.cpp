@@ -283,6 +283,23 @@ TEST_F(MenuTest, EachMenuOpensBelowItsButtonAndACancelChangesNothing) {
     EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(MenuTest, TheMiniSkinOpensOnlyTheMenusItHasAButtonFor) {
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_TOGGLE_SKIN_MODE, 0);
+    nftest::PumpMessages(200);  // the posted reload
+    ASSERT_EQ(GetSetting().bMiniMode, 1);
+    ASSERT_NE(main_.skin().Ids().FindControl(CMD_SET_SIZE), nullptr);
+    MenuDriver menu;
+    EXPECT_TRUE(menu.Run(main_.hwnd(), CMD_SET_SIZE, {Cancel()}));
+    for (UINT command : {CMD_ETC, CMD_FIND_WINDOW, CMD_OPEN_RECENT}) {
+        ASSERT_EQ(main_.skin().Ids().FindControl(command), nullptr);
+        commands_.clear();
+        EXPECT_FALSE(menu.Run(main_.hwnd(), command, {Cancel()})) << command;
+        EXPECT_EQ(commands_.size(), 1u) << command;  // the command alone
+        EXPECT_EQ(main_.trackedMenu, 0u);
+        EXPECT_FALSE(main_.previewFrame);
+    }
+}
+
 TEST_F(MenuTest, TheSizeMenuChecksThePresetPreviewsTheHoveredSizeAndAppliesTheChoice) {
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_SIZE_640X480, 0);
     GetSetting().userInpuSize = {333, 222};
