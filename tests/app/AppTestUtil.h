@@ -42,8 +42,14 @@ std::wstring WindowTexts(HWND window);
 // `ms` passed.
 HWND WaitForWindow(DWORD ms, const std::function<HWND()>& find);
 
-// The first visible dialog box (class "#32770") of this thread, or null.
-HWND VisibleThreadDialog();
+// The first visible window of this thread with the class, or null; a
+// dialog box is "#32770", an open popup menu "#32768".
+HWND VisibleThreadWindow(const wchar_t* className);
+// The first visible dialog box of this thread, or null.
+inline HWND VisibleThreadDialog() { return VisibleThreadWindow(L"#32770"); }
+
+// The names of the capture files ("Cap *") in the folder.
+std::vector<std::wstring> CaptureFiles(const std::wstring& folder);
 
 // Watches from a timer of this thread for a dialog box (class "#32770") of
 // any process with the caption; records its texts and presses its default

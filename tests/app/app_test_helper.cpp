@@ -97,19 +97,34 @@ HWND WaitForWindow(DWORD ms, const std::function<HWND()>& find) {
     }
 }
 
-HWND VisibleThreadDialog() {
-    HWND found = nullptr;
+HWND VisibleThreadWindow(const wchar_t* className) {
+    struct Search {
+        const wchar_t* className;
+        HWND found;
+    } search{className, nullptr};
     ::EnumThreadWindows(
         ::GetCurrentThreadId(),
         [](HWND w, LPARAM p) -> BOOL {
-            wchar_t cls[32] = {};
-            ::GetClassNameW(w, cls, 32);
-            if (!::IsWindowVisible(w) || wcscmp(cls, L"#32770") != 0) return TRUE;
-            *reinterpret_cast<HWND*>(p) = w;
+            auto* s = reinterpret_cast<Search*>(p);
+            wchar_t cls[64] = {};
+            ::GetClassNameW(w, cls, 64);
+            if (!::IsWindowVisible(w) || wcscmp(cls, s->className) != 0) return TRUE;
+            s->found = w;
             return FALSE;
         },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<std::wstring> CaptureFiles(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((folder + L"\\Cap *").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(data.cFileName);
+    while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return names;
 }
 
 BoxCatcher::BoxCatcher(std::wstring caption, bool thisProcessOnly) {

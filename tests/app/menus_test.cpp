@@ -67,7 +67,7 @@ public:
 private:
     static void CALLBACK Tick(HWND window, UINT, UINT_PTR, DWORD) {
         auto* self = reinterpret_cast<MenuDriver*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        OpenMenu open{FindOpenMenu(), nullptr, self->owner_};
+        OpenMenu open{apptest::VisibleThreadWindow(L"#32768"), nullptr, self->owner_};
         if (!open.window) return;
         open.menu = reinterpret_cast<HMENU>(::SendMessageW(open.window, MN_GETHMENU, 0, 0));
         if (!self->opened_) ::GetWindowRect(open.window, &self->openedAt);
@@ -77,11 +77,6 @@ private:
         } else if (++self->ticks_ > 250) {
             ::SendMessageW(self->owner_, WM_CANCELMODE, 0, 0);
         }
-    }
-    static HWND FindOpenMenu() {
-        for (HWND w = ::FindWindowW(L"#32768", nullptr); w; w = ::FindWindowExW(nullptr, w, L"#32768", nullptr))
-            if (::GetWindowThreadProcessId(w, nullptr) == ::GetCurrentThreadId() && ::IsWindowVisible(w)) return w;
-        return nullptr;
     }
 
     HWND owner_ = nullptr;
@@ -148,17 +143,6 @@ std::vector<Item> ReadItems(HMENU menu) {
 void PrintTo(const Item& i, std::ostream* os) {
     *os << i.id << " \"" << testing::PrintToString(i.text) << "\"" << (i.greyed ? " greyed" : "")
         << (i.checked ? " checked" : "");
-}
-
-std::vector<std::wstring> CaptureFiles(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileW((folder + L"\\Cap *").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(data.cFileName);
-    while (::FindNextFileW(find, &data));
-    ::FindClose(find);
-    return names;
 }
 
 bool SameRect(const RECT& a, const RECT& b) { return ::EqualRect(&a, &b) != FALSE; }
@@ -279,7 +263,7 @@ TEST_F(MenuTest, EachMenuOpensBelowItsButtonAndACancelChangesNothing) {
         for (size_t i = 1; i < commands_.size(); ++i) EXPECT_EQ(commands_[i].id, UINT(CMD_SETSIZE_FRAME));
         EXPECT_TRUE(SameRect(WindowRect(), window));
     }
-    EXPECT_TRUE(CaptureFiles(dir_.path()).empty());
+    EXPECT_TRUE(apptest::CaptureFiles(dir_.path()).empty());
     EXPECT_TRUE(messages_.empty());
 }
 
@@ -413,7 +397,7 @@ TEST_F(MenuTest, TheEtcMenuOutlinesTheHoveredMonitorAndCapturesTheChosenOne) {
         EXPECT_EQ(items[3 + i], (Item{UINT(i + 1), L"Monitor " + std::to_wstring(i + 1), false, false}));
 
     // The chosen monitor is captured whole, and the window comes back.
-    const std::vector<std::wstring> files = CaptureFiles(dir_.path());
+    const std::vector<std::wstring> files = apptest::CaptureFiles(dir_.path());
     ASSERT_EQ(files.size(), 1u);
     XBitmap image;
     XBitmapLoadOptions options;
@@ -428,7 +412,7 @@ TEST_F(MenuTest, TheEtcMenuOutlinesTheHoveredMonitorAndCapturesTheChosenOne) {
     EXPECT_EQ(main_.countdown, 3);
     ::KillTimer(main_.hwnd(), CMainWnd::kTimerCountdown);
     main_.countdown = 0;
-    EXPECT_EQ(CaptureFiles(dir_.path()).size(), 1u);
+    EXPECT_EQ(apptest::CaptureFiles(dir_.path()).size(), 1u);
 }
 
 // Plain top-level windows for the find-window menu.
@@ -559,7 +543,7 @@ TEST_F(MenuTest, TheFindWindowMenuListsTitledNormalWindowsOutlinesThemAndFitsThe
     ASSERT_NE(minimisedId, 0u);
     EXPECT_FALSE(::IsIconic(minimised.get()));
     EXPECT_TRUE(SameRect(Area(), RECT{1610, 820, 1900, 1000})) << Str(Area());
-    ASSERT_TRUE(nftest::PumpMessagesUntil(5000, [&] { return !CaptureFiles(dir_.path()).empty(); }));
+    ASSERT_TRUE(nftest::PumpMessagesUntil(5000, [&] { return !apptest::CaptureFiles(dir_.path()).empty(); }));
     EXPECT_TRUE(messages_.empty());
 }
 
