@@ -51,6 +51,11 @@ inline HWND VisibleThreadDialog() { return VisibleThreadWindow(L"#32770"); }
 // The names of the capture files ("Cap *") in the folder.
 std::vector<std::wstring> CaptureFiles(const std::wstring& folder);
 
+// The settings the capture tests start from: pictures go to `folder`, no
+// duplication engine (Wine has none: a box and a pause each time), and the
+// frame at 200,150 - 1000,750.
+void UseCaptureTestSettings(const std::wstring& folder);
+
 // Watches from a timer of this thread for a dialog box (class "#32770") of
 // any process with the caption; records its texts and presses its default
 // button. Used around calls that show a modal box.

@@ -127,6 +127,16 @@ std::vector<std::wstring> CaptureFiles(const std::wstring& folder) {
     return names;
 }
 
+void UseCaptureTestSettings(const std::wstring& folder) {
+    Setting& s = GetSetting();
+    s.sTargetPath = folder + L"\\";
+    s.dxgiCaptureWhenHDROn = 0;
+    s.l = 200;
+    s.t = 150;
+    s.r = 1000;
+    s.b = 750;
+}
+
 BoxCatcher::BoxCatcher(std::wstring caption, bool thisProcessOnly) {
     g_catch = new Catch{std::move(caption), thisProcessOnly, {}};
     timer_ = ::SetTimer(nullptr, 0, 20, CatchTick);

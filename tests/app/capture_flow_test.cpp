@@ -87,17 +87,6 @@ bool LoadImage32(const std::wstring& path, XBitmap& out) {
     return out.LoadFromFile(path.c_str(), options);
 }
 
-std::vector<std::wstring> CaptureFiles(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileW((folder + L"\\Cap *").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(data.cFileName);
-    while (::FindNextFileW(find, &data));
-    ::FindClose(find);
-    return names;
-}
-
 // What one capture was asked for.
 struct CaptureCall {
     RECT rect;
@@ -125,13 +114,7 @@ class CaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(apptest::StartWithDefaults());
-        Setting& s = GetSetting();
-        s.sTargetPath = dir_.path() + L"\\";
-        s.dxgiCaptureWhenHDROn = 0;  // no duplication under Wine: a box and a pause each time
-        s.l = 200;
-        s.t = 150;
-        s.r = 1000;
-        s.b = 750;
+        apptest::UseCaptureTestSettings(dir_.path());
         ASSERT_TRUE(tray_.CreateTrayWindow());
         ASSERT_EQ(main_.Create(tray_.hwnd(), 1), 1);
         main_.showMessage = [this](const std::wstring& text, const std::wstring&) {
@@ -146,7 +129,7 @@ protected:
         apptest::EndWithDefaults();
     }
     std::wstring Status() const { return main_.message ? main_.message->GetText() : L"<none>"; }
-    std::vector<std::wstring> Files() const { return CaptureFiles(dir_.path()); }
+    std::vector<std::wstring> Files() const { return apptest::CaptureFiles(dir_.path()); }
 
     nftest::TempDir dir_;
     CTrayWnd tray_;

@@ -166,14 +166,8 @@ class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(apptest::StartWithDefaults());
-        Setting& s = GetSetting();
-        s.sTargetPath = dir_.path() + L"\\";
-        s.dxgiCaptureWhenHDROn = 0;
-        s.format = 1;
-        s.l = 200;
-        s.t = 150;
-        s.r = 1000;
-        s.b = 750;
+        apptest::UseCaptureTestSettings(dir_.path());
+        GetSetting().format = 1;
         // Away from the skin's menu buttons: a pointer over another one
         // would hand the menu over to it.
         ::SetCursorPos(2, ::GetSystemMetrics(SM_CYSCREEN) - 2);

@@ -98,13 +98,7 @@ class PickerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(apptest::StartWithDefaults());
-        Setting& s = GetSetting();
-        s.sTargetPath = dir_.path() + L"\\";
-        s.dxgiCaptureWhenHDROn = 0;
-        s.l = 200;
-        s.t = 150;
-        s.r = 1000;
-        s.b = 750;
+        apptest::UseCaptureTestSettings(dir_.path());
         owner_ = RecordingOwner();
         g_ownerCommands.clear();
         ASSERT_EQ(main_.Create(owner_.get(), 1), 1);
@@ -119,16 +113,7 @@ protected:
         main_.GetCaptureAreaScreenRect(&r);
         return r;
     }
-    std::vector<std::wstring> CaptureFiles() {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW d;
-        HANDLE f = ::FindFirstFileW((dir_.path() + L"\\Cap *").c_str(), &d);
-        if (f == INVALID_HANDLE_VALUE) return names;
-        do names.push_back(d.cFileName);
-        while (::FindNextFileW(f, &d));
-        ::FindClose(f);
-        return names;
-    }
+    std::vector<std::wstring> CaptureFiles() { return apptest::CaptureFiles(dir_.path()); }
     size_t FileCount() { return CaptureFiles().size(); }
 
     // CMD_SEL_CAP, then a drag from `from` to `to` with real mouse input once
