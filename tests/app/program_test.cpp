@@ -215,13 +215,7 @@ LRESULT CALLBACK FullGridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 std::wstring WaitForCaptureFile(const std::wstring& folder, DWORD ms) {
     std::wstring found;
     nftest::PumpMessagesUntil(ms, [&] {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW d;
-        HANDLE f = ::FindFirstFileW((folder + L"\\Cap *").c_str(), &d);
-        if (f == INVALID_HANDLE_VALUE) return false;
-        do names.push_back(d.cFileName);
-        while (::FindNextFileW(f, &d));
-        ::FindClose(f);
+        const std::vector<std::wstring> names = apptest::CaptureFiles(folder);
         if (names.size() != 1) return false;
         const std::wstring ext = names[0].size() > 4 ? names[0].substr(names[0].size() - 4) : L"";
         if (ext != L".jpg" && ext != L".png") return false;
