@@ -170,10 +170,13 @@ std::wstring CMainWnd::OnCaptured(const CaptureResult& result) {
 }
 
 std::wstring CMainWnd::SaveImage(XBitmap& bitmap, int type) {
-    const std::wstring pngPath = MakeCaptureFileName(2);
-    const std::wstring jpgPath = MakeCaptureFileName(1);
-    const std::wstring jxrPath = MakeCaptureFileName(3);
-    const std::wstring avifPath = MakeCaptureFileName(4);
+    // One time names every format: the JPEG and the PNG of an automatic
+    // save are one picture and share their name.
+    const SYSTEMTIME now = NewCaptureFileTime();
+    const std::wstring pngPath = MakeCaptureFileName(2, &now);
+    const std::wstring jpgPath = MakeCaptureFileName(1, &now);
+    const std::wstring jxrPath = MakeCaptureFileName(3, &now);
+    const std::wstring avifPath = MakeCaptureFileName(4, &now);
 
     if (bitmap.bpp == 32 && !bitmap.IsEmpty())
         for (int32_t y = 0; y < bitmap.height; ++y) {

@@ -335,10 +335,32 @@ std::wstring CaptureFileTitle(const SYSTEMTIME& t) {
     return name;
 }
 
-std::wstring MakeCaptureFileName(int type, const SYSTEMTIME* now) {
+SYSTEMTIME NewCaptureFileTime() {
     SYSTEMTIME time;
-    if (now) time = *now;
-    else ::GetLocalTime(&time);
+    ::GetLocalTime(&time);
+    // Two pictures of one millisecond (an HDR copy and its 8-bit picture,
+    // or quick captures) must not share a name: the second would replace
+    // the first. Later milliseconds are tried while a file of the time is
+    // there in any format.
+    for (int step = 0; step < 1000; ++step) {
+        bool taken = false;
+        for (int type = 1; type <= 4 && !taken; ++type) taken = IsFileExist(MakeCaptureFileName(type, &time));
+        if (!taken) break;
+        FILETIME ft;
+        if (!::SystemTimeToFileTime(&time, &ft)) break;
+        ULARGE_INTEGER t{};
+        t.LowPart = ft.dwLowDateTime;
+        t.HighPart = ft.dwHighDateTime;
+        t.QuadPart += 10000;  // one millisecond
+        ft.dwLowDateTime = t.LowPart;
+        ft.dwHighDateTime = t.HighPart;
+        if (!::FileTimeToSystemTime(&ft, &time)) break;
+    }
+    return time;
+}
+
+std::wstring MakeCaptureFileName(int type, const SYSTEMTIME* now) {
+    const SYSTEMTIME time = now ? *now : NewCaptureFileTime();
     std::wstring name = CaptureFileTitle(time);
     switch (type) {
     case 0:

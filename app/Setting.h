@@ -120,9 +120,12 @@ std::vector<std::wstring> LoadRecentFiles();
 void AddRecentFile(const std::wstring& path);
 void OpenRecentFolder();
 
-// The full path of a new capture file in sTargetPath, named after the local
-// time (or `now` when given): ".jpg" for 0 and 1, ".png" 2, ".jxr" 3,
-// ".avif" 4, no extension otherwise.
+// The local time for new capture files: moved on by whole milliseconds
+// while a capture file of that time exists in sTargetPath in any format.
+SYSTEMTIME NewCaptureFileTime();
+// The full path of a new capture file in sTargetPath, named after `now`
+// (NewCaptureFileTime() when not given): ".jpg" for 0 and 1, ".png" 2,
+// ".jxr" 3, ".avif" 4, no extension otherwise.
 std::wstring MakeCaptureFileName(int type, const SYSTEMTIME* now = nullptr);
 // "Cap %d-%02d-%02d %02d-%02d-%02d-%03d" of the time.
 std::wstring CaptureFileTitle(const SYSTEMTIME& time);

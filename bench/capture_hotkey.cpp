@@ -1,6 +1,8 @@
 // Hotkey to file: the real program, a 1920x1080 capture area, the capture
 // hotkey pressed from this process, and the time until the final file name
-// appears (polled every millisecond). Best and median of 20 rounds for JPEG,
+// appears (polled every millisecond; in the automatic format, once the
+// program has removed the other of its two files). Best and median of 20
+// rounds for JPEG,
 // PNG and the automatic format, with the time broken down by the program's
 // developer trace lines (hotkey arrival, capture done, encode done, file in
 // place) received by a trace viewer window of this process. Then the PNG
@@ -22,6 +24,7 @@
 #include "app/Setting.h"
 #include "bench/BenchPictures.h"
 #include "bench/BenchUtil.h"
+#include "foundation/CDirChangeMonitor.h"
 #include "foundation/XTrace.h"
 #include "image/XBitmap.h"
 #include "image/XBitmapCodec.h"
@@ -294,14 +297,79 @@ std::wstring FinishedFile(const std::wstring& folder) {
     return ext == L".jpg" || ext == L".png" ? folder + L"\\" + name : std::wstring();
 }
 
-// Presses the capture key and polls every millisecond for the file; the
-// time in ms, or a negative value after `timeout` seconds.
-double CaptureRound(const std::wstring& folder, double timeout, std::wstring& file) {
+// The files removed from the capture folder, as the folder monitor reports
+// them. The automatic format writes a JPEG and a PNG and then removes one:
+// the JPEG alone in the folder is not yet the result, and a poll may miss
+// the moment both are there, so the removal is what ends such a round.
+class RemovalWatch {
+public:
+    bool Start(const std::wstring& folder) {
+        static const ATOM atom = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = Proc;
+            wc.hInstance = ::GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"NfBenchRemovalWatch";
+            return ::RegisterClassW(&wc);
+        }();
+        (void)atom;
+        window_ = ::CreateWindowExW(0, L"NfBenchRemovalWatch", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    ::GetModuleHandleW(nullptr), nullptr);
+        if (!window_) return false;
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        return monitor_.Start(window_, folder);
+    }
+    ~RemovalWatch() {
+        monitor_.Stop();
+        if (window_) ::DestroyWindow(window_);
+    }
+    void Clear() { removed_.clear(); }
+    bool Removed(const std::wstring& path) const {
+        return std::find(removed_.begin(), removed_.end(), path) != removed_.end();
+    }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == RegisterDirChangeMonitorMessage()) {
+            auto* self = reinterpret_cast<RemovalWatch*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+            const auto* info = reinterpret_cast<const DirChangeInfo*>(lParam);
+            if (self && info && info->tag == kDirChangeInfoTag && info->action == FILE_ACTION_REMOVED)
+                self->removed_.push_back(info->path);
+            return 0;
+        }
+        return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    HWND window_ = nullptr;
+    CDirChangeMonitor monitor_;
+    std::vector<std::wstring> removed_;
+};
+
+// The file's other picture of an automatic save ("x.jpg" for "x.png").
+std::wstring Sibling(const std::wstring& path) {
+    const std::wstring stem = path.substr(0, path.size() - 4);
+    return stem + (path.compare(path.size() - 4, 4, L".jpg") == 0 ? L".png" : L".jpg");
+}
+
+void RemoveCaptureFiles(const std::wstring& folder) {
+    WIN32_FIND_DATAW d;
+    HANDLE f = ::FindFirstFileW((folder + L"\\Cap *").c_str(), &d);
+    if (f == INVALID_HANDLE_VALUE) return;
+    do ::DeleteFileW((folder + L"\\" + d.cFileName).c_str());
+    while (::FindNextFileW(f, &d));
+    ::FindClose(f);
+}
+
+// Presses the capture key and polls every millisecond for the file (with a
+// removal watch: until the other picture of the pair is gone too); the time
+// in ms, or a negative value after `timeout` seconds.
+double CaptureRound(const std::wstring& folder, double timeout, std::wstring& file, RemovalWatch* pair = nullptr) {
+    if (pair) pair->Clear();
     const double t0 = Now();
     PressCaptureKey();
-    while ((file = FinishedFile(folder)).empty()) {
+    for (;;) {
+        file = FinishedFile(folder);
+        if (!file.empty() && (!pair || pair->Removed(Sibling(file)))) break;
         if (Now() - t0 > timeout) return -1;
-        ::Sleep(1);
+        ::SleepEx(1, TRUE);  // alertable: the folder monitor's completions run here
     }
     return (Now() - t0) * 1000;
 }
@@ -407,9 +475,18 @@ FormatFigures RunFormat(const std::wstring& exe, const std::wstring& folder, int
         std::printf("format %d: the program's frame did not show\n", format);
         return f;
     }
+    RemovalWatch watch;
+    RemovalWatch* pair = nullptr;
+    if (format == 0) {
+        if (!watch.Start(folder)) {
+            std::printf("format 0: the capture folder cannot be watched\n");
+            return f;
+        }
+        pair = &watch;
+    }
     // A first capture fills the encoders' tables and the file system's caches.
     std::wstring file;
-    for (int attempt = 0; attempt < 5 && CaptureRound(folder, 5, file) < 0; ++attempt) {
+    for (int attempt = 0; attempt < 5 && CaptureRound(folder, 5, file, pair) < 0; ++attempt) {
     }
     if (!file.empty()) ::DeleteFileW(file.c_str());
     Program::Idle(200);
@@ -421,16 +498,16 @@ FormatFigures RunFormat(const std::wstring& exe, const std::wstring& folder, int
             viewer.Clear();
         }
         const double t0 = Now();
-        const double ms = CaptureRound(folder, 10, file);
+        const double ms = CaptureRound(folder, 10, file, pair);
         if (traced) {
             Program::Idle(ms < 0 ? 0 : 50);  // lines of a worker may come after the name
             viewer.Stop();
         }
         if (ms < 0) {
             ++f.missed;
-            // A late file must not count for the next round.
+            // Late files must not count for the next round.
             Program::Idle(2000);
-            if (!(file = FinishedFile(folder)).empty()) ::DeleteFileW(file.c_str());
+            RemoveCaptureFiles(folder);
             continue;
         }
         (traced ? f.traced : f.plain).push_back(ms);

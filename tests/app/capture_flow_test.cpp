@@ -242,6 +242,21 @@ TEST_F(CaptureTest, TheAutomaticFormatKeepsOneFileByTheRule) {
     }
 }
 
+TEST_F(CaptureTest, QuickSavesNeverReplaceEachOther) {
+    // Saves well under a millisecond apart (an HDR copy and its picture, or
+    // quick captures) each keep a file of their own.
+    XBitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(8, 8, 32));
+    SetSaveEncoderFactory(SizedEncoders);
+    g_jpegBytes = 100;
+    g_pngBytes = 100;
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 40; ++i) paths.push_back(main_.SaveImage(bitmap, i % 2 ? 2 : 0));
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(std::unique(paths.begin(), paths.end()), paths.end());
+    EXPECT_EQ(Files().size(), 40u);
+}
+
 TEST_F(CaptureTest, AFixedFormatThatFailsReportsAndKeepsNoFileButTheRecentEntry) {
     XBitmap bitmap;
     ASSERT_TRUE(bitmap.Create(8, 8, 32));

@@ -284,6 +284,40 @@ TEST_F(SettingTest, CaptureFileNamesByTypeAndTime) {
     EXPECT_EQ(MakeCaptureFileName(2, &t), L"C:\\Shots\\Cap 2026-03-07 09-05-04-012.png");
 }
 
+uint64_t Ms(const SYSTEMTIME& t) {
+    FILETIME f{};
+    ::SystemTimeToFileTime(&t, &f);
+    return ((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000;
+}
+SYSTEMTIME FromMs(uint64_t ms) {
+    const uint64_t ticks = ms * 10000;
+    FILETIME f{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME t{};
+    ::FileTimeToSystemTime(&f, &t);
+    return t;
+}
+
+TEST_F(SettingTest, ANewCaptureFileTimeSkipsMillisecondsThatHaveAFile) {
+    GetSetting().sTargetPath = dir_.path() + L"\\";
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    // 200 milliseconds a second from now are taken, each by one format in
+    // turn; the clock is then let into them.
+    const uint64_t first = Ms(now) + 1000, free = first + 200;
+    for (uint64_t ms = first; ms < free; ++ms) {
+        const SYSTEMTIME t = FromMs(ms);
+        ASSERT_TRUE(nftest::WriteFileBytes(MakeCaptureFileName(1 + int(ms % 4), &t), std::string("x")));
+    }
+    SYSTEMTIME before;
+    do {
+        ::Sleep(1);
+        ::GetLocalTime(&before);
+    } while (Ms(before) < first);
+    const SYSTEMTIME got = NewCaptureFileTime();
+    for (int type = 1; type <= 4; ++type) EXPECT_FALSE(IsFileExist(MakeCaptureFileName(type, &got))) << type;
+    if (Ms(before) < free) EXPECT_EQ(Ms(got), free);  // the first free millisecond
+}
+
 TEST_F(SettingTest, FirstLanguageComesFromTheMachineThenTheUserLanguageThenEnglish) {
     const struct {
         const wchar_t* machine;  // HKLM value, null for none
