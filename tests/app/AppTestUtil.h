@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+class CMainWnd;
+class CTrayWnd;
+
 namespace apptest {
 
 inline std::wstring ProgramFolder() {
@@ -50,6 +53,11 @@ inline HWND VisibleThreadDialog() { return VisibleThreadWindow(L"#32770"); }
 
 // The names of the capture files ("Cap *") in the folder.
 std::vector<std::wstring> CaptureFiles(const std::wstring& folder);
+
+// The tray window and the frame over it. The frame's message boxes are
+// recorded in `messages` instead of shown, and a full-screen capture does
+// not wait for the frame to disappear.
+bool OpenCaptureFrame(CTrayWnd& tray, CMainWnd& main, std::vector<std::wstring>& messages);
 
 // The settings the capture tests start from: pictures go to `folder`, no
 // duplication engine (Wine has none: a box and a pause each time), and the

@@ -2,6 +2,8 @@
 #include "AppTestUtil.h"
 
 #include "app/AppInit.h"
+#include "app/CMainWnd.h"
+#include "app/CTrayWnd.h"
 #include "app/Setting.h"
 #include "controls/XControlFactory.h"
 #include "skin/XSkinMessages.h"
@@ -125,6 +127,16 @@ std::vector<std::wstring> CaptureFiles(const std::wstring& folder) {
     while (::FindNextFileW(find, &data));
     ::FindClose(find);
     return names;
+}
+
+bool OpenCaptureFrame(CTrayWnd& tray, CMainWnd& main, std::vector<std::wstring>& messages) {
+    if (!tray.CreateTrayWindow() || main.Create(tray.hwnd(), 1) != 1) return false;
+    main.showMessage = [&messages](const std::wstring& text, const std::wstring&) {
+        messages.push_back(text);
+        return IDOK;
+    };
+    main.hideWaitMs = 0;
+    return true;
 }
 
 void UseCaptureTestSettings(const std::wstring& folder) {

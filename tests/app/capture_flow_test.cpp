@@ -115,13 +115,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(apptest::StartWithDefaults());
         apptest::UseCaptureTestSettings(dir_.path());
-        ASSERT_TRUE(tray_.CreateTrayWindow());
-        ASSERT_EQ(main_.Create(tray_.hwnd(), 1), 1);
-        main_.showMessage = [this](const std::wstring& text, const std::wstring&) {
-            messages_.push_back(text);
-            return IDOK;
-        };
-        main_.hideWaitMs = 0;
+        ASSERT_TRUE(apptest::OpenCaptureFrame(tray_, main_, messages_));
     }
     void TearDown() override {
         SetSaveEncoderFactory(nullptr);

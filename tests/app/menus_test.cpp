@@ -171,13 +171,7 @@ protected:
         // Away from the skin's menu buttons: a pointer over another one
         // would hand the menu over to it.
         ::SetCursorPos(2, ::GetSystemMetrics(SM_CYSCREEN) - 2);
-        ASSERT_TRUE(tray_.CreateTrayWindow());
-        ASSERT_EQ(main_.Create(tray_.hwnd(), 1), 1);
-        main_.showMessage = [this](const std::wstring& text, const std::wstring&) {
-            messages_.push_back(text);
-            return IDOK;
-        };
-        main_.hideWaitMs = 0;
+        ASSERT_TRUE(apptest::OpenCaptureFrame(tray_, main_, messages_));
         nftest::PumpMessages(100);
         ASSERT_TRUE(::SetWindowSubclass(main_.hwnd(), RecordCommands, 1, reinterpret_cast<DWORD_PTR>(&commands_)));
     }
