@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "image/XBitmap.h"
-#include "skin/XAlignSpec.h"
+#include "skin/XAlignItem.h"
 #include "skin/XAlignTarget.h"
 #include "skin/XSkinControlInterfaces.h"
 

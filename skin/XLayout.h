@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "skin/XAlignSpec.h"
+#include "skin/XAlignItem.h"
 #include "skin/XAlignTarget.h"
 
 class XLayoutNode {

@@ -2,7 +2,7 @@
 // Reading an element's layout attributes (Align, Width, Height, limits,
 // Position, Show, insets, HideWhenSmall, FixedSize) into its layout description.
 // The skin root's LoadLayoutAttributes runs this with itself as the context.
-#include "skin/XAlignSpec.h"
+#include "skin/XAlignItem.h"
 #include "skin/XSkinContext.h"
 
 class XXmlNode;
