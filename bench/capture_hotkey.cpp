@@ -30,6 +30,7 @@
 #include "image/XBitmapCodec.h"
 #include "image/XCodecConfig.h"
 #include "image/XSaveSettings.h"
+#include "tests/support/KeyInput.h"
 
 namespace {
 
@@ -39,24 +40,7 @@ constexpr int kRounds = 20;
 constexpr int kAreaWidth = 1920, kAreaHeight = 1080;
 constexpr double kGoalMs = 150;
 
-void Press(std::initializer_list<WORD> keys) {
-    std::vector<INPUT> in;
-    for (WORD k : keys) {
-        INPUT i{};
-        i.type = INPUT_KEYBOARD;
-        i.ki.wVk = k;
-        in.push_back(i);
-    }
-    for (auto it = keys.end(); it != keys.begin();) {
-        INPUT i{};
-        i.type = INPUT_KEYBOARD;
-        i.ki.wVk = *--it;
-        i.ki.dwFlags = KEYEVENTF_KEYUP;
-        in.push_back(i);
-    }
-    ::SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
-}
-void PressCaptureKey() { Press({VK_CONTROL, VK_MENU, 'S'}); }
+void PressCaptureKey() { nftest::PressKeys({VK_CONTROL, VK_MENU, 'S'}); }
 
 // ---- the screen under the frame: one window over the whole screen ----
 
@@ -546,7 +530,7 @@ int main() {
         std::printf("a trace line without a viewer: %.1f us (best of 5 x %d)\n", best / n * 1e6, n);
     }
 
-    Press({VK_SHIFT});  // warms the sender: the first SendInput of a process is slow to arrive
+    nftest::PressKeys({VK_SHIFT});  // warms the sender: the first SendInput of a process is slow to arrive
     Program::Idle(100);
 
     // First start at the default place: the frame's margins from the window

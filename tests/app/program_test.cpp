@@ -15,6 +15,7 @@
 #include "foundation/XOwners.h"
 #include "image/XBitmap.h"
 #include "image/XBitmapCodec.h"
+#include "tests/support/KeyInput.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -89,23 +90,6 @@ bool SettingsKeyExists() {
     return true;
 }
 
-void Press(std::initializer_list<WORD> keys) {
-    std::vector<INPUT> in;
-    for (WORD k : keys) {
-        INPUT i{};
-        i.type = INPUT_KEYBOARD;
-        i.ki.wVk = k;
-        in.push_back(i);
-    }
-    for (auto it = keys.end(); it != keys.begin();) {
-        INPUT i{};
-        i.type = INPUT_KEYBOARD;
-        i.ki.wVk = *--it;
-        i.ki.dwFlags = KEYEVENTF_KEYUP;
-        in.push_back(i);
-    }
-    ::SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
-}
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -179,7 +163,7 @@ TEST_F(ProgramTest, TheShowHotkeyBringsTheHiddenFrameFromAnotherProcess) {
     nftest::PumpMessages(300);  // the hotkeys are registered after the tray window
     bool shown = false;
     for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
-        Press({VK_CONTROL, VK_MENU, 'T'});
+        nftest::PressKeys({VK_CONTROL, VK_MENU, 'T'});
         shown = p.WaitFor(L"NimbrafocusClass", true, 2000) != nullptr;
     }
     EXPECT_TRUE(shown);
@@ -279,7 +263,7 @@ TEST_F(ProgramTest, TheCaptureHotkeyWritesExactlyWhatIsUnderTheFrame) {
         nftest::PumpMessages(100);
         std::wstring file;
         for (int attempt = 0; attempt < 5 && file.empty(); ++attempt) {
-            Press({VK_CONTROL, VK_MENU, 'S'});
+            nftest::PressKeys({VK_CONTROL, VK_MENU, 'S'});
             file = WaitForCaptureFile(dir.path(), 5000);
         }
         if (file.empty()) {
