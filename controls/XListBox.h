@@ -105,6 +105,8 @@ public:
     void SetItemSelected(int index, bool selected);
     void ClearSelection();
     void SelectRange(int a, int b);
+    // Only the items from the anchor to `index` selected; the anchor stays.
+    void SelectFromAnchor(int index);
     int EnsureVisible(int index);
     void ScrollTwoRows(bool down);
 

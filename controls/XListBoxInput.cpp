@@ -95,6 +95,14 @@ void XListBox::SelectRange(int a, int b) {
     }
 }
 
+void XListBox::SelectFromAnchor(int index) {
+    const int anchor = anchor_;
+    ClearSelection();
+    anchor_ = anchor;
+    SelectRange(anchor_, index);
+    rangeEnd_ = index;
+}
+
 int XListBox::SetSel(int index, int selected) {
     SetItemSelected(index, selected != 0);
     if (repaintAllowed_) Repaint();
@@ -384,11 +392,7 @@ int XListBox::OnKeyDown(UINT key, UINT, UINT) {
                 SetItemSelected(cursorItem_, true);
                 b = cursorItem_;
             } else {
-                const int anchor = anchor_;
-                ClearSelection();
-                anchor_ = anchor;
-                SelectRange(anchor_, b);
-                rangeEnd_ = b;
+                SelectFromAnchor(b);
             }
         }
         if (b >= 0 && b < count) {
@@ -404,11 +408,7 @@ int XListBox::OnKeyDown(UINT key, UINT, UINT) {
         anchor_ = b;
         rangeEnd_ = b;
     } else {
-        const int anchor = anchor_;
-        ClearSelection();
-        anchor_ = anchor;
-        SelectRange(anchor_, b);
-        rangeEnd_ = b;
+        SelectFromAnchor(b);
     }
     PostListNotify(WM_XSKINNOTIFY_LISTBOX_SELCHANGE, 0);
     EnsureVisible(b);

@@ -57,6 +57,18 @@ uint32_t Crc32Update(uint32_t crc, const void* data, size_t size) {
     return ~crc;
 }
 
+void FindFiles(const std::wstring& pattern, std::vector<std::wstring>& paths) {
+    paths.clear();
+    const size_t slash = pattern.rfind(L'\\');
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : pattern.substr(0, slash + 1);
+    WIN32_FIND_DATAW fd{};
+    XFindHandle find(::FindFirstFileW(pattern.c_str(), &fd));
+    if (!find) return;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) paths.push_back(folder + fd.cFileName);
+    } while (::FindNextFileW(find.get(), &fd));
+}
+
 #ifndef NF_SETUP_BUILD
 namespace {
 bool IsLongPath(const std::wstring& path) { return path.size() >= MAX_PATH; }
@@ -103,17 +115,6 @@ int64_t GetFileSizeByPath(const std::wstring& path) {
     return ::GetFileSize(file.get(), nullptr);
 }
 
-void FindFiles(const std::wstring& pattern, std::vector<std::wstring>& paths) {
-    paths.clear();
-    const size_t slash = pattern.rfind(L'\\');
-    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : pattern.substr(0, slash + 1);
-    WIN32_FIND_DATAW fd{};
-    XFindHandle find(::FindFirstFileW(pattern.c_str(), &fd));
-    if (!find) return;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) paths.push_back(folder + fd.cFileName);
-    } while (::FindNextFileW(find.get(), &fd));
-}
 
 bool GetFileCrc32(const std::wstring& path, uint32_t* crc) {
     if (crc) *crc = 0;

@@ -13,6 +13,10 @@ bool CreateDirectoryTree(const std::wstring& path);
 // CRC-32 (IEEE 802.3, reflected 0xEDB88320, init and final XOR 0xFFFFFFFF).
 uint32_t Crc32Update(uint32_t crc, const void* data, size_t size);  // crc starts at 0
 
+// Every non-folder match of the wildcard pattern, as the pattern's folder
+// part + name, in the order the file system gives them; the list is emptied first.
+void FindFiles(const std::wstring& pattern, std::vector<std::wstring>& paths);
+
 #ifndef NF_SETUP_BUILD
 // An existing folder (paths of 260 characters or more use the long form).
 bool IsDirectory(const std::wstring& path);
@@ -25,9 +29,6 @@ bool IsFileExist(const std::wstring& path);
 bool IsFileExistByFind(const std::wstring& path);
 // The low 32 bits of the file's size, -1 when it cannot be opened.
 int64_t GetFileSizeByPath(const std::wstring& path);
-// Every non-folder match of the wildcard pattern, as the pattern's folder
-// part + name, in the order the file system gives them; the list is emptied first.
-void FindFiles(const std::wstring& pattern, std::vector<std::wstring>& paths);
 
 // The CRC-32 of the whole file; false (crc 0) when it cannot be opened or read.
 bool GetFileCrc32(const std::wstring& path, uint32_t* crc);

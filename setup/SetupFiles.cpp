@@ -29,16 +29,10 @@ std::wstring GetKnownFolderPath(int csidl, const std::wstring& subfolder) {
 }
 
 void ListFiles(bool append, std::vector<std::wstring>& list, const std::wstring& patternText) {
+    std::vector<std::wstring> found;
+    FindFiles(SlashesToBackslashes(patternText), found);
     if (!append) list.clear();
-    const std::wstring pattern = SlashesToBackslashes(patternText);
-    const size_t slash = pattern.rfind(L'\\');
-    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : pattern.substr(0, slash + 1);
-    WIN32_FIND_DATAW fd{};
-    XFindHandle find(::FindFirstFileW(pattern.c_str(), &fd));
-    if (!find) return;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) list.push_back(folder + fd.cFileName);
-    } while (::FindNextFileW(find, &fd));
+    list.insert(list.end(), found.begin(), found.end());
 }
 
 namespace {
