@@ -5,6 +5,8 @@
 #   tools/dev.sh build32 <name> [targets...] i686 setup-variant build in build/dev32-<name>
 #   tools/dev.sh run <name> <exe> [args...]  runs tests/*/<exe>.exe or bench/<exe>.exe under wine
 #   tools/dev.sh ctest <name> [ctest args...] runs ctest in build/dev-<name> under wine
+# NF_DEV_SHARED names the folder of the prefix and display (default /tmp/nf-dev),
+# so developers whose tests send real input can each have a desktop of their own.
 # Builds go through ccache when it is installed, so several work trees share
 # their object files.
 set -euo pipefail
@@ -39,7 +41,7 @@ x_display_alive() {
 # Shared prefix and display for every developer's runs.
 wine_env() {
   . "$root/tools/wine-lib.sh"
-  shared=/tmp/nf-dev
+  shared=${NF_DEV_SHARED:-/tmp/nf-dev}
   mkdir -p "$shared"
   (
     flock 8
@@ -57,7 +59,10 @@ wine_env() {
         if [ -e "/tmp/.X$n-lock" ]; then echo ":$n" > "$shared/display"; break; fi
       done
     fi
-    if ! pgrep -f "wineserver -p" >/dev/null; then wine_server_start; fi
+    if ! { [ -f "$shared/wineserver.pid" ] && kill -0 "$(cat "$shared/wineserver.pid")" 2>/dev/null; }; then
+      wine_server_start
+      pgrep -n -f "wineserver -p" > "$shared/wineserver.pid" || true
+    fi
   ) 8>"$shared/lock"
   export WINEPREFIX=$shared/prefix
   export DISPLAY=$(cat "$shared/display")
