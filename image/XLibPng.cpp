@@ -15,6 +15,7 @@
 #include "foundation/XWriteStream.h"
 #include "image/XBitmapAutoPtr.h"
 #include "image/XPngIo.h"
+#include "image/XPngParallel.h"
 
 struct PngReadState {
     png_structp png = nullptr;
@@ -474,6 +475,13 @@ bool XLibPng::Encode(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOptions
         }
         png_write_info(w.png, w.info);
         png_set_bgr(w.png);
+        // Large pictures are filtered and deflated on the thread pool; the
+        // progress callback needs the rows written in order, one by one.
+        if (!progress && xpngpar::WantsBlocks(width, height, bitmap.bytesPerPixel, options.pngCompression) &&
+            xpngpar::WriteImageData(w.png, rows.get(), width, height, bitmap.bytesPerPixel, options.pngCompression)) {
+            png_write_chunk(w.png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+            return true;
+        }
         const uint32_t interval = height / 100 > 10 ? height / 100 : 10;
         for (uint32_t y = 0; y < height; ++y) {
             png_write_row(w.png, rows[y]);

@@ -1,6 +1,6 @@
 #pragma once
-// Row-band work spread over the process thread pool: the scRGB conversions
-// and the HDR-to-PQ encode path share it.
+// Row-band work spread over the process thread pool: the scRGB conversions,
+// the HDR-to-PQ encode path and the PNG writer share it.
 #include <windows.h>
 
 #include <algorithm>
@@ -30,6 +30,20 @@ inline VOID CALLBACK DrainBands(PTP_CALLBACK_INSTANCE, PVOID queue, PTP_WORK) {
     static_cast<BandQueue*>(queue)->Drain();
 }
 
+// Runs queue.Drain on this thread and on up to helpers pool threads, and
+// returns when every band is done.
+inline void DrainOnPool(BandQueue& queue, int64_t helpers) {
+    PTP_WORK work = helpers > 0 ? ::CreateThreadpoolWork(DrainBands, &queue, nullptr) : nullptr;
+    if (work)
+        for (int64_t i = 0; i < helpers; ++i) ::SubmitThreadpoolWork(work);
+    queue.Drain();  // without a pool this thread does every band
+    if (work) {
+        // Every band is done or running: callbacks not started yet have nothing left.
+        ::WaitForThreadpoolWorkCallbacks(work, TRUE);
+        ::CloseThreadpoolWork(work);
+    }
+}
+
 // Runs rowFn(firstRow, endRow) over all rows, on the process thread pool as
 // well when the image is large enough to pay for it. The pool keeps its
 // threads between calls, so a frame costs no thread start-up.
@@ -45,19 +59,23 @@ void ForRowBands(int width, int rows, RowFn rowFn) {
     }
     BandQueue queue{[](void* fn, int first, int end) { (*static_cast<RowFn*>(fn))(first, end); }, &rowFn, rows,
                     bands};
-    PTP_WORK work = ::CreateThreadpoolWork(DrainBands, &queue, nullptr);
-    if (work) {
-        const int64_t helpers = std::min<int64_t>(workers, bands) - 1;
-        for (int64_t i = 0; i < helpers; ++i) ::SubmitThreadpoolWork(work);
-    }
-    queue.Drain();  // without a pool this thread converts every band
-    if (work) {
-        // Every band is done or running: callbacks not started yet have nothing left.
-        ::WaitForThreadpoolWorkCallbacks(work, TRUE);
-        ::CloseThreadpoolWork(work);
-    }
+    DrainOnPool(queue, std::min<int64_t>(workers, bands) - 1);
+}
+
+// Runs taskFn(i) for every i in [0, count), each task once, spread over the
+// pool like the row bands.
+template <typename TaskFn>
+void ForEachTask(int count, TaskFn taskFn) {
+    if (count <= 0) return;
+    const int64_t workers = std::max<int64_t>(1, GetCodecConfig().processorCount);
+    BandQueue queue{[](void* fn, int first, int end) {
+                        for (int i = first; i < end; ++i) (*static_cast<TaskFn*>(fn))(i);
+                    },
+                    &taskFn, count, count};
+    DrainOnPool(queue, std::min<int64_t>(workers, count) - 1);
 }
 
 }  // namespace xrowbands
 
+using xrowbands::ForEachTask;
 using xrowbands::ForRowBands;

@@ -1,0 +1,54 @@
+#pragma once
+// The image data of an 8-bit RGB or RGBA PNG written on the thread pool:
+// rows filtered the way libpng filters them with every filter allowed (the
+// smallest sum of absolute differences, the earliest filter on a tie), the
+// filtered bytes cut into blocks that are deflated at the same time, each
+// block primed with the 32 KB before it and ended with a full flush, and the
+// pieces joined into one zlib stream (the Adler-32 sums combined) written as
+// IDAT chunks. The file decodes to the same pixels as libpng's own and is no
+// larger at the same level.
+#ifndef NF_SETUP_BUILD
+#include <png.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace xpngpar {
+
+constexpr size_t kBlockSize = 256 * 1024;
+// Below this many blocks the picture keeps libpng's row-by-row writing.
+constexpr int kMinBlocks = 4;
+
+// Bytes of filtered image data: one filter byte and the samples per row.
+size_t FilteredSize(uint32_t width, uint32_t height, int bytesPerPixel);
+
+// Filters rows of 3 or 4 bytes per pixel (blue-green-red in memory when bgr,
+// written red-green-blue) into out, FilteredSize bytes; false when memory
+// runs out.
+bool FilterRows(const uint8_t* const* rows, uint32_t width, uint32_t height, int bytesPerPixel, bool bgr,
+                uint8_t* out);
+
+// One zlib stream made of separately deflated blocks.
+struct ZlibPieces {
+    uint8_t header[2] = {};
+    std::vector<std::vector<uint8_t>> blocks;
+    uint8_t trailer[4] = {};  // Adler-32 of all the data, big-endian
+};
+
+// Deflates data in blocks of blockSize bytes at the level (-1 to 9) with
+// libpng's strategy for filtered rows; false when zlib fails.
+bool DeflateBlocks(const uint8_t* data, size_t size, int level, size_t blockSize, ZlibPieces& out);
+
+// True when a picture of this size and level is written in blocks.
+bool WantsBlocks(uint32_t width, uint32_t height, int bytesPerPixel, int level);
+
+// Writes the IDAT chunks of the rows (see FilterRows) through png's chunk
+// writer. False, with nothing written, when memory or zlib fails: the caller
+// then writes the rows itself. A failed stream write raises png's error.
+bool WriteImageData(png_structp png, const uint8_t* const* rows, uint32_t width, uint32_t height,
+                    int bytesPerPixel, int level);
+
+}  // namespace xpngpar
+
+#endif  // NF_SETUP_BUILD
