@@ -15,9 +15,11 @@
 #include "skin/XSkinMessages.h"
 #include "tests/skin/SkinHostFixture.h"
 #include "image/XBitmap.h"
-#include "tests/controls/PngWriter.h"
+#include "tests/support/StoredPng.h"
 
 namespace c2test {
+
+using nftest::PngOf;
 
 template <class T>
 AControlBase* MakeControl(void*, XXSkin* skin) {

@@ -1,5 +1,6 @@
 #pragma once
-// Test images as PNG files both builds can read (no encoder needed).
+// Test images as PNG files both builds can read (no encoder needed): the
+// controls tests' skin images and the pictures of the skin checker.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -7,7 +8,7 @@
 #include "foundation/XFileUtil.h"
 #include "image/XBitmap.h"
 
-namespace c2test {
+namespace nftest {
 
 // A 32-bpp RGBA PNG of the bitmap (0xAABBGGRR pixels), stored without
 // compression, so both builds can write their test images.
@@ -61,4 +62,4 @@ inline std::string PngOf(const XBitmap& b) {
     return out;
 }
 
-}  // namespace c2test
+}  // namespace nftest
