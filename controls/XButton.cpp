@@ -65,6 +65,9 @@ XButton::XButton(XSkinCreateParam* createParams) : AControlBase(createParams) {
 
 XButton::~XButton() {
     StopTransition();
+    // Reset clears the skin, so the base destructor could no longer drop
+    // this control's timers and fades: drop them first.
+    ForgetTimers();
     content.Destroy();
     composition.Destroy();
     XButton::Reset();

@@ -431,7 +431,6 @@ void XWindow::OnEnableChanged() {
     if (window_) ::EnableWindow(window_, common.enabled ? TRUE : FALSE);
 }
 
-void XWindow::OnFontOrDpiChanged() {
-    AControlBase::OnFontOrDpiChanged();
+void XWindow::OnTextObjectReplaced() {
     if (text && window_) ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(text->GetGdiFont()), 0);
 }

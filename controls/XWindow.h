@@ -100,7 +100,7 @@ public:
     std::wstring GetText() override;
     bool LoadAttributes(const XXmlNode* element, XAlignSpec* spec) override;
     void Reset() override;
-    void OnFontOrDpiChanged() override;
+    void OnTextObjectReplaced() override;
     void Show(int visible) override;
     int Enable(int enabled) override;
     void OnEnableChanged() override;

@@ -113,6 +113,9 @@ public:
     virtual IXSkinStatic* AsStatic() { return nullptr; }
     // The skin root answers itself.
     virtual XXSkin* AsSkin() { return nullptr; }
+    // The text object was just replaced (new font); the old one, and its
+    // GDI font, is released right after this returns.
+    virtual void OnTextObjectReplaced() {}
 
     // ---- Non-virtual operations ----
     void ReportError(DWORD code, const wchar_t* attribute, const wchar_t* value, int line, int column);
@@ -205,6 +208,8 @@ protected:
     void ReadCursor(const std::wstring& value);
     void InvalidateSelf();
     bool SetFontFlag(int32_t XSkinFontDesc::*flag, int value);
+    // A text object like the current one with another font takes its place.
+    void ReplaceTextFont(const XSkinFontDesc& font);
     // Text measured as GetTextExtent does, wrapped to width (markup: the
     // renderer's wrap width); only the height is used.
     int WrappedTextHeight(int width);

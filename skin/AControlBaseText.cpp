@@ -109,11 +109,19 @@ void AControlBase::RelayoutText(XLayoutNode* node) {
     }
 }
 
+void AControlBase::ReplaceTextFont(const XSkinFontDesc& font) {
+    auto fresh = std::make_unique<XSkinText>(params);
+    fresh->Init(skin, font, text->GetStyle(), params ? static_cast<int>(params->fontEngine) : 0);
+    // A hosted window still draws with the old object's GDI font: it gets
+    // the new one before the old one is released.
+    const std::unique_ptr<XSkinText> old = std::move(text);
+    text = std::move(fresh);
+    OnTextObjectReplaced();
+}
+
 void AControlBase::OnFontOrDpiChanged() {
     if (!text) return;
-    auto fresh = std::make_unique<XSkinText>(params);
-    fresh->Init(skin, text->GetFontDesc(), text->GetStyle(), params ? static_cast<int>(params->fontEngine) : 0);
-    text = std::move(fresh);
+    ReplaceTextFont(text->GetFontDesc());
     if (layoutNode && (layoutNode->spec.widthFitText || layoutNode->spec.heightFitText)) RelayoutText(layoutNode);
 }
 
@@ -124,7 +132,7 @@ bool AControlBase::SetFontFlag(int32_t XSkinFontDesc::*flag, int value) {
     if (!text->GetStyle().markup) {
         XSkinFontDesc font = text->GetFontDesc();
         font.*flag = value ? 1 : 0;
-        text->Init(skin, font, text->GetStyle(), params ? static_cast<int>(params->fontEngine) : 0);
+        ReplaceTextFont(font);
     }
     return true;
 }

@@ -25,11 +25,9 @@ ShadowWindow::~ShadowWindow() {
     control_ = nullptr;
     if (window_) {
         ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        ::SetWindowRgn(window_, nullptr, FALSE);
         ::DestroyWindow(window_);
         window_ = nullptr;
     }
-    if (region_) ::DeleteObject(region_);
 }
 
 std::unique_ptr<IXSkinFocusWindow> ShadowWindow::Make(HWND parent, const RECT& rect, AControlBase* control) {
@@ -52,12 +50,10 @@ int ShadowWindow::Create(HWND parent, const RECT& rect, AControlBase* control) {
         if (title.empty()) title = control->common.tooltip;
         ::SetWindowTextW(window_, title.c_str());
     }
-    // The window keeps the region: it never shows a pixel.
-    region_ = ::CreateRectRgn(0, 0, 0, 0);
-    if (region_ && !::SetWindowRgn(window_, region_, FALSE)) {
-        ::DeleteObject(region_);
-        region_ = nullptr;
-    }
+    // The window keeps an empty region: it never shows a pixel. Once
+    // SetWindowRgn takes the region, the system owns and deletes it.
+    if (HRGN region = ::CreateRectRgn(0, 0, 0, 0); region && !::SetWindowRgn(window_, region, FALSE))
+        ::DeleteObject(region);
     if (rect.right > rect.left && rect.bottom > rect.top) {
         visible_ = 1;
         ::ShowWindow(window_, SW_SHOW);
@@ -97,13 +93,6 @@ LRESULT ShadowWindow::OnMessage(UINT message, WPARAM wParam, LPARAM, bool* handl
     const bool enabled = control_ && control_->common.enabled;
     const int mode = KeyboardMode();
     switch (message) {
-    case WM_DESTROY:
-        if (region_) {
-            ::SetWindowRgn(window_, nullptr, FALSE);
-            ::DeleteObject(region_);
-            region_ = nullptr;
-        }
-        return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         *handled = true;

@@ -35,7 +35,6 @@ private:
     int KeyboardMode() const;
 
     HWND window_ = nullptr;
-    HRGN region_ = nullptr;
     AControlBase* control_ = nullptr;
     int visible_ = 0;
 };

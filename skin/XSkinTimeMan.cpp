@@ -103,22 +103,25 @@ int XSkinTimeMan::AlphaTransition(UINT controlId, int showing, int speed) {
 }
 
 void XSkinTimeMan::StepTransitions() {
-    for (size_t i = 0; i < transitions_.size();) {
-        Transition& t = transitions_[i];
-        t.value = std::min(t.value + t.step, t.limit);
-        AControlBase* control = t.control;
-        SetControlAlpha(control, std::clamp(t.value, 0, 255));
-        const bool finished = t.value < 0 || (t.step > 0 && t.value >= t.limit);
-        if (!finished) {
-            ++i;
-            continue;
-        }
-        if (!t.showing) {
-            if (control->layoutNode) skin_->SetControlVisible(control, false);
-            // Opaque again when it is shown next.
-            SetControlAlpha(control, 255);
-        }
-        transitions_.erase(transitions_.begin() + static_cast<std::ptrdiff_t>(i));
+    // Hiding a hosted window sends it messages, and whatever runs there may
+    // start or stop fades: the list is read again after every outside call
+    // and never held across one.
+    std::vector<UINT> ids;
+    ids.reserve(transitions_.size());
+    for (const Transition& t : transitions_) ids.push_back(t.controlId);
+    for (UINT id : ids) {
+        auto it = std::find_if(transitions_.begin(), transitions_.end(),
+                               [id](const Transition& t) { return t.controlId == id; });
+        if (it == transitions_.end()) continue;
+        it->value = std::min(it->value + it->step, it->limit);
+        const Transition step = *it;
+        const bool finished = step.value < 0 || (step.step > 0 && step.value >= step.limit);
+        if (finished) transitions_.erase(it);
+        SetControlAlpha(step.control, std::clamp(step.value, 0, 255));
+        if (!finished || step.showing) continue;
+        if (step.control->layoutNode) skin_->SetControlVisible(step.control, false);
+        // Opaque again when it is shown next, unless it went with the hiding.
+        if (skin_->Ids().FindControl(id) == step.control) SetControlAlpha(step.control, 255);
     }
 }
 

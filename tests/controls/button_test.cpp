@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "ControlsFixture.h"
+#include "controls/XCheckBox.h"
+#include "controls/XComboBox.h"
 #include "skin/XSkinText.h"
+#include "skin/XSkinTimeMan.h"
 
 using namespace ctltest;
 
@@ -270,6 +273,25 @@ TEST(Button, ANewFadeReplacesTheTimerOfTheOldOne) {
     EXPECT_FALSE(b->Transition().running);
     EXPECT_FALSE(b->HoldsTimer());
     EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 2));
+}
+
+TEST(Button, ButtonsDestroyedOutsideAnUnloadLeaveNoTimerOrFade) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\"")));
+    XSkinTimeMan& time = host.skin->TimeMan();
+    XSkinCreateParam* params = &host.skin->Params();
+    AControlBase* controls[] = {new XButton(params), new XCheckBox(params), new XComboBox(params)};
+    for (AControlBase* c : controls) {
+        c->skin = host.skin.get();
+        c->common.id = 7777;
+        ASSERT_TRUE(host.skin->Ids().RegisterControl(7777, c));
+        c->SetTimer(1000);
+        ASSERT_EQ(1, time.AlphaTransition(7777, 0, 10));
+        host.skin->Ids().UnregisterControl(7777);
+        delete c;
+        EXPECT_EQ(0u, time.ControlTimerCount());
+        EXPECT_EQ(0u, time.TransitionCount());
+    }
 }
 
 TEST(Button, NoTransitionsForbidsFades) {

@@ -15,6 +15,7 @@
 #include "skin/XSkinError.h"
 #include "skin/XSkinPathUtil.h"
 #include "skin/XSkinText.h"
+#include "skin/XSkinTimeMan.h"
 
 using c2test::Host;
 
@@ -467,4 +468,59 @@ TEST(HostedWindow, HostDestroyedBeforeTheSkinUnloads) {
     // skin unloads without touching it.
     h.skin.reset();
     SUCCEED();
+}
+
+// While the hosted window hides at the end of its fade, its window procedure
+// turns the fade-out of another control into a fade-in.
+WNDPROC g_editProc = nullptr;
+XXSkin* g_fadeSkin = nullptr;
+UINT g_reverseId = 0;
+LRESULT CALLBACK ReverseFadeOnHide(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SHOWWINDOW && !wParam && g_fadeSkin) g_fadeSkin->TimeMan().AlphaTransition(g_reverseId, 1, 10);
+    return ::CallWindowProcW(g_editProc, window, message, wParam, lParam);
+}
+
+TEST(HostedWindow, AFadeChangedWhileTheWindowHidesKeepsTheOtherFades) {
+    Host h;
+    ::ShowWindow(h.host, SW_SHOWNA);
+    ASSERT_TRUE(h.LoadBody(L"<Static Name='s' ID='st' Align='fixed' Width='20' Height='20'/>"
+                           L"<Window Name='e' ID='ed' WindowClass='Edit' Align='fixed' Left='30' Width='80' Height='24'/>"));
+    AControlBase* other = skintest::FindByName(h.skin.get(), L"s");
+    auto* hosted = h.Get<XWindow>(L"e");
+    ASSERT_TRUE(other && hosted);
+    HWND edit = hosted->GetWindowHandle();
+    g_editProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ReverseFadeOnHide)));
+    g_fadeSkin = h.skin.get();
+    g_reverseId = other->common.id;
+    XSkinTimeMan& time = h.skin->TimeMan();
+    ASSERT_EQ(1, time.AlphaTransition(other->common.id, 0, 10));
+    ASSERT_EQ(1, time.AlphaTransition(hosted->common.id, 0, 300));
+    time.StepTransitions();  // the window's fade ends; the other turns round
+    EXPECT_FALSE(::IsWindowVisible(edit));
+    for (int i = 0; i < 30; ++i) time.StepTransitions();
+    g_fadeSkin = nullptr;
+    EXPECT_EQ(0u, time.TransitionCount());
+    EXPECT_EQ(255, other->common.alpha);
+    EXPECT_EQ(1, other->layoutNode->spec.visible);
+}
+
+TEST(HostedWindow, BoldAndUnderlineHandTheWindowALiveFont) {
+    Host h;
+    ASSERT_TRUE(h.LoadBody(L"<Window Name='e' WindowClass='Edit' FontFace='Arial' FontSize='12' Align='fixed' "
+                           L"Width='100' Height='24'/>"));
+    auto* control = h.Get<XWindow>(L"e");
+    ASSERT_NE(control, nullptr);
+    HWND edit = control->GetWindowHandle();
+    for (int step = 0; step < 2; ++step) {
+        if (step == 0) control->SetBold(1);
+        else control->SetUnderline(1);
+        auto font = reinterpret_cast<HFONT>(::SendMessageW(edit, WM_GETFONT, 0, 0));
+        ASSERT_EQ(OBJ_FONT, static_cast<int>(::GetObjectType(font))) << step;
+        EXPECT_EQ(font, control->Text()->GetGdiFont());
+        LOGFONTW lf{};
+        ASSERT_TRUE(::GetObjectW(font, sizeof(lf), &lf));
+        EXPECT_GE(lf.lfWeight, FW_BOLD);
+        EXPECT_EQ(step == 1, lf.lfUnderline != 0);
+    }
 }

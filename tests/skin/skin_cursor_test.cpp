@@ -1,10 +1,14 @@
 // Cursors of the skin: system names and cursor files from the skin source.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "SkinZipWriter.h"
 #include "skin/XSkinCreateParam.h"
 #include "skin/XSkinCursor.h"
 #include "skin/XSkinFileMan.h"
+#include "tests/support/ImportPatch.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -12,14 +16,15 @@ namespace {
 void Add32(std::string& s, uint32_t v) { skintest::Add32(s, v); }
 void Add16(std::string& s, uint16_t v) { skintest::Add16(s, v); }
 
-// A 32 x 32, 32-bpp .cur file with its hot spot at (5, 7).
-std::string CurFile() {
+// A 32 x 32, 32-bpp .cur file with its hot spot at (5, 7); the bitmap's
+// width, height and bit count can be given.
+std::string CurFile(uint32_t width = 32, uint32_t height = 64, uint16_t bits = 32) {
     std::string image;
     Add32(image, 40);
-    Add32(image, 32);
-    Add32(image, 64);  // colour and mask
+    Add32(image, width);
+    Add32(image, height);  // colour and mask
     Add16(image, 1);
-    Add16(image, 32);
+    Add16(image, bits);
     image.append(24, '\0');
     for (int i = 0; i < 32 * 32; ++i) Add32(image, i < 16 * 32 ? 0xFF2040E0u : 0x80FFFFFFu);
     image.append(32 * 4, '\0');  // AND mask
@@ -51,6 +56,24 @@ std::string AniFile() {
     std::string s = "RIFF";
     Add32(s, static_cast<uint32_t>(body.size()));
     return s + body;
+}
+
+// What GetTempFileNameW made and what LoadCursorFromFileW was given (the
+// recorders call the system through its export: the import table entry
+// points back at them).
+std::vector<std::wstring> g_tempNames, g_loadedNames;
+UINT WINAPI RecordTempFileName(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR out) {
+    static auto real = reinterpret_cast<UINT(WINAPI*)(LPCWSTR, LPCWSTR, UINT, LPWSTR)>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "GetTempFileNameW")));
+    const UINT result = real(folder, prefix, unique, out);
+    if (result) g_tempNames.push_back(out);
+    return result;
+}
+HCURSOR WINAPI RecordLoadCursorFromFile(LPCWSTR name) {
+    static auto real = reinterpret_cast<HCURSOR(WINAPI*)(LPCWSTR)>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("user32.dll"), "LoadCursorFromFileW")));
+    g_loadedNames.push_back(name);
+    return real(name);
 }
 
 class SkinCursor : public ::testing::Test {
@@ -91,7 +114,21 @@ TEST_F(SkinCursor, SystemNamesGiveTheSharedCursors) {
 }
 
 TEST_F(SkinCursor, CursorFileLoadsThroughATemporaryFileThatIsRemoved) {
-    HCURSOR cursor = ParseCursor(L"arrow.cur", &files_);
+    g_tempNames.clear();
+    g_loadedNames.clear();
+    HCURSOR cursor;
+    {
+        nftest::ImportPatch temp(::GetModuleHandleW(nullptr), "kernel32.dll", "GetTempFileNameW",
+                                 reinterpret_cast<void*>(&RecordTempFileName));
+        nftest::ImportPatch load(::GetModuleHandleW(nullptr), "user32.dll", "LoadCursorFromFileW",
+                                 reinterpret_cast<void*>(&RecordLoadCursorFromFile));
+        ASSERT_TRUE(temp.ok() && load.ok());
+        cursor = ParseCursor(L"arrow.cur", &files_);
+    }
+    // The file loaded is the unique one the system created, in the temp folder.
+    ASSERT_EQ(1u, g_tempNames.size());
+    EXPECT_EQ(g_tempNames, g_loadedNames);
+    EXPECT_EQ(0u, g_tempNames[0].rfind(dir_.file(L"temp"), 0));
     ASSERT_TRUE(cursor);
     ICONINFO info{};
     ASSERT_TRUE(::GetIconInfo(cursor, &info));
@@ -105,6 +142,44 @@ TEST_F(SkinCursor, CursorFileLoadsThroughATemporaryFileThatIsRemoved) {
 
     // A file that is no cursor leaves nothing behind either.
     EXPECT_EQ(ParseCursor(L"broken.cur", &files_), nullptr);
+    EXPECT_EQ(TempFileCount(), 0);
+}
+
+TEST_F(SkinCursor, BrokenHeadersNeverReachTheSystem) {
+    const std::string good = CurFile();
+    auto patched = [&](size_t at, uint32_t value, int width = 4) {
+        std::string s = good;
+        for (int i = 0; i < width; ++i) s[at + i] = static_cast<char>(value >> (8 * i));
+        return s;
+    };
+    const std::string ani = AniFile();
+    auto aniPatched = [&](size_t at, uint32_t value) {
+        std::string s = ani;
+        for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(value >> (8 * i));
+        return s;
+    };
+    const struct {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        {"bitmap width 0", CurFile(0)},
+        {"bitmap height 0", CurFile(32, 0)},
+        {"odd bitmap height", CurFile(32, 63)},
+        {"bit count 7", CurFile(32, 64, 7)},
+        {"wider than the data", CurFile(300, 600)},
+        {"no images", patched(4, 0, 2)},
+        {"image size 0", patched(14, 0)},
+        {"image beyond the data", patched(18, 100000)},
+        {"image inside the directory", patched(18, 6)},
+        {"cut short", good.substr(0, good.size() - 10)},
+        {"animated, no frames", aniPatched(12 + 8 + 4, 0)},
+        {"animated, chunk beyond the data", aniPatched(12 + 4, 100000)},
+        {"animated, broken frame", std::string(ani).replace(ani.size() - good.size() + 22 + 4, 1, 1, '\0')},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(nftest::WriteFileBytes(dir_.file(L"skin\\bad.cur"), c.data));
+        EXPECT_EQ(ParseCursor(L"bad.cur", &files_), nullptr) << c.what;
+    }
     EXPECT_EQ(TempFileCount(), 0);
 }
 

@@ -1,9 +1,13 @@
 // Control and script timers, fades and focus windows of a loaded skin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Skin4Fixture.h"
 #include "skin/XLayout.h"
 #include "skin/XShadowWindow.h"
+#include "tests/support/ImportPatch.h"
 
 using namespace skin4;
 
@@ -144,6 +148,51 @@ TEST_F(FocusWindowTest, TitleFallsBackFromAltToTextToTooltipAndRegionIsEmpty) {
     ShadowWindow empty;
     ASSERT_EQ(1, empty.Create(host, RECT{0, 0, 0, 0}, box));
     EXPECT_FALSE(empty.IsVisible());
+}
+
+// The regions SetWindowRgn took and the objects DeleteObject was given.
+std::vector<HRGN> g_givenRegions;
+std::vector<HGDIOBJ> g_deleted;
+// The recorders call the system through its export: the import table entry
+// points back at them while they are installed.
+template <class F>
+F SystemCall(const char* dll, const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA(dll), name)));
+}
+int WINAPI RecordSetWindowRgn(HWND window, HRGN region, BOOL redraw) {
+    static auto real = SystemCall<int(WINAPI*)(HWND, HRGN, BOOL)>("user32.dll", "SetWindowRgn");
+    const int ok = real(window, region, redraw);
+    if (ok && region) g_givenRegions.push_back(region);
+    return ok;
+}
+BOOL WINAPI RecordDeleteObject(HGDIOBJ object) {
+    static auto real = SystemCall<BOOL(WINAPI*)(HGDIOBJ)>("gdi32.dll", "DeleteObject");
+    g_deleted.push_back(object);
+    return real(object);
+}
+
+TEST_F(FocusWindowTest, TheRegionHandedToTheWindowIsNeverDeletedByUs) {
+    ASSERT_TRUE(Load());
+    g_givenRegions.clear();
+    g_deleted.clear();
+    {
+        nftest::ImportPatch rgn(::GetModuleHandleW(nullptr), "user32.dll", "SetWindowRgn",
+                                reinterpret_cast<void*>(&RecordSetWindowRgn));
+        nftest::ImportPatch del(::GetModuleHandleW(nullptr), "gdi32.dll", "DeleteObject",
+                                reinterpret_cast<void*>(&RecordDeleteObject));
+        ASSERT_TRUE(rgn.ok() && del.ok());
+        // Destroyed by its owner, and destroyed with its parent first.
+        { ShadowWindow w; ASSERT_EQ(1, w.Create(host, RECT{1, 2, 31, 22}, Box(1002))); }
+        HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+        {
+            ShadowWindow w;
+            ASSERT_EQ(1, w.Create(parent, RECT{1, 2, 31, 22}, Box(1002)));
+            ::DestroyWindow(parent);
+        }
+    }
+    ASSERT_EQ(2u, g_givenRegions.size());
+    for (HRGN region : g_givenRegions)
+        EXPECT_EQ(std::find(g_deleted.begin(), g_deleted.end(), region), g_deleted.end());
 }
 
 TEST_F(FocusWindowTest, DialogCodeFollowsTheKeyboardMode) {

@@ -6,6 +6,7 @@
 #include "webhost/WebViewApi.h"
 #include "tests/webhost/FakeRuntimeState.h"
 #include "tests/foundation/TraceViewerWindow.h"
+#include "tests/support/ImportPatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,43 +25,6 @@ inline std::wstring Backslashed(std::wstring p) {
 inline std::wstring WebvinePath() { return Backslashed(L"" NF_WEBVINE_DLL); }
 inline std::wstring RuntimeFolder() { return Backslashed(L"" NF_FAKE_RUNTIME_DIR); }
 inline std::wstring RuntimeLibrary() { return RuntimeFolder() + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"; }
-
-// Redirects one imported function of a loaded module (its import address
-// table entry) and puts it back on destruction.
-class ImportPatch {
-public:
-    ImportPatch(HMODULE module, const char* dll, const char* function, void* replacement) {
-        void* original = reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA(dll), function));
-        auto* base = reinterpret_cast<BYTE*>(module);
-        auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-        auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-        const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
-            if (_stricmp(reinterpret_cast<char*>(base + d->Name), dll) != 0) continue;
-            for (auto* t = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk); t->u1.Function; ++t) {
-                if (reinterpret_cast<void*>(t->u1.Function) != original) continue;
-                slot_ = reinterpret_cast<void**>(&t->u1.Function);
-                old_ = original;
-                Write(replacement);
-                return;
-            }
-        }
-    }
-    ~ImportPatch() {
-        if (slot_) Write(old_);
-    }
-    bool ok() const { return slot_ != nullptr; }
-
-private:
-    void Write(void* value) {
-        DWORD protect = 0;
-        ::VirtualProtect(slot_, sizeof(void*), PAGE_READWRITE, &protect);
-        *slot_ = value;
-        ::VirtualProtect(slot_, sizeof(void*), protect, &protect);
-    }
-    void** slot_ = nullptr;
-    void* old_ = nullptr;
-};
 
 // What reached ShellExecuteW.
 inline std::vector<std::wstring>& ShellCalls() {
@@ -179,7 +143,7 @@ protected:
         webViewOf_ = reinterpret_cast<FakeRuntimeWebViewFn>(::GetProcAddress(runtime_, "FakeRuntime_WebView"));
         compositionOf_ =
             reinterpret_cast<FakeRuntimeCompositionFn>(::GetProcAddress(runtime_, "FakeRuntime_Composition"));
-        shell_ = std::make_unique<ImportPatch>(library_, "shell32.dll", "ShellExecuteW",
+        shell_ = std::make_unique<nftest::ImportPatch>(library_, "shell32.dll", "ShellExecuteW",
                                                reinterpret_cast<void*>(&RecordShellExecute));
         ASSERT_TRUE(shell_->ok());
         ShellCalls().clear();
@@ -236,7 +200,7 @@ protected:
     FakeRuntimeCompleteFn completeController_ = nullptr;
     FakeRuntimeWebViewFn webViewOf_ = nullptr;
     FakeRuntimeCompositionFn compositionOf_ = nullptr;
-    std::unique_ptr<ImportPatch> shell_;
+    std::unique_ptr<nftest::ImportPatch> shell_;
     HWND parent_ = nullptr;
     std::vector<IWebView*> views_;
 };
