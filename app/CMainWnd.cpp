@@ -91,6 +91,7 @@ int CMainWnd::Create(HWND owner, int show) {
 
     ::SetTimer(hwnd, kTimerAlwaysOnTop, 100, nullptr);
     ResetFrameColour();
+    UpdateContCapTimeText();
     ::SetTimer(hwnd, kTimerUpdateCheck, 300, nullptr);
     StartSkinMonitor();
     return 1;
@@ -120,10 +121,30 @@ void CMainWnd::StoreWindowRect() {
 }
 
 void CMainWnd::ApplyAlwaysOnTop() {
-    if (!::IsWindowVisible(hwnd())) return;
-    ::SetWindowPos(hwnd(), GetSetting().bAlwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SetButtonState(CMD_PIN, GetSetting().bAlwaysOnTop ? 1 : 0);
+    const bool onTop = GetSetting().bAlwaysOnTop != 0;
+    // The pin shows the setting, also while the frame is in the tray.
+    SetButtonState(CMD_PIN, onTop ? 1 : 0);
+    HWND frame = hwnd();
+    if (!::IsWindowVisible(frame)) return;
+    constexpr UINT kFlags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    ::SetWindowPos(frame, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, kFlags);
+    if (!onTop || (::GetWindowLongPtrW(frame, GWL_EXSTYLE) & WS_EX_TOPMOST)) return;
+    // Some window managers (Wine's) first lift the frame's owned popups (the
+    // magnifier, a dialog) into the top-most band and then put the frame
+    // right under the last of them, outside that band, so the frame never
+    // becomes top-most. Lent to the tray window for the moment of the
+    // change, they are not in the way; back with the frame, they go
+    // top-most too, as owned windows of a top-most window are.
+    std::vector<HWND> owned;
+    for (HWND w = ::GetWindow(frame, GW_HWNDFIRST); w; w = ::GetWindow(w, GW_HWNDNEXT))
+        if (::GetWindow(w, GW_OWNER) == frame) owned.push_back(w);
+    if (owned.empty() || !trayWnd_) return;
+    for (HWND w : owned) ::SetWindowLongPtrW(w, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(trayWnd_));
+    ::SetWindowPos(frame, HWND_TOPMOST, 0, 0, 0, 0, kFlags);
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
+        ::SetWindowLongPtrW(*it, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(frame));
+        ::SetWindowPos(*it, HWND_TOPMOST, 0, 0, 0, 0, kFlags);
+    }
 }
 
 int CMainWnd::KeyStep(UINT key, UINT& last, int& repeat) {

@@ -37,10 +37,12 @@ RECT MonitorRectOf(HWND hwnd) {
     return RECT{0, 0, ::GetSystemMetrics(SM_CXFULLSCREEN), ::GetSystemMetrics(SM_CYFULLSCREEN)};
 }
 
+// A panel's visibility lives in its layout node: the skin shows or hides it
+// there, lays the frame out again at once and repaints what changed.
 void ShowPanel(XXSkin& skin, XStatic* panel, int visible) {
     if (!panel) return;
-    panel->Show(visible);
-    skin.Invalidate(panel->rect);
+    skin.SetControlVisible(panel, visible != 0);
+    skin.InvalidateControl();
 }
 
 }  // namespace

@@ -223,6 +223,7 @@ void CMainWnd::ReloadSkin(int keepCaptureArea) {
         RECT client{};
         ::GetClientRect(hwnd(), &client);
         skin_.Resize(client.right, client.bottom, true);
+        UpdateContCapTimeText();  // the skin's own text is a placeholder
     } else if (!GetAppConfig().monitoringSkin) {
         ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
     }

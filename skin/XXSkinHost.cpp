@@ -336,13 +336,19 @@ int XXSkin::GetNcHitTest(POINT point) {
 }
 
 int XXSkin::NcHitTest(POINT point) {
-    if (AControlBase* target = MouseSearch(point)) {
-        if (target->AsCheckBox()) return 0;
-        if (target->AsButton()) return target->ncHitTest > 0 ? target->ncHitTest : 0;
-    }
     const bool maximised = params_.fullscreenHandler && fullscreen_ &&
                            fullscreen_->State() == XFullscreenHandler::kStateMaximized;
-    if (params_.resizableFrame && !maximised) {
+    const bool resizable = params_.resizableFrame && !maximised;
+    AControlBase* target = MouseSearch(point);
+    if (target && (target->AsCheckBox() || target->AsButton())) {
+        const int own = !target->AsCheckBox() && target->ncHitTest > 0 ? target->ncHitTest : 0;
+        // A button or check box laid out against the window's edge does not
+        // take the sizing band away: the frame stays resizable on all sides.
+        if (resizable && !(own >= HTLEFT && own <= HTBOTTOMRIGHT))
+            if (const int band = FrameHitTest(point)) return band;
+        return own;
+    }
+    if (resizable) {
         const int own = AControlBase::GetNcHitTest(point);
         if (own >= HTLEFT && own <= HTBOTTOMRIGHT) return own;
         const int code = FrameHitTest(point);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CaptureTestFixture.h"
+#include "tests/skin/RectTestUtil.h"
 #include "app/Setting.h"
 #include "app/resource.h"
 #include "foundation/XFileUtil.h"
@@ -381,9 +382,21 @@ TEST_F(CaptureTest, ContinuousIntervalStepsAndPanels) {
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CONT_CAP_INC, 0);  // off: nothing
     EXPECT_EQ(s.nContCapTimeMS, 1500);
 
+    // The panels swap at once, laid out where the other one was.
+    ASSERT_TRUE(main_.panelNormal && main_.panelContCap);
+    EXPECT_TRUE(main_.panelNormal->IsVisible());
+    EXPECT_FALSE(main_.panelContCap->IsVisible());
+    const RECT normal = main_.panelNormal->rect;
     GetAppConfig().monitoringSkin = true;  // panels only, no picture
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CONT_CAP, 0);
     EXPECT_EQ(main_.continuous, 1);
+    EXPECT_FALSE(main_.panelNormal->IsVisible());
+    EXPECT_TRUE(main_.panelContCap->IsVisible());
+    EXPECT_EQ(main_.panelContCap->rect.bottom, normal.bottom);
+    AControlBase* stop = main_.skin().Ids().FindControl(CMD_STOP_CONT_CAP);
+    ASSERT_TRUE(stop);
+    EXPECT_FALSE(::IsRectEmpty(&stop->rect));
+    EXPECT_EQ(main_.skin().MouseSearch(POINT{(stop->rect.left + stop->rect.right) / 2, (stop->rect.top + stop->rect.bottom) / 2}), stop);
     GetAppConfig().monitoringSkin = false;
     nftest::PumpMessages(50);
     EXPECT_TRUE(Files().empty());
@@ -410,6 +423,9 @@ TEST_F(CaptureTest, ContinuousIntervalStepsAndPanels) {
                                        400, 500, 600, 700, 800, 900, 1000, 2000, 3000}));
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_STOP_CONT_CAP, 0);
     EXPECT_EQ(main_.continuous, 0);
+    EXPECT_TRUE(main_.panelNormal->IsVisible());
+    EXPECT_FALSE(main_.panelContCap->IsVisible());
+    EXPECT_EQ(main_.panelNormal->rect, normal);
     EXPECT_FALSE(::KillTimer(main_.hwnd(), CMainWnd::kTimerContinuous));
 }
 

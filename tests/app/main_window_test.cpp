@@ -9,6 +9,9 @@
 #include "app/CTrayWnd.h"
 #include "app/Setting.h"
 #include "app/resource.h"
+#include "controls/XButton.h"
+#include "controls/XStatic.h"
+#include "foundation/XOwners.h"
 #include "tests/skin/RectTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -236,4 +239,91 @@ TEST_F(MainWindowTest, TheShowTimerPutsTheMagnifierBesideTheCursorAndLeavingTheF
     EXPECT_FALSE(::KillTimer(w, CMainWnd::kTimerMagnifierShow));
     EXPECT_TRUE(nftest::PumpMessagesUntil(2000, [&] { return main.magnifier().shown() == 0; }));
     EXPECT_FALSE(::IsWindowVisible(m));
+}
+
+namespace {
+
+// True when `upper` lies above `lower` in the z-order.
+bool Above(HWND upper, HWND lower) {
+    for (HWND w = ::GetWindow(lower, GW_HWNDPREV); w; w = ::GetWindow(w, GW_HWNDPREV))
+        if (w == upper) return true;
+    return false;
+}
+
+bool TopMost(HWND w) { return (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+}  // namespace
+
+TEST_F(MainWindowTest, TheFrameSizesFromEveryEdgeAndCornerWhateverLiesThere) {
+    CMainWnd main;
+    ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
+    HWND w = main.hwnd();
+    const RECT r = WindowRect(w);
+    const int mx = (r.left + r.right) / 2, my = (r.top + r.bottom) / 2;
+    const struct {
+        POINT at;
+        LRESULT code;
+    } cases[] = {
+        {{r.left + 1, r.top + 1}, HTTOPLEFT},         {{mx, r.top + 1}, HTTOP},
+        {{r.right - 2, r.top + 1}, HTTOPRIGHT},       {{r.right - 2, my}, HTRIGHT},
+        {{r.right - 2, r.bottom - 2}, HTBOTTOMRIGHT}, {{mx, r.bottom - 2}, HTBOTTOM},
+        {{r.left + 1, r.bottom - 2}, HTBOTTOMLEFT},   {{r.left + 1, my}, HTLEFT},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(::SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(c.at.x, c.at.y)), c.code)
+            << c.at.x << "," << c.at.y;
+    // Inside the band a button is still a button.
+    AControlBase* capture = main.skin().Ids().FindControl(CMD_CAPTURE);
+    ASSERT_TRUE(capture);
+    const POINT centre{r.left + (capture->rect.left + capture->rect.right) / 2,
+                       r.top + (capture->rect.top + capture->rect.bottom) / 2};
+    EXPECT_EQ(::SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(centre.x, centre.y)), HTCLIENT);
+}
+
+TEST_F(MainWindowTest, PinKeepsTheFrameAboveAnActivatedWindowAndShowsItsState) {
+    GetSetting().bAlwaysOnTop = 1;
+    CMainWnd main;
+    ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
+    HWND w = main.hwnd();
+    ASSERT_TRUE(main.magnifier().hwnd());  // an owned window above the frame
+    ASSERT_TRUE(main.pinButton);
+    nftest::PumpMessagesUntil(1000, [&] { return TopMost(w); });  // timer 8
+    EXPECT_TRUE(TopMost(w));
+
+    XWindowOwner other(::CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 50, 50, 600, 500, nullptr,
+                                         nullptr, nullptr, nullptr));
+    auto activate = [&] {
+        ::SetForegroundWindow(other.get());
+        ::SetWindowPos(other.get(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        nftest::PumpMessages(50);
+    };
+    activate();
+    EXPECT_TRUE(Above(w, other.get()));
+
+    ::SendMessageW(w, WM_COMMAND, CMD_PIN, 0);  // off
+    EXPECT_FALSE(TopMost(w));
+    activate();
+    EXPECT_TRUE(Above(other.get(), w));
+
+    ::SendMessageW(w, WM_COMMAND, CMD_PIN, 0);  // on again, the magnifier still there
+    EXPECT_TRUE(TopMost(w));
+    EXPECT_EQ(::GetWindow(main.magnifier().hwnd(), GW_OWNER), w);
+    EXPECT_TRUE(Above(main.magnifier().hwnd(), w));
+    ::SetForegroundWindow(w);  // the frame's own activation keeps it top-most
+    nftest::PumpMessages(50);
+    activate();
+    EXPECT_TRUE(TopMost(w));
+    EXPECT_TRUE(Above(w, other.get()));
+}
+
+TEST_F(MainWindowTest, TheIntervalTextIsSetAtCreationAndAfterASkinReload) {
+    GetSetting().nContCapTimeMS = 3000;
+    CMainWnd main;
+    ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
+    ASSERT_TRUE(main.contCapTime);
+    EXPECT_EQ(main.contCapTime->GetText(), L"3 s");
+    GetSetting().nContCapTimeMS = 700;
+    main.ReloadSkin(0);
+    ASSERT_TRUE(main.contCapTime);
+    EXPECT_EQ(main.contCapTime->GetText(), L"0.7 s");
 }

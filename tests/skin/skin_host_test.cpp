@@ -77,6 +77,7 @@ const wchar_t* kFrameBody =
     L"<Static Name='bg' Align='client' NcHit='2'>"
     L"<Button Name='btn' Align='fixed' Left='100' Top='100' Width='50' Height='50' NcHit='1'/>"
     L"<CheckBox Name='chk' Align='fixed' Left='200' Top='100' Width='50' Height='50' NcHit='2'/>"
+    L"<Button Name='edge' Align='fixed' Left='150' Top='280' Width='60' Height='20'/>"
     L"</Static>";
 
 struct HitCase {
@@ -130,7 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"CornerParameter", 96, 0, 0, 30, 1, true, {25, 2}, HTTOPLEFT},
         HitCase{"NoCornerParameter", 96, 0, 0, 0, 1, true, {25, 2}, HTTOP},
         HitCase{"ButtonValue", 96, 0, 0, 0, 1, true, {120, 120}, HTCLIENT},
-        HitCase{"CheckBoxNeverAnswers", 96, 0, 0, 0, 1, true, {220, 120}, 0}),
+        HitCase{"CheckBoxNeverAnswers", 96, 0, 0, 0, 1, true, {220, 120}, 0},
+        // A button against the bottom edge leaves the sizing band to the frame.
+        HitCase{"ButtonInTheBottomBand", 96, 0, 0, 0, 1, true, {180, 298}, HTBOTTOM},
+        HitCase{"ButtonAboveTheBand", 96, 0, 0, 0, 1, true, {180, 290}, 0},
+        HitCase{"ButtonInTheBandNotResizable", 96, 0, 0, 0, 0, true, {180, 298}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Three columns under RTL: "a" docks left in the file, so right on screen.
