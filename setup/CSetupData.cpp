@@ -37,6 +37,10 @@ bool CSetupData::CheckIntegrity(const wchar_t* path) {
         messageBox(nullptr, text.c_str(), kCaption, MB_SYSTEMMODAL | MB_ICONWARNING);
         return false;
     }
+    return CheckIntegrity(file, path);
+}
+
+bool CSetupData::CheckIntegrity(XReadStream& file, const wchar_t* path) {
     int64_t tailOffset = 0;
     SPayloadTail tail{};
     if (!FindInstallerTail(file, &tailOffset, &tail) || tail.version != 1) return IntegrityFailed(path);

@@ -13,6 +13,7 @@
 #include "setup/XZipReader.h"
 
 class XLangTable;
+class XReadStream;
 
 // Section [config] of the setup configuration file.
 struct SSetupConfig {
@@ -40,6 +41,8 @@ public:
     // Checks the package in the file and opens its data zip; on failure the
     // user has been told ("Can't open file" or the integrity message).
     bool CheckIntegrity(const wchar_t* path);
+    // The same on an open stream; `path` only names the file in the message.
+    bool CheckIntegrity(XReadStream& file, const wchar_t* path);
     // A member of the data zip by name ('\' between folders), followed by two
     // zero bytes.
     bool ReadWholeFile(const std::wstring& name, XByteBuffer& buffer);

@@ -83,9 +83,17 @@ int64_t ReadSkerlIntSetting(const XIniFile& ini, const wchar_t* key) {
 }
 
 bool ReadTailIni(XReadStream& stream, int64_t tailOffset, uint32_t iniSize, uint32_t iniCrc, SPayloadInfo& info) {
-    const int64_t start = tailOffset - static_cast<int64_t>(iniSize);
-    if (iniSize == 0 || start < 0) return false;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[iniSize + 2]());
+    // Every number here comes from the file: the block must lie inside the
+    // file before the tail, and it is sized in 64 bits (iniSize + 2 wraps in
+    // 32) and capped, so a forged size can neither overflow the allocation
+    // nor ask for gigabytes.
+    const int64_t fileSize = stream.GetSize();
+    const int64_t size = iniSize;
+    if (size == 0 || size > kMaxLayoutIniSize || tailOffset < size ||
+        fileSize < 0 || tailOffset > fileSize - static_cast<int64_t>(sizeof(SPayloadTail)))
+        return false;
+    const int64_t start = tailOffset - size;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 2]());
     if (!block || !ReadAt(stream, start, block.get(), iniSize)) return false;
     if (Crc32Update(0, block.get(), iniSize) != iniCrc) return false;
     XIniFile ini(CP_UTF8);

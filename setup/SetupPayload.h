@@ -29,6 +29,7 @@ struct SPayloadInfo {
 
 constexpr uint32_t kPayloadCrcStart = 512;     // the first bytes are outside crc_total
 constexpr int kTailSearchBlocks = 2048;        // 32 KB below the last whole block
+constexpr int64_t kMaxLayoutIniSize = 1 << 20;  // the packer writes a few hundred bytes
 
 // The file offset and size of the certificate table named by the PE header;
 // false when the file is no PE image or names none.
@@ -40,7 +41,9 @@ bool FindInstallerTail(XReadStream& stream, int64_t* offset, SPayloadTail* tail)
 // The key's leading decimal digits in section [skerl] as a 64-bit number; 0
 // when missing.
 int64_t ReadSkerlIntSetting(const XIniFile& ini, const wchar_t* key);
-// Reads and checks the layout INI that ends at the tail and fills `info`.
+// Reads and checks the layout INI that ends at the tail and fills `info`. The
+// block must lie inside the stream before the tail and be at most
+// kMaxLayoutIniSize bytes; nothing is allocated before that is known.
 bool ReadTailIni(XReadStream& stream, int64_t tailOffset, uint32_t iniSize, uint32_t iniCrc, SPayloadInfo& info);
 // Program image, archive and data zip lie in the file before the layout INI.
 bool PayloadRegionsFit(const SPayloadInfo& info, int64_t iniStart);

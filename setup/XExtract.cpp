@@ -95,6 +95,12 @@ void* SdkAlloc(ISzAllocPtr, size_t size) { return size ? std::malloc(size) : nul
 void SdkFree(ISzAllocPtr, void* address) { std::free(address); }
 const ISzAlloc kSdkAlloc = {SdkAlloc, SdkFree};
 
+// An optional per-file value: defined for entry i, with its value table there.
+template <typename Table>
+bool HasValue(const Table& table, UInt32 i) {
+    return table.Vals && SzBitWithVals_Check(&table, i);
+}
+
 bool IsDeviceName(const std::wstring& part) {
     std::wstring base = part.substr(0, part.find(L'.'));
     while (!base.empty() && base.back() == L' ') base.pop_back();
@@ -244,6 +250,11 @@ int ExtractArchive(XExtractSink& sink, const std::wstring& archivePath, uint32_t
 
     SRes res = SzArEx_Open(&db, &look.vt, &kSdkAlloc, &kSdkAlloc);
     if (res != SZ_OK) result = kExtractSdkBase + res;
+    // The reader leaves a table it found no property for unset: an archive
+    // that lists files without names (or sizes) is damaged, not readable.
+    // Times and attributes are optional and looked at through HasValue.
+    else if (db.NumFiles > 0 && (!db.FileNameOffsets || !db.FileNames || !db.UnpackPositions || !db.IsDirs))
+        result = kExtractSdkBase + SZ_ERROR_ARCHIVE;
 
     auto nameOf = [&](UInt32 i, std::wstring* name) {
         const size_t len = SzArEx_GetFileNameUtf16(&db, i, nullptr);
@@ -302,7 +313,7 @@ int ExtractArchive(XExtractSink& sink, const std::wstring& archivePath, uint32_t
             }
             if (!path.empty()) {
                 FILETIME time{};
-                const bool hasTime = SzBitWithVals_Check(&db.MTime, i);
+                const bool hasTime = HasValue(db.MTime, i);
                 if (hasTime) {
                     time.dwLowDateTime = db.MTime.Vals[i].Low;
                     time.dwHighDateTime = db.MTime.Vals[i].High;
@@ -318,7 +329,7 @@ int ExtractArchive(XExtractSink& sink, const std::wstring& archivePath, uint32_t
                     result = kExtractWriteFailed;
                     break;
                 }
-                if (SzBitWithVals_Check(&db.Attribs, i)) {
+                if (HasValue(db.Attribs, i)) {
                     const DWORD attributes = db.Attribs.Vals[i] & kSettableAttributes;
                     ::SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
                 }

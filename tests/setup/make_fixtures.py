@@ -8,6 +8,7 @@ import random
 import struct
 import subprocess
 import zipfile
+import zlib
 
 import fixture_lib
 from fixture_lib import write
@@ -71,6 +72,27 @@ damaged = bytearray(open(os.path.join(F, "nonsolid.7z"), "rb").read())
 pack_size = struct.unpack_from("<Q", damaged, 12)[0]
 damaged[32 + pack_size // 3] ^= 0x55
 write(os.path.join(F, "damaged.7z"), bytes(damaged))
+
+# A 7z written by hand: one stored file in a plain header, with or without
+# the file-name property (the SDK leaves its name table unset without it).
+def plain_7z(data, name):
+    assert len(data) < 0x80
+    files = b"\x05\x01"  # kFilesInfo, one file
+    if name is not None:
+        names = name.encode("utf-16-le") + b"\x00\x00"
+        assert len(names) + 1 < 0x80
+        files += b"\x11" + bytes([len(names) + 1]) + b"\x00" + names  # kName, inline
+    header = (b"\x01\x04"  # kHeader, kMainStreamsInfo
+              + b"\x06\x00\x01\x09" + bytes([len(data)]) + b"\x00"  # kPackInfo at 0, one stream
+              + b"\x07\x0b\x01\x00\x01\x01\x00"  # kUnpackInfo: one folder, one Copy coder
+              + b"\x0c" + bytes([len(data)]) + b"\x00"
+              + b"\x00" + files + b"\x00\x00")
+    tail = struct.pack("<QQI", len(data), len(header), zlib.crc32(header))
+    return b"7z\xbc\xaf\x27\x1c\x00\x04" + struct.pack("<I", zlib.crc32(tail)) + tail + data + header
+
+
+write(os.path.join(F, "named.7z"), plain_7z(b"hello\r\n", "a.txt"))
+write(os.path.join(F, "noname.7z"), plain_7z(b"hello\r\n", None))
 
 # ---------------------------------------------------------------- data zips
 ENGLISH = ("[GENERAL]\r\nIS_RIGHT_TO_LEFT_TEXT=0\r\n[INSTALLER]\r\nLANG_NAME=English\r\n"

@@ -294,6 +294,17 @@ TEST(SetupExtract, DamagedOrHostileArchivesEndWithTheSdkCode) {
         EXPECT_FALSE(nftest::FileExists(dir.file(L"inside\\ok.txt")));
     }
     {
+        // Files listed without the file-name property: refused before any
+        // name is read, like the same archive with its names extracts.
+        nftest::TempDir dir;
+        ExtractWindow w;
+        EXPECT_EQ(w.Run(Fixture(L"noname.7z"), dir.path()), kExtractSdkBase + 16);
+        EXPECT_EQ(w.log.size(), 1u) << "no file was asked for";
+        ExtractWindow named;
+        EXPECT_EQ(named.Run(Fixture(L"named.7z"), dir.path()), kExtractOk);
+        EXPECT_EQ(ReadText(dir.file(L"a.txt")), "hello\r\n");
+    }
+    {
         // The archive window one byte off: no 7z signature there.
         CSetupData data;
         data.messageBox = [](HWND, const wchar_t*, const wchar_t*, UINT) { return IDOK; };

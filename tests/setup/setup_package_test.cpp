@@ -1,6 +1,7 @@
 // The package check on packages made by the packer at test time (plain,
 // damaged, signed by osslsigncode) and the reading of the setup data.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include "foundation/XFileReadStream.h"
 #include "foundation/XFileUtil.h"
@@ -175,6 +176,82 @@ TEST(SetupPackage, SignedPackagesReadTheTailRightBeforeTheCertificateTable) {
     Put32(tampered, dir + 4, 0);
     EXPECT_TRUE(Check(tampered, nullptr, &info));
     EXPECT_EQ(info.config, L"evil.inix");
+}
+
+// A file of more than 4 GiB that holds nothing but zeros and a tail at its
+// end, as a sparse file would. Reads are served only up to 64 MiB a call;
+// the largest request is recorded.
+class HugeTailStream : public XReadStream {
+public:
+    HugeTailStream(int64_t size, uint32_t iniSize) : size_(size) {
+        std::memset(&tail_, 0, sizeof tail_);
+        tail_.iniSize = iniSize;
+        tail_.version = 1;
+        std::memcpy(tail_.magic, "SKERLxX", 7);
+    }
+    bool Read(void* buffer, int64_t length, int64_t* count) override {
+        largestRead = std::max(largestRead, length);
+        *count = 0;
+        if (length > (int64_t{64} << 20)) return false;
+        const int64_t n = std::min(length, size_ - pos_);
+        auto* out = static_cast<uint8_t*>(buffer);
+        const int64_t tailAt = TailAt();
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t at = pos_ + i;
+            out[i] = at >= tailAt && at < tailAt + 16 ? reinterpret_cast<const uint8_t*>(&tail_)[at - tailAt] : 0;
+        }
+        pos_ += n;
+        *count = n;
+        return true;
+    }
+    int64_t Seek(int64_t position) override {
+        if (position >= 0 && position <= size_) pos_ = position;
+        return pos_;
+    }
+    int64_t Tell() override { return pos_; }
+    int64_t GetSize() override { return size_; }
+#ifndef NF_SETUP_BUILD
+    DWORD GetLastError() override { return 0; }
+    HANDLE GetHandle() override { return nullptr; }
+    bool IsEndOfStream() override { return pos_ == size_; }
+#endif
+    int64_t TailAt() const { return (size_ & ~int64_t{15}) - 16; }
+    int64_t largestRead = 0;
+
+private:
+    int64_t size_;
+    int64_t pos_ = 0;
+    SPayloadTail tail_;
+};
+
+TEST(SetupPackage, ForgedLayoutIniSizesAreRefusedBeforeAnythingIsAllocatedOrRead) {
+    // iniSize + 2 wraps to 0 and 1 in 32 bits; with a tail beyond 4 GiB the
+    // block would start inside the file, so only a 64-bit check stops them.
+    const int64_t big = (int64_t{5} << 30) + 32;
+    struct Case {
+        int64_t fileSize;
+        uint32_t iniSize;
+    } cases[] = {
+        {big, 0xFFFFFFFFu},
+        {big, 0xFFFFFFFEu},
+        {big, 0x80000000u},
+        {big, static_cast<uint32_t>(kMaxLayoutIniSize + 1)},
+        {big, 0},
+        {4096, 4096 - 16 + 1},  // one byte more than lies before the tail
+    };
+    for (const Case& c : cases) {
+        HugeTailStream stream(c.fileSize, c.iniSize);
+        Recorded r;
+        EXPECT_FALSE(r.data.CheckIntegrity(stream, L"C:\\big.exe")) << c.iniSize;
+        ASSERT_EQ(r.shown.size(), 1u) << c.iniSize;
+        EXPECT_EQ(r.shown[0].text, IntegrityText(L"C:\\big.exe"));
+        EXPECT_LE(stream.largestRead, 64) << c.iniSize;  // the PE header probe and the tail
+    }
+    // The largest accepted size is read (and fails only on its CRC).
+    HugeTailStream stream(big, static_cast<uint32_t>(kMaxLayoutIniSize));
+    Recorded r;
+    EXPECT_FALSE(r.data.CheckIntegrity(stream, L"C:\\big.exe"));
+    EXPECT_EQ(stream.largestRead, kMaxLayoutIniSize);
 }
 
 // ---------------------------------------------------------------- setup data
