@@ -168,7 +168,24 @@ public:
     // box of the flow (returns the box's result).
     std::function<std::unique_ptr<IDxgi>()> makeDxgi;
     std::function<int(const std::wstring& text, const std::wstring& title)> showMessage;
-    int32_t inCaptureMessage = 0;  // a message box of the flow is open
+    // One capture at a time: above 0 while a capture runs with its message
+    // boxes, the selection dialog, the print dialog or a picker menu is
+    // open. Their modal loops still deliver hotkeys, commands and timers;
+    // captures arriving then are dropped (a continuous tick waits for the
+    // next one).
+    int32_t inCaptureMessage = 0;
+    struct CaptureGuard {
+        explicit CaptureGuard(CMainWnd& window) : count(window.inCaptureMessage) { ++count; }
+        ~CaptureGuard() { --count; }
+        CaptureGuard(const CaptureGuard&) = delete;
+        CaptureGuard& operator=(const CaptureGuard&) = delete;
+        int32_t& count;
+    };
+    // A capture, its boxes, a dialog over a captured picture or a picker
+    // (the window finder too) is running.
+    bool CaptureBusy() const { return inCaptureMessage > 0 || finder != nullptr; }
+    // The commands that take a picture (buttons, hotkeys, menus, modes).
+    static bool IsCaptureCommand(UINT id);
     std::shared_ptr<CapturedImage> capturedImage = std::make_shared<CapturedImage>();
     XCursorDrawer& cursorDrawer() { return cursorDrawer_; }
     ICapture* engine() const { return engine_.get(); }

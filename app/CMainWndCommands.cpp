@@ -306,6 +306,7 @@ UINT CMainWnd::TrackCommandMenu(UINT command, const std::vector<MenuItem>& extra
 
 UINT CMainWnd::TrackMenuWithFrame(UINT command, const std::vector<MenuItem>& extraItems,
                                   const std::vector<RECT>& previews) {
+    CaptureGuard picking(*this);  // a size, monitor or window is being picked
     previewFrame = std::make_unique<CFrameWnd>();
     previewFrame->Create(hwnd());
     previewList = previews;
@@ -436,10 +437,29 @@ std::wstring CMainWnd::TrackRecentMenu(UINT command) {
 
 // ---- The command table ----
 
+bool CMainWnd::IsCaptureCommand(UINT id) {
+    switch (id) {
+    case CMD_CAPTURE:
+    case CMD_EDITOR:
+    case CMD_CLIPBOARD:
+    case CMD_KEY_CAPTURE:
+    case CMD_KEY_EDITOR:
+    case CMD_KEY_CLIPBOARD:
+    case CMD_CAP_FULLSCREEN:
+    case CMD_PRINT:
+    case CMD_SEL_CAP:
+    case CMD_COUNTDOWN:
+    case CMD_CONT_CAP:
+    case CMD_CONT_CAP_START: return true;
+    default: return false;
+    }
+}
+
 LRESULT CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT code = HIWORD(wParam);
     if (code != 0 && code != 1) return 0;  // notifications such as EN_CHANGE
     const UINT id = LOWORD(wParam);
+    if (CaptureBusy() && IsCaptureCommand(id)) return 0;  // one capture at a time
     SIZE size{};
     if (id >= CMD_SIZE_100 && id <= CMD_SIZE_1000) {
         ApplySizePreset(id);

@@ -48,6 +48,7 @@ void ShowPanel(XXSkin& skin, XStatic* panel, int visible) {
 }  // namespace
 
 std::wstring CMainWnd::AreaCapture(UINT command) {
+    CaptureGuard busy(*this);
     const Setting& s = GetSetting();
     RECT area{};
     if (!GetCaptureAreaScreenRect(&area)) return {};
@@ -66,6 +67,7 @@ std::wstring CMainWnd::AreaCapture(UINT command) {
 void CMainWnd::CaptureToClipboard() { AreaCapture(CMD_KEY_CLIPBOARD); }
 
 void CMainWnd::CaptureMonitor(const RECT& monitorRect) {
+    CaptureGuard busy(*this);
     const bool wasVisible = ::IsWindowVisible(hwnd()) != FALSE;
     ::ShowWindow(hwnd(), SW_HIDE);
     ::Sleep(hideWaitMs);
@@ -90,6 +92,7 @@ void CMainWnd::OnCountdownTick() {
         ::KillTimer(hwnd(), kTimerCountdown);
         return;
     }
+    if (CaptureBusy()) return;  // the countdown goes on after the other capture
     --countdown;
     SetStatusText(GetLangTable().GetCountdownText(countdown), 1);
     if (countdown == 0) {
@@ -118,9 +121,9 @@ void CMainWnd::OnContinuousCaptureStart() {
 }
 
 void CMainWnd::OnContinuousCaptureTick() {
-    // A tick while a box of the flow is open would open another box over it
-    // (the box's own loop still dispatches the timer).
-    if (inCaptureMessage) return;
+    // A tick inside another capture's boxes or dialogs (their loops still
+    // dispatch the timer) would capture into the picture they work on.
+    if (CaptureBusy()) return;
     AreaCapture(CMD_CONT_CAP);
 }
 
@@ -173,6 +176,7 @@ void CMainWnd::SelectionCapture() {
         int32_t& running;
         ~Done() { running = 0; }
     } done{selectionRunning};
+    CaptureGuard busy(*this);
     RECT all{};
     if (!::EnumDisplayMonitors(nullptr, nullptr, MonitorUnion, reinterpret_cast<LPARAM>(&all)) || ::IsRectEmpty(&all))
         all = MonitorRectOf(hwnd());
@@ -183,7 +187,10 @@ void CMainWnd::SelectionCapture() {
         if (selectionWasVisible) ::ShowWindow(hwnd(), SW_SHOW);
         return;
     }
-    std::shared_ptr<XBitmap> frozen = result.image->sdr;
+    // The dialog owns the frozen picture; later captures fill a new one.
+    const std::shared_ptr<CapturedImage> held = result.image;
+    capturedImage = std::make_shared<CapturedImage>();
+    std::shared_ptr<XBitmap> frozen = held->sdr;
     CSelectionDlg dlg(frozen.get(), result.rect, ::LoadCursorW(nullptr, IDC_CROSS));
     const INT_PTR answer = dlg.DoModal(::GetActiveWindow());
     if (selectionWasVisible) ::ShowWindow(hwnd(), SW_SHOW);
@@ -247,8 +254,12 @@ bool CMainWnd::ApplyFoundWindow() {
 // ---- Print ----
 
 void CMainWnd::PrintCapture() {
+    CaptureGuard busy(*this);
     const std::wstring path = AreaCapture(CMD_PRINT);
-    if (path.empty() || !capturedImage->sdr) return;
-    if (printDialogForTest) printDialogForTest(*capturedImage->sdr, path);
-    else RunPrintDialog(hwnd(), *capturedImage->sdr, path);
+    // The dialog owns the picture it prints; later captures fill a new one.
+    const std::shared_ptr<CapturedImage> held = capturedImage;
+    if (path.empty() || !held->sdr) return;
+    capturedImage = std::make_shared<CapturedImage>();
+    if (printDialogForTest) printDialogForTest(*held->sdr, path);
+    else RunPrintDialog(hwnd(), *held->sdr, path);
 }

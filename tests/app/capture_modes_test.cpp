@@ -292,6 +292,70 @@ TEST_F(CaptureTest, ASelectionCommandWhileOneIsPendingOrOpenIsIgnored) {
     EXPECT_TRUE(::IsWindowVisible(w));
 }
 
+// One capture at a time: what the modal loops of a capture deliver (a
+// hotkey, a continuous tick, another selection) takes no second picture.
+TEST_F(CaptureTest, AHotkeyUnderTheFlowsMessageBoxTakesNoSecondPicture) {
+    const RECT r{1200, 300, 1240, 340};
+    XWindowOwner grid = GridWindow(r);
+    main_.area = r;
+    GetSetting().format = 2;
+    g_pngBytes = -1;  // the PNG encoder fails: its box opens
+    SetSaveEncoderFactory(SizedEncoders);
+    const HWND w = main_.hwnd();
+    int boxes = 0;
+    main_.showMessage = [&](const std::wstring&, const std::wstring&) {
+        ++boxes;
+        ::SendMessageW(w, WM_HOTKEY, CMD_KEY_CAPTURE, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S'));
+        DispatchPosted(w);
+        main_.OnContinuousCaptureTick();
+        ::SendMessageW(w, WM_COMMAND, CMD_CLIPBOARD, 0);
+        return IDOK;
+    };
+    ::SendMessageW(w, WM_HOTKEY, CMD_KEY_CAPTURE, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S'));
+    DispatchPosted(w);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(main_.calls.size(), 1u);
+    // Afterwards captures run again.
+    main_.showMessage = [](const std::wstring&, const std::wstring&) { return IDOK; };
+    ::SendMessageW(w, WM_COMMAND, CMD_CLIPBOARD, 0);
+    EXPECT_EQ(main_.calls.size(), 2u);
+}
+
+TEST_F(CaptureTest, TheSelectionSavesTheFrozenPictureWhatever) {
+    XWindowOwner grid = GridWindow(RECT{0, 0, 100, 100});
+    main_.area = RECT{1200, 300, 1240, 340};  // where a stray capture would go
+    Setting& s = GetSetting();
+    s.format = 2;
+    s.selCapAction = 0;
+    main_.continuous = 1;
+    static CMainWnd* frame;
+    static HWND gridWindow;
+    frame = &main_;
+    gridWindow = grid.get();
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_SEL_CAP, 0);
+    RunSelection(main_, [](HWND dialog) {
+        CMainWnd& main = *frame;
+        ::ShowWindow(gridWindow, SW_HIDE);  // the screen changes under the frozen picture
+        main.OnTimer(CMainWnd::kTimerContinuous);
+        ::SendMessageW(main.hwnd(), WM_HOTKEY, CMD_KEY_CAPTURE, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S'));
+        DispatchPosted(main.hwnd());
+        ::SendMessageW(main.hwnd(), WM_COMMAND, CMD_SEL_CAP, 0);
+        DragInDialog(dialog);
+    });
+    main_.continuous = 0;
+    ::KillTimer(main_.hwnd(), CMainWnd::kTimerContinuous);
+    EXPECT_TRUE(g_selection.driven);
+    EXPECT_EQ(main_.calls.size(), 1u);
+    const std::vector<std::wstring> files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    XBitmap saved;
+    ASSERT_TRUE(LoadImage32(dir_.file(files[0]), saved));
+    ASSERT_EQ(saved.width, 40);
+    ASSERT_EQ(saved.height, 30);
+    EXPECT_EQ(Bgr(saved, 0, 0), Bgr(CellColour(0, 0)));   // screen (10, 10)
+    EXPECT_EQ(Bgr(saved, 39, 29), Bgr(CellColour(2, 1))); // screen (49, 39)
+}
+
 TEST_F(CaptureTest, PrintingAfterAFailedSaveStillOpensTheDialogWithItsPath) {
     const RECT r{1200, 300, 1240, 340};
     XWindowOwner grid = GridWindow(r);
