@@ -9,6 +9,8 @@ into the source tree:
   app/program/data/find_cursor.cur   the window finder's cursor: a target with its hotspot in the centre
   app/program/Skin/setting_tab.png   the settings dialog's tab button: normal, hover, pressed, disabled
   app/program/Skin/setting_tab_sel.png  the same for the selected tab
+  app/program/Skin/*.svg             the capture frame's button strips (icon in four states: normal,
+                                     hover, pressed, disabled) and the one-colour pictures of its focus look
 
 Run it again after changing a drawing; the outputs are committed.
 """
@@ -139,24 +141,168 @@ def magnifier_images(side=300):
 
 
 def tab_strip(selected, width=126, height=30):
-    """Four states side by side; the selected tab carries a light bar on its left."""
-    fills = [(0xD8, 0xDE, 0xE8), (0xE6, 0xEC, 0xF4), (0xC8, 0xD0, 0xDC), (0xD8, 0xDE, 0xE8)]
+    """Four states side by side (normal, hover, pressed, disabled) on the dark
+    tab column; the selected tab is filled with the accent colour and carries a
+    light bar on its left. White labels stay above 4.5:1 on every fill."""
+    fills = [(0x26, 0x30, 0x40), (0x36, 0x43, 0x5C), (0x1F, 0x4F, 0x9E), (0x26, 0x30, 0x40)]
     if selected:
-        fills = [(0xFF, 0xFF, 0xFF)] * 3 + [(0xE0, 0xE0, 0xE0)]
+        fills = [(0x2B, 0x66, 0xC7), (0x34, 0x70, 0xD0), (0x1F, 0x4F, 0x9E), (0x26, 0x30, 0x40)]
     rows = []
     for y in range(height):
         row = []
         for state in range(4):
             r, g, b = fills[state]
             for x in range(width):
-                if selected and x < 4:
-                    row.append((0x3C, 0x8C, 0xE6, 255))
+                if selected and x < 4 and state != 3:
+                    row.append((0x9C, 0xC4, 0xFF, 255))
                 elif y == height - 1 and not selected:
-                    row.append((0xB0, 0xB8, 0xC4, 255))
+                    row.append((0x32, 0x3D, 0x50, 255))
                 else:
                     row.append((r, g, b, 255))
         rows.append(row)
     return png(width * 4, height, rows)
+
+
+# ---- The capture frame's buttons ----
+#
+# Every button picture is an SVG strip of four states side by side (normal,
+# hover, pressed, disabled); the skin engine renders SVG at the skin's DPI,
+# so one file serves 96, 144 and 192 DPI. Icons are drawn in a 20x20 box
+# with round strokes and centred in their cell.
+
+PANEL = "#1E2533"       # bars and panels behind the buttons
+INK = "#E3E8F0"         # icons and labels
+INK_DIM = "#A7B0C0"     # icons of an unfocused frame
+INK_OFF = "#687387"     # disabled icons
+HOVER = "#36435C"
+PRESS = "#2B66C7"
+PRESS_DEEP = "#1F4F9E"
+CLOSE_HOVER = "#C42B1C"
+CLOSE_PRESS = "#99200F"
+
+ICONS = {
+    # camera: save a file
+    "capture": '<rect x="2.5" y="6" width="15" height="10.5" rx="2"/><path d="M7 6 8.5 3.8h3L13 6"/>'
+               '<circle cx="10" cy="11.2" r="3"/>',
+    # clipboard with a sheet
+    "clipboard": '<rect x="4.5" y="4" width="11" height="13.5" rx="1.5"/><rect x="7.5" y="2.5" width="5" height="3" '
+                 'rx="1"/><path d="M7.5 10h5M7.5 13h3.5"/>',
+    # pencil
+    "editor": '<path d="M4 16l.8-3.6L13.2 4l2.8 2.8-8.4 8.4z"/><path d="M11.4 5.8l2.8 2.8"/>',
+    # folder
+    "folder": '<path d="M2.5 5.5h5l1.6 2h8.4v8.5h-15z"/>',
+    # small chevron of a drop-down
+    "drop": '<path d="M6.5 8.5 10 12l3.5-3.5"/>',
+    # target: fit the frame to a window
+    "find": '<circle cx="10" cy="10" r="5.5"/><path d="M10 1.8v4M10 14.2v4M1.8 10h4M14.2 10h4"/>'
+            '<circle cx="10" cy="10" r="0.9" fill="{c}"/>',
+    # corner marks of a dragged rectangle
+    "area": '<path d="M3 7V3.5h3.5M13.5 3.5H17V7M17 13v3.5h-3.5M6.5 16.5H3V13"/><path d="M10 7.5v5M7.5 10h5"/>',
+    # three dots: more commands
+    "etc": '<circle cx="4.5" cy="10" r="1.3" fill="{c}"/><circle cx="10" cy="10" r="1.3" fill="{c}"/>'
+           '<circle cx="15.5" cy="10" r="1.3" fill="{c}"/>',
+    # circular arrow: capture repeatedly
+    "repeat": '<path d="M15.8 7.6A6.3 6.3 0 1 0 16.3 11.5"/><path d="M16.2 3.6v4.3h-4.3"/>',
+    # stopwatch: countdown
+    "timer": '<circle cx="10" cy="11.3" r="6.2"/><path d="M10 11.3V7.8M8 2.6h4M10 2.6v2.5"/>',
+    # printer
+    "print": '<path d="M6 7.5V3h8v4.5"/><rect x="2.5" y="7.5" width="15" height="6.5" rx="1.5"/>'
+             '<path d="M6 11.5h8V17H6z"/>',
+    # globe: web page
+    "web": '<circle cx="10" cy="10" r="7.2"/><ellipse cx="10" cy="10" rx="3.2" ry="7.2"/><path d="M2.8 10h14.4"/>',
+    # sliders: settings
+    "setting": '<path d="M3 5.5h14M3 10h14M3 14.5h14"/><circle cx="7" cy="5.5" r="1.8" fill="{b}"/>'
+               '<circle cx="13" cy="10" r="1.8" fill="{b}"/><circle cx="8.5" cy="14.5" r="1.8" fill="{b}"/>',
+    # push pin
+    "pin": '<path d="M7.5 3h5l-.8 5.2L14.5 11h-9l2.8-2.8z"/><path d="M10 11v6"/>',
+    # two frames: switch between the full and the mini frame
+    "mini": '<rect x="2.5" y="3.5" width="15" height="13" rx="1.5"/><rect x="5.5" y="9" width="6" height="4.5" '
+            'fill="{c}"/>',
+    "menu": '<path d="M3.5 5.5h13M3.5 10h13M3.5 14.5h13"/>',
+    "min": '<path d="M5 14.5h10"/>',
+    "max": '<rect x="4.5" y="4.5" width="11" height="11" rx="1"/>',
+    "close": '<path d="M5 5l10 10M15 5 5 15"/>',
+    "dec": '<path d="M5 10h10"/>',
+    "inc": '<path d="M5 10h10M10 5v10"/>',
+}
+
+# (background or None, ink) per state: normal, hover, pressed, disabled.
+PLAIN = [(None, INK), (HOVER, "#FFFFFF"), (PRESS, "#FFFFFF"), (None, INK_OFF)]
+DIMMED = [(None, INK_DIM), (HOVER, "#FFFFFF"), (PRESS, "#FFFFFF"), (None, INK_OFF)]
+CHECKED = [(PRESS, "#FFFFFF"), ("#3470D0", "#FFFFFF"), (PRESS_DEEP, "#FFFFFF"), (None, INK_OFF)]
+CLOSING = [(None, INK), (CLOSE_HOVER, "#FFFFFF"), (CLOSE_PRESS, "#FFFFFF"), (None, INK_OFF)]
+CLOSING_DIM = [(None, INK_DIM), (CLOSE_HOVER, "#FFFFFF"), (CLOSE_PRESS, "#FFFFFF"), (None, INK_OFF)]
+
+
+def svg_strip(icon, cell_w, cell_h, looks, glyph=20.0, stroke=1.6):
+    """Four states of one icon button, `cell_w` x `cell_h` pixels each."""
+    s = glyph / 20.0
+    ox, oy = (cell_w - glyph) / 2.0, (cell_h - glyph) / 2.0
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">'
+             % (cell_w * 4, cell_h, cell_w * 4, cell_h)]
+    for i, (back, ink) in enumerate(looks):
+        x0 = i * cell_w
+        if back:
+            parts.append('<rect x="%g" y="2" width="%g" height="%g" rx="4" fill="%s"/>'
+                         % (x0 + 2, cell_w - 4, cell_h - 4, back))
+        body = ICONS[icon].replace("{c}", ink).replace("{b}", back or PANEL)
+        parts.append('<g transform="translate(%g %g) scale(%g)" fill="none" stroke="%s" stroke-width="%g" '
+                     'stroke-linecap="round" stroke-linejoin="round">%s</g>' % (x0 + ox, oy, s, ink, stroke / s, body))
+    parts.append("</svg>\n")
+    return "".join(parts).encode()
+
+
+def svg_frame(looks, w=12, h=24, border=None):
+    """Four states of a text button's background, drawn as a nine-grid."""
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">'
+             % (w * 4, h, w * 4, h)]
+    for i, (back, _ink) in enumerate(looks):
+        fill = back or "#2A3446"
+        edge = ' stroke="%s" stroke-width="1"' % border[i] if border else ""
+        parts.append('<rect x="%g" y="0.5" width="%g" height="%g" rx="4" fill="%s"%s/>'
+                     % (i * w + 0.5, w - 1, h - 1, fill, edge))
+    parts.append("</svg>\n")
+    return "".join(parts).encode()
+
+
+def svg_fill(colour):
+    """A one-colour picture that a static stretches over its rectangle."""
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><rect width="4" height="4" fill="%s"/>'
+            '</svg>\n' % colour).encode()
+
+
+def frame_images():
+    out = {}
+    full = ["capture", "clipboard", "editor", "folder", "find", "area", "etc", "repeat", "timer", "print", "web",
+            "setting", "dec", "inc"]
+    for name in full:
+        out["btn_%s.svg" % name] = svg_strip(name, 32, 34, PLAIN)
+    out["btn_drop.svg"] = svg_strip("drop", 16, 34, PLAIN, glyph=16.0)
+    for name in ("pin", "mini", "menu", "min", "max"):
+        out["win_%s.svg" % name] = svg_strip(name, 32, 30, PLAIN, glyph=18.0)
+    out["win_min_blur.svg"] = svg_strip("min", 32, 30, DIMMED, glyph=18.0)
+    out["win_pin_on.svg"] = svg_strip("pin", 32, 30, CHECKED, glyph=18.0)
+    out["win_close.svg"] = svg_strip("close", 32, 30, CLOSING, glyph=18.0)
+    out["win_close_blur.svg"] = svg_strip("close", 32, 30, CLOSING_DIM, glyph=18.0)
+    # the mini frame: one 24-pixel bar
+    for name in ("capture", "clipboard", "pin", "mini"):
+        out["mini_%s.svg" % name] = svg_strip(name, 24, 24, PLAIN, glyph=16.0, stroke=1.4)
+    out["mini_pin_on.svg"] = svg_strip("pin", 24, 24, CHECKED, glyph=16.0, stroke=1.4)
+    out["mini_close.svg"] = svg_strip("close", 24, 24, CLOSING, glyph=16.0, stroke=1.4)
+    out["mini_close_blur.svg"] = svg_strip("close", 24, 24, CLOSING_DIM, glyph=16.0, stroke=1.4)
+    # text buttons (size, stop, reset; OK in the accent colour): a filled rounded box per state
+    out["btn_text.svg"] = svg_frame([("#2A3446", INK), ("#3A4760", INK), (PRESS, INK), ("#242B38", INK_OFF)],
+                                    border=["#46536C", "#5B6B88", PRESS, "#333C4C"])
+    out["btn_ok.svg"] = svg_frame([(PRESS, INK), ("#3470D0", INK), (PRESS_DEEP, INK), ("#242B38", INK_OFF)])
+    out["btn_stop.svg"] = svg_frame([("#8E1F14", INK), ("#A8281B", INK), ("#6E160E", INK), ("#3A2A2A", INK_OFF)])
+    # focus look of bars and border lines: focused, then not focused
+    out["bar_on.svg"] = svg_fill(PANEL)
+    out["bar_off.svg"] = svg_fill("#272C36")
+    out["line_on.svg"] = svg_fill("#4C8DF6")
+    out["line_off.svg"] = svg_fill("#3A4354")
+    out["edge_on.svg"] = svg_fill("#2B3445")
+    out["edge_off.svg"] = svg_fill("#2D323C")
+    return out
 
 
 def write(rel, data):
@@ -177,6 +323,8 @@ def main():
     write("app/program/data/magnifier_mask.png", mask)
     write("app/program/Skin/setting_tab.png", tab_strip(False))
     write("app/program/Skin/setting_tab_sel.png", tab_strip(True))
+    for name, data in sorted(frame_images().items()):
+        write("app/program/Skin/" + name, data)
 
 
 if __name__ == "__main__":

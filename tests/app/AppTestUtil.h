@@ -28,6 +28,10 @@ inline std::wstring SourcePath(const wchar_t* relative) {
     return p;
 }
 
+// Copies every file of the built program's "Skin" folder into `folder`
+// ("...\\Skin\\"; made when missing). False when a copy fails.
+bool CopySkinFolder(const std::wstring& folder);
+
 // Deletes the program's settings key, its Run value and the machine value.
 void ClearProgramRegistry();
 

@@ -44,6 +44,21 @@ BOOL CALLBACK AddChildText(HWND child, LPARAM data) {
 
 }  // namespace
 
+bool CopySkinFolder(const std::wstring& folder) {
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring from = ProgramFolder() + L"Skin\\";
+    WIN32_FIND_DATAW found{};
+    HANDLE find = ::FindFirstFileW((from + L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        ok = ::CopyFileW((from + found.cFileName).c_str(), (folder + found.cFileName).c_str(), FALSE) && ok;
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+    return ok;
+}
+
 void ClearProgramRegistry() {
     ::RegDeleteTreeW(HKEY_CURRENT_USER, nfreg::kSettingKey);
     ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, nfreg::kSettingKey);

@@ -428,17 +428,10 @@ class LanguagePageTest : public SettingDialogTest {
 protected:
     void SetUp() override {
         SettingDialogTest::SetUp();
-        wchar_t temp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, temp);
-        folder_ = std::wstring(temp) + L"nf_langpage_" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+        folder_ = dir_.path() + L"\\";
         const std::wstring program = apptest::ProgramFolder();
-        ::CreateDirectoryW(folder_.c_str(), nullptr);
         ::CreateDirectoryW((folder_ + L"langs").c_str(), nullptr);
-        ::CreateDirectoryW((folder_ + L"Skin").c_str(), nullptr);
-        ::CopyFileW((program + L"Skin\\skin_setting_tab.xml").c_str(), (folder_ + L"Skin\\skin_setting_tab.xml").c_str(),
-                    FALSE);
-        for (const wchar_t* image : {L"Skin\\setting_tab.png", L"Skin\\setting_tab_sel.png"})
-            ::CopyFileW((program + image).c_str(), (folder_ + image).c_str(), FALSE);
+        ASSERT_TRUE(apptest::CopySkinFolder(folder_ + L"Skin\\"));
         ::CopyFileW((program + L"resource.h").c_str(), (folder_ + L"resource.h").c_str(), FALSE);
         ::CopyFileW((program + L"langs\\English.lang").c_str(), (folder_ + L"langs\\English.lang").c_str(), FALSE);
         Write(L"langs\\Mine.lang", "[GENERAL]\nLANG_NAME=English (Mine)\nTRANSLATORS=Ann[br]Bob\n");
@@ -450,13 +443,6 @@ protected:
     void TearDown() override {
         SetAppFolderForTest(apptest::ProgramFolder());
         LoadLanguageFile(L"English.lang");
-        for (const wchar_t* f : {L"langs\\English.lang", L"langs\\Mine.lang", L"langs\\Nameless.lang",
-                                 L"langs\\Deutsch.lang", L"Skin\\skin_setting_tab.xml", L"resource.h", L"Skin\\setting_tab.png",
-                                 L"Skin\\setting_tab_sel.png"})
-            ::DeleteFileW((folder_ + f).c_str());
-        ::RemoveDirectoryW((folder_ + L"langs").c_str());
-        ::RemoveDirectoryW((folder_ + L"Skin").c_str());
-        ::RemoveDirectoryW(folder_.c_str());
         SettingDialogTest::TearDown();
     }
     void Write(const std::wstring& name, const char* text) {
@@ -468,6 +454,7 @@ protected:
     static CSettingLanguageDlg* LanguagePage(CSettingDlg& dlg) {
         return static_cast<CSettingLanguageDlg*>(dlg.pages()[3].get());
     }
+    nftest::TempDir dir_;
     std::wstring folder_;
 };
 
@@ -498,8 +485,11 @@ TEST_F(LanguagePageTest, OnlyNamedFilesAreListedAndTheChosenFileTitleIsStored) {
     // Both "English" and "English (Mine)" begin with "English"; the search
     // starts after item 0, so which one is chosen depends on their order.
     EXPECT_TRUE(selected == L"English" || selected == L"Mine") << selected;
-    // Every line starts with "\r\n"; two translators of one language.
-    ASSERT_EQ(translators.rfind(L"\r\n  English (Mine) (Mine) ...", 0), 0u);
+    // Every line starts with "\r\n"; two translators of one language, and
+    // the shipped English file's own.
+    ASSERT_EQ(translators.rfind(L"\r\n  English (", 0), 0u);
+    EXPECT_NE(translators.find(L"\r\n  English (Mine) (Mine) ..."), std::wstring::npos);
+    EXPECT_NE(translators.find(L"\r\n  English (English) ..."), std::wstring::npos);
     EXPECT_NE(translators.find(L". Ann\r\n"), std::wstring::npos);
     EXPECT_NE(translators.find(L"  Bob"), std::wstring::npos);
     EXPECT_TRUE(result);
@@ -531,7 +521,8 @@ TEST_F(LanguagePageTest, AZeroWidthMeasurementStillOpensThePage) {
         PressCancel(w);
     }, &shown);
     EXPECT_TRUE(shown);
-    EXPECT_EQ(translators, L"\r\n  English (Mine) (Mine) .... Ann\r\n  Bob");
+    EXPECT_NE(translators.find(L"\r\n  English (Mine) (Mine) .... Ann\r\n  Bob"), std::wstring::npos) << translators;
+    EXPECT_NE(translators.find(L"\r\n  English (English) .... Nimbrafocus team"), std::wstring::npos) << translators;
 }
 
 TEST(SettingPageTest, PaddingStopsWhenWidthDoesNotGrow) {

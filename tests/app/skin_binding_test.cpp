@@ -49,9 +49,9 @@ protected:
         ASSERT_TRUE(apptest::StartWithDefaults());
         const std::wstring from = apptest::ProgramFolder();
         for (const wchar_t* sub : {L"langs", L"Skin", L"data"}) ASSERT_TRUE(CreateDirectoryTree(dir_.file(sub)));
-        for (const wchar_t* f : {L"resource.h", L"langs\\English.lang", L"Skin\\Skin.xml", L"Skin\\SkinMini.xml",
-                                 L"data\\magnifier.png", L"data\\magnifier_mask.png"})
+        for (const wchar_t* f : {L"resource.h", L"langs\\English.lang", L"data\\magnifier.png", L"data\\magnifier_mask.png"})
             ASSERT_TRUE(::CopyFileW((from + f).c_str(), dir_.file(f).c_str(), FALSE));
+        ASSERT_TRUE(apptest::CopySkinFolder(dir_.file(L"Skin\\")));
         SetAppFolderForTest(dir_.path());
         Setting& s = GetSetting();
         s.l = 200;
