@@ -33,6 +33,31 @@ std::vector<std::wstring> SplitLines(const std::wstring& text) {
     return lines;
 }
 
+int LineWidth(HDC dc, const std::wstring& line) {
+    SIZE sz{};
+    if (line.empty() || !::GetTextExtentPoint32W(dc, line.c_str(), int(line.size()), &sz)) return 0;
+    return sz.cx;
+}
+
+// A line too wide for the box keeps its start and its end (a path's file
+// name) with an ellipsis between them; a surrogate pair is never split.
+std::wstring ShortenInTheMiddle(HDC dc, const std::wstring& line, int maxWidth) {
+    if (LineWidth(dc, line) <= maxWidth) return line;
+    auto shortened = [&line](size_t kept) {
+        size_t head = (kept + 1) / 2, tail = kept / 2;
+        if (head > 0 && IS_HIGH_SURROGATE(line[head - 1])) --head;
+        if (tail > 0 && IS_LOW_SURROGATE(line[line.size() - tail])) --tail;
+        return line.substr(0, head) + L"\u2026" + line.substr(line.size() - tail);
+    };
+    size_t low = 0, high = line.size();  // the most characters that still fit
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (LineWidth(dc, shortened(mid)) <= maxWidth) low = mid;
+        else high = mid - 1;
+    }
+    return shortened(low);
+}
+
 // Letter shortcuts: the command a key posts for a box type, 0 for none.
 int LetterCommand(UINT baseType, WPARAM key) {
     switch (baseType) {
@@ -294,34 +319,38 @@ void XMessageBoxDlg::Layout() {
     XMessageBoxConfig& cfg = GetXMessageBoxConfig();
     const bool rtl = cfg.rightToLeft != 0;
 
-    // 1. Text size.
+    // 2. Icon, scaled from the system DPI to the box's.
+    int iconSize = ::MulDiv(::GetSystemMetrics(SM_CYICON), dpi_, std::max(GetSystemDpi(), 1));
+    LoadBoxIcon(iconSize);
+    HICON icon = cfg.iconId ? cfg.icon : nullptr;
+    int textLeft = icon ? Scale(kIconMargin) + Scale(kIconMargin) + iconSize : Scale(kMargin);
+    RECT work = GetWorkAreaOf(hwnd_);
+
+    // 1. Text size; a line wider than the work area allows is shortened in
+    // its middle (a long path keeps its file name), so the box fits.
     {
         XWindowDC dc(hwnd_);
         XSelectObject sel(dc, font_.get());
         TEXTMETRICW tm{};
         ::GetTextMetricsW(dc, &tm);
+        const int maxLine = std::max<int>((work.right - work.left) - Scale(30) - textLeft - Scale(kMargin), Scale(50));
         auto lines = SplitLines(text_);
         int width = 0;
-        for (auto& line : lines) {
-            SIZE sz{};
-            if (!line.empty() && ::GetTextExtentPoint32W(dc, line.c_str(), int(line.size()), &sz))
-                width = std::max<int>(width, sz.cx);
+        shownText_.clear();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::wstring line = ShortenInTheMiddle(dc, lines[i], maxLine);
+            // A shortened line takes all the room there is.
+            width = std::max(width, line.size() < lines[i].size() ? maxLine : LineWidth(dc, line));
+            shownText_ += (i ? L"\n" : L"") + line;
         }
         textWidth_ = width;
         textHeight_ = int(lines.size()) * (tm.tmHeight + tm.tmExternalLeading);
     }
 
-    // 2. Icon, scaled from the system DPI to the box's.
-    int iconSize = ::MulDiv(::GetSystemMetrics(SM_CYICON), dpi_, std::max(GetSystemDpi(), 1));
-    LoadBoxIcon(iconSize);
-    HICON icon = cfg.iconId ? cfg.icon : nullptr;
-
     // 3.-4. Body size within the work area.
-    int textLeft = icon ? Scale(kIconMargin) + Scale(kIconMargin) + iconSize : Scale(kMargin);
     int textWidth = std::max(textWidth_, minBodyWidth_ - textLeft);
     int bodyW = textLeft + textWidth + Scale(kMargin);
     int bodyH = Scale(kMargin) + textHeight_ + Scale(kMargin);
-    RECT work = GetWorkAreaOf(hwnd_);
     bodyW = std::max(bodyW, Scale(300));
     bodyW = std::min<int>(bodyW, (work.right - work.left) - Scale(30));
     int maxH = (work.bottom - work.top) - 2 * ::GetSystemMetrics(SM_CYFRAME) - ::GetSystemMetrics(SM_CYCAPTION) -
@@ -360,7 +389,7 @@ void XMessageBoxDlg::Layout() {
                 textRect.left = Scale(kMargin);
                 textRect.right = bodyW - textLeft;
             }
-            ::DrawTextW(mem, text_.c_str(), int(text_.size()), &textRect, flags);
+            ::DrawTextW(mem, shownText_.c_str(), int(shownText_.size()), &textRect, flags);
         }
         {
             XPenHandle pen(::CreatePen(PS_SOLID, 1, kBodyLine));

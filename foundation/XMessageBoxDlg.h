@@ -41,6 +41,8 @@ public:
     int buttonCount() const { return buttonCount_; }
     int dpi() const { return dpi_; }
     SIZE textSize() const { return {textWidth_, textHeight_}; }
+    // The text as drawn: over-long lines shortened in their middle.
+    const std::wstring& shownText() const { return shownText_; }
     SIZE bodySize() const { return bodySize_; }
     const uint8_t* bodyBits() const { return bodyBits_; }  // top-down BGR rows, stride 4-aligned
     HFONT font() const { return font_.get(); }
@@ -72,6 +74,7 @@ private:
 
     std::wstring caption_;
     std::wstring text_;
+    std::wstring shownText_;
     const std::wstring* captions_ = nullptr;
     int countdown_ = 0;
     bool checkShown_ = false;

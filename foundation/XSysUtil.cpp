@@ -1,6 +1,8 @@
 #include "foundation/XSysUtil.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -163,28 +165,33 @@ void CenterWindowOnOwner(HWND window, HWND owner) {
     ::SetWindowPos(window, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+namespace {
+
+// One axis of FitRectToArea in 64 bits: a rectangle read from settings may
+// hold any 32-bit values, whose differences overflow 32 bits. An inverted
+// span counts as empty at its start.
+void FitSpan(LONG& low, LONG& high, LONG areaLow, LONG areaHigh) {
+    const int64_t size = std::max<int64_t>(0, int64_t{high} - low);
+    if (size > int64_t{areaHigh} - areaLow) {
+        low = areaLow;
+        high = areaHigh;
+    } else if (low + size > areaHigh) {
+        low = static_cast<LONG>(areaHigh - size);
+        high = areaHigh;
+    } else if (low < areaLow) {
+        low = areaLow;
+        high = static_cast<LONG>(areaLow + size);
+    } else {
+        high = static_cast<LONG>(low + size);
+    }
+}
+
+}  // namespace
+
 RECT FitRectToArea(const RECT& rect, const RECT& work) {
     RECT r = rect;
-    if (work.right - work.left < r.right - r.left) {
-        r.left = work.left;
-        r.right = work.right;
-    } else if (r.right > work.right) {
-        r.left -= r.right - work.right;
-        r.right = work.right;
-    } else if (r.left < work.left) {
-        r.right += work.left - r.left;
-        r.left = work.left;
-    }
-    if (work.bottom - work.top < r.bottom - r.top) {
-        r.top = work.top;
-        r.bottom = work.bottom;
-    } else if (r.bottom > work.bottom) {
-        r.top -= r.bottom - work.bottom;
-        r.bottom = work.bottom;
-    } else if (r.top < work.top) {
-        r.bottom += work.top - r.top;
-        r.top = work.top;
-    }
+    FitSpan(r.left, r.right, work.left, work.right);
+    FitSpan(r.top, r.bottom, work.top, work.bottom);
     return r;
 }
 

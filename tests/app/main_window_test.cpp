@@ -327,3 +327,34 @@ TEST_F(MainWindowTest, TheIntervalTextIsSetAtCreationAndAfterASkinReload) {
     ASSERT_TRUE(main.contCapTime);
     EXPECT_EQ(main.contCapTime->GetText(), L"0.7 s");
 }
+
+TEST_F(MainWindowTest, DamagedStoredValuesStillOpenTheFrameOnScreenAndStoreThatPlace) {
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const RECT stored[] = {
+        {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+        {INT32_MAX - 5, INT32_MAX - 5, INT32_MAX, INT32_MAX},
+        {0, 40000, 100, 32767},  // inverted, far below
+        {-2000000000, 100, 2000000000, 50},
+    };
+    for (const RECT& r : stored) {
+        SCOPED_TRACE(testing::PrintToString(r));
+        Setting& s = GetSetting();
+        s.l = r.left;
+        s.t = r.top;
+        s.r = r.right;
+        s.b = r.bottom;
+        CMainWnd main;
+        ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
+        const RECT placed = WindowRect(main.hwnd());
+        EXPECT_GE(placed.left, work.left);
+        EXPECT_GE(placed.top, work.top);
+        EXPECT_LE(placed.right, work.right);
+        EXPECT_LE(placed.bottom, work.bottom);
+        EXPECT_GE(placed.right - placed.left, CMainWnd::kMinimumSide);
+        EXPECT_GE(placed.bottom - placed.top, CMainWnd::kMinimumSide);
+        EXPECT_EQ((RECT{s.l, s.t, s.r, s.b}), placed);  // what is stored back is on screen
+        main.realClose = 1;
+        main.DestroyWnd();
+    }
+}

@@ -222,7 +222,7 @@ TEST_F(MessageBoxTest, SpecialTypesIgnoreCommandsAndTheCountdownClosesTheBox) {
     }
 }
 
-TEST_F(MessageBoxTest, TextIsMeasuredByLinesAndLongLinesAreClippedToTheWorkArea) {
+TEST_F(MessageBoxTest, TextIsMeasuredByLinesAndLongLinesAreShortenedToTheWorkArea) {
     auto measure = [&](const wchar_t* text, SIZE* body, SIZE* textSize, int* clientW) {
         XMessageBoxDlg dlg(text);
         BoxDriver driver([&](HWND box) {
@@ -251,7 +251,7 @@ TEST_F(MessageBoxTest, TextIsMeasuredByLinesAndLongLinesAreClippedToTheWorkArea)
     std::wstring longLine(3000, L'W');
     SIZE longText{};
     measure(longLine.c_str(), &body, &longText, &clientW);
-    EXPECT_GT(longText.cx, work.right - work.left);
+    EXPECT_LT(longText.cx, work.right - work.left);  // shortened in its middle
     EXPECT_EQ(body.cx, (work.right - work.left) - 30);
     EXPECT_EQ(clientW, body.cx);
 }
@@ -393,3 +393,30 @@ TEST_F(MessageBoxTest, TheConfiguredIconSitsLeftOfTheTextAndAMissingOneLeavesNon
         }
     }
 }
+
+namespace {
+
+TEST_F(MessageBoxTest, ALongPathIsShortenedInItsMiddleAndTheBoxFitsTheScreen) {
+    const std::wstring path = L"C:\\" + std::wstring(40000, L'd') + L"\\Cap 2026-01-01 10-00-00-000.png";
+    XMessageBoxDlg dlg((L"The file cannot be written:\n" + path).c_str());
+    RECT box{}, work{};
+    std::wstring shown;
+    BoxDriver driver([&](HWND window) {
+        ::GetWindowRect(window, &box);
+        MONITORINFO info{sizeof(info)};
+        ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+        work = info.rcWork;
+        shown = dlg.shownText();
+        PostKey(window, VK_RETURN);
+        return true;
+    });
+    EXPECT_EQ(dlg.DoModal(nullptr, kCaption, MB_OK), IDOK);
+    EXPECT_GE(box.left, work.left);
+    EXPECT_LE(box.right, work.right);
+    EXPECT_LT(shown.size(), 1000u);
+    EXPECT_EQ(shown.rfind(L"The file cannot be written:\nC:\\ddd", 0), 0u);  // the start and
+    EXPECT_NE(shown.find(L"\u2026"), std::wstring::npos);
+    EXPECT_EQ(shown.substr(shown.size() - 8), L"-000.png");  // the file name stay
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/XSysUtil.h"
@@ -94,6 +95,11 @@ TEST(FitRect, MovesIntoOrCutsToTheArea) {
         {{-30, 10, 70, 110}, {0, 10, 100, 110}},        // out on the left: moved right
         {{10, 750, 110, 850}, {10, 700, 110, 800}},     // out at the bottom
         {{10, -20, 110, 900}, {10, 0, 110, 800}},       // taller: cut
+        // Values from damaged settings: differences past 32 bits, inverted.
+        {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {0, 0, 1000, 800}},
+        {{INT32_MAX - 10, 10, INT32_MAX, 20}, {990, 10, 1000, 20}},
+        {{INT32_MIN, INT32_MIN, INT32_MIN + 50, INT32_MIN + 60}, {0, 0, 50, 60}},
+        {{500, 40000, 100, 32767}, {500, 800, 500, 800}},  // inverted: empty at its start
     };
     for (const Case& c : cases) {
         RECT r = FitRectToArea(c.in, area);
