@@ -7,6 +7,10 @@
 #include <mutex>
 #include <new>
 
+#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
+#include <emmintrin.h>
+#endif
+
 #ifndef NF_SETUP_BUILD
 #include "image/XCodecConfig.h"
 #endif
@@ -154,24 +158,77 @@ bool XBitmap::TileTo(XBitmap& dest, const RECT& destRect, int sx, int sy, int w,
     return true;
 }
 
+namespace {
+
+// One pixel of BlendColor: an invisible source leaves the pixel, an opaque
+// one replaces its colour, others mix by (s * a + d * (255 - a)) >> 8; the
+// destination keeps its alpha (the setup build takes an opaque one's).
+inline void BlendColorPixel(uint8_t* d, const uint8_t* s) {
+    const int a = s[3];
+    if (a == 0) return;
+    if (a == 255) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+#ifdef NF_SETUP_BUILD
+        d[3] = s[3];
+#endif
+        return;
+    }
+    for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * a + d[c] * (255 - a)) >> 8);
+}
+
+#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
+// BlendColorPixel four pixels at a time, with the same integer results.
+void BlendColorRow(uint8_t* d, const uint8_t* s, int w) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i full = _mm_set1_epi16(255);
+    int i = 0;
+    for (; i + 4 <= w; i += 4, s += 16, d += 16) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i sa = _mm_and_si128(sv, alphaBits);
+        const __m128i invisible = _mm_cmpeq_epi32(sa, zero);
+        if (_mm_movemask_epi8(invisible) == 0xFFFF) continue;
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i opaque = _mm_cmpeq_epi32(sa, alphaBits);
+        __m128i colour = sv;
+        if (_mm_movemask_epi8(opaque) != 0xFFFF) {
+            __m128i a = _mm_srli_epi32(sv, 24);
+            a = _mm_or_si128(a, _mm_slli_epi32(a, 16));  // the alpha in both 16-bit halves
+            const __m128i aLo = _mm_unpacklo_epi32(a, a), aHi = _mm_unpackhi_epi32(a, a);
+            const __m128i lo = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), aLo),
+                              _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_sub_epi16(full, aLo))),
+                8);
+            const __m128i hi = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), aHi),
+                              _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_sub_epi16(full, aHi))),
+                8);
+            const __m128i mixed = _mm_packus_epi16(lo, hi);
+            colour = _mm_or_si128(_mm_and_si128(opaque, sv), _mm_andnot_si128(opaque, mixed));
+            colour = _mm_or_si128(_mm_and_si128(invisible, dv), _mm_andnot_si128(invisible, colour));
+        }
+        const __m128i out = _mm_or_si128(_mm_andnot_si128(alphaBits, colour), _mm_and_si128(dv, alphaBits));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+    }
+    for (; i < w; ++i, s += 4, d += 4) BlendColorPixel(d, s);
+}
+#endif
+
+}  // namespace
+
 bool XBitmap::BlendColor(XBitmap& dest, int dx, int dy, int sx, int sy, int w, int h) const {
     if (!Both32(*this, dest)) return false;
     BlitRect r;
     if (!ClipBlit(*this, dest, dx, dy, sx, sy, w, h, r)) return false;
-    ForEachPixelUp(*this, dest, r, [](uint8_t* d, const uint8_t* s) {
-        const int a = s[3];
-        if (a == 0) return;
-        if (a == 255) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-#ifdef NF_SETUP_BUILD
-            d[3] = s[3];
+#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
+    for (int row = r.h - 1; row >= 0; --row)
+        BlendColorRow(dest.Row(r.dy + row) + static_cast<ptrdiff_t>(r.dx) * 4,
+                      Row(r.sy + row) + static_cast<ptrdiff_t>(r.sx) * 4, r.w);
+#else
+    ForEachPixelUp(*this, dest, r, BlendColorPixel);
 #endif
-            return;
-        }
-        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * a + d[c] * (255 - a)) >> 8);
-    });
     return true;
 }
 

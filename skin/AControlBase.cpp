@@ -97,6 +97,9 @@ void AControlBase::PrepareBuffers() {
     }
     if ((common.topLevelItem || common.alpha < 255) && (composition.width < w || composition.height < h)) {
         if (composition.Create(std::max(w, composition.width), std::max(h, composition.height), 32)) {
+            // Text is drawn into the buffer through its memory DC: one DC
+            // kept for the buffer's life instead of one per text.
+            composition.GetDC();
             const bool layered = params && params->layeredComposition;
             if (!layered && common.topLevelItem && !childSkin) {
                 composition.Fill(common.hasClearColor ? common.clearColor : 0xFFFFFFFFu);

@@ -333,10 +333,14 @@ int XSkinText::DrawToBitmap(XBitmap& dest, const RECT& box, const RECT* clip, co
     ::GdiFlush();
     dest.ReleaseDC();
     if (engine_ == XFONT_ENGINE_GDI && dest.bpp == 32 && dest.pixels) {
-        // GDI text writes no alpha; the skin expects the bitmap opaque.
-        for (int y = 0; y < dest.height; ++y) {
-            uint8_t* p = dest.Row(y) + 3;
-            for (int x = 0; x < dest.width; ++x, p += 4) *p = 255;
+        // GDI text writes no alpha; the skin expects the text opaque. Only
+        // the text's box within the clip can have been drawn on.
+        RECT area{0, 0, dest.width, dest.height};
+        if (::IntersectRect(&area, &area, &box) && (!clip || ::IntersectRect(&area, &area, clip))) {
+            for (LONG y = area.top; y < area.bottom; ++y) {
+                uint8_t* p = dest.Row(y) + static_cast<ptrdiff_t>(area.left) * 4 + 3;
+                for (LONG x = area.left; x < area.right; ++x, p += 4) *p = 255;
+            }
         }
     }
     return 1;

@@ -189,6 +189,45 @@ TEST(BlendColor, ColourOnlyAndExactVariant) {
     EXPECT_EQ(BlendOne({255, 255, 255, 255}, {0, 0, 0, 40}, exact), (Px{255, 255, 255, 255}));
 }
 
+// Rows of every width mod 4, runs of invisible and opaque pixels and mixed
+// alphas, at an offset: each pixel follows the one-pixel rule.
+TEST(BlendColor, WholeRowsMatchThePixelRule) {
+    std::mt19937 rng(7);
+    XBitmap src, dst, before;
+    ASSERT_TRUE(src.Create(37, 9, 32));
+    ASSERT_TRUE(dst.Create(40, 9, 32));
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 40; ++x) {
+            uint8_t* d = dst.Row(y) + x * 4;
+            for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>(rng());
+            if (x >= 37) continue;
+            uint8_t* s = src.Row(y) + x * 4;
+            for (int c = 0; c < 3; ++c) s[c] = static_cast<uint8_t>(rng());
+            const int kind = (x / 4 + y) % 4;  // whole groups of one kind, and mixed ones
+            s[3] = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<uint8_t>(rng() % 3 == 0 ? 255 * (rng() % 2) : rng());
+        }
+    ASSERT_TRUE(before.Create(40, 9, 32));
+    ASSERT_TRUE(dst.DrawTo(before, 0, 0));
+    for (int w : {1, 2, 3, 4, 5, 33, 34, 35, 36}) {
+        ASSERT_TRUE(before.DrawTo(dst, 0, 0));
+        ASSERT_TRUE(src.BlendColor(dst, 3, 0, 1, 0, w, 9));
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const uint8_t* d0 = before.Row(y) + x * 4;
+                Px want{d0[0], d0[1], d0[2], d0[3]};
+                if (x >= 3 && x < 3 + w) {
+                    const uint8_t* s = src.Row(y) + (x - 2) * 4;
+                    const int a = s[3];
+                    if (a == 255) want = Px{s[0], s[1], s[2], d0[3]};
+                    else if (a != 0)
+                        want = Px{(s[0] * a + d0[0] * (255 - a)) >> 8, (s[1] * a + d0[1] * (255 - a)) >> 8,
+                                  (s[2] * a + d0[2] * (255 - a)) >> 8, d0[3]};
+                }
+                ASSERT_EQ(Get(dst, x, y), want) << "width " << w << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(TileTo, RepeatsTheSourceAndCutsTheLastTiles) {
     XBitmap src, dst;
     ColumnRamp(src, 10, 10, 24);

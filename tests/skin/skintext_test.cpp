@@ -328,16 +328,32 @@ TEST(SkinText, ShadowLiesOffsetAndBlurredUnderOpaqueText) {
     EXPECT_GT(alphas.size(), 10u);  // a soft edge, not a hard stencil
 }
 
-TEST(SkinText, GdiTextLeavesTheWholeBitmapOpaque) {
+// GDI writes no alpha: the text's box within the clip becomes opaque, and
+// nothing outside it is touched.
+TEST(SkinText, GdiTextMakesItsBoxWithinTheClipOpaque) {
     XSkinText text(nullptr);
     auto element = Element({{L"Text", L"Opaque"}, {L"FontColor", L"white"}});
     ASSERT_TRUE(text.LoadAttributes(nullptr, element.get(), 0));
-    XBitmap bmp;
-    ASSERT_TRUE(bmp.Create(120, 30, 32));
-    text.Draw(bmp, RECT{10, 5, 110, 25}, nullptr, kNoPadding, true, false, 255, false);
-    for (int y = 0; y < bmp.height; ++y)
-        for (int x = 0; x < bmp.width; ++x) ASSERT_EQ(bmp.GetPixel(x, y) >> 24, 255u) << x << "," << y;
-    EXPECT_GT(InkBounds(bmp, 0).right, 0);
+    struct Case {
+        RECT box;
+        const RECT* clip;
+        RECT opaque;
+    };
+    const RECT clip{0, 0, 60, 20};
+    const Case cases[] = {{RECT{10, 5, 110, 25}, nullptr, RECT{10, 5, 110, 25}},
+                          {RECT{10, 5, 110, 25}, &clip, RECT{10, 5, 60, 20}},
+                          {RECT{-20, -5, 200, 40}, nullptr, RECT{0, 0, 120, 30}}};
+    for (const Case& c : cases) {
+        XBitmap bmp;
+        ASSERT_TRUE(bmp.Create(120, 30, 32));
+        text.Draw(bmp, c.box, c.clip, kNoPadding, true, false, 255, false);
+        for (int y = 0; y < bmp.height; ++y)
+            for (int x = 0; x < bmp.width; ++x) {
+                const POINT p{x, y};
+                ASSERT_EQ(bmp.GetPixel(x, y) >> 24, ::PtInRect(&c.opaque, p) ? 255u : 0u) << x << "," << y;
+            }
+        EXPECT_GT(InkBounds(bmp, 0).right, 0);
+    }
 }
 
 TEST(SkinText, TruncationComparesTheRectanglesWithAndWithoutEllipsis) {
