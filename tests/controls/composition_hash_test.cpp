@@ -51,6 +51,10 @@ Hashes Compose(XXSkin& skin, HWND host, POINT hover) {
     skin.RedrawAll();
     Drain();
     const uint64_t full = CompositionHash(skin);
+    // Hover follows the real cursor: put it there too.
+    POINT screen = hover;
+    ::ClientToScreen(host, &screen);
+    ::SetCursorPos(screen.x, screen.y);
     ::SendMessageW(host, WM_MOUSEMOVE, 0, MAKELPARAM(hover.x, hover.y));
     Drain();
     return Hashes{full, CompositionHash(skin)};
