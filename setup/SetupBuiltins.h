@@ -5,10 +5,13 @@
 // built-ins keep (the pending version check). The window supplies what the
 // built-ins need of it through ISetupBuiltinHost.
 #include <windows.h>
+#include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include "foundation/XOwners.h"
 
 class CCommandLine;
 class CSetupData;
@@ -139,8 +142,11 @@ bool CloseAppByClass(const std::wstring& windowClass);
 std::wstring GetIniString(const std::wstring& file, const std::wstring& section, const std::wstring& key);
 bool DeleteOrMoveFile(const std::wstring& path);
 // A worker-thread call (Sleep@i, ExecWait@ss, TouchURL@ss) while the UI
-// thread pumps. False when the thread was ended because the program is
-// quitting or the window is gone.
+// thread pumps. The record is shared by the waiting thread and the worker, so
+// a worker that is given up on still has it. False when the program is
+// quitting or the window is gone: the worker is asked to stop (the cancel
+// event), waited for at most kWorkerCancelWaitMs and otherwise left to finish
+// on its own, its result unused. Threads are never terminated.
 struct SetupWorkerCall {
     std::wstring key;
     std::wstring text0, text1;
@@ -148,6 +154,12 @@ struct SetupWorkerCall {
     int result = 0;
     bool hasResult = false;
     bool started = false;
+    DWORD processId = 0;  // ExecWait@ss: the program started, 0 when none
+    XHandle cancel{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> finished{false};
 };
-bool WaitThreadWithPump(SetupWorkerCall& call, HWND window);
+constexpr DWORD kWorkerCancelWaitMs = 2000;
+bool WaitThreadWithPump(const std::shared_ptr<SetupWorkerCall>& call, HWND window);
+// The thread procedure; `record` is a new std::shared_ptr<SetupWorkerCall>
+// that the thread deletes.
 unsigned __stdcall ScriptWorkerCall(void* record);

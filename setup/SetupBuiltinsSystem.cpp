@@ -140,14 +140,17 @@ int CSetupBuiltins::RegistryBuiltin(const SetupBuiltinCall& c) {
 // ---- Worker-thread built-ins ----
 
 unsigned __stdcall ScriptWorkerCall(void* record) {
-    SetupWorkerCall& call = *static_cast<SetupWorkerCall*>(record);
+    const std::shared_ptr<SetupWorkerCall> shared = std::move(*static_cast<std::shared_ptr<SetupWorkerCall>*>(record));
+    delete static_cast<std::shared_ptr<SetupWorkerCall>*>(record);
+    SetupWorkerCall& call = *shared;
     if (call.key == L"Sleep@i") {
-        ::Sleep(static_cast<DWORD>(call.int0));
+        ::WaitForSingleObject(call.cancel, static_cast<DWORD>(call.int0));
     } else if (call.key == L"ExecWait@ss") {
         XTrace(L"before execWait();");
         const DWORD start = ::GetTickCount();
         DWORD exitCode = 0;
-        call.started = ExecWait(call.text0, call.text1, &exitCode) != 0;
+        call.processId = ExecWait(call.text0, call.text1, &exitCode, call.cancel);
+        call.started = call.processId != 0;
         if (!call.started) exitCode = 0;
         const int elapsed = static_cast<int>(::GetTickCount() - start);
         if (!call.started || exitCode != 0)
@@ -157,42 +160,49 @@ unsigned __stdcall ScriptWorkerCall(void* record) {
         call.result = static_cast<int>(exitCode);
         call.hasResult = true;
     } else if (call.key == L"TouchURL@ss") {
+        // A blocking request that the cancel event cannot reach; it ends by
+        // the downloader's own time-outs.
         if (setupnet::IsNetworkAlive()) XHttp::GetStatus(call.text0.c_str(), call.text1);
     }
+    call.finished = true;
     return 0;
 }
 
-bool WaitThreadWithPump(SetupWorkerCall& call, HWND window) {
-    const uintptr_t handle = _beginthreadex(nullptr, 0, &ScriptWorkerCall, &call, 0, nullptr);
-    if (!handle) return true;
-    const HANDLE thread = reinterpret_cast<HANDLE>(handle);
+bool WaitThreadWithPump(const std::shared_ptr<SetupWorkerCall>& call, HWND window) {
+    auto* shared = new std::shared_ptr<SetupWorkerCall>(call);
+    const uintptr_t handle = _beginthreadex(nullptr, 0, &ScriptWorkerCall, shared, 0, nullptr);
+    if (!handle) {
+        delete shared;
+        return true;
+    }
+    const XHandle thread(reinterpret_cast<HANDLE>(handle));
     for (;;) {
-        if (::WaitForSingleObject(thread, 10) == WAIT_OBJECT_0) {
-            ::CloseHandle(thread);
-            return true;
-        }
+        if (::WaitForSingleObject(thread, 10) == WAIT_OBJECT_0) return true;
         if (!PumpMessagesFor10ms() || (window && !::IsWindow(window))) {
-            ::TerminateThread(thread, 0);
-            ::CloseHandle(thread);
+            // Killing the thread could leave the loader's, the heap's or the
+            // network library's locks held. Ask it to stop and give it a
+            // moment; one that goes on keeps its own reference to the record.
+            ::SetEvent(call->cancel);
+            ::WaitForSingleObject(thread, kWorkerCancelWaitMs);
             return false;
         }
     }
 }
 
 int CSetupBuiltins::WorkerBuiltin(const SetupBuiltinCall& c) {
-    SetupWorkerCall call;
-    call.key = c.key;
+    const auto call = std::make_shared<SetupWorkerCall>();
+    call->key = c.key;
     if (Is(c, L"Sleep@i")) {
-        call.int0 = c.Int(0);
+        call->int0 = c.Int(0);
     } else {
-        call.text0 = c.Text(0);
-        call.text1 = c.Text(1);
+        call->text0 = c.Text(0);
+        call->text1 = c.Text(1);
         if (Is(c, L"TouchURL@ss")) {
-            XTrace(L"TouchURL: %ls", call.text1.c_str());
-            call.text1 = RedirectServiceUrl(call.text1);
+            XTrace(L"TouchURL: %ls", call->text1.c_str());
+            call->text1 = RedirectServiceUrl(call->text1);
         }
     }
-    if (WaitThreadWithPump(call, host.Hwnd()) && call.hasResult) c.result->SetInt(call.result);
+    if (WaitThreadWithPump(call, host.Hwnd()) && call->hasResult) c.result->SetInt(call->result);
     return 1;
 }
 

@@ -6,7 +6,7 @@
 #include "foundation/XOwners.h"
 #include "foundation/XSysUtil.h"
 
-DWORD ExecWait(const std::wstring& program, const std::wstring& arguments, DWORD* exitCode) {
+DWORD ExecWait(const std::wstring& program, const std::wstring& arguments, DWORD* exitCode, HANDLE cancel) {
     std::wstring command = L"\"" + program + L"\" " + arguments;
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(0);
@@ -16,11 +16,13 @@ DWORD ExecWait(const std::wstring& program, const std::wstring& arguments, DWORD
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
         return 0;
     XHandle process(info.hProcess), thread(info.hThread);
-    while (::WaitForSingleObject(process, 10) == WAIT_TIMEOUT) {
+    const HANDLE waitFor[2] = {process, cancel};
+    DWORD waited;
+    while ((waited = ::WaitForMultipleObjects(cancel ? 2 : 1, waitFor, FALSE, 10)) == WAIT_TIMEOUT) {
         PumpMessagesOf(WM_PAINT);
         PumpMessagesOf(WM_NCPAINT);
     }
-    if (exitCode) {
+    if (exitCode && waited == WAIT_OBJECT_0) {
         DWORD code = 0;
         ::GetExitCodeProcess(process, &code);
         *exitCode = code;

@@ -7,8 +7,10 @@
 
 // Starts "\"program\" arguments" and waits for its end, dispatching this
 // thread's pending paints every 10 ms. The process id, 0 when it could not
-// start; `exitCode` (may be null) receives its exit code.
-DWORD ExecWait(const std::wstring& program, const std::wstring& arguments, DWORD* exitCode);
+// start; `exitCode` (may be null) receives its exit code. When `cancel` (an
+// event, may be null) is set first, the wait ends with the program still
+// running and `exitCode` untouched. The process handle is closed either way.
+DWORD ExecWait(const std::wstring& program, const std::wstring& arguments, DWORD* exitCode, HANDLE cancel = nullptr);
 
 // Dispatches every pending message of exactly this kind; false when none was.
 bool PumpMessagesOf(UINT message);

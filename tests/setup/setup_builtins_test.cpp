@@ -422,6 +422,73 @@ TEST_F(SetupBuiltinsTest, ExecWaitGivesTheExitCodeAndTimersTickDuringSleep) {
     EXPECT_GE(ticks, 3);
 }
 
+// A worker given up on (the program quits, or its window is gone) is asked
+// to stop and never terminated: ExecWait stops waiting at once, leaves the
+// program running and closes its handle; a request the cancel cannot reach
+// is waited for only kWorkerCancelWaitMs and then finishes on its own with
+// the shared record.
+TEST_F(SetupBuiltinsTest, WorkersGivenUpOnStopByThemselves) {
+    const HWND gone = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ::DestroyWindow(gone);
+    for (const bool quit : {true, false}) {
+        const DWORD handlesBefore = [] {
+            DWORD n = 0;
+            ::GetProcessHandleCount(::GetCurrentProcess(), &n);
+            return n;
+        }();
+        auto call = std::make_shared<SetupWorkerCall>();
+        call->key = L"ExecWait@ss";
+        call->text0 = StubPath();
+        call->text1 = L"wait";
+        if (quit) ::PostQuitMessage(4);
+        const ULONGLONG start = ::GetTickCount64();
+        EXPECT_FALSE(WaitThreadWithPump(call, quit ? host_.Hwnd() : gone)) << quit;
+        EXPECT_LT(::GetTickCount64() - start, kWorkerCancelWaitMs) << "ended by the cancel, not the bounded wait";
+        EXPECT_TRUE(call->finished);
+        ASSERT_NE(call->processId, 0u);
+        XHandle child(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, call->processId));
+        ASSERT_TRUE(child);
+        EXPECT_EQ(::WaitForSingleObject(child, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the program still runs";
+        ::TerminateProcess(child, 0);
+        ::WaitForSingleObject(child, 5000);
+        child.reset();
+        DWORD handlesAfter = 0;
+        ::GetProcessHandleCount(::GetCurrentProcess(), &handlesAfter);
+        EXPECT_EQ(handlesAfter, handlesBefore) << "the worker's and the program's handles are closed";
+        MSG msg;
+        if (quit) EXPECT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    }
+    {
+        // Sleep@i waits on the cancel event.
+        auto call = std::make_shared<SetupWorkerCall>();
+        call->key = L"Sleep@i";
+        call->int0 = 60000;
+        const ULONGLONG start = ::GetTickCount64();
+        EXPECT_FALSE(WaitThreadWithPump(call, gone));
+        EXPECT_LT(::GetTickCount64() - start, kWorkerCancelWaitMs);
+        EXPECT_TRUE(call->finished);
+    }
+    {
+        // A request to a server that stays silent for 4 s.
+        static nftest::HttpTestServer server(L"../../foundation/data/http_test_server.py");
+        ASSERT_NE(server.port(), 0) << server.error();
+        auto call = std::make_shared<SetupWorkerCall>();
+        call->key = L"TouchURL@ss";
+        call->text0 = L"agent";
+        call->text1 = server.Url(L"/silent?ms=4000");
+        std::weak_ptr<SetupWorkerCall> record = call;
+        const ULONGLONG start = ::GetTickCount64();
+        EXPECT_FALSE(WaitThreadWithPump(call, gone));
+        const ULONGLONG waited = ::GetTickCount64() - start;
+        EXPECT_GE(waited + 50, kWorkerCancelWaitMs);
+        EXPECT_FALSE(call->finished) << "still in its request";
+        call.reset();  // the caller is done with it; the worker holds it on
+        EXPECT_FALSE(record.expired());
+        for (int i = 0; i < 200 && !record.expired(); ++i) ::Sleep(50);
+        EXPECT_TRUE(record.expired()) << "the worker finished and let the record go";
+    }
+}
+
 LRESULT CALLBACK StubbornProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_CLOSE) return 0;  // ignores the request
     return ::DefWindowProcW(w, m, wp, lp);
