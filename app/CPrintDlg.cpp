@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "app/AppInit.h"
 #include "app/Setting.h"
@@ -17,6 +18,7 @@ constexpr uint32_t kWhite = 0x00FFFFFF;  // colour bytes 255, alpha 0
 constexpr uint32_t kGuide = 0x00E6E6E6;
 constexpr uint32_t kGrey = 0x00808080;
 
+// The process-wide DEVMODE block (the driver's DEVMODE with its private part).
 std::unique_ptr<uint8_t[]>& DevModeBuffer() {
     static std::unique_ptr<uint8_t[]> buffer;
     return buffer;
@@ -113,8 +115,43 @@ bool LayoutPrintImage(XBitmap& target, const XBitmap& image, const PrintLayoutPa
 CPrintDlg::CPrintDlg() { printImage_.Create(100, 100, 32) && printImage_.Fill(kWhite); }
 CPrintDlg::~CPrintDlg() = default;
 
+PrinterCalls CPrintDlg::printerCalls = {
+    [](const wchar_t* name, HANDLE* printer) {
+        return ::OpenPrinterW(const_cast<wchar_t*>(name), printer, nullptr) != FALSE;
+    },
+    [](HWND owner, HANDLE printer, const wchar_t* name, DEVMODEW* out, DEVMODEW* in, DWORD mode) {
+        return ::DocumentPropertiesW(owner, printer, const_cast<wchar_t*>(name), out, in, mode);
+    },
+    [](HANDLE printer) { ::ClosePrinter(printer); },
+};
+
 DEVMODEW* CPrintDlg::SharedDevMode() { return reinterpret_cast<DEVMODEW*>(DevModeBuffer().get()); }
 void CPrintDlg::FreeSharedDevMode() { DevModeBuffer().reset(); }
+
+bool CPrintDlg::EditPrinterSettings(HWND owner, const std::wstring& name) {
+    HANDLE printer = nullptr;
+    if (name.empty() || !printerCalls.open(name.c_str(), &printer)) return false;
+    // The driver writes a whole DEVMODE of its own size: the output buffer is
+    // never the null of a printer whose settings were not loaded, nor the
+    // smaller block of another printer (that one is only the input).
+    std::unique_ptr<uint8_t[]>& shared = DevModeBuffer();
+    const LONG size = printerCalls.documentProperties(owner, printer, name.c_str(), nullptr, nullptr, 0);
+    bool changed = false;
+    if (size >= static_cast<LONG>(sizeof(DEVMODEW))) {
+        std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[size]());
+        if (out) {
+            auto* in = reinterpret_cast<DEVMODEW*>(shared.get());
+            const DWORD mode = (in ? DM_IN_BUFFER : 0) | DM_PROMPT | DM_OUT_BUFFER;
+            if (printerCalls.documentProperties(owner, printer, name.c_str(), reinterpret_cast<DEVMODEW*>(out.get()),
+                                                in, mode) == IDOK) {
+                shared = std::move(out);
+                changed = true;
+            }
+        }
+    }
+    printerCalls.close(printer);
+    return changed;
+}
 
 PrintLayoutParams CPrintDlg::LayoutParams() const {
     PrintLayoutParams p;
@@ -300,12 +337,7 @@ void CPrintDlg::OnCommand(UINT id, UINT code) {
         break;
     case IDC_BTN_PRINTER_PROPERTY: {
         if (code != BN_CLICKED) break;
-        std::wstring name = PrinterName();
-        HANDLE printer = nullptr;
-        if (name.empty() || !::OpenPrinterW(name.data(), &printer, nullptr)) break;
-        DEVMODEW* mode = SharedDevMode();
-        ::DocumentPropertiesW(hwnd(), printer, name.data(), mode, mode, DM_IN_BUFFER | DM_PROMPT | DM_OUT_BUFFER);
-        ::ClosePrinter(printer);
+        if (!EditPrinterSettings(hwnd(), PrinterName())) break;
         GetPageMetrics();
         DrawPreview(false);
         break;

@@ -48,6 +48,15 @@ struct PrintPlacement {
 bool LayoutPrintImage(XBitmap& target, const XBitmap& image, const PrintLayoutParams& params, bool guides,
                       PrintPlacement* placement = nullptr);
 
+// The spooler calls the dialog makes for the driver's settings (a seam: the
+// test prefix has no printer).
+struct PrinterCalls {
+    bool (*open)(const wchar_t* name, HANDLE* printer);
+    LONG (*documentProperties)(HWND owner, HANDLE printer, const wchar_t* name, DEVMODEW* out, DEVMODEW* in,
+                               DWORD mode);
+    void (*close)(HANDLE printer);
+};
+
 class CPrintDlg : public XModalDialog {
 public:
     CPrintDlg();
@@ -78,6 +87,11 @@ public:
     // The process-wide printer settings (one DEVMODE for every dialog).
     static DEVMODEW* SharedDevMode();
     static void FreeSharedDevMode();
+    // The driver's property sheet for the named printer, the shared settings
+    // as its input when there are any; on OK its output (a block of the
+    // size this driver asks for) becomes the shared settings. True then.
+    static bool EditPrinterSettings(HWND owner, const std::wstring& name);
+    static PrinterCalls printerCalls;
 
 protected:
     INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "AppTestUtil.h"
 #include "app/CPrintDlg.h"
 #include "app/Setting.h"
@@ -221,6 +225,61 @@ TEST_F(PrintDialogTest, APageThatCannotBeAllocatedEndsThePrintWithAMessage) {
     dlg.metrics = PrintPageMetrics{};
     EXPECT_FALSE(dlg.PrintToDC(screen, 1));
     ::ReleaseDC(nullptr, screen);
+}
+
+// The driver's property sheet through a fake spooler: two printers whose
+// drivers want DEVMODE blocks of different sizes, OK or Cancel pressed.
+struct FakeSpooler {
+    static inline std::vector<std::wstring> log;
+    static inline bool pressOk = true;
+    static LONG SizeOf(const wchar_t* name) { return name[0] == L'B' ? 4096 : 1024; }
+    static PrinterCalls Calls() {
+        return {
+            [](const wchar_t* name, HANDLE* printer) {
+                *printer = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x100 + name[0]));
+                return name[0] != L'X';
+            },
+            [](HWND, HANDLE, const wchar_t* name, DEVMODEW* out, DEVMODEW* in, DWORD mode) -> LONG {
+                if (mode == 0) return SizeOf(name);
+                wchar_t line[96];
+                swprintf(line, 96, L"%ls out=%d in=%ls mode=%lx", name, out ? 1 : 0,
+                         in ? reinterpret_cast<const wchar_t*>(in->dmDeviceName) : L"-", mode);
+                log.push_back(line);
+                if (!out && (mode & DM_OUT_BUFFER)) return -1;  // the fault: a driver writes through null
+                if (!pressOk) return IDCANCEL;
+                std::memset(out, 0xEE, SizeOf(name));  // a whole block of this driver's size
+                std::memset(out->dmDeviceName, 0, sizeof out->dmDeviceName);
+                wcsncpy(reinterpret_cast<wchar_t*>(out->dmDeviceName), name, CCHDEVICENAME - 1);
+                return IDOK;
+            },
+            [](HANDLE) { log.push_back(L"close"); },
+        };
+    }
+};
+
+TEST(PrintSettings, ThePropertySheetAlwaysWritesIntoABlockOfItsDriversSize) {
+    const PrinterCalls saved = CPrintDlg::printerCalls;
+    CPrintDlg::printerCalls = FakeSpooler::Calls();
+    CPrintDlg::FreeSharedDevMode();
+    FakeSpooler::log.clear();
+    // No settings loaded yet: the output is a new block, there is no input.
+    EXPECT_TRUE(CPrintDlg::EditPrinterSettings(nullptr, L"A small"));
+    ASSERT_NE(CPrintDlg::SharedDevMode(), nullptr);
+    // Another printer's larger driver: the small block is only the input.
+    EXPECT_TRUE(CPrintDlg::EditPrinterSettings(nullptr, L"Big"));
+    // Cancel keeps the settings; a printer that cannot be opened asks nothing.
+    FakeSpooler::pressOk = false;
+    EXPECT_FALSE(CPrintDlg::EditPrinterSettings(nullptr, L"A small"));
+    EXPECT_FALSE(CPrintDlg::EditPrinterSettings(nullptr, L"X gone"));
+    EXPECT_FALSE(CPrintDlg::EditPrinterSettings(nullptr, L""));
+    FakeSpooler::pressOk = true;
+    const std::vector<std::wstring> expected = {
+        L"A small out=1 in=- mode=6", L"close", L"Big out=1 in=A small mode=e", L"close",
+        L"A small out=1 in=Big mode=e", L"close"};
+    EXPECT_EQ(FakeSpooler::log, expected);
+    EXPECT_STREQ(reinterpret_cast<const wchar_t*>(CPrintDlg::SharedDevMode()->dmDeviceName), L"Big");
+    CPrintDlg::FreeSharedDevMode();
+    CPrintDlg::printerCalls = saved;
 }
 
 }  // namespace
