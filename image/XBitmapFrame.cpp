@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -139,69 +140,108 @@ void XBitmap::DrawVFrame(XBitmap& dest, const RECT& s, const RECT& d, bool blend
 
 namespace {
 
-// Rectangles are handed to GDI in blocks of at least this many.
-constexpr size_t kRegionBlock = 1000;
+// Rectangles reach GDI in blocks of this many. Some systems (Wine among
+// them) add a region's rectangles one at a time, each addition costing the
+// size of the region so far, so small blocks combined as a tree are the
+// quickest there and cost little anywhere else.
+constexpr size_t kRegionBlock = 32;
 
-// ORs the pending rectangles into `result`. A block that cannot be allocated
-// is skipped; a failed combination is a failure.
-bool FlushRects(HRGN result, std::vector<RECT>& pending, LONG width, LONG height) {
-    if (pending.empty()) return true;
-    const size_t count = pending.size();
-    const size_t bytes = sizeof(RGNDATAHEADER) + count * sizeof(RECT);
-    // Header and rectangles in one block (RGNDATA declares its buffer as one byte).
-    auto* block = static_cast<uint8_t*>(std::malloc(bytes));
-    if (!block) {
-        pending.clear();
-        return true;
+// One block of rectangles as a region; null when GDI fails.
+HRGN BlockRegion(const RECT* rects, size_t count, LONG width, LONG height) {
+    struct {
+        RGNDATAHEADER header;
+        RECT rects[kRegionBlock];
+    } data{};
+    data.header.dwSize = sizeof(RGNDATAHEADER);
+    data.header.iType = RDH_RECTANGLES;
+    data.header.nCount = static_cast<DWORD>(count);
+    data.header.nRgnSize = static_cast<DWORD>(count * sizeof(RECT));
+    data.header.rcBound = {0, 0, width, height};
+    std::memcpy(data.rects, rects, count * sizeof(RECT));
+    return ::ExtCreateRegion(nullptr, static_cast<DWORD>(sizeof(RGNDATAHEADER) + count * sizeof(RECT)),
+                             reinterpret_cast<const RGNDATA*>(&data));
+}
+
+// ORs the blocks of rectangles into one region as a balanced tree: a stack
+// of partial regions, each twice the blocks of the one above it, so every
+// rectangle is copied about log2(blocks) times. Null when GDI fails.
+HRGN RegionOfRects(const std::vector<RECT>& rects, LONG width, LONG height) {
+    if (rects.empty()) return ::CreateRectRgn(0, 0, 0, 0);
+    struct Part {
+        HRGN region;
+        int level;
+    };
+    std::vector<Part> stack;
+    auto release = [&stack] {
+        for (const Part& p : stack) ::DeleteObject(p.region);
+        return static_cast<HRGN>(nullptr);
+    };
+    // Merges b into a (a lies above b); false when GDI fails.
+    auto merge = [](HRGN a, HRGN b) {
+        const bool ok = ::CombineRgn(a, a, b, RGN_OR) != ERROR;
+        ::DeleteObject(b);
+        return ok;
+    };
+    for (size_t at = 0; at < rects.size(); at += kRegionBlock) {
+        HRGN part = BlockRegion(rects.data() + at, std::min(kRegionBlock, rects.size() - at), width, height);
+        if (!part) return release();
+        int level = 0;
+        while (!stack.empty() && stack.back().level == level) {
+            HRGN above = stack.back().region;
+            stack.pop_back();
+            if (!merge(above, part)) return release();
+            part = above;
+            ++level;
+        }
+        stack.push_back({part, level});
     }
-    RGNDATAHEADER header{};
-    header.dwSize = sizeof(RGNDATAHEADER);
-    header.iType = RDH_RECTANGLES;
-    header.nCount = static_cast<DWORD>(count);
-    header.nRgnSize = static_cast<DWORD>(bytes);
-    header.rcBound = {0, 0, width, height};
-    std::memcpy(block, &header, sizeof(header));
-    std::memcpy(block + sizeof(header), pending.data(), count * sizeof(RECT));
-    pending.clear();
-    const auto* data = reinterpret_cast<const RGNDATA*>(block);
-    HRGN part = ::ExtCreateRegion(nullptr, static_cast<DWORD>(bytes), data);
-    std::free(block);
-    if (!part) return false;
-    const int combined = ::CombineRgn(result, result, part, RGN_OR);
-    ::DeleteObject(part);
-    return combined != ERROR;
+    HRGN result = stack.back().region;
+    stack.pop_back();
+    while (!stack.empty()) {
+        HRGN above = stack.back().region;
+        stack.pop_back();
+        if (!merge(above, result)) return release();
+        result = above;
+    }
+    return result;
 }
 
 }  // namespace
 
 HRGN XBitmap::CreateAlphaRegion() const {
     if (bpp != 32 || !pixels || width <= 0 || height <= 0) return nullptr;
-    HRGN result = ::CreateRectRgn(0, 0, 0, 0);
-    if (!result) return nullptr;
-    std::vector<RECT> pending;
-    pending.reserve(kRegionBlock + static_cast<size_t>(width) / 2 + 1);
-    for (int32_t row = 0; row < height; ++row) {
-        // A bottom-up DIB holds the bottom row first.
-        const LONG y = allocKind == XBMP_DIB_BOTTOMUP ? height - 1 - row : row;
-        const uint8_t* p = Row(row);
-        int32_t x = 0;
-        while (x < width) {
-            if (p[static_cast<size_t>(x) * 4 + 3] != 0) {
-                ++x;
-                continue;
+    // Runs of fully transparent pixels, top row first; a run that repeats
+    // exactly on the next row makes its rectangle taller. Rectangles come out
+    // ordered by their top edge, then their left edge.
+    std::vector<RECT> rects;
+    std::vector<size_t> open, next;  // rectangles reaching the previous (this) row, left to right
+    try {
+        for (int32_t y = 0; y < height; ++y) {
+            // A bottom-up DIB holds the bottom row first.
+            const uint8_t* p = Row(allocKind == XBMP_DIB_BOTTOMUP ? height - 1 - y : y);
+            next.clear();
+            size_t k = 0;
+            int32_t x = 0;
+            while (x < width) {
+                if (p[static_cast<size_t>(x) * 4 + 3] != 0) {
+                    ++x;
+                    continue;
+                }
+                const int32_t start = x;
+                while (x < width && p[static_cast<size_t>(x) * 4 + 3] == 0) ++x;
+                while (k < open.size() && rects[open[k]].left < start) ++k;
+                if (k < open.size() && rects[open[k]].left == start && rects[open[k]].right == x) {
+                    rects[open[k]].bottom = y + 1;
+                    next.push_back(open[k++]);
+                } else {
+                    next.push_back(rects.size());
+                    rects.push_back({start, y, x, y + 1});
+                }
             }
-            const int32_t start = x;
-            while (x < width && p[static_cast<size_t>(x) * 4 + 3] == 0) ++x;
-            pending.push_back({start, y, x, y + 1});
+            open.swap(next);
         }
-        if (pending.size() >= kRegionBlock && !FlushRects(result, pending, width, height)) {
-            ::DeleteObject(result);
-            return nullptr;
-        }
-    }
-    if (!FlushRects(result, pending, width, height)) {
-        ::DeleteObject(result);
+    } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return result;
+    return RegionOfRects(rects, width, height);
 }

@@ -2,6 +2,7 @@
 // pixels of an image.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 #include "FrameTestImages.h"
@@ -158,6 +159,64 @@ TEST(AlphaRegion, NoisyImageGivesOneRectanglePerRun) {
         for (int x = 0; x < noisy.width; ++x)
             ASSERT_EQ(::PtInRegion(region, x, y) != 0, (noisy.GetPixel(x, y) >> 24) == 0) << x << "," << y;
     ::DeleteObject(region);
+}
+
+// The region as GDI gives it for one rectangle per run, OR-ed one by one
+// (memory row y of a bottom-up DIB is picture row height - 1 - y).
+HRGN ReferenceRegion(const XBitmap& b) {
+    HRGN result = ::CreateRectRgn(0, 0, 0, 0);
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width;) {
+            const int top = b.allocKind == XBMP_DIB_BOTTOMUP ? b.height - 1 - y : y;
+            if (b.GetPixel(x, y) >> 24) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < b.width && (b.GetPixel(x, y) >> 24) == 0) ++x;
+            HRGN run = ::CreateRectRgn(start, top, x, top + 1);
+            ::CombineRgn(result, result, run, RGN_OR);
+            ::DeleteObject(run);
+        }
+    return result;
+}
+
+// Masks whose runs repeat over many rows (merged into tall rectangles),
+// noise, and both at once, top-down and bottom-up: the same region as one
+// rectangle per run, in one block and in many.
+TEST(AlphaRegion, SameRegionAsOneRectanglePerRun) {
+    struct Case {
+        const char* name;
+        int w, h;
+        std::function<bool(int, int, std::mt19937&)> clear;
+    };
+    const Case cases[] = {
+        {"columns", 300, 200, [](int x, int, std::mt19937&) { return x % 7 < 3; }},
+        {"steps", 120, 90, [](int x, int y, std::mt19937&) { return x > y / 3 && x < 40 + y / 2; }},
+        {"noise", 257, 61, [](int, int, std::mt19937& r) { return r() % 3 == 0; }},
+        {"noise over blocks", 200, 150,
+         [](int x, int y, std::mt19937& r) { return ((x / 20 + y / 30) % 2 == 0) ? r() % 5 == 0 : x % 9 == 0; }},
+        {"one clear pixel", 40, 40, [](int x, int y, std::mt19937&) { return x == 17 && y == 39; }},
+    };
+    for (const Case& c : cases) {
+        for (bool bottomUp : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (bottomUp ? ", bottom-up" : ""));
+            XBitmap b;
+            XBitmapAllocSpec spec;
+            spec.kind = bottomUp ? XBMP_DIB_BOTTOMUP : XBMP_DIB_TOPDOWN;
+            ASSERT_TRUE(b.CreateEx(c.w, c.h, 32, spec));
+            std::mt19937 random(5);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    b.SetPixel(x, y, c.clear(x, y, random) ? 0x00FFFFFFu : (random() % 2 ? 0xFF000000u : 0x01000000u));
+            HRGN region = b.CreateAlphaRegion();
+            HRGN reference = ReferenceRegion(b);
+            ASSERT_TRUE(region);
+            EXPECT_TRUE(::EqualRgn(region, reference));
+            ::DeleteObject(region);
+            ::DeleteObject(reference);
+        }
+    }
 }
 
 }  // namespace
