@@ -15,7 +15,7 @@
 #include "controls/XSlider.h"
 #include "image/XCodecConfig.h"
 #include "skin/XXSkin.h"
-#include "tests/controls/PngWriter.h"
+#include "tests/support/StoredPng.h"
 
 namespace {
 
@@ -42,14 +42,14 @@ std::string Flat(int w, int h, uint32_t colour) {
     XBitmap b;
     b.Create(w, h, 32);
     b.Fill(colour);
-    return c2test::PngOf(b);
+    return nftest::PngOf(b);
 }
 
 std::string Strip(int fw, int h) {
     XBitmap b;
     b.Create(fw * 4, h, 32);
     for (int i = 0; i < 4; ++i) b.FillRect(RECT{i * fw, 0, (i + 1) * fw, h}, 0xFF202020u + 0x10 * i);
-    return c2test::PngOf(b);
+    return nftest::PngOf(b);
 }
 
 HWND MakeHost(int w, int h) {
