@@ -289,6 +289,7 @@ TEST_F(MainWindowTest, PinKeepsTheFrameAboveAnActivatedWindowAndShowsItsState) {
     ASSERT_TRUE(main.pinButton);
     nftest::PumpMessagesUntil(1000, [&] { return TopMost(w); });  // timer 8
     EXPECT_TRUE(TopMost(w));
+    EXPECT_EQ(main.pinButton->GetState(), 1);  // the pinned look
 
     XWindowOwner other(::CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 50, 50, 600, 500, nullptr,
                                          nullptr, nullptr, nullptr));
@@ -302,11 +303,16 @@ TEST_F(MainWindowTest, PinKeepsTheFrameAboveAnActivatedWindowAndShowsItsState) {
 
     ::SendMessageW(w, WM_COMMAND, CMD_PIN, 0);  // off
     EXPECT_FALSE(TopMost(w));
+    EXPECT_EQ(main.pinButton->GetState(), 0);
     activate();
     EXPECT_TRUE(Above(other.get(), w));
 
     ::SendMessageW(w, WM_COMMAND, CMD_PIN, 0);  // on again, the magnifier still there
     EXPECT_TRUE(TopMost(w));
+    EXPECT_EQ(main.pinButton->GetState(), 1);
+    main.ReloadSkin(0);  // a new skin shows the setting too
+    ASSERT_TRUE(main.pinButton);
+    EXPECT_EQ(main.pinButton->GetState(), 1);
     EXPECT_EQ(::GetWindow(main.magnifier().hwnd(), GW_OWNER), w);
     EXPECT_TRUE(Above(main.magnifier().hwnd(), w));
     ::SetForegroundWindow(w);  // the frame's own activation keeps it top-most
