@@ -380,7 +380,10 @@ void XMessageBoxDlg::Layout() {
             XSelectObject selFont(mem, font_.get());
             ::SetTextColor(mem, ::GetSysColor(COLOR_WINDOWTEXT));
             ::SetBkMode(mem, TRANSPARENT);
-            UINT flags = DT_END_ELLIPSIS | DT_NOPREFIX | DT_EXTERNALLEADING | DT_VCENTER;
+            // Not clipped: glyphs may reach a pixel or two past the measured
+            // extent, which the box was sized to, and a clipped text lost
+            // most of its last character (into the margin it goes).
+            UINT flags = DT_END_ELLIPSIS | DT_NOPREFIX | DT_EXTERNALLEADING | DT_VCENTER | DT_NOCLIP;
             // Right to left: the image itself is mirrored (icon right, text
             // right-aligned), since it is blitted without mirroring.
             RECT textRect{textLeft, Scale(kMargin), bodyW - Scale(kMargin), bodyH - Scale(kMargin)};

@@ -275,6 +275,61 @@ void InkColumns(const XMessageBoxDlg& dlg, int* left, int* right) {
 }
 }  // namespace
 
+// A line the box was sized for is drawn to its last character: glyphs may
+// reach a pixel or two past the measured extent, and a text box cut to the
+// extent clipped the web-view help question's final "?" to a speck.
+TEST_F(MessageBoxTest, TheLastCharacterOfALongLineIsDrawnWhole) {
+    const std::wstring text =
+        L"The Microsoft Edge WebView2 runtime is not installed. It is needed to show web pages. Do you want to "
+        L"open the page that explains how to install it?";
+    const COLORREF back = ::GetSysColor(COLOR_WINDOW);
+    // The ink of the line's last 10 measured pixels and what follows them,
+    // drawn without any clipping: the reference.
+    LOGFONTW lf{};
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof(lf), &lf, 0));
+    HFONT font = ::CreateFontIndirectW(&lf);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(::GetDC(nullptr), extent.cx + 40, extent.cy);
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    RECT all{0, 0, extent.cx + 40, extent.cy};
+    HBRUSH brush = ::CreateSolidBrush(back);
+    ::FillRect(dc, &all, brush);
+    ::DeleteObject(brush);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::DrawTextW(dc, text.c_str(), int(text.size()), &all, DT_NOPREFIX | DT_NOCLIP | DT_SINGLELINE);
+    int reference = 0;
+    for (int y = 0; y < extent.cy; ++y)
+        for (int x = extent.cx - 10; x < extent.cx + 40; ++x) reference += ::GetPixel(dc, x, y) != back;
+    ::SelectObject(dc, oldBitmap);
+    ::SelectObject(dc, oldFont);
+    ::DeleteObject(bitmap);
+    ::DeleteObject(font);
+    ::DeleteDC(dc);
+    ASSERT_GT(reference, 0);
+
+    XMessageBoxDlg dlg(text.c_str());
+    int tail = 0;
+    BoxDriver driver([&](HWND box) {
+        const SIZE s = dlg.bodySize();
+        const int stride = (s.cx * 3 + 3) & ~3;
+        const int end = s.cx - 25;  // the text box ends at the body's right margin
+        for (int y = 0; y < s.cy - 1; ++y)
+            for (int x = end - 10; x < s.cx; ++x) {
+                const uint8_t* p = dlg.bodyBits() + y * stride + x * 3;
+                tail += RGB(p[2], p[1], p[0]) != back;
+            }
+        PostKey(box, VK_ESCAPE);
+        return true;
+    });
+    dlg.DoModal(nullptr, kCaption, MB_YESNO);
+    EXPECT_EQ(dlg.textSize().cx, extent.cx);
+    EXPECT_GE(tail, reference) << "the end of the line is cut";
+}
+
 TEST_F(MessageBoxTest, RightToLeftMirrorsTheBoxAndRightAlignsTheText) {
     for (int rtl : {0, 1}) {
         GetXMessageBoxConfig().rightToLeft = rtl;
