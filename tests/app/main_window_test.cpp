@@ -338,10 +338,10 @@ TEST_F(MainWindowTest, DamagedStoredValuesStillOpenTheFrameOnScreenAndStoreThatP
     RECT work{};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const RECT stored[] = {
+        {0, INT32_MAX, 100, 0},  // inverted, far below: once opened at (0, 32767)
+        {INT32_MAX, 100, 100, 400},
+        {100, INT32_MAX - 5, 500, 400},
         {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
-        {INT32_MAX - 5, INT32_MAX - 5, INT32_MAX, INT32_MAX},
-        {0, 40000, 100, 32767},  // inverted, far below
-        {-2000000000, 100, 2000000000, 50},
     };
     for (const RECT& r : stored) {
         SCOPED_TRACE(testing::PrintToString(r));
