@@ -336,18 +336,29 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         break;
     default:
         if (msg == 0) break;
-        if (msg == m.openFile)
+        // The pointers of these messages are read (and the completion's
+        // freed) only when the extraction thread recorded them: anyone can
+        // send a registered message.
+        if (msg == m.openFile) {
+            if (!handover_.Has(reinterpret_cast<const void*>(wParam)) ||
+                !handover_.Has(reinterpret_cast<const void*>(lParam)))
+                return 0;
             return reinterpret_cast<LRESULT>(OnExtractOpenFile(reinterpret_cast<const wchar_t*>(wParam),
                                                                reinterpret_cast<const wchar_t*>(lParam)));
+        }
         if (msg == m.progress) {
             OnExtractProgress(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
             return 0;
         }
         if (msg == m.completed) {
-            OnExtractCompleted(static_cast<int>(wParam), reinterpret_cast<wchar_t*>(lParam));
+            if (handover_.Take(reinterpret_cast<const void*>(lParam)))
+                OnExtractCompleted(static_cast<int>(wParam), reinterpret_cast<wchar_t*>(lParam));
             return 0;
         }
-        if (msg == m.cantOpenFile) return OnExtractCantOpenFile(reinterpret_cast<const wchar_t*>(wParam));
+        if (msg == m.cantOpenFile) {
+            if (!handover_.Has(reinterpret_cast<const void*>(wParam))) return 0;
+            return OnExtractCantOpenFile(reinterpret_cast<const wchar_t*>(wParam));
+        }
         if (msg == WM_XHTTP_COMPLETE && builtins_.OnHttpComplete(wParam, lParam)) return 0;
         if (msg == m.setExitCode) {
             if (static_cast<uint32_t>(wParam) > extractExitCode_) extractExitCode_ = static_cast<uint32_t>(wParam);
@@ -371,7 +382,7 @@ void CMainWnd::DoInstall() {
     if (exitRequested_) return;
     lastProgress_ = -1;
     extractionRunning_ = StartExtractThread(hwnd(), modulePath_, data_.payload.stub_size, data_.payload.archive_size,
-                                            data_.config.inst_path);
+                                            data_.config.inst_path, &handover_);
     if (!extractionRunning_) OnExtractCompleted(1, nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "setup/CCommandLine.h"
 #include "setup/CSetupData.h"
 #include "setup/SetupBuiltins.h"
+#include "setup/XHandover.h"
 #include "skin/IXSkinCallback.h"
 
 class XXSkin;
@@ -110,6 +111,8 @@ private:
     // The extraction thread runs: no close request is carried out until its
     // completion message, whatever the install state says.
     bool extractionRunning_ = false;
+    // The pointers the extraction thread has handed over in its messages.
+    XHandover handover_;
     bool closeHeld_ = false;
     int lastProgress_ = -1;
     CSetupBuiltins builtins_{*this};

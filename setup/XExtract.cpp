@@ -163,12 +163,25 @@ void XExtractSink::RestoreOriginal() {
     if (::MoveFileExW(movedAside_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) movedAside_.clear();
 }
 
+LRESULT XExtractSink::SendWithPointers(UINT message, const wchar_t* first, const wchar_t* second) {
+    if (handover_) {
+        handover_->Give(first);
+        if (second) handover_->Give(second);
+    }
+    const LRESULT answer =
+        ::SendMessageW(window_, message, reinterpret_cast<WPARAM>(first), reinterpret_cast<LPARAM>(second));
+    if (handover_) {
+        handover_->Take(first);
+        if (second) handover_->Take(second);
+    }
+    return answer;
+}
+
 bool XExtractSink::OpenFile(const std::wstring& entryName, std::wstring* path) {
     const SExtractMessages& m = ExtractMessages();
     const std::wstring name = SlashesToBackslashes(entryName);
     target_ = PathJoin(folder_, name);
-    const auto* answer = reinterpret_cast<const wchar_t*>(::SendMessageW(
-        window_, m.openFile, reinterpret_cast<WPARAM>(name.c_str()), reinterpret_cast<LPARAM>(target_.c_str())));
+    const auto* answer = reinterpret_cast<const wchar_t*>(SendWithPointers(m.openFile, name.c_str(), target_.c_str()));
     if (answer) {
         target_ = answer;  // copied at once: the window reuses its text
         if (target_.empty()) {
@@ -181,7 +194,7 @@ bool XExtractSink::OpenFile(const std::wstring& entryName, std::wstring* path) {
     MoveAside();
     for (;;) {
         if (Open(target_.c_str())) break;
-        const LRESULT button = ::SendMessageW(window_, m.cantOpenFile, reinterpret_cast<WPARAM>(target_.c_str()), 0);
+        const LRESULT button = SendWithPointers(m.cantOpenFile, target_.c_str(), nullptr);
         if (button == IDRETRY) continue;
         RestoreOriginal();
         if (button == IDIGNORE) {
@@ -368,25 +381,32 @@ std::wstring GetExtractErrorText(int result, const std::wstring& path, XLangTabl
 DWORD WINAPI ExtractThreadProc(void* param) {
     auto* p = static_cast<SExtractThreadParam*>(param);
     const HWND window = p->window;
+    XHandover* handover = p->handover;
     std::wstring lastPath;
     int result;
     {
-        XExtractSink sink(window, p->installFolder);
+        XExtractSink sink(window, p->installFolder, handover);
         result = ExtractArchive(sink, p->archivePath, p->offset, p->size, &lastPath);
     }
     ::CloseHandle(p->thread);
     delete p;
-    wchar_t* copy = lastPath.empty() ? nullptr : _wcsdup(lastPath.c_str());
-    if (!::PostMessageW(window, ExtractMessages().completed, static_cast<WPARAM>(result), reinterpret_cast<LPARAM>(copy)))
+    // Always a recorded copy (empty when there is no path): the window acts
+    // only on a completion whose pointer it finds in its handover.
+    wchar_t* copy = _wcsdup(lastPath.c_str());
+    if (copy && handover) handover->Give(copy);
+    if (!::PostMessageW(window, ExtractMessages().completed, static_cast<WPARAM>(result), reinterpret_cast<LPARAM>(copy))) {
+        if (handover) handover->Take(copy);
         std::free(copy);
+    }
     XTrace(L"ExtractThreadProc()-end");
     return 0;
 }
 
 bool StartExtractThread(HWND window, const std::wstring& archivePath, uint32_t offset, uint32_t size,
-                        const std::wstring& installFolder) {
+                        const std::wstring& installFolder, XHandover* handover) {
     auto* p = new SExtractThreadParam;
     p->window = window;
+    p->handover = handover;
     p->archivePath = archivePath;
     p->offset = offset;
     p->size = size;

@@ -7,14 +7,17 @@
 #include <cstdint>
 #include <string>
 #include "foundation/XFileWriteStream.h"
+#include "setup/XHandover.h"
 
-// Registered "WM_EXTRACT_" message ids (registered on first use).
+// Registered "WM_EXTRACT_" message ids (registered on first use). Every
+// pointer in them is recorded in the window's XHandover first; the window
+// ignores a message whose pointers it does not find there.
 struct SExtractMessages {
     UINT openFile;      // sent: wParam entry name, lParam proposed path; answer path, "" skip, NULL keep
     UINT cantOpenFile;  // sent: wParam target path; answer IDRETRY, IDIGNORE, IDCANCEL or IDABORT
     UINT setExitCode;   // sent: wParam exit code (1 after a skipped file, 2 after a cancel)
     UINT progress;      // posted: wParam done, lParam total (scaled to fit 31 bits)
-    UINT completed;     // posted last: wParam result, lParam path copy (free()) or NULL
+    UINT completed;     // posted last: wParam result, lParam path copy (free(); empty when none)
 };
 const SExtractMessages& ExtractMessages();
 
@@ -34,14 +37,15 @@ struct SExtractThreadParam {
     uint32_t offset = 0;  // 0: the whole file is the archive
     uint32_t size = 0;
     std::wstring installFolder;  // ends with '\'
+    XHandover* handover = nullptr;  // the window's
 };
 
 // The file write stream of the extraction: asks the window for targets,
 // moves a file in the way aside and puts it back when the new one fails.
 class XExtractSink : public XFileWriteStream {
 public:
-    XExtractSink(HWND window, std::wstring installFolder)
-        : window_(window), folder_(std::move(installFolder)) {}
+    XExtractSink(HWND window, std::wstring installFolder, XHandover* handover = nullptr)
+        : window_(window), folder_(std::move(installFolder)), handover_(handover) {}
     ~XExtractSink() override;
 
     // Creates install folder + name with all missing parents.
@@ -60,11 +64,14 @@ public:
 private:
     void MoveAside();
     void RestoreOriginal();
+    // SendMessageW with its pointers recorded in the handover for the call.
+    LRESULT SendWithPointers(UINT message, const wchar_t* first, const wchar_t* second);
 
     HWND window_;
     std::wstring folder_;
     std::wstring target_;
     std::wstring movedAside_;
+    XHandover* handover_;
 };
 
 // Entry names that stay inside the install folder: relative, without drive,
@@ -86,5 +93,5 @@ int ExtractArchive(XExtractSink& sink, const std::wstring& archivePath, uint32_t
                    std::wstring* lastPath);
 // Starts the worker; false when no thread could be started.
 bool StartExtractThread(HWND window, const std::wstring& archivePath, uint32_t offset, uint32_t size,
-                        const std::wstring& installFolder);
+                        const std::wstring& installFolder, XHandover* handover);
 DWORD WINAPI ExtractThreadProc(void* param);

@@ -36,12 +36,13 @@ public:
 
     // Starts the thread and pumps until "WM_EXTRACT_COMPLETED".
     int Run(const std::wstring& archive, const std::wstring& folder, uint32_t offset = 0, uint32_t size = 0) {
-        EXPECT_TRUE(StartExtractThread(hwnd, archive, offset, size, folder));
+        EXPECT_TRUE(StartExtractThread(hwnd, archive, offset, size, folder, &handover));
         EXPECT_TRUE(nftest::PumpMessagesUntil(60000, [&] { return completed; }));
         return result;
     }
 
     HWND hwnd = nullptr;
+    XHandover handover;
     std::vector<std::wstring> log;
     // The answer to "WM_EXTRACT_OPEN_FILE": nullopt keeps the proposal (NULL).
     std::function<std::optional<std::wstring>(const std::wstring& name, const std::wstring& proposed)> answer =
@@ -59,7 +60,9 @@ private:
         auto* self = reinterpret_cast<ExtractWindow*>(::GetWindowLongPtrW(h, GWLP_USERDATA));
         const SExtractMessages& m = ExtractMessages();
         if (!self || msg < 0xC000) return ::DefWindowProcW(h, msg, wp, lp);
+        // Every pointer the thread sends or posts is in the handover.
         if (msg == m.openFile) {
+            EXPECT_TRUE(self->handover.Has(reinterpret_cast<void*>(wp)) && self->handover.Has(reinterpret_cast<void*>(lp)));
             const std::wstring name = reinterpret_cast<const wchar_t*>(wp);
             const std::wstring proposed = reinterpret_cast<const wchar_t*>(lp);
             self->log.push_back(L"open|" + name + L"|" + proposed);
@@ -69,6 +72,7 @@ private:
             return reinterpret_cast<LRESULT>(self->current_.c_str());
         }
         if (msg == m.cantOpenFile) {
+            EXPECT_TRUE(self->handover.Has(reinterpret_cast<void*>(wp)));
             self->log.push_back(L"cant|" + std::wstring(reinterpret_cast<const wchar_t*>(wp)));
             if (self->cantOpenAnswers.empty()) return IDCANCEL;
             const LRESULT r = self->cantOpenAnswers.front();
@@ -87,6 +91,7 @@ private:
         }
         if (msg == m.completed) {
             auto* path = reinterpret_cast<wchar_t*>(lp);
+            EXPECT_TRUE(self->handover.Take(path));
             self->lastPath = path ? path : L"(null)";
             std::free(path);
             self->log.push_back(L"completed|" + std::to_wstring(wp) + L"|" + self->lastPath);

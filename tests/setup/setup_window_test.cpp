@@ -255,6 +255,33 @@ TEST_F(SetupWindowTest, EscClosesBeforeTheInstallation) {
     EXPECT_FALSE(Exists(install));
 }
 
+TEST_F(SetupWindowTest, ExtractionMessagesFromAnotherProcessAreIgnored) {
+    // Registered messages reach the window from anyone: pointers the
+    // extraction thread did not hand over are neither read nor freed, and a
+    // forged completion ends nothing.
+    auto run = Start(L"win_idle", InstallArgument());
+    HWND window = FindSetupWindow(run->pid(), 20000);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitForLine(L"lang:English", 10000));
+    const UINT open = ::RegisterWindowMessageW(L"WM_EXTRACT_OPEN_FILE");
+    const UINT cant = ::RegisterWindowMessageW(L"WM_EXTRACT_CANT_OPEN_FILE");
+    const UINT completed = ::RegisterWindowMessageW(L"WM_EXTRACT_COMPLETED");
+    DWORD_PTR answer = 1;
+    for (LPARAM bogus : {LPARAM{0x10}, LPARAM{0x7FFF1230}}) {
+        EXPECT_TRUE(::SendMessageTimeoutW(window, open, static_cast<WPARAM>(bogus), bogus, SMTO_ABORTIFHUNG, 5000, &answer));
+        EXPECT_EQ(answer, 0u);
+        EXPECT_TRUE(::SendMessageTimeoutW(window, cant, static_cast<WPARAM>(bogus), 0, SMTO_ABORTIFHUNG, 5000, &answer));
+        EXPECT_EQ(answer, 0u);
+        ::PostMessageW(window, completed, 0, bogus);
+    }
+    ::PostMessageW(window, completed, 5, 0);
+    nftest::PumpMessages(300);
+    EXPECT_EQ(::WaitForSingleObject(run->handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "still running";
+    EXPECT_FALSE(HasLine(L"success"));
+    ::PostMessageW(window, WM_COMMAND, ID_SETUP_ESCAPE, 0);
+    EXPECT_EQ(run->Wait(10000), 0);
+}
+
 TEST_F(SetupWindowTest, TheScriptsLanguageAnswerReloadsTheSkinOnlyWhenItNamesAnotherLanguage) {
     const struct {
         const wchar_t* package;
