@@ -234,6 +234,9 @@ bool CSetupBuiltins::CloseApp(const std::wstring& windowClass, const std::wstrin
         const HWND window = ::FindWindowW(windowClass.c_str(), nullptr);
         if (!window) return true;
         if (RequestClose(window, windowClass)) continue;
+        // A hidden (silent) installer asks nobody: the program that stays
+        // open ends the install as a refusal would.
+        if (!host.IsVisible()) return false;
         if (host.ShowMessageBox(question.c_str(), host.Data().config.title.c_str(), MB_OKCANCEL) == IDCANCEL)
             return false;
     }

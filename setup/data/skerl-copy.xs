@@ -4,6 +4,8 @@ int CloseRunning(string cls) {
     Sleep(500);
     for (;;) {
       if (FindWindow(cls) == 0) break;
+      // Silent: no one answers the question, and the program stays.
+      if (g_silent) { DoExit(1); return 0; }
       if (MessageBox(LANG("MSG_STILLRUN_EXIT_PROGRAM"), MB_RETRYCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL) == 2) { DoExit(1); return 0; }
     }
   }

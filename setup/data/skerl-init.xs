@@ -22,6 +22,11 @@ void DisableAutoUpdateAndFinish() {
 
 void OnInit() {
   g_page = PAGE_1;
+  // The command line first: a silent install is hidden before any question,
+  // so the checks below end it with their exit codes without a box.
+  string line = GetCommandLine();
+  if (line == "/S") { HideWindow(); ShowMainWindow(0); g_silent = 1; }
+  if (line == "/update" || line == "/auto") g_update = 1;
   if (GetLanguage() == "korean") { LNK_FILE_NAME = LNK_FILE_NAME_KOR; PROG_GROUP_NAME = PROG_GROUP_NAME_KOR; }
   else { LNK_FILE_NAME = LNK_FILE_NAME_ENG; PROG_GROUP_NAME = PROG_GROUP_NAME_ENG; }
   Hide(PAGE_2);
@@ -45,9 +50,6 @@ void OnInit() {
   if (GetAccountType() != "Admin") {
     if (MessageBox(LANG("MSG_NEED_ADMIN_PRIVILEGE"), MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL) == 6) { DoExit(1); return; }
   }
-  string line = GetCommandLine();
-  if (line == "/S") { HideWindow(); ShowMainWindow(0); g_silent = 1; }
-  if (line == "/update" || line == "/auto") g_update = 1;
   SetText(STATIC_PACKING_DATE, GetPackingDate("%Y/%m/%d"));
   SetText(BTN_LANGUAGE, GetLanguageAsLocal());
   SetTitle(LANG("SETUP_TITLE"));

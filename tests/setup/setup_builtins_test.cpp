@@ -416,7 +416,7 @@ TEST_F(SetupBuiltinsTest, ExecWaitGivesTheExitCodeAndTimersTickDuringSleep) {
 
     static int ticks = 0;
     ticks = 0;
-    const UINT_PTR timer = ::SetTimer(host_.Hwnd(), 7, 20, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
+    const UINT_PTR timer = ::SetTimer(host_.Hwnd(), 7, 20, [](HWND, UINT, UINT_PTR, DWORD) WINAPI { ++ticks; });
     Call(L"Sleep@i", {300});
     ::KillTimer(host_.Hwnd(), timer);
     EXPECT_GE(ticks, 3);
@@ -520,6 +520,12 @@ TEST_F(SetupBuiltinsTest, WindowsProcessesAndMutexes) {
     EXPECT_EQ(Call(L"CloseApp@ss", {L"NfBuiltinStubborn", L"Close it?"}).Int(), 0);
     ASSERT_EQ(host_.boxes.size(), 1u);
     EXPECT_NE(host_.boxes[0].find(L"|Close it?|1"), std::wstring::npos);
+    // Hidden (a silent install), the question is not asked: the answer is no.
+    host_.visible = false;
+    host_.boxAnswer = IDOK;
+    EXPECT_EQ(Call(L"CloseApp@ss", {L"NfBuiltinStubborn", L"Close it?"}).Int(), 0);
+    EXPECT_EQ(host_.boxes.size(), 1u);
+    host_.visible = true;
     ::DestroyWindow(stubborn);
 
     EXPECT_EQ(Call(L"FindProcess@s", {L"NO-SUCH-PROGRAM.EXE"}).Int(), 0);
