@@ -28,6 +28,6 @@ set_property(TARGET dep_lzma7z APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS Z7_
 add_library(dep_nanosvg INTERFACE IMPORTED GLOBAL)
 set_target_properties(dep_nanosvg PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${NF_DEPS_PREFIX}/../share/nanosvg")
 
-if(NF_BUILD_TESTS AND NOT NF_SETUP_ONLY)
+if(NF_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)
 endif()

@@ -44,15 +44,17 @@ function(nf_add_subsystem name)
   endif()
 endfunction()
 
-# nf_add_tests(<subsystem> LIBS <libs>... [SETUP_LIBS <libs>...] [HELPERS <files>...])
+# nf_add_tests(<subsystem> LIBS <libs>... [SETUP_LIBS <libs>...] [HELPERS <files>...] [EXCLUDE_SETUP_ONLY <stems>...])
 #   One test executable per tests/<subsystem>/*_test.cpp, named
 #   test_<subsystem>_<stem>, linked with LIBS and GoogleTest/GoogleMock;
 #   files named setup_*_test.cpp link SETUP_LIBS instead (the setup
 #   program's variants). Each executable is one CTest entry run under wine.
+#   An NF_SETUP_ONLY (i686) tree builds only the setup_* ones, less the
+#   stems named in EXCLUDE_SETUP_ONLY.
 #   Every *_helper.cpp of the folder and every HELPERS file goes into each
 #   executable. Extra sources for one executable: target_sources(test_<subsystem>_<stem> ...).
 function(nf_add_tests sub)
-  cmake_parse_arguments(A "" "" "LIBS;SETUP_LIBS;HELPERS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;SETUP_LIBS;HELPERS;EXCLUDE_SETUP_ONLY" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_helper.cpp)
   list(APPEND helpers ${A_HELPERS})
@@ -66,6 +68,9 @@ function(nf_add_tests sub)
   foreach(t IN LISTS tests)
     get_filename_component(stem ${t} NAME_WE)
     string(REGEX REPLACE "_test$" "" stem ${stem})
+    if(NF_SETUP_ONLY AND (NOT stem MATCHES "^setup_" OR stem IN_LIST A_EXCLUDE_SETUP_ONLY))
+      continue()
+    endif()
     set(exe test_${sub}_${stem})
     add_executable(${exe} ${t} ${helpers})
     if(stem MATCHES "^setup_")

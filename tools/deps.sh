@@ -193,9 +193,8 @@ build_arch() {  # arch
   cp "$iq/libimagequant.h" "$pfx/include/"
   cm jxrlib "$jx"
   cm lzma "$u/7zip/C"
-  if [ "$arch" = x86_64 ]; then
-    cm gtest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON
-  fi
+  # Both: the setup program's tests run on its i686 build too.
+  cm gtest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON
   rm -rf "$pfx/bin" "$pfx/share" "$pfx/doc" "$pfx/lib/pkgconfig"
   # jxrlib headers, without the SAL annotations that only MSVC understands.
   mkdir -p "$pfx/include/jxrlib"

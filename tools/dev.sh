@@ -3,8 +3,10 @@
 # prefix and Xvfb display.
 #   tools/dev.sh build <name> [targets...]   x86_64 build in build/dev-<name>
 #   tools/dev.sh build32 <name> [targets...] i686 setup-variant build in build/dev32-<name>
+#                                            (its ketterlin_package takes build/dev-<name>'s archive)
 #   tools/dev.sh run <name> <exe> [args...]  runs tests/*/<exe>.exe or bench/<exe>.exe under wine
 #   tools/dev.sh ctest <name> [ctest args...] runs ctest in build/dev-<name> under wine
+#   tools/dev.sh ctest32 <name> [ctest args...] the same for build/dev32-<name> (the setup tests, 32-bit)
 # NF_DEV_SHARED names the folder of the prefix and display (default /tmp/nf-dev),
 # so developers whose tests send real input can each have a desktop of their own.
 # Builds go through ccache when it is installed, so several work trees share
@@ -76,7 +78,8 @@ case $cmd in
     ;;
   build32)
     dir=$root/build/dev32-$name
-    configure "$dir" i686 -DNF_SETUP_ONLY=ON -DNF_BUILD_TESTS=OFF -DNF_BUILD_BENCH=OFF
+    configure "$dir" i686 -DNF_SETUP_ONLY=ON -DNF_BUILD_BENCH=OFF \
+      -DNF_PRODUCT_ARCHIVE="$root/build/dev-$name/package/product.7z"
     ninja -C "$dir" "$@"
     ;;
   run)
@@ -91,6 +94,10 @@ case $cmd in
   ctest)
     wine_env
     exec ctest --test-dir "$root/build/dev-$name" --output-on-failure "$@"
+    ;;
+  ctest32)
+    wine_env
+    exec ctest --test-dir "$root/build/dev32-$name" --output-on-failure "$@"
     ;;
   *) echo "unknown command $cmd" >&2; exit 2 ;;
 esac

@@ -131,7 +131,7 @@ TEST_F(SetupCrashTest, AbortAndInvalidArgumentsAskTheSameQuestion) {
 
 TEST(SetupErrorReport, LogCarriesMemoryPathAndSize) {
     XErrorReportApi saved = ErrorReportApi();
-    ErrorReportApi().memoryStatus = [](LPMEMORYSTATUSEX m) -> BOOL {
+    ErrorReportApi().memoryStatus = [](LPMEMORYSTATUSEX m) WINAPI -> BOOL {
         m->ullTotalPhys = 8192ull << 20;
         m->ullAvailPhys = 4096ull << 20;
         return TRUE;

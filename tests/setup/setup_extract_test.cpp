@@ -266,7 +266,7 @@ TEST(SetupExtract, AWriteFailureRemovesThePartialFileAndPutsTheOriginalBack) {
     int result;
     {
         XFileApiOverride api;
-        api->writeFile = [](HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) -> BOOL {
+        api->writeFile = [](HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) WINAPI -> BOOL {
             *written = 0;
             ::SetLastError(ERROR_DISK_FULL);
             return FALSE;

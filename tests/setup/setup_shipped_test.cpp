@@ -1,6 +1,7 @@
-// The shipped installer end to end: the x86_64 build of the setup program
-// packed with the shipped setup data and a stand-in program, run silently
-// under Wine into the test prefix's program folder.
+// The shipped installer's x86_64 twin (build/package/Ketterlin64.exe: the
+// test build of the setup program with the shipped setup data and the real
+// product archive), run under Wine into the test prefix's program folder.
+// The shipped 32-bit package itself runs in package_e2e_test.cpp.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -44,7 +45,7 @@ void RemoveInstallation() {
 // `whileRunning` is called while this thread waits (it keeps pumping).
 template <typename F>
 int RunPackage(const std::wstring& arguments, F whileRunning) {
-    std::wstring line = L"\"" + ModuleFolder() + L"Ketterlin64-package.exe\" " + arguments;
+    std::wstring line = L"\"" NF_SHIPPED_PACKAGE L"\" " + arguments;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -94,12 +95,24 @@ TEST_F(ShippedInstallerTest, SilentInstallThenASecondInstallKeepsTheFolder) {
     // The install report, on the log server.
     const std::vector<std::string> requests = recorder.Take();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].rfind("GET /inst/app.php?name=nimbrafocus&configid=standard&ver=", 0), 0u) << requests[0];
+    EXPECT_EQ(requests[0].rfind("GET /inst/app.php?name=nimbrafocus&configid=release&ver=", 0), 0u) << requests[0];
     EXPECT_NE(requests[0].find("&lang=english&first=1&t="), std::string::npos) << requests[0];
     EXPECT_NE(requests[0].find("User-Agent: NimbrafocusInstaller(gl)"), std::string::npos) << requests[0];
 
     EXPECT_TRUE(nftest::FileExists(folder + L"\\Nimbrafocus.exe"));
     EXPECT_FALSE(nftest::FileExists(folder + L"\\Nimbrafocus.x64.exe"));
+    // The uninstaller's list names every file under its installed name.
+    const std::vector<uint8_t> list = nftest::ReadFileBytes(folder + L"\\Uninstall.files");
+    ASSERT_FALSE(list.empty());
+    std::string text(list.begin(), list.end()), name;
+    int listed = 0;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2, ++listed) {
+        name = text.substr(at, end - at);
+        EXPECT_TRUE(nftest::FileExists(folder + L"\\" + std::wstring(name.begin(), name.end()))) << name;
+    }
+    EXPECT_GT(listed, 10);
+    EXPECT_NE(text.find("Nimbrafocus.exe\r\n"), std::string::npos);
+    EXPECT_NE(text.find("data\\Webvine.x64.dll\r\n"), std::string::npos);
     EXPECT_EQ(FindProcessByName(L"Nimbrafocus.exe"), 0u);  // a silent install starts nothing
 
     const std::wstring program = folder + L"\\Nimbrafocus.exe";
@@ -156,6 +169,56 @@ TEST_F(ShippedInstallerTest, AnUpdateClosesTheRunningProgramAndStartsTheNewOne) 
             ::CloseHandle(process);
         }
     }
+}
+
+// Wine reports another Windows version to one program through its
+// per-program settings.
+class ReportedVersion {
+public:
+    explicit ReportedVersion(const wchar_t* version) {
+        RegSetString(kRegView64, Key() + L"Version", version);
+    }
+    ~ReportedVersion() { RegDeleteKeyRecursive(HKEY_CURRENT_USER, Key().substr(5), kRegView64); }
+
+private:
+    static std::wstring Key() {
+        const std::wstring package = NF_SHIPPED_PACKAGE;
+        return L"HKCU\\Software\\Wine\\AppDefaults\\" + package.substr(package.find_last_of(L"\\/") + 1) + L"\\";
+    }
+};
+
+// A silent install never waits for a click: the checks that would ask end it
+// with their codes, and a program that will not close ends it with 1.
+TEST_F(ShippedInstallerTest, ASilentInstallEndsWithoutABox) {
+    const struct {
+        const wchar_t* version;
+        int exitCode;
+    } cases[] = {{L"winxp", 1}, {L"win7", 902}};
+    for (const auto& c : cases) {
+        ReportedVersion reported(c.version);
+        bool asked = false;
+        EXPECT_EQ(RunPackage(L"/S", [&](DWORD pid) { AnswerBox(pid, L"Nimbrafocus Setup", IDOK, &asked); }), c.exitCode)
+            << testing::PrintToString(std::wstring(c.version));
+        EXPECT_FALSE(asked);
+        EXPECT_FALSE(nftest::FileExists(InstallFolder() + L"\\Nimbrafocus.exe"));
+    }
+
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) WINAPI -> LRESULT {
+        return m == WM_CLOSE ? 0 : ::DefWindowProcW(w, m, wp, lp);  // stays open
+    };
+    wc.lpszClassName = L"NimbrafocusTray";
+    ::UnregisterClassW(wc.lpszClassName, nullptr);  // another test's polite one
+    ASSERT_TRUE(::RegisterClassW(&wc));
+    const HWND tray = ::CreateWindowExW(0, L"NimbrafocusTray", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                       nullptr);
+    ASSERT_NE(tray, nullptr);
+    bool asked = false;
+    EXPECT_EQ(RunPackage(L"/S", [&](DWORD pid) { AnswerBox(pid, L"Nimbrafocus Setup", IDOK, &asked); }), 1);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(::IsWindow(tray));
+    ::DestroyWindow(tray);
+    ::UnregisterClassW(L"NimbrafocusTray", nullptr);
 }
 
 TEST_F(ShippedInstallerTest, AFirstInstallOnA32BitSystemEndsWith909) {

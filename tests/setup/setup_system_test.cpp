@@ -265,7 +265,7 @@ TEST(SetupProcesses, FindProcessByNameIgnoresLetterCase) {
 TEST(SetupProcesses, NestedPumpDispatchesAndHandsWmQuitBack) {
     static int seen = 0;
     WNDCLASSW wc{};
-    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) WINAPI -> LRESULT {
         if (m == WM_APP) ++seen;
         return ::DefWindowProcW(h, m, w, l);
     };

@@ -3,9 +3,11 @@
 // window run that returns N (the environment variable NF_PROBE_UNELEVATED
 // makes this process unelevated; it is removed before the elevated restart),
 // NF_PROBE_COM_FAILS fails COM's start, NF_PROBE_RUNAS_REFUSED declines the
-// elevation; "crash av|abort|crt" raises an access violation, calls abort() or passes an
-// invalid argument to the run-time library after installing the handlers.
+// elevation; "crash av|abort|crt|segv|ill" raises an access violation, calls abort(),
+// passes an invalid argument to the run-time library or raises SIGSEGV or
+// SIGILL after installing the handlers.
 #include <windows.h>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -52,6 +54,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
         CrashReport::Install();
         if (what == L"av") *static_cast<volatile int*>(nullptr) = 1;
         if (what == L"abort") std::abort();
+        if (what == L"segv") std::raise(SIGSEGV);
+        if (what == L"ill") std::raise(SIGILL);
         if (what == L"crt") {
             char small[2];
             strcpy_s(small, sizeof small, "too long");
