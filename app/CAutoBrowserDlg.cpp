@@ -4,6 +4,7 @@
 #include "app/CUpdateDlg.h"
 #include "app/Setting.h"
 #include "app/WebResource.h"
+#include "foundation/XDpiApi.h"
 #include "foundation/XLangTable.h"
 #include "foundation/XSysUtil.h"
 #include "foundation/XTrace.h"
@@ -69,12 +70,16 @@ INT_PTR CALLBACK CAutoBrowserDlg::DlgProc(HWND hwnd, UINT msg, WPARAM wParam, LP
 }
 
 void CAutoBrowserDlg::BuildLayout() {
-    auto item = [](int align, float w, float h) {
+    // Sizes in pixels at 96 DPI, scaled to the window's, so that the button
+    // texts (drawn in a font of that DPI) keep fitting.
+    const float scale = static_cast<float>(GetWindowDpi(hwnd_)) / 96.0f;
+    auto item = [scale](int align, float w, float h) {
         XAlignSpec s;
         s.align = align;
-        s.width = w;
-        s.height = h;
-        s.margin = XInsetF{3, 3, 3, 3};
+        s.width = w > 0 ? w * scale : w;
+        s.height = h > 0 ? h * scale : h;
+        const float m = 3 * scale;
+        s.margin = XInsetF{m, m, m, m};
         return s;
     };
     auto target = [this](int id) { return new XAlignTargetWindow(::GetDlgItem(hwnd_, id)); };
@@ -83,7 +88,7 @@ void CAutoBrowserDlg::BuildLayout() {
     layout_.AddItem(row1, item(kAlignLeft, 50, -1), target(IDC_BTN_BACK));
     layout_.AddItem(row1, item(kAlignLeft, 50, -1), target(IDC_BTN_FORWARD));
     layout_.AddItem(row1, item(kAlignLeft, 70, -1), target(IDC_BTN_CAPTURE_PAGE));
-    layout_.AddItem(row1, item(kAlignLeft, 70, -1), target(IDC_BTN_OPEN_FOLDER));
+    layout_.AddItem(row1, item(kAlignLeft, 84, -1), target(IDC_BTN_OPEN_FOLDER));  // its text is the longest
     XLayoutNode* row2 = layout_.AddItem(nullptr, item(kAlignTop, -1, 30), nullptr);
     layout_.AddItem(row2, item(kAlignRight, 80, -1), target(IDC_BTN_GO));
     layout_.AddItem(row2, item(kAlignClient, -1, -1), target(IDC_EDIT_URL));

@@ -28,6 +28,7 @@
 #include "app/resource.h"
 #include "controls/XButton.h"
 #include "controls/XStatic.h"
+#include "foundation/XLangTable.h"
 #include "image/XBitmap.h"
 #include "skin/XSkinText.h"
 #include "skin/XXSkin.h"
@@ -531,14 +532,19 @@ TEST_F(ShippedDialogTest, EveryPageFitsTheDialogAtBothDpis) {
 }
 
 // The other dialogs of the program: every control inside the client area
-// at both DPIs.
-TEST_F(ShippedDialogTest, EveryResourceDialogHoldsItsControls) {
+// at both DPIs, and the texts the language gives them whole.
+TEST_F(ShippedDialogTest, EveryResourceDialogHoldsItsControlsAndTexts) {
     const std::vector<UINT> ids = DialogIds();
     ASSERT_GE(ids.size(), 8u);
     for (UINT id : ids) {
         DialogTemplate t;
         if (!ReadTemplate(id, t)) continue;
-        if (t.units.cx == 0 && t.units.cy == 0) continue;  // pages sized by their host: checked above
+        if (t.style & WS_CHILD) continue;  // the settings pages: checked above in their host
+        // The dialog as the language fills it (its own code may add texts later).
+        HWND dialog = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), nullptr,
+                                           [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        ASSERT_NE(dialog, nullptr) << "dialog " << id;
+        GetLangTable().TranslateDialog(dialog, id);
         for (int dpi : kDpis) {
             const SIZE base = BaseUnits(t, dpi);
             const RECT client = ToPixels(RECT{0, 0, t.units.cx, t.units.cy}, base);
@@ -548,8 +554,14 @@ TEST_F(ShippedDialogTest, EveryResourceDialogHoldsItsControls) {
                     << "dialog " << id << " control " << item.id << " at " << dpi << " DPI: (" << r.left << ","
                     << r.top << ")-(" << r.right << "," << r.bottom << ") in " << client.right << "x"
                     << client.bottom;
+                int reserve = 0;
+                HWND control = item.id > 0 ? ::GetDlgItem(dialog, item.id) : nullptr;
+                if (control && TextShouldFit(item, &reserve, dpi))
+                    EXPECT_LE(TextWidthAt(control, dpi), Width(r) - reserve)
+                        << "dialog " << id << " control " << item.id << " at " << dpi << " DPI";
             }
         }
+        ::DestroyWindow(dialog);
     }
 }
 
