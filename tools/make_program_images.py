@@ -7,10 +7,9 @@ into the source tree:
   app/program/data/magnifier.png     the magnifier's frame: a ring with a cross-hair
   app/program/data/magnifier_mask.png  its shape: an opaque disc
   app/program/data/find_cursor.cur   the window finder's cursor: a target with its hotspot in the centre
-  app/program/Skin/setting_tab.png   the settings dialog's tab button: normal, hover, pressed, disabled
-  app/program/Skin/setting_tab_sel.png  the same for the selected tab
-  app/program/Skin/*.svg             the capture frame's button strips (icon in four states: normal,
-                                     hover, pressed, disabled) and the one-colour pictures of its focus look
+  app/program/Skin/*.svg             the skins' button strips (an icon in four states: normal, hover,
+                                     pressed, disabled), the settings dialog's tabs (tab_*.svg, plain and
+                                     selected) and the one-colour pictures of the frame's focus look
 
 Run it again after changing a drawing; the outputs are committed.
 """
@@ -140,29 +139,6 @@ def magnifier_images(side=300):
     return png(side, side, frame), png(side, side, mask)
 
 
-def tab_strip(selected, width=126, height=30):
-    """Four states side by side (normal, hover, pressed, disabled) on the dark
-    tab column; the selected tab is filled with the accent colour and carries a
-    light bar on its left. White labels stay above 4.5:1 on every fill."""
-    fills = [(0x26, 0x30, 0x40), (0x36, 0x43, 0x5C), (0x1F, 0x4F, 0x9E), (0x26, 0x30, 0x40)]
-    if selected:
-        fills = [(0x2B, 0x66, 0xC7), (0x34, 0x70, 0xD0), (0x1F, 0x4F, 0x9E), (0x26, 0x30, 0x40)]
-    rows = []
-    for y in range(height):
-        row = []
-        for state in range(4):
-            r, g, b = fills[state]
-            for x in range(width):
-                if selected and x < 4 and state != 3:
-                    row.append((0x9C, 0xC4, 0xFF, 255))
-                elif y == height - 1 and not selected:
-                    row.append((0x32, 0x3D, 0x50, 255))
-                else:
-                    row.append((r, g, b, 255))
-        rows.append(row)
-    return png(width * 4, height, rows)
-
-
 # ---- The capture frame's buttons ----
 #
 # Every button picture is an SVG strip of four states side by side (normal,
@@ -219,6 +195,9 @@ ICONS = {
     "mini": '<rect x="2.5" y="3.5" width="15" height="13" rx="1.5"/><rect x="5.5" y="9" width="6" height="4.5" '
             'fill="{c}"/>',
     "menu": '<path d="M3.5 5.5h13M3.5 10h13M3.5 14.5h13"/>',
+    # keyboard: hotkeys
+    "keys": '<rect x="1.5" y="5" width="17" height="10.5" rx="2"/><path d="M5 8.5h.5M8 8.5h.5M11 8.5h.5M14.5 8.5h.5'
+            'M5 12h.5M7.5 12h5M14.5 12h.5"/>',
     "min": '<path d="M5 14.5h10"/>',
     "max": '<rect x="4.5" y="4.5" width="11" height="11" rx="1"/>',
     "close": '<path d="M5 5l10 10M15 5 5 15"/>',
@@ -248,6 +227,33 @@ def svg_strip(icon, cell_w, cell_h, looks, glyph=20.0, stroke=1.6):
         body = ICONS[icon].replace("{c}", ink).replace("{b}", back or PANEL)
         parts.append('<g transform="translate(%g %g) scale(%g)" fill="none" stroke="%s" stroke-width="%g" '
                      'stroke-linecap="round" stroke-linejoin="round">%s</g>' % (x0 + ox, oy, s, ink, stroke / s, body))
+    parts.append("</svg>\n")
+    return "".join(parts).encode()
+
+
+def svg_tab(icon, selected, width=126, height=30, glyph=18.0):
+    """A settings tab: four states (normal, hover, pressed, disabled) of the
+    dark tab column with the tab's icon at the left; the selected tab is
+    filled with the accent colour and carries a light bar on its left. White
+    labels stay above 4.5:1 on every fill."""
+    fills = ["#263040", "#36435C", "#1F4F9E", "#263040"]
+    if selected:
+        fills = [PRESS, "#3470D0", "#1F4F9E", "#263040"]
+    inks = ["#FFFFFF", "#FFFFFF", "#FFFFFF", INK_OFF]
+    s = glyph / 20.0
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">'
+             % (width * 4, height, width * 4, height)]
+    for i in range(4):
+        x0 = i * width
+        parts.append('<rect x="%d" y="0" width="%d" height="%d" fill="%s"/>' % (x0, width, height, fills[i]))
+        if selected and i != 3:
+            parts.append('<rect x="%d" y="0" width="4" height="%d" fill="#9CC4FF"/>' % (x0, height))
+        elif not selected:
+            parts.append('<rect x="%d" y="%d" width="%d" height="1" fill="#323D50"/>' % (x0, height - 1, width))
+        body = ICONS[icon].replace("{c}", inks[i]).replace("{b}", fills[i])
+        parts.append('<g transform="translate(%g %g) scale(%g)" fill="none" stroke="%s" stroke-width="%g" '
+                     'stroke-linecap="round" stroke-linejoin="round">%s</g>'
+                     % (x0 + 14, (height - glyph) / 2.0, s, inks[i], 1.5 / s, body))
     parts.append("</svg>\n")
     return "".join(parts).encode()
 
@@ -295,6 +301,10 @@ def frame_images():
                                     border=["#46536C", "#5B6B88", PRESS, "#333C4C"])
     out["btn_ok.svg"] = svg_frame([(PRESS, INK), ("#3470D0", INK), (PRESS_DEEP, INK), ("#242B38", INK_OFF)])
     out["btn_stop.svg"] = svg_frame([("#8E1F14", INK), ("#A8281B", INK), ("#6E160E", INK), ("#3A2A2A", INK_OFF)])
+    # the settings dialog's tabs, each with its icon: plain and selected
+    for name, icon in (("general", "setting"), ("shortcut", "keys"), ("etc", "etc"), ("language", "web")):
+        out["tab_%s.svg" % name] = svg_tab(icon, False)
+        out["tab_%s_sel.svg" % name] = svg_tab(icon, True)
     # focus look of bars and border lines: focused, then not focused
     out["bar_on.svg"] = svg_fill(PANEL)
     out["bar_off.svg"] = svg_fill("#272C36")
@@ -321,8 +331,6 @@ def main():
     frame, mask = magnifier_images()
     write("app/program/data/magnifier.png", frame)
     write("app/program/data/magnifier_mask.png", mask)
-    write("app/program/Skin/setting_tab.png", tab_strip(False))
-    write("app/program/Skin/setting_tab_sel.png", tab_strip(True))
     for name, data in sorted(frame_images().items()):
         write("app/program/Skin/" + name, data)
 
