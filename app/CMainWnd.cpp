@@ -244,6 +244,19 @@ void CMainWnd::OnTimer(UINT_PTR id) {
         ::KillTimer(hwnd(), id);
         ApplyAlwaysOnTop();
         break;
+    case kTimerKeepOnTop: {
+        // A pinned frame that lost the activation to an ordinary window
+        // stays above it on screen too: some window systems (Wine without a
+        // window manager) raise the activated window's picture over a
+        // top-most frame. A top-most window that took the activation keeps
+        // its place.
+        ::KillTimer(hwnd(), id);
+        HWND active = ::GetForegroundWindow();
+        if (GetSetting().bAlwaysOnTop && active != hwnd() &&
+            !(active && (::GetWindowLongPtrW(active, GWL_EXSTYLE) & WS_EX_TOPMOST)))
+            ApplyAlwaysOnTop();
+        break;
+    }
     case kTimerKeyRepeat:
         ::KillTimer(hwnd(), id);
         lastKey = 0;
@@ -344,6 +357,9 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     switch (msg) {
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE && GetSetting().bAlwaysOnTop) ::SetTimer(hwnd(), kTimerKeepOnTop, 100, nullptr);
+        return DefaultHandling(msg, wParam, lParam);
     case WM_SETFOCUS: SetFocusLook(0); return 0;
     case WM_KILLFOCUS: SetFocusLook(1); return 0;
     case WM_DPICHANGED:

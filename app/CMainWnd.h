@@ -71,6 +71,7 @@ public:
         kTimerSkinReload = 15,
         kTimerMagnifierShow = 16,
         kTimerNcLeave = 17,
+        kTimerKeepOnTop = 18,
     };
 
     CMainWnd();
