@@ -275,8 +275,15 @@ TEST(ShippedPackage, InstallsRunsUpdatesAndUninstallsTheRealProgram) {
         ASSERT_TRUE(uninstall.ok());
         EXPECT_EQ(uninstall.Wait(60000), 0u);
     }
-    for (const std::wstring& rel : listed)
-        EXPECT_FALSE(nftest::FileExists(folder + L"\\" + rel)) << "left behind: " << testing::PrintToString(rel);
+    // The uninstaller may remove its own file from a copy that outlives it.
+    auto leftBehind = [&] {
+        std::vector<std::wstring> left;
+        for (const std::wstring& rel : listed)
+            if (nftest::FileExists(folder + L"\\" + rel)) left.push_back(rel);
+        return left;
+    };
+    nftest::PumpMessagesUntil(15000, [&] { return leftBehind().empty(); });
+    for (const std::wstring& rel : leftBehind()) ADD_FAILURE() << "left behind: " << testing::PrintToString(rel);
     EXPECT_TRUE(nftest::FileExists(userFile));
     for (const std::wstring& c : kept) EXPECT_TRUE(nftest::FileExists(captures + L"\\" + c));
     EXPECT_FALSE(nftest::FileExists(groupLink));
