@@ -108,9 +108,8 @@ bool XStatic::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
         if (spec->width == -1.0f && align != kAlignTop && align != kAlignBottom) spec->width = natural;
         if (spec->height == -1.0f && align != kAlignLeft && align != kAlignRight) spec->height = natural;
     }
-#ifndef NF_SETUP_BUILD
+    // Both builds: the installer's title bar is a static that drags its window.
     if (read(L"NcHitTest")) ncHitTest = ParseHitTest(v.c_str(), p.rtl != 0);
-#endif
     // Statics take the mouse from here on, unless the skin disabled them.
     std::wstring unused;
     common.enabled = p.ReadAttribute(element, L"Enable", &unused) ? ParseBool(unused.c_str()) : 1;

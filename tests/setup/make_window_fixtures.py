@@ -3,6 +3,7 @@
 setup program with a small test skin (PNG images, hosted edit box and
 RichEdit, progress bar, statics), a package script with the events, language
 files and a 7z of a few files, packed by tools/make_setup_package.py."""
+import importlib.util
 import os
 import random
 import struct
@@ -156,11 +157,11 @@ write(os.path.join(F, "damaged.7z"), bytes(damaged))
 STUB = open(a.stub, "rb").read()
 
 
-def package(name, data, archive_path=archive):
+def package(name, data, archive_path=archive, config="setup.ini"):
     zip_path = os.path.join(F, "src", name + ".zip")
     packer.make_data_zip(data, zip_path)
     parts = [open(archive_path, "rb").read(), open(zip_path, "rb").read()]
-    write(os.path.join(F, name + ".exe"), packer.build_package(STUB, *parts, "setup.ini"))
+    write(os.path.join(F, name + ".exe"), packer.build_package(STUB, *parts, config))
 
 
 for scenario, script in SCENARIOS.items():
@@ -172,3 +173,13 @@ package("win_noskin", data_dir("noskin", SCENARIOS["idle"], "missing.xml"))
 bad = bytearray(open(os.path.join(F, "win_idle.exe"), "rb").read())
 bad[len(bad) // 2] ^= 0xFF
 write(os.path.join(F, "win_damaged.exe"), bytes(bad))
+
+# The shipped setup data (configuration, skin and its drawn images, scripts,
+# languages, licence) over the small product: what the skin's page tests load.
+found = importlib.util.spec_from_file_location(
+    "ketterlin", os.path.join(os.path.dirname(os.path.abspath(a.packer)), "make_ketterlin_package.py"))
+ketterlin = importlib.util.module_from_spec(found)
+found.loader.exec_module(ketterlin)
+shipped = os.path.join(F, "src", "shipped")
+ketterlin.stage_data(shipped, "5.04", "50400")
+package("win_shipped", shipped, config="skerl.config")

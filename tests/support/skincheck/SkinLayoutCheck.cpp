@@ -104,8 +104,12 @@ int64_t DominantColour(const XBitmap& picture, const RECT& area) {
     return best->first;
 }
 
-void CheckText(AControlBase& control, const ControlBox& box, std::vector<Problem>& problems) {
+void CheckText(AControlBase& control, const ControlBox& box, const LayoutRules& rules,
+               std::vector<Problem>& problems) {
     if (box.text.empty()) return;
+    if (Listed(rules.mayShorten, box.name) && control.Text() &&
+        (control.Text()->GetStyle().format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)))
+        return;
     if (IXSkinWindow* window = control.AsWindow()) {
         // A single-line edit box shows its text in one row of its font.
         HWND handle = window->GetWindowHandle();
@@ -227,7 +231,7 @@ std::vector<Problem> CheckSkin(XXSkin& skin, const LayoutRules& rules, const XBi
                                                   std::to_wstring(std::max(askedW, 0)) + L"x" +
                                                   std::to_wstring(std::max(askedH, 0))});
         }
-        CheckText(*box.control, box, problems);
+        CheckText(*box.control, box, rules, problems);
         if (picture && rules.minContrast > 0.0) CheckContrast(*box.control, box, *picture, rules.minContrast, problems);
     }
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -268,7 +272,11 @@ bool RenderSkinWindow(XXSkin& skin, XBitmap& picture) {
     int counter = 0;
     const RECT whole = skin.rect;
     AControlBase::Compose(&skin, &counter, &whole, &picture, &whole, &whole);
-    // The hosted windows draw themselves; each is printed into its place.
+    // The hosted windows draw themselves. On the screen they are copied as
+    // they are shown (with their scroll bars, which printing leaves out
+    // here); otherwise each is printed into its place.
+    const HWND host = skin.HostWindow();
+    const bool onScreen = host && ::IsWindowVisible(host) && !::IsIconic(host);
     std::vector<ControlBox> windows;
     Collect(skin, LayoutRules{}, windows);
     for (const ControlBox& box : windows) {
@@ -277,12 +285,23 @@ bool RenderSkinWindow(XXSkin& skin, XBitmap& picture) {
         HWND handle = hosted->GetWindowHandle();
         RECT placed{};
         ::GetWindowRect(handle, &placed);
-        ::MapWindowPoints(nullptr, skin.HostWindow(), reinterpret_cast<POINT*>(&placed), 2);
+        const RECT onDesktop = placed;
+        ::MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&placed), 2);
         XBitmap part;
         if (!part.Create(Width(placed), Height(placed), 32)) continue;
         part.Fill(0xFFFFFFFFu);
         if (HDC dc = part.GetDC()) {
-            ::PrintWindow(handle, dc, 0);
+            const RECT desktop{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
+                               ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                               ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+            if (onScreen && Contains(desktop, onDesktop)) {
+                ::RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                HDC screen = ::GetDC(nullptr);
+                ::BitBlt(dc, 0, 0, part.width, part.height, screen, onDesktop.left, onDesktop.top, SRCCOPY);
+                ::ReleaseDC(nullptr, screen);
+            } else {
+                ::PrintWindow(handle, dc, 0);
+            }
             ::GdiFlush();
             part.ReleaseDC();
         }

@@ -51,6 +51,9 @@ struct LayoutRules {
     std::vector<std::pair<std::wstring, std::wstring>> mayOverlap;
     // Names left out with their subtrees.
     std::vector<std::wstring> skip;
+    // Controls whose text may be cut short with an ellipsis (a path or file
+    // name whose format asks for "pathellipsis" or "endellipsis").
+    std::vector<std::wstring> mayShorten;
     // Minimum contrast ratio of text colour against the colour behind it
     // (WCAG: 4.5 for normal text); 0 checks nothing. Needs the picture.
     double minContrast = 0.0;
@@ -81,7 +84,9 @@ std::string Describe(const std::vector<Problem>& problems);
 
 // The window as the user sees it: the skin laid out and composed anew, and
 // the hosted native windows (edit boxes, rich edits) drawn in at their
-// places. 32 bpp, the size of the skin.
+// places: copied from the screen while the host window is shown (so a
+// window in front of it shows in the picture), printed otherwise. 32 bpp,
+// the size of the skin.
 bool RenderSkinWindow(XXSkin& skin, XBitmap& picture);
 
 // A 32-bpp picture as an RGBA PNG file; the folder must exist.
