@@ -13,6 +13,9 @@ struct XFileApi {
     decltype(&::FindFirstFileW) findFirstFile = ::FindFirstFileW;
     decltype(&::WriteFile) writeFile = ::WriteFile;
     decltype(&::MoveFileExW) moveFileEx = ::MoveFileExW;
+    // What an opened handle is (attributes, link count): the setup program's
+    // checks before it writes or deletes through a handle.
+    decltype(&::GetFileInformationByHandle) getFileInformationByHandle = ::GetFileInformationByHandle;
 };
 
 XFileApi& FileApi();

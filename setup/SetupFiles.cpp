@@ -9,6 +9,7 @@
 #include "foundation/XOwners.h"
 #include "foundation/XPathUtil.h"
 #include "setup/SetupPath.h"
+#include "setup/SetupSafeFiles.h"
 
 std::wstring GetFreshTempFileName() {
     const std::wstring folder = GetTempFolder();
@@ -37,40 +38,56 @@ void ListFiles(bool append, std::vector<std::wstring>& list, const std::wstring&
 
 namespace {
 
-bool IsLinkFolder(DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+constexpr DWORD kFolderFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+
+bool MarkForDeletion(HANDLE handle) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
-void DeleteOneFile(const std::wstring& path) {
-    if (::DeleteFileW(path.c_str())) return;
-    if (::GetLastError() != ERROR_ACCESS_DENIED) return;
-    ::SetFileAttributesW(path.c_str(), 0);
-    ::DeleteFileW(path.c_str());
+// Deletes what the folder at `path` (held open as `handle`, so it cannot be
+// replaced during the walk) holds. Every subfolder is opened as itself (a
+// junction or folder link is not followed), checked to lie inside `root`,
+// held while its entries go, and removed through its handle: a link goes as
+// the link, and nothing that leads out of the tree is entered or deleted.
+void DeleteEntriesOf(const XContainedFolder& root, HANDLE handle, const std::wstring& path) {
+    std::vector<XFolderEntry> entries;
+    ListFolderEntries(handle, entries);
+    for (const XFolderEntry& e : entries) {
+        const std::wstring entry = PathJoin(path, e.name, L"\\");
+        if (!(e.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            DeleteContainedFile(root, entry);
+            continue;
+        }
+        XHandle folder(FileApi().createFile(entry.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, kFolderFlags,
+                                            nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!folder || !FileApi().getFileInformationByHandle(folder, &info) || !root.Holds(folder)) continue;
+        if (!(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) DeleteEntriesOf(root, folder, entry);
+        MarkForDeletion(folder);
+    }
 }
 
 }  // namespace
 
 bool DeleteFolderRecursive(const std::wstring& folder) {
-    // A junction or folder link points out of the tree: only the link goes,
-    // deleting through it would delete someone else's data. Every folder of
-    // the walk comes through here, so no link is ever entered.
-    const DWORD own = FileApi().getFileAttributes(folder.c_str());
-    if (own != INVALID_FILE_ATTRIBUTES && IsLinkFolder(own)) return ::RemoveDirectoryW(folder.c_str()) != FALSE;
-    WIN32_FIND_DATAW fd{};
-    {
-        XFindHandle find(::FindFirstFileW(PathJoin(folder, L"*.*", L"\\").c_str(), &fd));
-        if (!find) return false;
-        do {
-            const std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring path = PathJoin(folder, name, L"\\");
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                DeleteFolderRecursive(path);
-            else
-                DeleteOneFile(path);
-        } while (::FindNextFileW(find, &fd));
+    XContainedFolder root;
+    if (!root.Open(folder, true)) {
+        // A junction or folder link given as the folder: only the link goes,
+        // when it can be opened as itself; never what it points at.
+        XHandle link(FileApi().createFile(ToLongPath(FromLongPath(folder)).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, kFolderFlags,
+                                          nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!link || !FileApi().getFileInformationByHandle(link, &info) ||
+            !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !MarkForDeletion(link))
+            return false;
+        link.reset();
+        return FileApi().getFileAttributes(ToLongPath(FromLongPath(folder)).c_str()) == INVALID_FILE_ATTRIBUTES;
     }
-    return ::RemoveDirectoryW(folder.c_str()) != FALSE;
+    DeleteEntriesOf(root, root.Handle(), folder);
+    return root.CloseAndRemoveIfEmpty();
 }
 
 std::wstring DeletableFolder(const std::wstring& folder) {
@@ -94,7 +111,47 @@ std::wstring DeletableFolder(const std::wstring& folder) {
     // X:\folder; "X:folder", "\folder" and "folder" depend on the current
     // drive or directory.
     if (!::IsCharAlphaW(path[0]) || path[1] != L':' || path[2] != L'\\' || path[3] == L'\\') return L"";
+    if (IsSystemFolderOrAbove(path)) return L"";
     return path;
+}
+
+bool IsSystemFolderOrAbove(const std::wstring& folder) {
+    static const int kFolders[] = {
+        CSIDL_WINDOWS,       CSIDL_SYSTEM,          CSIDL_SYSTEMX86,          CSIDL_PROGRAM_FILES,
+        CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON, CSIDL_COMMON_APPDATA, CSIDL_PROFILE,
+        CSIDL_APPDATA,       CSIDL_LOCAL_APPDATA,   CSIDL_DESKTOPDIRECTORY,   CSIDL_COMMON_DESKTOPDIRECTORY,
+        CSIDL_PERSONAL,      CSIDL_COMMON_DOCUMENTS, CSIDL_MYPICTURES,        CSIDL_PROGRAMS,
+        CSIDL_COMMON_PROGRAMS, CSIDL_STARTMENU,     CSIDL_COMMON_STARTMENU,   CSIDL_STARTUP,
+    };
+    std::wstring path = FromLongPath(SlashesToBackslashes(folder));
+    RemoveDotSegments(path);
+    while (path.size() > 1 && path.back() == L'\\') path.pop_back();
+    auto same = [](const std::wstring& a, const std::wstring& b) {
+        return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                      TRUE) == CSTR_EQUAL;
+    };
+    auto check = [&](std::wstring known) {
+        while (known.size() > 1 && known.back() == L'\\') known.pop_back();
+        if (known.empty()) return false;
+        // The folder itself, one that holds it, or anything in the Windows folder.
+        return same(path, known) || IsPathBelow(known, path);
+    };
+    wchar_t buffer[MAX_PATH + 1];
+    for (int csidl : kFolders) {
+        buffer[0] = 0;
+        if (SUCCEEDED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer)) && check(buffer))
+            return true;
+    }
+    // The 64-bit program folder, which a 32-bit program's CSIDL does not give.
+    const DWORD n = ::GetEnvironmentVariableW(L"ProgramW6432", buffer, MAX_PATH + 1);
+    if (n > 0 && n <= MAX_PATH && check(buffer)) return true;
+    buffer[0] = 0;
+    if (::GetWindowsDirectoryW(buffer, MAX_PATH + 1) && buffer[0]) {
+        std::wstring windows = buffer;
+        while (windows.size() > 1 && windows.back() == L'\\') windows.pop_back();
+        if (IsPathBelow(path, windows)) return true;
+    }
+    return false;
 }
 
 bool DeleteFolderRec(bool longPath, const std::wstring& folder) {

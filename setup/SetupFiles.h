@@ -21,14 +21,25 @@ std::wstring GetKnownFolderPath(int csidl, const std::wstring& subfolder);
 void ListFiles(bool append, std::vector<std::wstring>& list, const std::wstring& pattern);
 
 // Deletes the folder with everything in it; the folder's own removal is the
-// result. Entries that are reparse points (junctions, folder links) are
-// removed as links: the walk never follows them out of the tree.
+// result. Every entry is opened as itself and checked on its handle
+// (SetupSafeFiles.h): junctions and folder links are removed as links, a
+// file with a second hard link and anything that leads out of the tree stay.
+// A folder that is itself a link goes as the link; one reached through a
+// link is refused.
 bool DeleteFolderRecursive(const std::wstring& folder);
 
 // The folder DeleteFolderRec would delete: the path with '/' turned into '\'
 // and dot segments resolved, or empty when it is refused: marked "!ERR!",
-// relative, a drive root, a share root, a device path, or too short.
+// relative, a drive root, a share root, a device path, too short, or a
+// system folder (IsSystemFolderOrAbove).
+// The folder's own path (a link or junction on the way to it) is checked
+// when it is opened (XContainedFolder, SetupSafeFiles.h).
 std::wstring DeletableFolder(const std::wstring& folder);
+// A known folder of the system or the user (Windows, system, program files,
+// program data, the profile and its application data, desktops, documents,
+// pictures, start menus), a folder that holds one of them, or a folder
+// inside the Windows folder.
+bool IsSystemFolderOrAbove(const std::wstring& folder);
 // DeleteFolderRecursive of DeletableFolder (in its long form with the flag);
 // false when the folder is refused.
 bool DeleteFolderRec(bool longPath, const std::wstring& folder);

@@ -38,15 +38,6 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_H
 
 bool Exists(const std::wstring& path) { return FileApi().getFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Deletes a file, read-only ones too (an earlier installation may have made
-// it so).
-bool DeleteAnyFile(const std::wstring& path) {
-    if (FileApi().deleteFile(path.c_str())) return true;
-    if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
-    FileApi().setFileAttributes(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return FileApi().deleteFile(path.c_str()) != FALSE;
-}
-
 std::wstring ParentOf(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
@@ -139,21 +130,58 @@ XExtractSink::~XExtractSink() {
     if (IsOpen()) AbandonFile();
 }
 
+bool XExtractSink::OpenInstallFolder(bool create) {
+    if (installFolder_.IsOpen()) return true;
+    if (create) CreateDirectoryTree(folder_);
+    return installFolder_.Open(folder_);
+}
+
+void XExtractSink::CreateParentOf(const std::wstring& target) {
+    std::wstring root = folder_;
+    RemoveEndBS(root);
+    const std::wstring parent = ParentOf(SlashesToBackslashes(target));
+    if (IsPathBelow(parent, root)) {
+        if (OpenInstallFolder(true)) CreateContainedFolder(installFolder_, parent.substr(root.size() + 1));
+    } else if (::CompareStringOrdinal(parent.c_str(), -1, root.c_str(), -1, TRUE) == CSTR_EQUAL) {
+        OpenInstallFolder(true);
+    }
+}
+
 bool XExtractSink::CreateFolder(const std::wstring& entryName, std::wstring* path) {
-    *path = PathJoin(folder_, SlashesToBackslashes(entryName));
-    return CreateDirectoryTree(*path);
+    const std::wstring name = SlashesToBackslashes(entryName);
+    *path = PathJoin(folder_, name);
+    return OpenInstallFolder(true) && CreateContainedFolder(installFolder_, name);
+}
+
+bool XExtractSink::OpenTarget() {
+    Close();
+    DWORD error = ERROR_PATH_NOT_FOUND;
+    const HANDLE h = OpenInstallFolder(false) ? OpenContainedForWrite(installFolder_, target_, &error) : nullptr;
+    if (!h || !buffer_) {
+        if (h) ::CloseHandle(h);
+        lastError_ = h ? ERROR_NOT_ENOUGH_MEMORY : error;
+        ::SetLastError(lastError_);
+        return false;
+    }
+    file_ = h;
+    ownsHandle_ = true;
+    path_ = target_;
+    lastError_ = 0;
+    opened_ = true;
+    return true;
 }
 
 void XExtractSink::MoveAside() {
     movedAside_.clear();
-    if (!Exists(target_)) return;
+    if (!Exists(target_) || !OpenInstallFolder(false)) return;
     for (int n = 1; n <= 99; ++n) {
         const std::wstring candidate = target_ + L"." + std::to_wstring(n) + L".tmp";
         if (Exists(candidate)) {
-            DeleteAnyFile(candidate);
+            DeleteContainedFile(installFolder_, candidate);
             continue;
         }
-        if (::MoveFileW(target_.c_str(), candidate.c_str())) movedAside_ = candidate;
+        // A link or hard link in the way is not moved: the open refuses it.
+        if (RenameContainedFile(installFolder_, target_, candidate)) movedAside_ = candidate;
         return;
     }
 }
@@ -188,12 +216,11 @@ bool XExtractSink::OpenFile(const std::wstring& entryName, std::wstring* path) {
             path->clear();
             return true;
         }
-        const std::wstring parent = ParentOf(target_);
-        if (!parent.empty()) CreateDirectoryTree(parent);
+        CreateParentOf(target_);
     }
     MoveAside();
     for (;;) {
-        if (Open(target_.c_str())) break;
+        if (OpenTarget()) break;
         const LRESULT button = SendWithPointers(m.cantOpenFile, target_.c_str(), nullptr);
         if (button == IDRETRY) continue;
         RestoreOriginal();
@@ -211,21 +238,33 @@ bool XExtractSink::OpenFile(const std::wstring& entryName, std::wstring* path) {
     return true;
 }
 
-bool XExtractSink::FinishFile(const FILETIME* lastWriteTime) {
+bool XExtractSink::FinishFile(const FILETIME* lastWriteTime, DWORD attributes) {
+    // The attributes go through the checked handle, before it is closed.
+    if (!FlushBuffer()) {
+        AbandonFile();
+        return false;
+    }
+    if (attributes) {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = attributes;
+        ::SetFileInformationByHandle(file_, FileBasicInfo, &basic, sizeof basic);
+    }
     if (!Close(lastWriteTime)) {
         AbandonFile();
         return false;
     }
     // The original goes only now that its replacement is complete; a running
     // program cannot be deleted and stays behind under its ".N.tmp" name.
-    if (!movedAside_.empty()) DeleteAnyFile(movedAside_);
+    opened_ = false;
+    if (!movedAside_.empty()) DeleteContainedFile(installFolder_, movedAside_);
     movedAside_.clear();
     return true;
 }
 
 void XExtractSink::AbandonFile() {
     Close();
-    DeleteAnyFile(target_);
+    if (opened_) DeleteContainedFile(installFolder_, target_);
+    opened_ = false;
     RestoreOriginal();
 }
 
@@ -337,14 +376,15 @@ int ExtractArchive(XExtractSink& sink, const std::wstring& archivePath, uint32_t
                     result = kExtractWriteFailed;
                     break;
                 }
-                if (!sink.FinishFile(hasTime ? &time : nullptr)) {
+                DWORD attributes = 0;
+                if (HasValue(db.Attribs, i)) {
+                    attributes = db.Attribs.Vals[i] & kSettableAttributes;
+                    if (!attributes) attributes = FILE_ATTRIBUTE_NORMAL;
+                }
+                if (!sink.FinishFile(hasTime ? &time : nullptr, attributes)) {
                     *lastPath = path;
                     result = kExtractWriteFailed;
                     break;
-                }
-                if (HasValue(db.Attribs, i)) {
-                    const DWORD attributes = db.Attribs.Vals[i] & kSettableAttributes;
-                    ::SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
                 }
             }
         }

@@ -8,6 +8,7 @@
 #include <string>
 #include "foundation/XFileWriteStream.h"
 #include "setup/XHandover.h"
+#include "setup/SetupSafeFiles.h"
 
 // Registered "WM_EXTRACT_" message ids (registered on first use). Every
 // pointer in them is recorded in the window's XHandover first; the window
@@ -42,6 +43,9 @@ struct SExtractThreadParam {
 
 // The file write stream of the extraction: asks the window for targets,
 // moves a file in the way aside and puts it back when the new one fails.
+// Every folder and file it makes, moves or deletes lies inside the install
+// folder (SetupSafeFiles.h): a target reached through a link, a junction or
+// a hard link is refused like a file that cannot be opened.
 class XExtractSink : public XFileWriteStream {
 public:
     XExtractSink(HWND window, std::wstring installFolder, XHandover* handover = nullptr)
@@ -53,15 +57,22 @@ public:
     // Opens the entry's target for writing. True with an empty path when the
     // entry is skipped; false when the user cancelled.
     bool OpenFile(const std::wstring& entryName, std::wstring* path);
-    // Closes the written file with its time; the moved-aside original is
-    // deleted only now (a running program's stays as ".N.tmp").
-    bool FinishFile(const FILETIME* lastWriteTime);
+    // Closes the written file with its time and attributes (0: none given);
+    // the moved-aside original is deleted only now (a running program's
+    // stays as ".N.tmp").
+    bool FinishFile(const FILETIME* lastWriteTime, DWORD attributes = 0);
     // Removes the partial file and moves the original back.
     void AbandonFile();
 
     HWND Window() const { return window_; }
 
 private:
+    // Opens the install folder (created first when `create`) as the folder
+    // every target must lie in.
+    bool OpenInstallFolder(bool create);
+    // Creates the target's parent folder when it lies inside.
+    void CreateParentOf(const std::wstring& target);
+    bool OpenTarget();
     void MoveAside();
     void RestoreOriginal();
     // SendMessageW with its pointers recorded in the handover for the call.
@@ -69,9 +80,11 @@ private:
 
     HWND window_;
     std::wstring folder_;
+    XContainedFolder installFolder_;
     std::wstring target_;
     std::wstring movedAside_;
     XHandover* handover_;
+    bool opened_ = false;  // target_ was opened (and may hold a partial file)
 };
 
 // Entry names that stay inside the install folder: relative, without drive,

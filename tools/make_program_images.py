@@ -4,6 +4,7 @@ into the source tree:
 
   app/res/Nimbrafocus.ico            the program icon (resource 128), 16, 32 and 48 px
   setup/res/Ketterlin.ico            the same icon for the setup program (icon group 8)
+  setup/uninstall/Uninstall.ico      the program icon with a red removal badge, for Uninstall.exe
   app/program/data/magnifier.png     the magnifier's frame: a ring with a cross-hair
   app/program/data/magnifier_mask.png  its shape: an opaque disc
   app/program/data/find_cursor.cur   the window finder's cursor: a target with its hotspot in the centre
@@ -95,6 +96,20 @@ def icon_pixel(x, y, size):
     if math.hypot(x - cx, y - cy) <= 2.2 * s:
         return (255, 200, 60, 255)
     return base
+
+
+def uninstall_icon_pixel(x, y, size):
+    """The program icon with a red disc and a white bar (remove) in its lower right corner."""
+    s = size / 32.0
+    bx = by = size - 1 - 8.5 * s
+    d = math.hypot(x - bx, y - by)
+    if d <= 8.5 * s:
+        if d > 7.2 * s:
+            return (255, 255, 255, 255)
+        if abs(y - by) <= max(1.6 * s, 0.8) and abs(x - bx) <= 4.6 * s:
+            return (255, 255, 255, 255)
+        return (205, 40, 40, 255)
+    return icon_pixel(x, y, size)
 
 
 def cursor_pixel(x, y, size):
@@ -327,6 +342,8 @@ def main():
     icon = icon_file(1, [(n, dib_entry(n, icon_pixel), 0, 0) for n in (16, 32, 48)])
     write("app/res/Nimbrafocus.ico", icon)
     write("setup/res/Ketterlin.ico", icon)
+    write("setup/uninstall/Uninstall.ico",
+          icon_file(1, [(n, dib_entry(n, uninstall_icon_pixel), 0, 0) for n in (16, 32, 48)]))
     write("app/program/data/find_cursor.cur", icon_file(2, [(32, dib_entry(32, cursor_pixel), 16, 16)]))
     frame, mask = magnifier_images()
     write("app/program/data/magnifier.png", frame)

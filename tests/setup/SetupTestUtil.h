@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "foundation/XOwners.h"
+#include "setup/SetupSafeFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace setuptest {
@@ -24,6 +26,21 @@ inline std::wstring Fixture(const wchar_t* name) {
 }
 
 inline std::vector<uint8_t> ReadFixture(const wchar_t* name) { return nftest::ReadFileBytes(Fixture(name)); }
+
+// A case folder of make_link_fixtures.py (folders holding links that lead
+// out of them), by its final path: the build folder may lie below a link.
+inline std::wstring LinkFixture(const wchar_t* name) {
+#ifdef NF_SETUP_LINK_FIXTURES
+    std::wstring base = L"" NF_SETUP_LINK_FIXTURES;
+#else
+    std::wstring base = L".";
+#endif
+    for (auto& c : base)
+        if (c == L'/') c = L'\\';
+    XHandle dir(::CreateFileW(base.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return (dir ? FinalPathOfHandle(dir) : base) + L"\\" + name;
+}
 
 // Text-like bytes (words and line breaks) and random bytes, fixed seeds.
 inline std::vector<uint8_t> TextBytes(size_t n, uint32_t seed) {

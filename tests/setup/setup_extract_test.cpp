@@ -9,6 +9,7 @@
 #include "foundation/XFileApi.h"
 #include "foundation/XLangTable.h"
 #include "setup/CSetupData.h"
+#include "setup/SetupSafeFiles.h"
 #include "setup/XExtract.h"
 #include "tests/setup/SetupTestUtil.h"
 
@@ -399,6 +400,70 @@ TEST(SetupExtract, ProgressIsScaledToFit) {
     EXPECT_EQ(MulDiv(static_cast<int>(done), 1000, static_cast<int>(total)), 500);
     ScaleProgress(0, 0, &done, &total);
     EXPECT_EQ(MulDiv(static_cast<int>(done), 1000, static_cast<int>(total)), 1000);
+}
+
+// A handle whose final path ends with the name is reported as a reparse
+// point: a junction or link opened as itself, which Wine 8 cannot make.
+std::wstring g_linkName;
+BOOL WINAPI InfoWithLink(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION info) {
+    if (!::GetFileInformationByHandle(handle, info)) return FALSE;
+    const std::wstring path = FinalPathOfHandle(handle);
+    if (path.size() >= g_linkName.size() && path.compare(path.size() - g_linkName.size(), g_linkName.size(), g_linkName) == 0)
+        info->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    return TRUE;
+}
+
+TEST(SetupExtract, NothingIsWrittenThroughALinkOrAHardLink) {
+    {
+        // Unix links (make_link_fixtures.py), which Wine follows as Windows
+        // follows a file link and a junction: "readme.txt" leads to a file
+        // outside, "data" to a folder outside. Both are refused; the rest of
+        // the archive is written.
+        const std::wstring base = setuptest::LinkFixture(L"extract");
+        const std::wstring inside = base + L"\\inside";
+        ExtractWindow w;
+        w.cantOpenAnswers = {IDIGNORE};
+        EXPECT_EQ(w.Run(Fixture(L"solid.7z"), inside), kExtractFolderFailed);
+        EXPECT_EQ(ReadText(base + L"\\outside\\victim.txt"), "outside file\r\n");
+        EXPECT_EQ(ReadText(base + L"\\outside\\folder\\bin.dat"), "outside folder\r\n");
+        EXPECT_FALSE(nftest::FileExists(base + L"\\outside\\folder\\sub"));
+        EXPECT_FALSE(nftest::FileExists(base + L"\\outside\\victim.txt.1.tmp"));
+    }
+    {
+        // A second name of a file outside: never truncated, moved or deleted.
+        nftest::TempDir dir;
+        const std::wstring outside = dir.file(L"outside.txt");
+        ASSERT_TRUE(nftest::WriteFileBytes(outside, std::string("outside")));
+        ::CreateDirectoryW(dir.file(L"inst").c_str(), nullptr);
+        ASSERT_TRUE(::CreateHardLinkW(dir.file(L"inst\\a.txt").c_str(), outside.c_str(), nullptr));
+        ExtractWindow w;
+        w.cantOpenAnswers = {IDIGNORE};
+        EXPECT_EQ(w.Run(Fixture(L"nonsolid.7z"), dir.file(L"inst")), kExtractOk);
+        EXPECT_EQ(w.exitCode, 1);
+        EXPECT_EQ(ReadText(outside), "outside");
+        EXPECT_TRUE(nftest::FileExists(dir.file(L"inst\\a.txt")));
+        EXPECT_FALSE(nftest::FileExists(dir.file(L"inst\\a.txt.1.tmp")));
+        EXPECT_TRUE(nftest::ReadFileBytes(dir.file(L"inst\\b.bin")) == ReadFixture(L"src\\nonsolid\\b.bin"));
+    }
+    {
+        // A file link opened as itself is refused, and so is an install
+        // folder that is itself a link.
+        nftest::TempDir dir;
+        ::CreateDirectoryW(dir.file(L"inst").c_str(), nullptr);
+        ASSERT_TRUE(nftest::WriteFileBytes(dir.file(L"inst\\a.txt"), std::string("link")));
+        XFileApiOverride api;
+        api->getFileInformationByHandle = &InfoWithLink;
+        g_linkName = L"\\a.txt";
+        ExtractWindow w;
+        w.cantOpenAnswers = {IDIGNORE};
+        EXPECT_EQ(w.Run(Fixture(L"nonsolid.7z"), dir.file(L"inst")), kExtractOk);
+        EXPECT_EQ(ReadText(dir.file(L"inst\\a.txt")), "link");
+        EXPECT_EQ(w.exitCode, 1);
+        g_linkName = L"\\inst";
+        ExtractWindow folder;
+        EXPECT_EQ(folder.Run(Fixture(L"nonsolid.7z"), dir.file(L"inst")), kExtractOpenFailed);
+        EXPECT_EQ(ReadText(dir.file(L"inst\\a.txt")), "link");
+    }
 }
 
 TEST(SetupExtract, EntryNamesMustStayInsideTheInstallFolder) {

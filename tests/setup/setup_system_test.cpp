@@ -14,6 +14,7 @@
 #include "setup/SetupPath.h"
 #include "setup/SetupProcess.h"
 #include "setup/SetupRegistry.h"
+#include "setup/SetupSafeFiles.h"
 #include "setup/SetupShell.h"
 #include "setup/SetupSysInfo.h"
 #include "tests/setup/SetupTestUtil.h"
@@ -208,34 +209,62 @@ TEST(SetupFiles, FolderDeleteRemovesTheTreeAndReadOnlyFiles) {
     EXPECT_FALSE(DeleteFolderRecursive(tree));  // nothing to search
 }
 
-// Wine 8 answers CreateSymbolicLinkW with success but makes no link, so a
-// folder of the tree is reported as a reparse point through the file seam.
-DWORD WINAPI AttributesWithLink(LPCWSTR path) {
-    const DWORD real = ::GetFileAttributesW(path);
-    const std::wstring p = path;
-    if (real != INVALID_FILE_ATTRIBUTES && p.size() >= 7 && p.compare(p.size() - 7, 7, L"\\linked") == 0)
-        return real | FILE_ATTRIBUTE_REPARSE_POINT;
-    return real;
+// Wine 8 makes no links of its own (CreateSymbolicLinkW succeeds without a
+// link, junctions are refused), so two kinds of fixture stand in: Unix links
+// made by make_link_fixtures.py, which Wine follows as Windows follows a
+// junction or file link, and, for a link opened as itself (which Wine cannot
+// show), a folder whose handle the file seam reports as a reparse point.
+BOOL WINAPI InfoWithLink(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION info) {
+    if (!::GetFileInformationByHandle(handle, info)) return FALSE;
+    const std::wstring path = FinalPathOfHandle(handle);
+    if (path.size() >= 7 && path.compare(path.size() - 7, 7, L"\\linked") == 0)
+        info->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    return TRUE;
 }
 
-TEST(SetupFiles, FolderDeleteRemovesLinksWithoutEnteringThem) {
-    nftest::TempDir dir;
-    const std::wstring tree = dir.file(L"tree");
-    ASSERT_TRUE(CreateDirectoryTree(tree + L"\\linked"));
-    ASSERT_TRUE(CreateDirectoryTree(tree + L"\\plain"));
-    const std::wstring outside = tree + L"\\linked\\someone-elses.txt";  // what the link points at
-    nftest::WriteFileBytes(outside, "keep");
-    nftest::WriteFileBytes(tree + L"\\plain\\mine.txt", "mine");
-    XFileApiOverride api;
-    api->getFileAttributes = &AttributesWithLink;
-    // The link's removal fails here (a real folder with content stands in
-    // for it), so the tree stays, but nothing behind the link is touched.
-    EXPECT_FALSE(DeleteFolderRec(true, tree));
-    EXPECT_TRUE(nftest::FileExists(outside));
-    EXPECT_FALSE(nftest::FileExists(tree + L"\\plain\\mine.txt"));
-    // A link given as the folder itself goes as a link.
-    EXPECT_FALSE(DeleteFolderRec(true, tree + L"\\linked"));
-    EXPECT_TRUE(nftest::FileExists(outside));
+TEST(SetupFiles, FolderDeleteNeverDeletesThroughALink) {
+    {
+        // Unix links: "linked" leads to a folder outside, "file-link.txt" to a
+        // file outside. The links stay (Wine cannot remove them as links), and
+        // so does the tree; nothing outside is touched.
+        const std::wstring base = setuptest::LinkFixture(L"delete");
+        const std::wstring tree = base + L"\\inside\\tree";
+        EXPECT_FALSE(DeleteFolderRec(true, tree));
+        EXPECT_EQ(nftest::ReadFileBytes(base + L"\\outside\\victim.txt").size(), 14u);
+        EXPECT_TRUE(nftest::FileExists(base + L"\\outside\\folder\\bin.dat"));
+        EXPECT_FALSE(nftest::FileExists(tree + L"\\top.txt"));
+        EXPECT_FALSE(nftest::FileExists(tree + L"\\plain\\mine.txt"));
+    }
+    {
+        // A junction opened as itself: not entered; its removal as a link
+        // fails here (a real folder with content stands in for it).
+        nftest::TempDir dir;
+        const std::wstring tree = dir.file(L"tree");
+        ASSERT_TRUE(CreateDirectoryTree(tree + L"\\linked"));
+        ASSERT_TRUE(CreateDirectoryTree(tree + L"\\plain"));
+        const std::wstring behind = tree + L"\\linked\\someone-elses.txt";
+        nftest::WriteFileBytes(behind, "keep");
+        nftest::WriteFileBytes(tree + L"\\plain\\mine.txt", "mine");
+        XFileApiOverride api;
+        api->getFileInformationByHandle = &InfoWithLink;
+        EXPECT_FALSE(DeleteFolderRec(true, tree));
+        EXPECT_TRUE(nftest::FileExists(behind));
+        EXPECT_FALSE(nftest::FileExists(tree + L"\\plain\\mine.txt"));
+        // A link given as the folder itself goes only as a link.
+        EXPECT_FALSE(DeleteFolderRec(true, tree + L"\\linked"));
+        EXPECT_TRUE(nftest::FileExists(behind));
+    }
+    {
+        // A second name of a file outside: left, and the file keeps its data.
+        nftest::TempDir dir;
+        const std::wstring outside = dir.file(L"outside.txt"), tree = dir.file(L"tree");
+        nftest::WriteFileBytes(outside, "outside");
+        ASSERT_TRUE(CreateDirectoryTree(tree));
+        ASSERT_TRUE(::CreateHardLinkW((tree + L"\\hard.txt").c_str(), outside.c_str(), nullptr));
+        EXPECT_FALSE(DeleteFolderRec(true, tree));
+        EXPECT_TRUE(nftest::FileExists(tree + L"\\hard.txt"));
+        EXPECT_EQ(nftest::ReadFileBytes(outside).size(), 7u);
+    }
 }
 
 // --------------------------------------------------------------- processes

@@ -130,7 +130,9 @@ TEST_F(SetupWindowTest, ASilentInstallExtractsWithTheScriptsAnswersAndExitsWithT
     EXPECT_EQ(SizeOf(install + L"\\bin\\big.bin"), 3 * 1024 * 1024);
     EXPECT_FALSE(Exists(install + L"\\skip.txt"));  // empty answer: skipped
     EXPECT_FALSE(Exists(install + L"\\redir.txt"));
-    EXPECT_TRUE(Exists(folder + L"redirected.txt"));  // relative to the program's folder
+    // A relative answer names a file in the program's folder, outside the
+    // install folder: the elevated extraction writes nowhere else.
+    EXPECT_FALSE(Exists(folder + L"redirected.txt"));
 }
 
 TEST_F(SetupWindowTest, ACloseRequestedWhileFilesAreWrittenWaitsForTheEndOfTheExtraction) {

@@ -1,0 +1,82 @@
+#pragma once
+// File operations of the elevated program inside one folder (the install
+// folder, or a folder being deleted). Every target is opened without
+// following a link in its last part (FILE_FLAG_OPEN_REPARSE_POINT) and the
+// opened handle is checked before anything is written or deleted through it:
+// its final path lies inside the folder (a junction or link in a parent part
+// leads elsewhere), a file has one name only (a hard link shares its data
+// with a file outside), and nothing is written through a reparse point. The
+// checks are made on the handle that is then used, so nothing can be swapped
+// between check and use.
+#include <windows.h>
+#include <string>
+#include <vector>
+#include "foundation/XOwners.h"
+
+// The final path of an open handle without the "\\?\" prefix ("C:\..." or
+// "\\server\share\..."); empty on failure.
+std::wstring FinalPathOfHandle(HANDLE handle);
+// True when `path` lies below `folder` (both without a trailing '\'),
+// compared without regard to case.
+bool IsPathBelow(const std::wstring& path, const std::wstring& folder);
+
+// An existing folder, held open (it cannot be renamed or replaced while held)
+// and checked: not a reparse point, and its final path is its own path (no
+// link or junction on the way to it).
+class XContainedFolder {
+public:
+    // With `forRemoval` the folder is held with delete access (when nobody
+    // else keeps that from it), for CloseAndRemoveIfEmpty.
+    bool Open(const std::wstring& folder, bool forRemoval = false);
+    bool IsOpen() const { return static_cast<bool>(handle_); }
+    HANDLE Handle() const { return handle_.get(); }
+    // The folder's final path, without a trailing '\'.
+    const std::wstring& Path() const { return path_; }
+    // The handle's final path lies below the folder.
+    bool Holds(HANDLE handle) const;
+    // Lets the folder go and deletes it when it is empty (through its own
+    // handle, so a folder put in its place is not touched).
+    bool CloseAndRemoveIfEmpty();
+    void Close() { handle_.reset(); }
+
+private:
+    XHandle handle_;
+    std::wstring path_;
+};
+
+enum class ContainedResult {
+    ok,       // done
+    missing,  // no such file
+    inUse,    // held or running: it cannot go now
+    refused,  // a link, a hard link, a folder or a path outside: left alone
+    failed,   // any other failure
+};
+
+// Creates `path` or truncates the plain file there, for writing, inside the
+// folder. A file created through a link outside is removed again at once.
+// Null with *error set (ERROR_ACCESS_DENIED for a refused target).
+HANDLE OpenContainedForWrite(const XContainedFolder& folder, const std::wstring& path, DWORD* error);
+// Renames a plain file inside the folder to `newPath` (which must not exist).
+bool RenameContainedFile(const XContainedFolder& folder, const std::wstring& path, const std::wstring& newPath);
+// Deletes a file inside the folder (a read-only one too). A reparse point
+// that is a file is removed as the link itself.
+ContainedResult DeleteContainedFile(const XContainedFolder& folder, const std::wstring& path);
+// A plain file (not a link, one name only, not a folder) inside the folder;
+// checked on a handle that asks only for attributes, so a file that another
+// program holds can be checked too.
+bool IsContainedPlainFile(const XContainedFolder& folder, const std::wstring& path);
+// Removes a folder inside the folder when it is empty and not a link.
+bool RemoveContainedFolderIfEmpty(const XContainedFolder& folder, const std::wstring& path);
+
+// Creates the folders of `relative` (parts separated by '\') below the
+// folder one by one; each part that exists must be a real folder inside, and
+// is held while the next is made, so nothing is created through a link.
+bool CreateContainedFolder(const XContainedFolder& folder, const std::wstring& relative);
+
+// The entries of an open folder ("." and ".." left out), read through its
+// handle.
+struct XFolderEntry {
+    std::wstring name;
+    DWORD attributes = 0;
+};
+bool ListFolderEntries(HANDLE folder, std::vector<XFolderEntry>& entries);
