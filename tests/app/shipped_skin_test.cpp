@@ -297,8 +297,47 @@ TEST_F(ShippedSkinTest, TheFrameReadsWellAtEveryWidthAndDpi) {
     }
 }
 
-// Every button of the frame has its four looks (normal, hover, pressed,
-// disabled) and every icon button names itself in a tooltip.
+// Every button of the skin: its four looks (normal, hover, pressed,
+// disabled) differ, and an icon button names itself in a tooltip. Every
+// button must have a place in the layout as it is. Returns their number.
+int CheckButtonLooks(XXSkin& skin) {
+    int buttons = 0;
+    std::function<void(AControlBase&)> visit = [&](AControlBase& control) {
+        for (AControlBase* child : control.children) {
+            visit(*child);
+            auto* button = dynamic_cast<XButton*>(child);
+            if (!button) continue;
+            const std::string id = std::to_string(button->common.id);
+            if (!button->IsVisible() || button->IsEmptyRect()) {
+                ADD_FAILURE() << "button " << id << " has no place";
+                continue;
+            }
+            ++buttons;
+            // Each look as the button renders it.
+            std::vector<uint8_t> looks[4];
+            for (int state = 0; state < 4; ++state) {
+                button->Enable(state != 3);
+                if (state != 3) button->SetVisualState(button->DisplayState(), state, 1);
+                button->Render(0);
+                const XBitmap& c = button->content;
+                for (int y = 0; y < c.height; ++y)
+                    looks[state].insert(looks[state].end(), c.Row(y), c.Row(y) + c.width * 4);
+            }
+            button->Enable(1);
+            button->SetVisualState(button->DisplayState(), 0, 1);
+            EXPECT_NE(looks[0], looks[1]) << "no hover look: " << id;
+            EXPECT_NE(looks[1], looks[2]) << "no pressed look: " << id;
+            EXPECT_NE(looks[0], looks[3]) << "no disabled look: " << id;
+            const std::wstring text = button->Text() ? button->Text()->GetStyle().text : L"";
+            if (text.empty())
+                EXPECT_FALSE(button->common.tooltip.empty() || button->common.tooltip[0] == L'$')
+                    << "icon without a name: " << id;
+        }
+    };
+    visit(skin);
+    return buttons;
+}
+
 TEST_F(ShippedSkinTest, EveryFrameButtonHasFourLooksAndAName) {
     for (int mini : {0, 1}) {
         GetSetting().bMiniMode = mini;
@@ -310,41 +349,8 @@ TEST_F(ShippedSkinTest, EveryFrameButtonHasFourLooksAndAName) {
         // Both panels at once, so that every button has a place.
         if (main.panelContCap) main.skin().SetControlVisible(main.panelContCap, true);
         main.skin().ProcessAlignQueue();
-        int buttons = 0;
-        std::function<void(AControlBase&)> visit = [&](AControlBase& control) {
-            for (AControlBase* child : control.children) {
-                if (auto* b = dynamic_cast<XButton*>(child); b && (!b->IsVisible() || b->IsEmptyRect()))
-                    ADD_FAILURE() << "button " << b->common.id << " has no place";
-                if (auto* button = dynamic_cast<XButton*>(child); button && button->IsVisible() && !button->IsEmptyRect()) {
-                    ++buttons;
-                    // Each look as the button renders it: normal, hover, pressed, disabled.
-                    std::vector<uint8_t> looks[4];
-                    for (int state = 0; state < 4; ++state) {
-                        button->Enable(state != 3);
-                        if (state != 3) button->SetVisualState(button->DisplayState(), state, 1);
-                        button->Render(0);
-                        const XBitmap& c = button->content;
-                        for (int y = 0; y < c.height; ++y)
-                            looks[state].insert(looks[state].end(), c.Row(y), c.Row(y) + c.width * 4);
-                    }
-                    button->Enable(1);
-                    button->SetVisualState(button->DisplayState(), 0, 1);
-                    auto differ = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) { return a != b; };
-                    const std::string id = std::to_string(button->common.id);
-                    EXPECT_TRUE(differ(looks[0], looks[1])) << "no hover look: " << id;
-                    EXPECT_TRUE(differ(looks[1], looks[2])) << "no pressed look: " << id;
-                    EXPECT_TRUE(differ(looks[0], looks[3])) << "no disabled look: " << id;
-                    const std::wstring text = button->Text() ? button->Text()->GetStyle().text : L"";
-                    if (text.empty())
-                        EXPECT_FALSE(button->common.tooltip.empty() || button->common.tooltip[0] == L'$')
-                            << "icon without a name: " << id;
-                }
-                visit(*child);
-            }
-        };
-        visit(main.skin());
-        EXPECT_GE(buttons, mini ? 6 : 23);
-        // Pin on top shows a look of its own (the pressed look follows the setting).
+        EXPECT_GE(CheckButtonLooks(main.skin()), mini ? 6 : 23);
+        // Pin on top has a look of its own, which follows the setting.
         ASSERT_NE(main.pinButton, nullptr);
         EXPECT_EQ(main.pinButton->SetState(1), 1);
         EXPECT_EQ(main.pinButton->SetState(0), 1);
@@ -476,6 +482,16 @@ TEST_F(ShippedDialogTest, EveryPageFitsTheDialogAtBothDpis) {
             }
             AControlBase* area = skin.Ids().FindControl(STATIC_DLG_AREA);
             ASSERT_NE(area, nullptr);
+            if (dpi == 96) {
+                // Close, the four tabs (each with a selected look), OK and Reset.
+                EXPECT_EQ(CheckButtonLooks(skin), 7);
+                for (const auto& page : dlg.pages()) {
+                    AControlBase* tab = skin.Ids().FindControl(page->tabCommandId());
+                    ASSERT_NE(tab, nullptr);
+                    EXPECT_EQ(tab->SetState(1), 1) << "no selected look: " << page->tabCommandId();
+                    tab->SetState(0);
+                }
+            }
             const RECT pageArea = area->rect;
             for (const auto& page : dlg.pages()) {
                 ::SendMessageW(w, WM_COMMAND, page->tabCommandId(), 0);
