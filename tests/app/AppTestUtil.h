@@ -8,6 +8,7 @@
 #include <vector>
 
 class CMainWnd;
+class CSettingDlg;
 class CTrayWnd;
 
 namespace apptest {
@@ -31,6 +32,11 @@ inline std::wstring SourcePath(const wchar_t* relative) {
 // Copies every file of the built program's "Skin" folder into `folder`
 // ("...\\Skin\\"; made when missing). False when a copy fails.
 bool CopySkinFolder(const std::wstring& folder);
+
+// Opens the settings dialog over `tray`, runs `action` (the dialog object and
+// its window) once it is shown and returns DoModal's result; `shown` tells
+// whether the action ran.
+bool RunSettingDialog(HWND tray, const std::function<void(CSettingDlg&, HWND)>& action, bool* shown = nullptr);
 
 // Deletes the program's settings key, its Run value and the machine value.
 void ClearProgramRegistry();

@@ -3,6 +3,7 @@
 
 #include "app/AppInit.h"
 #include "app/CMainWnd.h"
+#include "app/CSettingDlg.h"
 #include "app/CTrayWnd.h"
 #include "app/Setting.h"
 #include "controls/XControlFactory.h"
@@ -42,7 +43,36 @@ BOOL CALLBACK AddChildText(HWND child, LPARAM data) {
     return TRUE;
 }
 
+struct SettingDriver {
+    CSettingDlg* dialog = nullptr;
+    HWND slot = nullptr;
+    std::function<void(CSettingDlg&, HWND)> action;
+    bool ran = false;
+};
+SettingDriver* g_settingDriver = nullptr;
+
+void CALLBACK DriveSettingDialog(HWND, UINT, UINT_PTR, DWORD) {
+    SettingDriver* d = g_settingDriver;
+    if (!d || d->ran || !d->slot || !::IsWindowVisible(d->slot)) return;
+    d->ran = true;
+    d->action(*d->dialog, d->slot);
+}
+
 }  // namespace
+
+bool RunSettingDialog(HWND tray, const std::function<void(CSettingDlg&, HWND)>& action, bool* shown) {
+    SettingDriver d;
+    CSettingDlg real(&d.slot);
+    d.dialog = &real;
+    d.action = action;
+    g_settingDriver = &d;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, DriveSettingDialog);
+    const bool result = real.DoModal(tray);
+    ::KillTimer(nullptr, timer);
+    g_settingDriver = nullptr;
+    if (shown) *shown = d.ran;
+    return result;
+}
 
 bool CopySkinFolder(const std::wstring& folder) {
     ::CreateDirectoryW(folder.c_str(), nullptr);

@@ -27,33 +27,8 @@ namespace {
 
 using Action = std::function<void(CSettingDlg&, HWND)>;
 
-struct Driver {
-    CSettingDlg* dialog = nullptr;
-    HWND slot = nullptr;
-    Action action;
-    bool ran = false;
-};
-Driver* g_driver = nullptr;
-
-void CALLBACK DriveTick(HWND, UINT, UINT_PTR timer, DWORD) {
-    if (!g_driver || g_driver->ran || !g_driver->slot || !::IsWindowVisible(g_driver->slot)) return;
-    g_driver->ran = true;
-    g_driver->action(*g_driver->dialog, g_driver->slot);
-}
-
-// Opens the dialog, runs `action` once it is shown, returns DoModal's result.
 bool RunDialog(HWND tray, const Action& action, bool* shown = nullptr) {
-    Driver d;
-    CSettingDlg real(&d.slot);
-    d.dialog = &real;
-    d.action = action;
-    g_driver = &d;
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, DriveTick);
-    const bool result = real.DoModal(tray);
-    ::KillTimer(nullptr, timer);
-    g_driver = nullptr;
-    if (shown) *shown = d.ran;
-    return result;
+    return apptest::RunSettingDialog(tray, action, shown);
 }
 
 HWND Page(CSettingDlg& dlg, UINT id) {

@@ -361,34 +361,6 @@ TEST_F(ShippedSkinTest, EveryFrameButtonHasFourLooksAndAName) {
 
 // ---- The settings dialog ----
 
-using Action = std::function<void(CSettingDlg&, HWND)>;
-struct Driver {
-    CSettingDlg* dialog = nullptr;
-    HWND slot = nullptr;
-    Action action;
-    bool ran = false;
-};
-Driver* g_driver = nullptr;
-
-void CALLBACK DriveTick(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_driver || g_driver->ran || !g_driver->slot || !::IsWindowVisible(g_driver->slot)) return;
-    g_driver->ran = true;
-    g_driver->action(*g_driver->dialog, g_driver->slot);
-}
-
-bool RunDialog(HWND tray, const Action& action) {
-    Driver d;
-    CSettingDlg real(&d.slot);
-    d.dialog = &real;
-    d.action = action;
-    g_driver = &d;
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, DriveTick);
-    real.DoModal(tray);
-    ::KillTimer(nullptr, timer);
-    g_driver = nullptr;
-    return d.ran;
-}
-
 // Text that must fit a dialog control: static texts, check boxes, radio
 // and push buttons (width less the box of a check box or radio button).
 bool TextShouldFit(const TemplateItem& item, int* reserve, int dpi) {
@@ -446,7 +418,8 @@ protected:
 TEST_F(ShippedDialogTest, TemplateLayoutMatchesTheDialogManager) {
     DialogTemplate general;
     ASSERT_TRUE(ReadTemplate(IDD_SETTING_GENERAL, general));
-    ASSERT_TRUE(RunDialog(tray_, [&](CSettingDlg& dlg, HWND w) {
+    bool shown = false;
+    apptest::RunSettingDialog(tray_, [&](CSettingDlg& dlg, HWND w) {
         HWND page = dlg.pages()[0]->hwnd();
         const SIZE base = BaseUnits(general, 96);
         for (const TemplateItem& item : general.items) {
@@ -456,7 +429,8 @@ TEST_F(ShippedDialogTest, TemplateLayoutMatchesTheDialogManager) {
             EXPECT_TRUE(::EqualRect(&real, &ours)) << "control " << item.id;
         }
         ::PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
-    }));
+    }, &shown);
+    EXPECT_TRUE(shown);
 }
 
 // Each page of the settings dialog inside the page area of the frame, with
@@ -465,7 +439,8 @@ TEST_F(ShippedDialogTest, TemplateLayoutMatchesTheDialogManager) {
 TEST_F(ShippedDialogTest, EveryPageFitsTheDialogAtBothDpis) {
     DialogTemplate host;
     ASSERT_TRUE(ReadTemplate(IDD_SETTING, host));
-    ASSERT_TRUE(RunDialog(tray_, [&](CSettingDlg& dlg, HWND w) {
+    bool shown = false;
+    apptest::RunSettingDialog(tray_, [&](CSettingDlg& dlg, HWND w) {
         XXSkin& skin = *dlg.skin();
         for (int dpi : kDpis) {
             const SIZE base = BaseUnits(host, dpi);
@@ -544,7 +519,8 @@ TEST_F(ShippedDialogTest, EveryPageFitsTheDialogAtBothDpis) {
             }
         }
         ::PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
-    }));
+    }, &shown);
+    EXPECT_TRUE(shown);
 }
 
 // The other dialogs of the program: every control inside the client area
