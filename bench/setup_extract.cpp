@@ -25,6 +25,7 @@ namespace {
 
 bool g_done = false;
 int g_result = -1;
+XHandover g_handover;  // as the setup window keeps it
 
 LRESULT CALLBACK AnswerAtOnce(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     const SExtractMessages& m = ExtractMessages();
@@ -32,7 +33,7 @@ LRESULT CALLBACK AnswerAtOnce(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == m.cantOpenFile) return IDCANCEL;
     if (msg == m.completed) {
         g_result = static_cast<int>(wp);
-        std::free(reinterpret_cast<void*>(lp));
+        if (g_handover.Take(reinterpret_cast<void*>(lp))) std::free(reinterpret_cast<void*>(lp));
         g_done = true;
         return 0;
     }
@@ -61,7 +62,7 @@ void DeleteTree(const std::wstring& folder) {
 double Ours(HWND window, const std::wstring& pkg, const SPayloadInfo& info, const std::wstring& folder) {
     g_done = false;
     const double t0 = bench::Now();
-    StartExtractThread(window, pkg, info.stub_size, info.archive_size, folder);
+    StartExtractThread(window, pkg, info.stub_size, info.archive_size, folder, &g_handover);
     MSG msg;
     while (!g_done && ::GetMessageW(&msg, nullptr, 0, 0)) ::DispatchMessageW(&msg);
     return bench::Now() - t0;
