@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <vector>
 
 #include "app/AppEndpoints.h"
 #include "app/AppInit.h"
@@ -172,25 +173,37 @@ bool LaunchEditor(const std::wstring& editor, const std::wstring& file) {
     if (editor.empty()) return false;
     if (!IsFileExist(editor) && editor.find(L'!', 1) != std::wstring::npos) return ActivatePackagedApp(editor, file);
 
-    // A bare name ("mspaint.exe") is looked up first; the program then starts
-    // from its full path, quoted so that a path with spaces cannot start a
-    // different program.
+    // A bare name ("mspaint.exe") is looked up first, never in the current
+    // directory (a program planted there under an editor's name must not
+    // start); the program then starts from its full path, quoted so that a
+    // path with spaces cannot start a different program.
+    const bool bare = editor.find_first_of(L"\\/:") == std::wstring::npos;
     std::wstring program = editor;
-    wchar_t found[MAX_PATH * 4] = {};
-    if (::SearchPathW(nullptr, editor.c_str(), L".exe", static_cast<DWORD>(std::size(found)), found, nullptr))
-        program = found;
-    std::wstring line = L"\"" + program + L"\"";
-    if (!file.empty()) line += L" \"" + file + L"\"";
-    STARTUPINFOW si{sizeof(si)};
-    PROCESS_INFORMATION pi{};
-    if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        ::CloseHandle(pi.hThread);
-        ::CloseHandle(pi.hProcess);
-        return true;
+    if (bare) {
+        std::vector<wchar_t> path(32767);
+        const DWORD n = ::GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size()));
+        program = FindProgramOnPath(editor, n && n < path.size() ? path.data() : L"");
     }
+    if (!program.empty()) {
+        std::wstring line = L"\"" + program + L"\"";
+        if (!file.empty()) line += L" \"" + file + L"\"";
+        STARTUPINFOW si{sizeof(si)};
+        PROCESS_INFORMATION pi{};
+        if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            ::CloseHandle(pi.hThread);
+            ::CloseHandle(pi.hProcess);
+            return true;
+        }
+    }
+    // The shell's own lookup (its registered application paths); for a bare
+    // name it starts in the system folder, so the current directory is not
+    // searched there either.
+    wchar_t system[MAX_PATH] = {};
+    const UINT n = bare ? ::GetSystemDirectoryW(system, MAX_PATH) : 0;
     const std::wstring params = file.empty() ? L"" : L"\"" + file + L"\"";
-    return reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"Open", program.c_str(),
-                                                     params.empty() ? nullptr : params.c_str(), nullptr, SW_SHOW)) > 32;
+    return reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"Open", program.empty() ? editor.c_str() : program.c_str(),
+                                                     params.empty() ? nullptr : params.c_str(),
+                                                     n && n < MAX_PATH ? system : nullptr, SW_SHOW)) > 32;
 }
 
 void CMainWnd::OpenInEditor(const std::wstring& path) {

@@ -94,7 +94,7 @@ HWND CWebViewHost::ContentWindow() const {
 }
 
 bool CWebViewHost::IsInstalled(const std::wstring& path) {
-    HMODULE module = ::LoadLibraryW(path.c_str());
+    HMODULE module = LoadLibraryFromItsFolder(path);
     if (!module) return false;
     auto installed = GetProcAs<PFN_WebViewInstalled>(module, kWebViewInstalledExport);
     const bool result = installed && installed();
@@ -108,7 +108,7 @@ bool CWebViewHost::Create(const std::wstring& path, const SWebViewParams& params
         DestroyInstWnd();
     }
     m_error = {};
-    m_hModule = ::LoadLibraryW(path.c_str());
+    m_hModule = LoadLibraryFromItsFolder(path);
     if (!m_hModule) return Fail(WEBVIEW_ERR_LOAD_LIBRARY), false;
     auto installed = GetProcAs<PFN_WebViewInstalled>(m_hModule, kWebViewInstalledExport);
     if (!installed) return Fail(WEBVIEW_ERR_MISSING_EXPORT), false;

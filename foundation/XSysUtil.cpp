@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwctype>
+#include <iterator>
 
 namespace {
 
@@ -67,6 +68,52 @@ HMODULE LoadSystemLibrary(const wchar_t* fileName) {
     path += L"\\";
     path += fileName;
     return ::LoadLibraryW(path.c_str());
+}
+
+bool RestrictDllSearchToSystem() {
+    ::SetDllDirectoryW(L"");
+    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    const auto setDefault =
+        GetProcAs<SetDefaultDllDirectoriesFn>(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+    return setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+HMODULE LoadLibraryFromItsFolder(const std::wstring& path) {
+    if (HMODULE module =
+            ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32))
+        return module;
+    // Systems without the search flags refuse them as an invalid parameter.
+    if (::GetLastError() != ERROR_INVALID_PARAMETER) return nullptr;
+    return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+std::wstring FindProgramOnPath(const std::wstring& name, const std::wstring& searchPath) {
+    if (name.empty() || name.find_first_of(L"\\/:") != std::wstring::npos) return L"";
+    // Only absolute folders: ".", "bin" or an empty entry would mean the
+    // current directory.
+    auto absolute = [](const std::wstring& folder) {
+        return folder.size() >= 3 && ((folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/')) ||
+                                      (folder[0] == L'\\' && folder[1] == L'\\'));
+    };
+    std::wstring folders;
+    wchar_t system[MAX_PATH];
+    UINT n = ::GetSystemDirectoryW(system, MAX_PATH);
+    if (n && n < MAX_PATH) folders.append(system, n).push_back(L';');
+    n = ::GetSystemWindowsDirectoryW(system, MAX_PATH);
+    if (n && n < MAX_PATH) folders.append(system, n).push_back(L';');
+    for (size_t start = 0; start <= searchPath.size();) {
+        size_t end = searchPath.find(L';', start);
+        if (end == std::wstring::npos) end = searchPath.size();
+        std::wstring folder = searchPath.substr(start, end - start);
+        if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') folder = folder.substr(1, folder.size() - 2);
+        if (absolute(folder)) folders.append(folder).push_back(L';');
+        start = end + 1;
+    }
+    if (folders.empty()) return L"";
+    wchar_t found[MAX_PATH * 4] = {};
+    const DWORD length = ::SearchPathW(folders.c_str(), name.c_str(), L".exe", static_cast<DWORD>(std::size(found)), found,
+                                       nullptr);
+    return length && length < std::size(found) ? std::wstring(found, length) : std::wstring();
 }
 
 int MonthIndex(const char* text) {

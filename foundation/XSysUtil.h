@@ -22,6 +22,24 @@ std::wstring_view TrimBlanks(std::wstring_view text);
 // the current directory); null when it cannot be loaded.
 HMODULE LoadSystemLibrary(const wchar_t* fileName);
 
+// The first call of a program: every DLL loaded by name from then on (by the
+// shell, COM, a delay-loaded import or LoadLibrary) comes from the system
+// folder only, never from the program's folder (a Downloads or temp folder
+// where anyone may plant one) nor from the current directory. False when
+// the system lacks SetDefaultDllDirectories; the current directory is left
+// out of the search all the same.
+bool RestrictDllSearchToSystem();
+
+// A library of our own by its full path; the DLLs it imports are taken from
+// its own folder and the system folder.
+HMODULE LoadLibraryFromItsFolder(const std::wstring& path);
+
+// The full path of a program named without a folder ("mspaint.exe", ".exe"
+// added when it has no extension), searched in the system folder, the
+// Windows folder and the absolute folders of `searchPath` (a PATH text),
+// never in the current directory; empty when not found.
+std::wstring FindProgramOnPath(const std::wstring& name, const std::wstring& searchPath);
+
 // The function `name` (or an ordinal through MAKEINTRESOURCEA) exported by
 // `module`, as a pointer of type Fn; null when the module or the export is
 // missing. Optional system functions are bound this way.

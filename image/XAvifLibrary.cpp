@@ -24,7 +24,7 @@ IAvifCodec* BindAvifForLoading() {
     if (!module) {
         const std::wstring path = global.config.libraryNames[XCODEC_LIBRARY_AVIF];
         RunPreLoadHook(global.config, path);
-        module = ::LoadLibraryW(path.c_str());
+        module = LoadLibraryFromItsFolder(path);
     }
     return CreateCodec(module, global.config.interfaceVersion);
 }
@@ -34,10 +34,10 @@ IAvifCodec* BindAvifForSaving() {
     HMODULE& module = global.modules[XCODEC_LIBRARY_AVIF];
     if (!module) {
         const std::wstring path = global.config.libraryNames[XCODEC_LIBRARY_AVIF];
-        module = ::LoadLibraryW(path.c_str());
+        module = LoadLibraryFromItsFolder(path);
         if (!module) {
             RunPreLoadHook(global.config, path);
-            module = ::LoadLibraryW(path.c_str());
+            module = LoadLibraryFromItsFolder(path);
         }
     }
     return CreateCodec(module, XCODEC_INTERFACE_VERSION);

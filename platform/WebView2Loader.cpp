@@ -118,8 +118,14 @@ HRESULT CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder,
     RuntimeLocation runtime;
     if (!FindRuntime(browserExecutableFolder, &runtime)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     // The runtime's objects live in this module for the rest of the process:
-    // it is never freed. Its own dependencies are looked up beside it.
-    HMODULE module = ::LoadLibraryExW(runtime.library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // it is never freed. Its own dependencies are looked up beside it and in
+    // the system folder only (the altered search order would also take the
+    // current directory and PATH); systems without the search flags refuse
+    // them as an invalid parameter and get the altered order.
+    HMODULE module = ::LoadLibraryExW(runtime.library.c_str(), nullptr,
+                                      LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!module && ::GetLastError() == ERROR_INVALID_PARAMETER)
+        module = ::LoadLibraryExW(runtime.library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) return HRESULT_FROM_WIN32(::GetLastError());
     auto create = reinterpret_cast<RuntimeCreateEnvironmentFn>(::GetProcAddress(module, kRuntimeEntryName));
     if (!create) return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);

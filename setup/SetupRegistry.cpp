@@ -109,7 +109,7 @@ LSTATUS RegDeleteKeyRecursive(HKEY root, const std::wstring& keyPath, REGSAM vie
     using RegDeleteKeyExFn = LSTATUS(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
     static const RegDeleteKeyExFn deleteKeyEx = [] {
         HMODULE advapi = ::GetModuleHandleW(L"Advapi32.dll");
-        if (!advapi) advapi = ::LoadLibraryW(L"Advapi32.dll");
+        if (!advapi) advapi = LoadSystemLibrary(L"Advapi32.dll");
         return advapi ? GetProcAs<RegDeleteKeyExFn>(advapi, "RegDeleteKeyExW") : nullptr;
     }();
     {

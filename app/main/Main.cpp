@@ -6,8 +6,10 @@
 #include "app/AppInit.h"
 #include "app/CTrayWnd.h"
 #include "app/resource.h"
+#include "foundation/XSysUtil.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    RestrictDllSearchToSystem();
     if (!AppInitialize()) return 0;
     int exitCode = 0;
     {

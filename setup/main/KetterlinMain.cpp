@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "foundation/XSysUtil.h"
 #include "setup/CMainWnd.h"
 #include "setup/SetupStartup.h"
 #ifdef NF_SETUP_TEST_BUILD
@@ -35,6 +36,9 @@ int CrashingRun(const std::wstring& argumentText) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
+    // Before anything can load a DLL by name: the setup program runs
+    // elevated from a folder such as Downloads.
+    RestrictDllSearchToSystem();
     const std::wstring argumentText = commandLine ? commandLine : L"";
 #ifdef NF_SETUP_TEST_BUILD
     constexpr wchar_t kCrash[] = L"/nf-crash:";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/XSysUtil.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -66,6 +67,61 @@ TEST(LoadSystemLibrary, LoadsOnlyFromTheSystemFolder) {
     FreeLibrary(version);
     EXPECT_EQ(LoadSystemLibrary(L"no-such-module-4711.dll"), nullptr);
     EXPECT_EQ(LoadSystemLibrary(L""), nullptr);
+}
+
+// A DLL named like a system DLL beside a program: the probe loads that name
+// and reports whether a module from its own folder was loaded.
+TEST(DllSearch, APlantedSystemDllNameIsNotLoadedFromTheProgramsFolder) {
+    nftest::TempDir dir;
+    wchar_t own[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, own, MAX_PATH);
+    std::wstring here(own);
+    here.resize(here.find_last_of(L'\\') + 1);
+    const std::wstring probe = dir.file(L"probe.exe");
+    ASSERT_TRUE(::CopyFileW((here + L"dll_search_probe.exe").c_str(), probe.c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW((here + L"planted_dll.dll").c_str(), dir.file(L"msimg32.dll").c_str(), FALSE));
+    auto run = [&](const wchar_t* mode) {
+        std::wstring line = L"\"" + probe + L"\" " + mode + L" msimg32.dll";
+        STARTUPINFOW si{sizeof si};
+        PROCESS_INFORMATION pi{};
+        // Started from the planted folder as its current directory too.
+        if (!::CreateProcessW(probe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.path().c_str(), &si,
+                              &pi))
+            return -1;
+        ::WaitForSingleObject(pi.hProcess, 30000);
+        DWORD code = 99;
+        ::GetExitCodeProcess(pi.hProcess, &code);
+        ::CloseHandle(pi.hProcess);
+        ::CloseHandle(pi.hThread);
+        return static_cast<int>(code);
+    };
+    EXPECT_EQ(run(L"restrict"), 0) << "the system's msimg32.dll, not the planted one";
+    // Without the restriction the planted DLL is what the loader takes.
+    EXPECT_EQ(run(L"plain"), 1);
+}
+
+TEST(DllSearch, AProgramNamedWithoutAFolderIsNeverTakenFromTheCurrentDirectory) {
+    nftest::TempDir dir, onPath;
+    ::CreateDirectoryW(dir.file(L"bin").c_str(), nullptr);
+    for (const std::wstring& planted : {dir.file(L"nfeditor.exe"), dir.file(L"bin\\nfeditor.exe")})
+        ASSERT_TRUE(nftest::WriteFileBytes(planted, std::string("MZ")));
+    ASSERT_TRUE(nftest::WriteFileBytes(onPath.file(L"nfeditor.exe"), std::string("MZ")));
+    wchar_t saved[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, saved);
+    ::SetCurrentDirectoryW(dir.path().c_str());
+    for (const std::wstring& path : {std::wstring(L""), std::wstring(L"."), std::wstring(L".;bin;"),
+                                     std::wstring(L"bin;\"\"")})
+        EXPECT_EQ(FindProgramOnPath(L"nfeditor.exe", path), L"") << testing::PrintToString(path);
+    EXPECT_EQ(_wcsicmp(FindProgramOnPath(L"nfeditor", L".;\"" + onPath.path() + L"\"").c_str(),
+                       onPath.file(L"nfeditor.exe").c_str()),
+              0);
+    EXPECT_EQ(FindProgramOnPath(L"bin\\nfeditor.exe", L"."), L"");
+    // The system folders come first.
+    wchar_t system[MAX_PATH] = {};
+    ::GetSystemDirectoryW(system, MAX_PATH);
+    EXPECT_EQ(_wcsicmp(FindProgramOnPath(L"notepad.exe", L".").c_str(), (std::wstring(system) + L"\\notepad.exe").c_str()),
+              0);
+    ::SetCurrentDirectoryW(saved);
 }
 
 TEST(BuildDate, ParsesCompilerDateText) {
