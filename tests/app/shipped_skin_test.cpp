@@ -38,6 +38,8 @@
 namespace {
 
 constexpr int kDpis[] = {96, 144};
+// The frame's icons are drawn for 96 and 192 DPI as well (SVG, rendered at the skin's DPI).
+constexpr int kFrameDpis[] = {96, 144, 192};
 
 std::wstring ShotFolder() {
     const std::wstring folder = apptest::ProgramFolder() + L"..\\screenshots\\";
@@ -261,7 +263,7 @@ void CheckHints(CMainWnd& main, const std::wstring& name) {
 
 TEST_F(ShippedSkinTest, TheFrameReadsWellAtEveryWidthAndDpi) {
     for (int mini : {0, 1}) {
-        for (int dpi : kDpis) {
+        for (int dpi : kFrameDpis) {
             GetSetting().bMiniMode = mini;
             // Hotkeys with long names, as the tooltip line shows them.
             GetSetting().shortcutScreenShot = 0x700 | VK_F12;
