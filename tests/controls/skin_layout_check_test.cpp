@@ -33,6 +33,8 @@ const wchar_t kBody[] =
     L"  <Static Name=\"inner\" Align=\"fixed\" Left=\"205\" Top=\"202\" Width=\"10\" Height=\"10\" Color=\"#000000\"/>"
     L"  <Static Name=\"hidden\" Align=\"fixed\" Left=\"200\" Top=\"200\" Width=\"60\" Height=\"30\" Color=\"#000000\""
     L"          Show=\"0\"/>"
+    L"  <Static Name=\"path\" Align=\"fixed\" Left=\"100\" Top=\"240\" Width=\"60\" Height=\"20\" FontColor=\"#202020\""
+    L"          Text=\"C:\\Program Files\\Nimbrafocus\\data\" TextFormat=\"left,vcenter,singleline,pathellipsis\"/>"
     L"  <Static Name=\"tiny\" Align=\"fixed\" Left=\"20\" Top=\"250\" Width=\"4\" Height=\"4\" Color=\"#000000\"/>"
     L"</Static>"
     L"<Static Name=\"edge\" Align=\"fixed\" Left=\"0\" Top=\"280\" Width=\"50\" Height=\"20\" Color=\"#3C4C66\"/>";
@@ -62,6 +64,7 @@ TEST(SkinLayoutCheck, ReportsEachFaultAndNothingElse) {
     const std::set<std::pair<std::wstring, std::wstring>> expected = {
         {L"pale", L"text"},      // contrast about 1.7:1
         {L"cramped", L"text"},   // needs more than 40 px
+        {L"path", L"text"},      // cut short unless allowed
         {L"tall", L"squeezed"},  // 20 of the 40 px it asks
         {L"a", L"overlaps"},     // a and b cross; c and d may; inner lies in a
         {L"tiny", L"size"},
@@ -80,6 +83,7 @@ TEST(SkinLayoutCheck, ReportsEachFaultAndNothingElse) {
     rules.minContrast = 0;
     rules.mayOverlap.push_back({L"a", L"b"});
     rules.skip = {L"cramped"};
+    rules.mayShorten = {L"path", L"cramped"};  // only a text whose format shortens it
     const auto rest = skincheck::CheckSkin(*host.skin, rules, &picture);
     EXPECT_TRUE(rest.empty()) << skincheck::Describe(rest);
 }
