@@ -62,6 +62,9 @@ wine_env() {
       done
     fi
     if ! { [ -f "$shared/wineserver.pid" ] && kill -0 "$(cat "$shared/wineserver.pid")" 2>/dev/null; }; then
+      # The desktop started with the server takes its screen size from this
+      # display (without one, wine's desktop is 1024x768).
+      export DISPLAY=$(cat "$shared/display")
       wine_server_start
       pgrep -n -f "wineserver -p" > "$shared/wineserver.pid" || true
     fi
