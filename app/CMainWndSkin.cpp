@@ -211,6 +211,12 @@ void CMainWnd::SetButtonState(UINT id, int state) {
 }
 
 void CMainWnd::ReloadSkin(int keepCaptureArea) {
+    // A skin script or a menu of the skin is on the stack (a message box,
+    // a popup menu, its timers): try again once it has returned.
+    if (skin_.IsBusy()) {
+        ::SetTimer(hwnd(), kTimerSkinReload, 100, nullptr);
+        return;
+    }
     RECT area{};
     const bool keep = keepCaptureArea && GetCaptureAreaScreenRect(&area);
     const bool wasMaximized = ::IsZoomed(hwnd()) != FALSE;

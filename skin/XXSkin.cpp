@@ -508,7 +508,23 @@ bool XXSkin::RunSkinScripts(const XXmlNode* root) {
 
 void XXSkin::Reset() { Unload(false); }
 
+XSkinBusyScope::~XSkinBusyScope() {
+    if (--top_->busy_ == 0 && top_->unloadDeferred_ && top_->messageWindow_)
+        ::SetTimer(top_->messageWindow_, kSkinTimerDeferredUnload, 0, nullptr);
+}
+
+bool XXSkin::IsBusy() const {
+    const XXSkin* s = this;
+    while (s->childSkin && s->parentSkin_) s = s->parentSkin_;
+    return s->busy_ > 0;
+}
+
 void XXSkin::Unload(bool final) {
+    if (!final && IsBusy()) {
+        unloadDeferred_ = 1;
+        return;
+    }
+    unloadDeferred_ = 0;
     loaded_ = 0;
     commands_.clear();
     hover_.clear();

@@ -59,6 +59,7 @@ enum : UINT_PTR {
     kSkinTimerTooltipHide = 2,
     kSkinTimerNextMenu = 4,
     kSkinTimerNoise = 5,
+    kSkinTimerDeferredUnload = 6,
 };
 
 class XXSkin : public AControlBase, public IXScriptCallback, public IXSkinContext {
@@ -81,7 +82,14 @@ public:
 #endif
     bool Load(HINSTANCE instance, HWND host, const std::shared_ptr<XSkinFileMan>& files, const wchar_t* fileName,
               const wchar_t* idFileName, const XSkinCreateParam& params, bool child);
+    // Unload(false) asked for while the skin is busy (see IsBusy) only marks
+    // the unload: it happens from the message loop once the skin is idle.
     void Unload(bool final);
+    // A script of this skin tree runs, or the skin is inside a modal loop of
+    // its own (a message box, a popup menu): an unload now would free what
+    // the interrupted code still uses. Hosts wait before they reload.
+    bool IsBusy() const;
+    bool UnloadDeferred() const { return unloadDeferred_ != 0; }
     bool LoadHead(const XXmlNode* head, int* width, int* height);
     bool LoadBody(AControlBase* parent, const XXmlNode* element);
     bool LoadChildren(AControlBase* parent, XLayoutNode* parentNode, const XXmlNode* node);
@@ -323,6 +331,11 @@ private:
     XScript script_;
     std::wstring eventHandlers_[5];
     int runningDoScript_ = 0;
+    // Scripts and modal loops of the skin tree running now (kept on the top
+    // skin), and an unload asked for meanwhile.
+    int busy_ = 0;
+    int unloadDeferred_ = 0;
+    friend class XSkinBusyScope;
     int scriptRunning_ = 0;
     int builtinsRegistered_ = 0;
     int guiInitDone_ = 0;
@@ -366,6 +379,21 @@ private:
     XXSkin* parentSkin_ = nullptr;
     XLangTable* langTable_ = nullptr;
 };
+
+// Marks the skin tree busy while it lives (a script run, a modal loop); the
+// last one out has an unload asked for meanwhile done from the message loop,
+// never from inside the code that is returning.
+class XSkinBusyScope {
+public:
+    explicit XSkinBusyScope(XXSkin* skin) : top_(skin->TopSkin()) { ++top_->busy_; }
+    ~XSkinBusyScope();
+    XSkinBusyScope(const XSkinBusyScope&) = delete;
+    XSkinBusyScope& operator=(const XSkinBusyScope&) = delete;
+
+private:
+    XXSkin* top_;
+};
+
 
 // Formats (at most 4096 characters) and sends a line to the script console,
 // a "#32770" window titled "Brevimont" (kind 0 errors, 1 print and debug);

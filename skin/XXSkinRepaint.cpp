@@ -342,6 +342,7 @@ int XXSkin::TrackPopupMenu(UINT id, HWND owner, HMENU destroyAfter, HMENU menu) 
     popupId_ = id;
     if (messageWindow_) ::SetTimer(messageWindow_, kSkinTimerNextMenu, 50, nullptr);
     TPMPARAMS tpm{sizeof(TPMPARAMS), r};
+    XSkinBusyScope busy(this);
     const UINT flags = TPM_RETURNCMD | TPM_VERTICAL | TPM_RIGHTBUTTON;
     const BOOL result = g_trackPopupHook ? g_trackPopupHook(menu, flags, r.left, r.bottom, owner, &tpm)
                                          : ::TrackPopupMenuEx(menu, flags, r.left, r.bottom, owner, &tpm);
@@ -358,6 +359,10 @@ int XXSkin::TrackPopupMenu(UINT id, HWND owner, HMENU destroyAfter, HMENU menu) 
 
 void XXSkin::OnTimer(UINT_PTR id) {
     switch (id) {
+    case kSkinTimerDeferredUnload:
+        ::KillTimer(messageWindow_, kSkinTimerDeferredUnload);
+        if (unloadDeferred_ && !IsBusy()) Unload(false);
+        break;
     case kSkinTimerTooltipShow: {
         ::KillTimer(messageWindow_, kSkinTimerTooltipShow);
         POINT cursor{};

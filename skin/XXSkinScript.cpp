@@ -213,6 +213,7 @@ bool XXSkin::DoScript(const wchar_t* text) {
     runningDoScript_ = 1;
     if (!scriptRunning_) {
         scriptRunning_ = 1;
+        XSkinBusyScope busy(this);
         const int ok = script_.Run(text);
         scriptRunning_ = 0;
         runningDoScript_ = 0;

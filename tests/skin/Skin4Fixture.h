@@ -129,6 +129,32 @@ protected:
         return ok;
     }
     StubBox* Box(UINT id) { return static_cast<StubBox*>(skin->Ids().FindControl(id)); }
+    // A skin reload asked for inside a script's message box (the host's
+    // reload timer fires in its modal loop) waits until the script returned:
+    // the script goes on, and the message loop then unloads the skin.
+    void ExpectUnloadInAMessageBoxWaitsForTheScript() {
+        static XXSkin* current;
+        ASSERT_TRUE(Load());
+        current = skin.get();
+        XXSkin::SetMessageBoxHookForTest([](HWND, const wchar_t*, const wchar_t*, UINT) {
+            EXPECT_TRUE(current->IsBusy());
+            current->Unload(false);
+            return IDOK;
+        });
+        EXPECT_FALSE(skin->IsBusy());
+        EXPECT_TRUE(skin->DoScript(L"MessageBox(\"reload now\"); Hide(IDC_BOX1); int after = 5;"));
+        XXSkin::SetMessageBoxHookForTest(nullptr);
+        ASSERT_TRUE(skin->IsLoaded());
+        EXPECT_TRUE(skin->UnloadDeferred());
+        EXPECT_EQ(0, Box(1001)->layoutNode->spec.visible);
+        EXPECT_EQ(5, Eval(L"after;"));
+        for (int i = 0; i < 50 && skin->IsLoaded(); ++i) {
+            Pump();
+            ::Sleep(2);
+        }
+        EXPECT_FALSE(skin->IsLoaded());
+        EXPECT_FALSE(skin->UnloadDeferred());
+    }
     // Runs a script and reads its int result.
     int Eval(const wchar_t* code) {
         if (!skin->DoScript(code)) return -99999;

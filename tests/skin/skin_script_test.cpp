@@ -284,6 +284,28 @@ TEST_F(ScriptTest, DoScriptInsideDoScriptIsRefusedAndScriptTicksWaitForNoScript)
     params.callback = nullptr;
 }
 
+TEST_F(ScriptTest, AnUnloadInsideAMessageBoxWaitsForTheScript) { ExpectUnloadInAMessageBoxWaitsForTheScript(); }
+
+TEST_F(ScriptTest, AnUnloadWhileAPopupMenuIsOpenWaitsForTheMenu) {
+    static XXSkin* current;
+    ASSERT_TRUE(Load());
+    current = skin.get();
+    XXSkin::SetTrackPopupHookForTest([](HMENU, UINT, int, int, HWND, const TPMPARAMS*) -> BOOL {
+        EXPECT_TRUE(current->IsBusy());
+        current->Unload(false);
+        return 0;
+    });
+    HMENU menu = ::CreatePopupMenu();
+    skin->TrackPopupMenu(1001, host, menu, menu);
+    XXSkin::SetTrackPopupHookForTest(nullptr);
+    EXPECT_TRUE(skin->IsLoaded());
+    for (int i = 0; i < 50 && skin->IsLoaded(); ++i) {
+        Pump();
+        ::Sleep(2);
+    }
+    EXPECT_FALSE(skin->IsLoaded());
+}
+
 TEST_F(ScriptTest, RealScriptTimerRunsOnTimer) {
     ASSERT_TRUE(Load(kDefaultBody, "<?script int ticks = 0; void OnTimer(int id) { ticks = id; KillTimer(id); }"
                                    " SetTimer(3, 5);?>"));
