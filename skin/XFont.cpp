@@ -3,6 +3,8 @@
 #include "skin/XFontGDI.h"
 #include "skin/XFontGDIP.h"
 
+#include <cmath>
+
 namespace {
 
 std::shared_ptr<XFont> CreateBuiltInFont(int engine) {
@@ -26,4 +28,15 @@ XFontFactory SetXFontFactoryForTest(XFontFactory factory) {
     XFontFactory previous = g_factory;
     g_factory = factory ? factory : &CreateBuiltInFont;
     return previous;
+}
+
+float ClampFontPoints(float points) {
+    if (std::isnan(points)) return 0.0f;
+    return std::fmax(-XFONT_MAX_POINTS, std::fmin(points, XFONT_MAX_POINTS));
+}
+
+int FontPixelHeight(float points, int dpi) {
+    const double pixels = static_cast<double>(dpi) * ClampFontPoints(points) / 72.0;
+    if (!(std::fabs(pixels) <= XFONT_MAX_PIXELS)) return pixels < 0 ? -XFONT_MAX_PIXELS : XFONT_MAX_PIXELS;
+    return static_cast<int>(pixels);
 }

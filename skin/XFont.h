@@ -30,6 +30,19 @@ public:
     virtual RECT CalcRect(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format) = 0;
 };
 
+// The largest font size a skin or a markup text may ask for, in points, and
+// the largest font height in pixels at any DPI. Larger sizes are clamped:
+// text is drawn into bitmaps of its own size, and a 1000 pt font at 960 DPI
+// would need about a gigabyte for a few words.
+inline constexpr float XFONT_MAX_POINTS = 256.0f;
+inline constexpr int XFONT_MAX_PIXELS = 1024;
+// The size within [-XFONT_MAX_POINTS, XFONT_MAX_POINTS] (the sign is kept:
+// a negative size measures the character cell); not a number gives 0.
+float ClampFontPoints(float points);
+// The pixel height of a size at a DPI, truncated toward zero and clamped to
+// XFONT_MAX_PIXELS (the sign of the size kept).
+int FontPixelHeight(float points, int dpi);
+
 // Font engines of the creation parameters.
 inline constexpr int XFONT_ENGINE_GDI = 0;
 inline constexpr int XFONT_ENGINE_GDIPLUS = 1;

@@ -4,7 +4,7 @@
 HFONT XFontGDI::MakeFont(const wchar_t* face, float points, bool bold, bool italic, bool underline, int dpi) {
     // Computed in floating point and truncated toward zero: 8.25 pt at 96 DPI
     // is 11 pixels.
-    const int height = -static_cast<int>(static_cast<double>(dpi) * points / 72.0);
+    const int height = -FontPixelHeight(points, dpi);
     return ::CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic ? TRUE : FALSE, underline ? TRUE : FALSE,
                          FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0,
                          face ? face : L"");

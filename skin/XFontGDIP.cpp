@@ -135,7 +135,8 @@ bool XFontGDIP::Build() {
     if (!family) family = GenericSerif();
     if (!family) return false;
     if (!brush_ && GdipCreateSolidFill(0xFF000000, &brush_) != Ok) brush_ = nullptr;
-    const float pixels = static_cast<float>(dpi_) * std::fabs(points_) / 72.0f;
+    const float pixels = std::fmin(static_cast<float>(dpi_) * std::fabs(ClampFontPoints(points_)) / 72.0f,
+                                   static_cast<float>(XFONT_MAX_PIXELS));
     const INT style = (bold_ ? FontStyleBold : 0) | (italic_ ? FontStyleItalic : 0) |
                       (underline_ ? FontStyleUnderline : 0);
     if (GdipCreateFont(family, pixels, style, UnitPixel, &font_) != Ok) font_ = nullptr;

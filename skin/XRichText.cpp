@@ -145,7 +145,7 @@ void XRichText::ApplyFontAttributes(const XMarkupNode& element) {
         if (MarkupNameEquals(attribute.first, L"size")) {
             const std::wstring value = TrimWhiteSpace(attribute.second);
             if (EndsWithPt(value)) {
-                current_.size = static_cast<float>(wcstod(value.c_str(), nullptr));
+                current_.size = ClampFontPoints(static_cast<float>(wcstod(value.c_str(), nullptr)));
             } else {
                 // Plain numbers (and "px", which is not converted) index the
                 // table of HTML font sizes.

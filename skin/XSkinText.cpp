@@ -110,7 +110,7 @@ bool XSkinText::LoadAttributes(IXSkinContext* control, const XXmlNode* element, 
         resolved();
         float size = 0.0f;  // the decimal point is "." whatever the process locale
         _swscanf_l(v.c_str(), L"%f", GetCLocale(), &size);
-        font.size = size;
+        font.size = ClampFontPoints(size);
     }
 #ifndef NF_SETUP_BUILD
     if (read(L"MenuText")) {
@@ -142,13 +142,27 @@ bool XSkinText::LoadAttributes(IXSkinContext* control, const XXmlNode* element, 
     } else {
         style.format = rtl ? (kFormatLeft | DT_RIGHT) : kFormatLeft;
     }
-    if (read(L"TextShadow") && !v.empty()) style.effects = v;
+    // Attributes past their limits fail the load with the attribute named.
+    auto badValue = [&](const wchar_t* name) {
+        if (control)
+            control->ReportError(kSkinErrPropertyValue, name, v.c_str(), element ? element->line : 0,
+                                 element ? element->column : 0);
+        return false;
+    };
+    if (read(L"TextShadow") && !v.empty()) {
+        if (XTextEffect::CountItems(v) > XTextEffect::kMaxItems) return badValue(L"TextShadow");
+        style.effects = v;
+    }
     if (element) {
         std::wstring text, id;
         if (read(L"Text")) text = v;
         if (read(L"ID")) id = v;
         style.text = control ? ResolveSkinText(*control, text, id) : text;
-        if (read(L"TextDrawCount")) style.drawCount = static_cast<int32_t>(wcstol(v.c_str(), nullptr, 10));
+        if (read(L"TextDrawCount")) {
+            const long count = wcstol(v.c_str(), nullptr, 10);
+            if (count > kMaxDrawCount) return badValue(L"TextDrawCount");
+            style.drawCount = static_cast<int32_t>(count);
+        }
     }
     if (style.markup) style.text = SquareBracketsToTags(style.text);
     return Init(control, font, style, engine);

@@ -31,6 +31,10 @@ struct XSkinTextStyle {
 
 class XSkinText {
 public:
+    // The most times a text may be drawn over itself ("TextDrawCount", which
+    // darkens anti-aliased text); a larger count is an error of the skin.
+    static constexpr int32_t kMaxDrawCount = 16;
+
     // params: the skin's creation parameters (DPI, font zoom, dark mode);
     // null takes the defaults.
     explicit XSkinText(const XSkinCreateParam* params);

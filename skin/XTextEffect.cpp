@@ -20,10 +20,21 @@ std::vector<std::wstring> SplitWords(const std::wstring& item, size_t most) {
 
 }  // namespace
 
+size_t XTextEffect::CountItems(const std::wstring& list) {
+    size_t count = 0;
+    for (size_t start = 0; start <= list.size();) {
+        size_t comma = list.find(L',', start);
+        if (comma == std::wstring::npos) comma = list.size();
+        if (SplitWords(TrimWhiteSpace(list.substr(start, comma - start)), 5).size() >= 4) ++count;
+        start = comma + 1;
+    }
+    return count;
+}
+
 bool XTextEffect::Parse(const std::wstring& list) {
     if (!items_.empty()) return false;
     size_t start = 0;
-    while (start <= list.size()) {
+    while (start <= list.size() && items_.size() < kMaxItems) {
         size_t comma = list.find(L',', start);
         if (comma == std::wstring::npos) comma = list.size();
         const std::vector<std::wstring> words = SplitWords(TrimWhiteSpace(list.substr(start, comma - start)), 5);

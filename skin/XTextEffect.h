@@ -19,6 +19,13 @@ class XTextEffect {
 public:
     explicit XTextEffect(int dpi) : dpi_(dpi) {}
 
+    // The most effects one text may have: each is a layer the size of the
+    // text box. A longer "TextShadow" list is an error of the skin; Parse
+    // itself never keeps more.
+    static constexpr size_t kMaxItems = 8;
+    // The number of items of a list that Parse would keep, without the limit.
+    static size_t CountItems(const std::wstring& list);
+
     // Reads "x y blur colour [@]" items separated by commas; the numbers are
     // scaled by DPI / 96. Items without a colour are skipped. Fails when
     // effects were parsed already.

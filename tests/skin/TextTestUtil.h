@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the font and text tests: ink rows and columns of a 32-bpp
-// bitmap, and a font with fixed metrics for layout tests.
+// bitmap, a font with fixed metrics for layout tests, and the limits of a
+// text's attributes that both builds share.
 #include <windows.h>
 #include <algorithm>
 #include <memory>
@@ -8,7 +9,13 @@
 #include <vector>
 #include "RectTestUtil.h"
 #include "image/XBitmap.h"
+#include <gtest/gtest.h>
+#include "SkinTestContext.h"
+#include "foundation/XXmlNode.h"
 #include "skin/XFont.h"
+#include "skin/XFontGDI.h"
+#include "skin/XSkinError.h"
+#include "skin/XSkinText.h"
 #include "tests/skin/RectTestUtil.h"
 
 
@@ -104,3 +111,72 @@ private:
     }
     XFontFactory previous_;
 };
+
+// The limits of a text's attributes, the same in both builds: draw counts
+// and effect lists past their limits fail with the attribute named, font
+// sizes (plain and markup) are clamped, and a huge size still makes a GDI
+// font of the largest height.
+inline void ExpectTextAttributeLimits() {
+    const std::wstring nine = L"1 1 0 #000000, 1 1 0 #000000, 1 1 0 #000000, 1 1 0 #000000, 1 1 0 #000000, "
+                              L"1 1 0 #000000, 1 1 0 #000000, 1 1 0 #000000, 1 1 0 #000000";
+    const std::wstring eight = nine.substr(0, nine.rfind(L','));
+    const struct {
+        const wchar_t* name;
+        std::wstring value;
+        bool ok;
+    } cases[] = {
+        {L"TextDrawCount", L"16", true},   {L"TextDrawCount", L"17", false},
+        {L"TextDrawCount", L"2000000000", false}, {L"TextShadow", eight, true},
+        {L"TextShadow", nine, false},
+    };
+    for (const auto& c : cases) {
+        FakeFontScope fonts;
+        SkinTestContext context;
+        XXmlNode element;
+        element.AddAttribute(L"Text", L"x");
+        element.AddAttribute(c.name, c.value.c_str());
+        XSkinText text(&context.param);
+        EXPECT_EQ(c.ok, text.LoadAttributes(&context, &element, 0)) << c.value.size();
+        if (c.ok) continue;
+        ASSERT_EQ(1u, context.errors.size());
+        EXPECT_EQ(kSkinErrPropertyValue, context.Last().code);
+        EXPECT_EQ(c.name, context.Last().detail);
+    }
+
+    const struct {
+        const wchar_t* size;
+        float points;
+    } sizes[] = {{L"12", 12.0f}, {L"20000", XFONT_MAX_POINTS}, {L"-1e30", -XFONT_MAX_POINTS}, {L"nan", 0.0f}};
+    for (const auto& c : sizes) {
+        FakeFontScope fonts;
+        XXmlNode element;
+        element.AddAttribute(L"FontSize", c.size);
+        XSkinText text(nullptr);
+        ASSERT_TRUE(text.LoadAttributes(nullptr, &element, 0));
+        EXPECT_EQ(c.points, FakeFontScope::made().at(0)->points) << c.size;
+    }
+    {
+        FakeFontScope fonts;
+        XXmlNode element;
+        element.AddAttribute(L"HtmlText", L"1");
+        element.AddAttribute(L"Text", L"[font size='20000pt']big[/font]");
+        XSkinText text(nullptr);
+        ASSERT_TRUE(text.LoadAttributes(nullptr, &element, 0));
+        XBitmap bmp;
+        ASSERT_TRUE(bmp.Create(40, 20, 32));
+        text.Draw(bmp, RECT{0, 0, 40, 20}, nullptr, RECT{0, 0, 0, 0}, true, false, 255, false);
+        float largest = 0;
+        for (const auto& f : FakeFontScope::made()) largest = std::max(largest, f->points);
+        EXPECT_EQ(XFONT_MAX_POINTS, largest);
+    }
+    EXPECT_EQ(11, FontPixelHeight(8.25f, 96));
+    EXPECT_EQ(XFONT_MAX_PIXELS, FontPixelHeight(1000.0f, 960));
+    EXPECT_EQ(-XFONT_MAX_PIXELS, FontPixelHeight(-1e30f, 960));
+    EXPECT_EQ(-341, FontPixelHeight(-1e30f, 96));
+    HFONT huge = XFontGDI::MakeFont(L"Arial", 1e30f, false, false, false, 960);
+    ASSERT_TRUE(huge);
+    LOGFONTW lf{};
+    ASSERT_TRUE(::GetObjectW(huge, sizeof(lf), &lf));
+    EXPECT_EQ(-XFONT_MAX_PIXELS, lf.lfHeight);
+    ::DeleteObject(huge);
+}

@@ -13,6 +13,8 @@ TEST(SetupFont, BothEnginesGiveGdiFonts) {
     EXPECT_EQ(CreateXFont(2), nullptr);
 }
 
+TEST(SetupSkinText, DrawCountsEffectListsAndFontSizesHaveLimits) { ExpectTextAttributeLimits(); }
+
 TEST(SetupSkinText, MenuTextIsNotReadAndTabsDoNotSplit) {
     FakeFontScope fonts;
     XXmlNode element;

@@ -140,6 +140,8 @@ TEST(SkinText, StartsFromTheSkinDefaultFontWithAControl) {
     EXPECT_EQ(text.GetFontDesc().bold, 1);
 }
 
+TEST(SkinText, DrawCountsEffectListsAndFontSizesHaveLimits) { ExpectTextAttributeLimits(); }
+
 TEST(SkinText, AFontThatCannotBeMadeIsReportedWithTheFace) {
     for (bool markup : {false, true}) {
         SkinTestContext context;
