@@ -28,6 +28,14 @@ XSkinTooltipFactory g_tooltipFactory = CreateSkinTooltip;
 constexpr int kMaxChildSkinDepth = 32;
 // Fit-to-children items nest at most this deep.
 constexpr int kMaxFitChildDepth = 16;
+// Controls nest at most this deep, counted through child skins: the loader,
+// the layout, composition and hit testing each recurse once per level on a
+// 1 MB stack.
+constexpr int kMaxControlDepth = 128;
+// One load (the top skin with all its child skins) creates at most this many
+// controls and child skins: k child skins per level would otherwise load k^32.
+constexpr int kMaxLoadControls = 10000;
+constexpr int kMaxLoadSkins = 256;
 
 int LeadingInt(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
 
@@ -169,6 +177,10 @@ bool XXSkin::Load(HINSTANCE instance, HWND host, const std::shared_ptr<XSkinFile
     if (params_.dpi == 0) params_.dpi = static_cast<uint32_t>(host ? GetWindowDpi(host) : GetSystemDpi());
     fileMan_ = files;
     childSkin = child ? 1 : 0;
+    if (!child) {
+        rootDepth_ = 0;
+        loadedControls_ = loadedSkins_ = 0;
+    }
     common.name = child ? L"CHILD_ROOT" : L"ROOT";
     common.topLevelItem = static_cast<uint8_t>(!params_.layeredComposition || params_.rootAsLayer);
 
@@ -385,6 +397,13 @@ bool XXSkin::LoadChildren(AControlBase* parentControl, XLayoutNode* parentNode, 
         parentControl->LoadData(node);
         return true;
     }
+    int depth = rootDepth_ + 1;
+    for (const AControlBase* c = parentControl; c && c != this; c = c->parent) ++depth;
+    if (depth > kMaxControlDepth) {
+        ReportError(kSkinErrNoMemory, L"control depth", std::to_wstring(kMaxControlDepth).c_str(), node->line,
+                    node->column);
+        return false;
+    }
     XAlignSpec spec;
     if (!LoadLayoutAttributes(&spec, node)) return false;
     if (spec.widthFitChild || spec.heightFitChild) {
@@ -410,7 +429,15 @@ bool XXSkin::LoadChildren(AControlBase* parentControl, XLayoutNode* parentNode, 
 }
 
 AControlBase* XXSkin::CreateControl(const XXmlNode* element, AControlBase* parentControl, XAlignSpec* spec) {
-    if (element->name == L"ChildSkin") return CreateChildSkin(element, parentControl, spec);
+    XXSkin* top = TopSkin();
+    const bool isSkin = element->name == L"ChildSkin";
+    if (isSkin ? ++top->loadedSkins_ > kMaxLoadSkins : ++top->loadedControls_ > kMaxLoadControls) {
+        ReportError(kSkinErrNoMemory, isSkin ? L"child skins" : L"controls",
+                    std::to_wstring(isSkin ? kMaxLoadSkins : kMaxLoadControls).c_str(), element->line,
+                    element->column);
+        return nullptr;
+    }
+    if (isSkin) return CreateChildSkin(element, parentControl, spec);
     AControlBase* control = nullptr;
     if (g_standardFactory) control = g_standardFactory(element->name.c_str(), this);
     if (!control) {
@@ -451,6 +478,8 @@ XXSkin* XXSkin::CreateChildSkin(const XXmlNode* element, AControlBase* parentCon
     }
     auto* child = new XXSkin();
     child->parent = parentControl;
+    child->rootDepth_ = rootDepth_ + 1;
+    for (const AControlBase* c = parentControl; c && c != this; c = c->parent) ++child->rootDepth_;
     if (!LoadChildSkin(child, this, file.c_str(), element, spec)) {
         CopyErrorFrom(*child);
         delete child;

@@ -377,6 +377,11 @@ private:
     std::vector<XSkinCustomTag> customTags_;
     std::unique_ptr<XRadioGroupMap> radioGroups_;
     XXSkin* parentSkin_ = nullptr;
+    // The nesting level of this skin's root in the whole control tree, and
+    // (on the top skin) the controls and child skins the current load made.
+    int rootDepth_ = 0;
+    int loadedControls_ = 0;
+    int loadedSkins_ = 0;
     XLangTable* langTable_ = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SkinHostFixture.h"
+#include "SkinTreeLimits.h"
 #include "foundation/XWndSubclass.h"
 #include "skin/XSkinHostSubclass.h"
 #include "skin/XSkinMessages.h"
@@ -28,6 +29,8 @@ protected:
         return false;
     }
 };
+
+TEST(SetupSkinLoader, TreeDepthChildSkinsAndControlsHaveLimits) { skintest::ExpectTreeLimitsHold(); }
 
 TEST(SetupSkinHost, PaintsAlwaysRoutesBorderPressesAndLeavesTheRestToTheHost) {
     SkinHost h(400, 300);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SkinHostFixture.h"
+#include "SkinTreeLimits.h"
 #include "foundation/XDpiApi.h"
 #include "foundation/XLangTable.h"
 #include "skin/XSkinError.h"
@@ -115,6 +116,8 @@ TEST(SkinLoader, FitToChildrenNestsAtMostSixteenDeep) {
     EXPECT_EQ(h.Error().second, L"fit2child");
     EXPECT_EQ(h.Error().line, 17);
 }
+
+TEST(SkinLoader, TreeDepthChildSkinsAndControlsHaveLimits) { skintest::ExpectTreeLimitsHold(); }
 
 TEST(SkinLoader, MissingSourceAndMissingFile) {
     SkinHost h;
