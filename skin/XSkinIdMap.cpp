@@ -132,11 +132,11 @@ AControlBase* XSkinIdMap::FindControlByName(const wchar_t* name) const {
     return LookupName(name, &id) ? FindControl(id) : nullptr;
 }
 
-int XSkinIdMap::RegisterWindow(HWND window, XWindow* control) {
+int XSkinIdMap::RegisterWindow(HWND window, AControlBase* control) {
     return windowToControl_.emplace(window, control).second ? 1 : 0;
 }
 
-XWindow* XSkinIdMap::FindWindowControl(HWND window) const {
+AControlBase* XSkinIdMap::FindWindowControl(HWND window) const {
     auto it = windowToControl_.find(window);
     return it == windowToControl_.end() ? nullptr : it->second;
 }

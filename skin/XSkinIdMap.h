@@ -11,7 +11,6 @@
 #include "foundation/XErrorPair.h"
 
 class AControlBase;
-class XWindow;
 
 class XSkinIdMap {
 public:
@@ -55,8 +54,8 @@ public:
     AControlBase* FindControlByName(const wchar_t* name) const;
 
     // A native window's hosted-window control; 0 when the window is registered.
-    int RegisterWindow(HWND window, XWindow* control);
-    XWindow* FindWindowControl(HWND window) const;
+    int RegisterWindow(HWND window, AControlBase* control);
+    AControlBase* FindWindowControl(HWND window) const;
     // A host names one of its windows for the skin (an earlier handle of the
     // name is replaced); false for an empty name.
     bool RegisterHandle(const wchar_t* name, HWND window);
@@ -87,7 +86,7 @@ private:
     std::unordered_map<UINT, std::wstring> idToName_;
     std::unordered_map<UINT, AControlBase*> idToControl_;
     std::unordered_map<std::wstring, HWND, NameHash> nameToHandle_;
-    std::unordered_map<HWND, XWindow*> windowToControl_;
+    std::unordered_map<HWND, AControlBase*> windowToControl_;
     UINT lastId_ = kFirstLastId;
     XErrorPair idFileError_;
 };

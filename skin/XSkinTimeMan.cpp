@@ -175,7 +175,11 @@ LRESULT CALLBACK XSkinTimeMan::WndProc(HWND window, UINT message, WPARAM wParam,
             if (!self->skin_->IsScriptRunning()) {
                 wchar_t code[32];
                 std::swprintf(code, 32, L"OnTimer(%d);", static_cast<int>(id));
-                self->skin_->DoScript(code);
+                XScript& script = self->skin_->Script();
+                // A handler that ran out of steps would stall the window on
+                // every tick: its timer stops, with the error reported once.
+                if (!self->skin_->DoScript(code) && script.StepsTaken() > script.budget.maxSteps)
+                    ::KillTimer(window, id);
             }
         } else if (window == self->transitionWindow_) {
             self->StepTransitions();

@@ -88,6 +88,7 @@ XXSkin::XXSkin()
     : AControlBase(&params_), root_(this), ids_(std::make_unique<XSkinIdMap>()),
       timeMan_(std::make_unique<XSkinTimeMan>(this)) {
     if (WM_XSKIN_INVALIDATE == 0) RegisterXSkinMessages();
+    script_.budget.maxSteps = kScriptStepBudget;
     Unload(false);
 }
 

@@ -64,6 +64,14 @@ enum : UINT_PTR {
 
 class XXSkin : public AControlBase, public IXScriptCallback, public IXSkinContext {
 public:
+    // The steps one run of a skin script may take: scripts run on the UI
+    // thread, and this ends an endless loop in about a tenth of a second
+    // (the interpreter's own default would block the window for seconds).
+    static constexpr uint64_t kScriptStepBudget = 2'000'000;
+    // The dirty-rectangle queue holds at most this many rectangles; past it
+    // they are composed as their bounding rectangle.
+    static constexpr size_t kMaxDirtyRects = 64;
+
     XXSkin();
     ~XXSkin() override;
 
@@ -274,6 +282,9 @@ public:
     AControlBase* NextMenuButton() const { return nextMenuButton_; }
     // The window region a region control builds; applied at the next resize.
     void SetPendingRegion(HRGN region);
+    // Hands the pending region to the host window after a layout pass (or
+    // drops it without a host).
+    void ApplyPendingRegion();
     HRGN PendingRegion() const { return pendingRegion_; }
     void SetTooltipsEnabled(bool enabled) { tooltipsEnabled_ = enabled ? 1 : 0; }
 

@@ -79,6 +79,24 @@ bool XXSkin::OnHostSize() {
     return Resize(client.right, client.bottom, false);
 }
 
+void XXSkin::ApplyPendingRegion() {
+    // Region controls build the pending region anew on every layout pass, so
+    // it lives for exactly one pass: applied here, or dropped.
+    if (!pendingRegion_) return;
+    if (host_) {
+        RECT window{}, client{};
+        ::GetWindowRect(host_, &window);
+        ::GetClientRect(host_, &client);
+        ::MapWindowPoints(host_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        if (!::EqualRect(&window, &client))
+            ::OffsetRgn(pendingRegion_, client.left - window.left, client.top - window.top);
+        // The window owns the region from here on.
+        if (::SetWindowRgn(host_, pendingRegion_, TRUE)) pendingRegion_ = nullptr;
+        regionApplied_ = 1;
+    }
+    SetPendingRegion(nullptr);
+}
+
 bool XXSkin::Resize(int width, int height, bool force) {
     if (!loaded_) return false;
     if (!force && rect.right - rect.left == width && rect.bottom - rect.top == height) return true;
@@ -91,17 +109,7 @@ bool XXSkin::Resize(int width, int height, bool force) {
     }
     AControlBase::SetRect(&area);
     layout_.Arrange(width, height);
-    if (pendingRegion_ && host_) {
-        RECT window{}, client{};
-        ::GetWindowRect(host_, &window);
-        ::GetClientRect(host_, &client);
-        ::MapWindowPoints(host_, nullptr, reinterpret_cast<POINT*>(&client), 2);
-        if (!::EqualRect(&window, &client))
-            ::OffsetRgn(pendingRegion_, client.left - window.left, client.top - window.top);
-        // The window owns the region from here on.
-        if (::SetWindowRgn(host_, pendingRegion_, TRUE)) pendingRegion_ = nullptr;
-        regionApplied_ = 1;
-    }
+    ApplyPendingRegion();
     // Script events: ONGUIINIT at the first resize only, ONSIZE every time.
     RunEventHandler(kSkinEventOnGuiInit);
     RunEventHandler(kSkinEventOnSize);

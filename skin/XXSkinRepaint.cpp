@@ -122,10 +122,65 @@ XXSkin::TickSource g_tickSource = nullptr;
 ULONGLONG XXSkin::Tick() { return g_tickSource ? g_tickSource() : ::GetTickCount64(); }
 void XXSkin::SetTickSourceForTest(TickSource source) { g_tickSource = source; }
 
+namespace {
+
+bool Contains(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// The dirty list merged in queue order: a rectangle joins the first merged
+// one it meets, and one that grew absorbs every other it now meets. The
+// queue holds at most XXSkin::kMaxDirtyRects rectangles, so this stays linear
+// in the number of invalidations.
+std::vector<RECT> MergeDirtyRects(const std::vector<RECT>& queued) {
+    std::vector<RECT> merged;
+    for (const RECT& r : queued) {
+        size_t into = merged.size();
+        for (size_t i = 0; i < merged.size(); ++i)
+            if (Intersects(merged[i], r)) {
+                into = i;
+                break;
+            }
+        if (into == merged.size()) {
+            merged.push_back(r);
+            continue;
+        }
+        ::UnionRect(&merged[into], &merged[into], &r);
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t j = 0; j < merged.size(); ++j) {
+                if (j == into || !Intersects(merged[into], merged[j])) continue;
+                ::UnionRect(&merged[into], &merged[into], &merged[j]);
+                merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(j));
+                if (j < into) --into;
+                grew = true;
+                break;
+            }
+        }
+    }
+    return merged;
+}
+
+}  // namespace
+
 void XXSkin::Invalidate(const RECT& r) {
-    if (childSkin && parentSkin_) parentSkin_->Invalidate(r);
-    if (!dirty_.empty() && ::EqualRect(&dirty_.back(), &r)) return;
+    // A child skin draws into its top skin's composition: the top skin
+    // queues and composes the rectangle, once.
+    if (childSkin && parentSkin_) {
+        parentSkin_->Invalidate(r);
+        return;
+    }
     if (IsEmpty(r) || !Intersects(r, root_->rect)) return;
+    for (const RECT& queued : dirty_)
+        if (Contains(queued, r)) return;
+    if (dirty_.size() >= kMaxDirtyRects) {
+        // Past the limit, everything queued is composed as one rectangle.
+        RECT all = r;
+        for (const RECT& queued : dirty_) ::UnionRect(&all, &all, &queued);
+        dirty_.assign(1, all);
+        return;
+    }
     dirty_.push_back(r);
     if (dirty_.size() == 1) {
         if (messageWindow_) ::PostMessageW(messageWindow_, WM_XSKIN_INVALIDATE, 0, 0);
@@ -144,25 +199,21 @@ void XXSkin::InvalidateAlign(AControlBase* control) {
 void XXSkin::InvalidateControl() {
     lastInvalidateTick_ = Tick();
     if (!alignQueue_.empty()) ProcessAlignQueue();
+    // Composing may queue more: those are merged and composed in turn.
     while (!dirty_.empty()) {
-        RECT r = dirty_.front();
-        dirty_.erase(dirty_.begin());
-        for (auto it = dirty_.begin(); it != dirty_.end();) {
-            if (Intersects(*it, r)) {
-                ::UnionRect(&r, &r, &*it);
-                it = dirty_.erase(it);
-            } else {
-                ++it;
-            }
+        std::vector<RECT> queued;
+        queued.swap(dirty_);
+        for (RECT r : MergeDirtyRects(queued)) {
+            UnionOverlapping(root_, r);
+            ComposeTopLevelItems(r);
         }
-        UnionOverlapping(root_, r);
-        ComposeTopLevelItems(r);
     }
 }
 
 void XXSkin::ProcessAlignQueue() {
     if (alignQueue_.empty()) return;
     layout_.ArrangeRect(root_->rect);
+    TopSkin()->ApplyPendingRegion();
     std::vector<AControlBase*> queued;
     queued.swap(alignQueue_);
     for (AControlBase* control : queued) {

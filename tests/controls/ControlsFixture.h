@@ -142,6 +142,18 @@ public:
     bool LoadBody(const std::wstring& body, const std::wstring& head = L"") {
         return LoadXml(skintest::SkinXml(body, head));
     }
+    // A skin whose script first runs `script` (for the variables that the
+    // controls' OnClick handlers change).
+    bool LoadBodyWithScript(const std::wstring& body, const std::wstring& script) {
+        return LoadXml(L"<XSkin><?script " + script + L" ?><Head><Style TooltipStyle=\"hide\"/></Head><Body>" + body +
+                       L"</Body></XSkin>");
+    }
+    // The int a script expression gives; -99999 when it fails.
+    int ScriptInt(const wchar_t* expression) {
+        if (!skin->DoScript(expression)) return -99999;
+        const XScriptValue* v = skin->GetScriptResult();
+        return v ? v->Int() : -99998;
+    }
     AControlBase* Find(const wchar_t* name) { return skintest::FindByName(skin.get(), name); }
     template <class T>
     T* Get(const wchar_t* name) {

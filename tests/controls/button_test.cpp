@@ -29,6 +29,35 @@ TEST(Button, WithoutIdAClickSendsItsAnonymousId) {
     EXPECT_EQ(host.Commands(), std::vector<UINT>{63001u});
 }
 
+TEST(Button, AClickRunsTheOnClickScriptAndADisabledButtonDoesNot) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBodyWithScript(FixedButton(L"Image=\"strip.png\" OnClick=\"x = x + 1;\"") +
+                                            L"<Button Name=\"off\" Align=\"fixed\" Left=\"40\" Top=\"10\" "
+                                            L"Image=\"strip.png\" Enable=\"0\" OnClick=\"x = x + 100;\"/>",
+                                        L"int x = 0;"));
+    host.Click(15, 15);
+    host.Commands();
+    EXPECT_EQ(host.ScriptInt(L"x;"), 1);
+    host.Click(45, 15);
+    host.Commands();
+    EXPECT_EQ(host.ScriptInt(L"x;"), 1);
+}
+
+TEST(Button, MenuButtonIsTrueOrOneAndADecimalColourIsBlack) {
+    const struct {
+        const wchar_t* value;
+        bool menu;
+    } cases[] = {{L"true", true}, {L"1", true}, {L"2", false}, {L"True", false}, {L"0", false}};
+    for (const auto& c : cases) {
+        ControlsHost host;
+        ASSERT_TRUE(host.LoadBody(FixedButton(L"Width=\"20\" Height=\"10\" Color=\"255\" MenuButton=\"" +
+                                              std::wstring(c.value) + L"\"")));
+        XButton* b = host.Get<XButton>(L"b");
+        EXPECT_EQ(b->IsMenuButton(), c.menu) << skintest::Utf8(c.value);
+        EXPECT_EQ(Pixel(b, 5, 5), 0xFF000000u);
+    }
+}
+
 TEST(Button, ImageErrorsFailTheLoadWithTheirRecord) {
     struct Case {
         const wchar_t* attributes;

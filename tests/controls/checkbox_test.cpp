@@ -71,8 +71,9 @@ TEST(CheckBox, AClickThatDidNotGoThroughRestoresTheStateAndRunsNoScript) {
     // A disabled box reached by the keyboard, and a release without a press,
     // keep their state even with an OnClick script.
     ControlsHost host;
-    ASSERT_TRUE(host.LoadBody(Box(L"off", 10, L"Enable=\"0\" OnClick=\"x = 1;\"") +
-                              Box(L"nopress", 40, L"OnClick=\"x = 1;\"")));
+    ASSERT_TRUE(host.LoadBodyWithScript(Box(L"off", 10, L"Enable=\"0\" OnClick=\"x = x + 1;\"") +
+                                            Box(L"nopress", 40, L"OnClick=\"x = x + 10;\""),
+                                        L"int x = 0;"));
     XCheckBox* off = host.Get<XCheckBox>(L"off");
     off->PerformClick();
     EXPECT_EQ(off->GetCheck(), 0);
@@ -81,6 +82,13 @@ TEST(CheckBox, AClickThatDidNotGoThroughRestoresTheStateAndRunsNoScript) {
     host.Mouse(WM_MOUSEMOVE, 45, 15);
     EXPECT_EQ(noPress->OnLButtonUp(POINT{5, 5}, 0), 0);
     EXPECT_EQ(noPress->GetCheck(), 0);
+    host.Commands();
+    EXPECT_EQ(host.ScriptInt(L"x;"), 0);
+    // A click that goes through runs the box's script, once.
+    host.Click(45, 15);
+    host.Commands();
+    EXPECT_EQ(noPress->GetCheck(), 1);
+    EXPECT_EQ(host.ScriptInt(L"x;"), 10);
 }
 
 TEST(CheckBox, SetCheckOutsideZeroAndOneChangesNothing) {

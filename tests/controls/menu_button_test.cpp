@@ -6,19 +6,10 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
-#include <cstring>
 #include <functional>
 
 #include "ControlsFixture.h"
-
-void operator delete(void* block) noexcept {
-    if (!block) return;
-    std::memset(block, 0xDD, _msize(block));
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+#include "PoisonFreedMemory.h"
 
 using namespace ctltest;
 

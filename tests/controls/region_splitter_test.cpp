@@ -45,6 +45,18 @@ TEST(Region, AMovedRegionMovesItsHole) {
     ASSERT_TRUE(host.LoadBody(L"<Region Name=\"r\" Align=\"fixed\" Left=\"0\" Top=\"0\" Image=\"border.png\"/>"));
     auto* r = host.Get<XRegion>(L"r");
     r->MoveTo(50, 50, 40, 40);
+    // The queued re-layout is a layout pass of its own: the hole moves with
+    // it, and the next resize (another pass) leaves exactly one hole.
+    ASSERT_GT(host.skin->AlignQueueCount(), 0u);
+    host.skin->ProcessAlignQueue();
+    EXPECT_EQ(nullptr, host.skin->PendingRegion());
+    EXPECT_EQ(Probe(host.host, {{20, 20}, {55, 55}, {70, 70}}), (std::vector<bool>{true, false, true}));
+    for (int pass = 0; pass < 2; ++pass) {
+        host.skin->Resize(100, 100, true);
+        EXPECT_EQ(Probe(host.host, {{20, 20}, {55, 55}, {70, 70}}), (std::vector<bool>{true, false, true})) << pass;
+    }
+    host.skin->InvalidateAlign(r);
+    host.skin->ProcessAlignQueue();
     host.skin->Resize(100, 100, true);
     EXPECT_EQ(Probe(host.host, {{20, 20}, {55, 55}, {70, 70}}), (std::vector<bool>{true, false, true}));
 }

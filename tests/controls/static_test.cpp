@@ -24,6 +24,32 @@ TEST(Static, WithoutImageColourOrSizeIs30SquareAndTextOnly) {
     EXPECT_FALSE(s->empty);
 }
 
+TEST(Static, ABorderAloneMakesItDrawAndEnableLeavesTheLookAlone) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(L"<Static Name=\"plain\" Align=\"fixed\" Width=\"20\" Height=\"20\"/>"
+                              L"<Static Name=\"bordered\" Align=\"fixed\" Left=\"30\" Width=\"20\" Height=\"20\" "
+                              L"BorderWidth=\"1\" BorderColor=\"#ff0000\"/>"
+                              L"<Static Name=\"decimal\" Align=\"fixed\" Left=\"60\" Width=\"20\" Height=\"20\" "
+                              L"Color=\"255\"/>"));
+    XStatic* plain = host.Get<XStatic>(L"plain");
+    XStatic* bordered = host.Get<XStatic>(L"bordered");
+    EXPECT_TRUE(plain->empty);
+    EXPECT_TRUE(plain->textOnly);
+    EXPECT_FALSE(bordered->empty);
+    EXPECT_FALSE(bordered->textOnly);
+    // A decimal number is no colour: black.
+    EXPECT_EQ(Pixel(host.Find(L"decimal"), 10, 10), 0xFF000000u);
+    // Enabling and disabling change whether it takes the mouse, not its look.
+    const int look = plain->common.enabledLook;
+    EXPECT_EQ(plain->Enable(0), 1);
+    EXPECT_EQ(plain->common.enabled, 0);
+    EXPECT_EQ(plain->common.enabledLook, look);
+    plain->common.enabledLook = 0;
+    plain->Enable(1);
+    EXPECT_EQ(plain->common.enabled, 1);
+    EXPECT_EQ(plain->common.enabledLook, 0);
+}
+
 TEST(Static, ImagesByIndex) {
     ControlsHost host;
     ASSERT_TRUE(host.LoadBody(

@@ -1,6 +1,6 @@
 // Hosted native windows: real child windows of a real host, their placement,
 // state, errors, the rich-edit retry and the colours the host's subclass
-// answers.
+// answers. Freed memory is poisoned, so a use after free crashes.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Controls2Fixture.h"
+#include "PoisonFreedMemory.h"
 #include "foundation/XWndSubclass.h"
 #include "skin/XSkinError.h"
 #include "skin/XSkinPathUtil.h"
@@ -462,12 +463,15 @@ TEST(HostedWindow, HostDestroyedBeforeTheSkinUnloads) {
     Host h;
     ASSERT_TRUE(h.LoadBody(L"<Window Name='bk' WindowClass='Edit' EditBkgndColor='#ff0000' Align='fixed' "
                            L"Width='80' Height='30'/>"));
+    HWND edit = h.Get<XWindow>(L"bk")->GetWindowHandle();
+    ASSERT_NE(XSkinControlSubClasser::FromWindow(h.host), nullptr);
     ::DestroyWindow(h.host);
+    EXPECT_FALSE(::IsWindow(edit));
+    EXPECT_EQ(XSkinControlSubClasser::FromWindow(h.host), nullptr);
     h.host = nullptr;
-    // The subclasser left with the host; the control finds none and the
-    // skin unloads without touching it.
+    // The subclasser left with the host (its memory is poisoned now); the
+    // control finds none and the skin unloads without touching it.
     h.skin.reset();
-    SUCCEED();
 }
 
 // While the hosted window hides at the end of its fade, its window procedure

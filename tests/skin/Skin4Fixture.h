@@ -129,6 +129,28 @@ protected:
         return ok;
     }
     StubBox* Box(UINT id) { return static_cast<StubBox*>(skin->Ids().FindControl(id)); }
+    // Skin scripts run on the UI thread with a small budget: an endless loop
+    // fails the load within it, and an endless OnTimer handler loses its
+    // timer after its first tick.
+    void ExpectEndlessScriptsEndWithinTheBudget() {
+        quiet_ = true;
+        EXPECT_FALSE(Load(kDefaultBody, "<?script for (;;) {} ?>"));
+        quiet_ = false;
+        EXPECT_EQ(kSkinErrScript, skin->ErrorInfo().error.code);
+        EXPECT_EQ(XXSkin::kScriptStepBudget + 1, skin->Script().StepsTaken());
+        ASSERT_TRUE(Load(kDefaultBody, "<?script int ticks = 0; void OnTimer(int id) { ticks = ticks + 1; for (;;) {} }"
+                                       " SetTimer(3, 5); ?>"));
+        HWND timers = skin->TimeMan().ScriptWindow();
+        ASSERT_TRUE(timers);
+        const DWORD end = ::GetTickCount() + 5000;
+        while (Eval(L"ticks;") == 0 && ::GetTickCount() < end) {
+            Pump();
+            ::Sleep(2);
+        }
+        EXPECT_EQ(1, Eval(L"ticks;"));
+        EXPECT_FALSE(::KillTimer(timers, 3));  // already stopped
+        EXPECT_EQ(kSkinErrScript, skin->ErrorInfo().error.code);
+    }
     // A skin reload asked for inside a script's message box (the host's
     // reload timer fires in its modal loop) waits until the script returned:
     // the script goes on, and the message loop then unloads the skin.

@@ -85,7 +85,7 @@ TEST(SkinIdMap, ControlsWindowsAndHandles) {
     EXPECT_EQ(map.FindControlByName(L"STOP"), nullptr);
     EXPECT_FALSE(map.LookupName(L"STOP", &id));
 
-    auto* window = reinterpret_cast<XWindow*>(0x3000);
+    auto* window = reinterpret_cast<AControlBase*>(0x3000);
     const HWND hwnd = reinterpret_cast<HWND>(0x42);
     EXPECT_EQ(map.RegisterWindow(hwnd, window), 1);
     EXPECT_EQ(map.RegisterWindow(hwnd, nullptr), 0);

@@ -1,9 +1,11 @@
 // Bounded fuzz of the markup renderer: mutated markup texts (unbalanced tags,
-// long attributes, entities, control characters, right-to-left letters) are
-// parsed, laid out and drawn with a real GDI font; every run must end.
+// long attributes, huge font sizes, entities, control characters,
+// right-to-left letters) are parsed, laid out and drawn with a real GDI
+// font; every run must end. NF_FUZZ_COUNT and NF_FUZZ_SEED run it longer.
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include "FuzzRun.h"
 #include "image/XBitmap.h"
 #include "skin/XRichText.h"
 
@@ -21,7 +23,7 @@ const wchar_t* const kSeeds[] = {
 const wchar_t* const kPieces[] = {
     L"<", L">", L"</", L"/>", L"<b>", L"</b>", L"<i>", L"</u>", L"<br>", L"<br/>", L"<font", L" size=",
     L" color=", L"'", L"\"", L"=", L"&amp;", L"&lt;", L"&", L";", L"<!--", L"-->", L"<!DOCTYPE", L"<?",
-    L"?>", L"\t", L"\r\n", L" ", L"\x01", L"\x1F", L"\u200F", L"\u0627", L"\u05D0", L"\uFEFF", L"pt",
+    L"?>", L"\t", L"\r\n", L" size=20000pt", L" size='1e30pt'", L" size=-500pt", L" size=99", L" ", L"\x01", L"\x1F", L"\u200F", L"\u0627", L"\u05D0", L"\uFEFF", L"pt",
 };
 
 std::wstring Mutate(std::mt19937& rng, std::wstring text) {
@@ -60,20 +62,24 @@ std::wstring Mutate(std::mt19937& rng, std::wstring text) {
 }  // namespace
 
 TEST(MarkupFuzz, MutatedTextsParseLayOutAndDraw) {
-    std::mt19937 rng(20261212);
+    fuzztest::FuzzRun run("markup", 3000, 20261212);
+    std::mt19937 rng(run.seed);
     XBitmap bmp;
     ASSERT_TRUE(bmp.Create(120, 40, 32));
     HDC dc = bmp.GetDC();
     XRichText rich;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < run.count; ++i) {
         const std::wstring text = Mutate(rng, kSeeds[rng() % std::size(kSeeds)]);
-        rich.SetRightToLeft((i & 1) != 0);
-        rich.SetSingleLine(i % 5 == 0);
-        rich.SetText(text);
-        const int width = 1 + static_cast<int>(rng() % 160);
-        rich.Draw(dc, static_cast<int>(rng() % 20) - 10, static_cast<int>(rng() % 20) - 10, width, 40, i % 7 == 0,
-                  nullptr);
-        const SIZE extent = rich.GetExtent();
+        SIZE extent{};
+        run.Input(i, [&] {
+            rich.SetRightToLeft((i & 1) != 0);
+            rich.SetSingleLine(i % 5 == 0);
+            rich.SetText(text);
+            const int width = 1 + static_cast<int>(rng() % 160);
+            rich.Draw(dc, static_cast<int>(rng() % 20) - 10, static_cast<int>(rng() % 20) - 10, width, 40,
+                      i % 7 == 0, nullptr);
+            extent = rich.GetExtent();
+        });
         ASSERT_GE(extent.cx, 0) << i;
         ASSERT_GE(extent.cy, 0) << i;
     }

@@ -24,6 +24,8 @@ TEST_F(SetupScriptTest, ErrorCodeIsDecimal) {
     EXPECT_EQ(kSkinErrScript, skin->ErrorInfo().error.code);
 }
 
+TEST_F(SetupScriptTest, EndlessScriptsEndWithinTheBudget) { ExpectEndlessScriptsEndWithinTheBudget(); }
+
 TEST_F(SetupScriptTest, AnUnloadInsideAMessageBoxWaitsForTheScript) { ExpectUnloadInAMessageBoxWaitsForTheScript(); }
 
 TEST_F(SetupScriptTest, TheSixByNameAlphaAndFontBuiltinsAreMissing) {

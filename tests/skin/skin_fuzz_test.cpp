@@ -1,12 +1,17 @@
 // 1,000 skin files with one to three mutations each (dropped, doubled and swapped attributes and tags, huge
 // numbers, deep nesting, self-including child skins) load on a hidden host:
 // each ends loaded or with a recorded error that has a text, never a crash
-// or a hang, and the same skin object then loads the good skin again.
+// or a hang, and the same skin object then loads the good skin again. The
+// same skin packed as a stored zip is damaged byte by byte and field by
+// field and loaded from the zip. NF_FUZZ_COUNT and NF_FUZZ_SEED run both
+// longer (tools/fuzz_skin.sh).
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "FuzzRun.h"
 #include "SkinHostFixture.h"
+#include "SkinZipWriter.h"
 
 using namespace skintest;
 
@@ -16,7 +21,8 @@ const wchar_t kGood[] =
     L"<XSkin><Head><WindowSize Width=\"200\" Height=\"150\"/><Style TooltipStyle=\"hide\"/>"
     L"<DefaultFont FontFace=\"Arial\" FontSize=\"9\"/></Head><Body>"
     L"<Static Name=\"back\" Align=\"client\" StubColor=\"#203040\" Padding=\"2,2,2,2\">"
-    L"<Static Name=\"title\" Align=\"top\" Height=\"24\" Text=\"Title\" TextFormat=\"center\"/>"
+    L"<Static Name=\"title\" Align=\"top\" Height=\"24\" Text=\"Title\" TextFormat=\"center\" TextDrawCount=\"2\""
+    L" TextShadow=\"1 1 2 #000000\" FontSize=\"12\"/>"
     L"<Button Name=\"ok\" ID=\"IDOK\" Command=\"IDOK\" Align=\"right\" Width=\"80\" Tooltip=\"Go\\nnow\"/>"
     L"<CheckBox Name=\"opt\" Align=\"left\" Width=\"50%\" Alpha=\"128\" Blur=\"2\"/>"
     L"<Static Name=\"list\" Align=\"client\"><Data Item=\"a\"/><Static Align=\"fixed\" Left=\"3\" Top=\"4\""
@@ -36,7 +42,8 @@ std::wstring Mutate(std::wstring xml, std::mt19937& rng) {
         if (xml[i] == L'<' && xml[i + 1] != L'/') tags.push_back(i);
     }
     static const wchar_t* const kNumbers[] = {L"99999999999", L"-2147483649", L"1e30", L"-1", L"0", L"50%",
-                                              L"fit2child", L"NaN", L"", L"#zzzzzz", L"3000000000"};
+                                              L"fit2child", L"NaN", L"", L"#zzzzzz", L"3000000000",
+                                              L"2000000000", L"20000", L"1 1 30 #000, 2 2 30 #fff @, 1 1 1 red"};
     static const wchar_t* const kTags[] = {L"Static", L"Button", L"CheckBox", L"Data", L"ChildSkin", L"static",
                                            L"Unknown", L"Head", L"Body", L"XSkin"};
     switch (rng() % 8) {
@@ -104,12 +111,13 @@ std::wstring Mutate(std::wstring xml, std::mt19937& rng) {
 }
 
 TEST(SkinFuzz, MutatedSkinsLoadOrFailWithARecord) {
+    fuzztest::FuzzRun run("skin files", 1000, 20261212);
     SkinHost h;
     h.Write(L"Child.xml", kChild);
-    std::mt19937 rng(20261212);
+    std::mt19937 rng(run.seed);
     int loaded = 0;
     bool brokeChild = false;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < run.count; ++i) {
         std::wstring xml = kGood;
         const int rounds = 1 + static_cast<int>(rng() % 3);
         for (int r = 0; r < rounds; ++r) xml = Mutate(xml, rng);
@@ -118,10 +126,15 @@ TEST(SkinFuzz, MutatedSkinsLoadOrFailWithARecord) {
         if (childBroken || brokeChild) h.Write(L"Child.xml", childBroken ? Mutate(kChild, rng) : std::wstring(kChild));
         brokeChild = childBroken;
         h.skin->Unload(false);
-        if (h.LoadXml(xml)) {
-            ++loaded;
+        bool ok = false;
+        run.Input(i, [&] {
+            ok = h.LoadXml(xml);
+            if (!ok) return;
             h.skin->Invalidate(h.skin->rect);
             h.skin->InvalidateControl();
+        });
+        if (ok) {
+            ++loaded;
         } else {
             ASSERT_NE(h.Error().error.code, 0u) << i;
             ASSERT_FALSE(GetSkinErrorText(h.Error()).empty()) << i;
@@ -133,6 +146,81 @@ TEST(SkinFuzz, MutatedSkinsLoadOrFailWithARecord) {
     ASSERT_TRUE(h.LoadXml(kGood));
     EXPECT_NE(h.Stub(L"ok"), nullptr);
     EXPECT_EQ(CountSkinMessageWindows(), 2);  // the skin and its child skin
+}
+
+// The good skin and its child packed as a stored zip, with its offsets.
+ZipImage GoodZip() {
+    return BuildZip({{"Skin.xml", Utf8(kGood)}, {"Child.xml", Utf8(kChild)}, {"Images/", "", 0, 0, 0x10}});
+}
+
+std::string DamageZip(const ZipImage& zip, std::mt19937& rng) {
+    std::string bytes = zip.bytes;
+    auto pick = [&](size_t n) { return n ? static_cast<size_t>(rng() % n) : 0; };
+    // Header fields that hold sizes, counts and offsets.
+    std::vector<size_t> fields;
+    for (size_t at : zip.local)
+        for (size_t f : {4u, 6u, 8u, 14u, 18u, 22u, 26u, 28u}) fields.push_back(at + f);
+    for (size_t at : zip.central)
+        for (size_t f : {8u, 10u, 16u, 20u, 24u, 28u, 30u, 32u, 38u, 42u}) fields.push_back(at + f);
+    for (size_t f : {4u, 6u, 8u, 10u, 12u, 16u, 20u}) fields.push_back(zip.end + f);
+    static const uint32_t kValues[] = {0, 1, 0xFFFF, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 22, 46, 0x10000};
+    const int rounds = 1 + static_cast<int>(rng() % 3);
+    for (int r = 0; r < rounds; ++r) {
+        switch (rng() % 4) {
+        case 0: {  // a field set to a hostile value
+            const size_t at = fields[pick(fields.size())];
+            const uint32_t v = kValues[pick(std::size(kValues))];
+            if (at + 4 <= bytes.size() && rng() % 2) Put32(bytes, at, v);
+            else if (at + 2 <= bytes.size()) Put16(bytes, at, static_cast<uint16_t>(v));
+            break;
+        }
+        case 1:  // flipped bytes
+            for (int k = 1 + static_cast<int>(rng() % 4); k > 0 && !bytes.empty(); --k)
+                bytes[pick(bytes.size())] ^= static_cast<char>(1 + rng() % 255);
+            break;
+        case 2:  // cut short
+            bytes.resize(pick(bytes.size()));
+            break;
+        default:  // bytes inserted in the middle
+            bytes.insert(pick(bytes.size()), std::string(1 + rng() % 40, static_cast<char>(rng() % 256)));
+            break;
+        }
+    }
+    return bytes;
+}
+
+TEST(SkinFuzz, DamagedSkinZipsLoadOrFailWithARecord) {
+    fuzztest::FuzzRun run("skin zip", 500, 20261213);
+    SkinHost h;
+    const ZipImage good = GoodZip();
+    const std::wstring path = h.dir.file(L"Skin.zip");
+    auto load = [&](const std::string& bytes) {
+        h.skin->Unload(false);
+        nftest::WriteFileBytes(path, bytes);
+        RegisterStubTags(*h.skin);
+        if (!h.skin->LoadFromFileMan(::GetModuleHandleW(nullptr), h.host, path.c_str(), L"Skin.xml", L"", h.params))
+            return false;
+        h.skin->Resize(200, 150, true);
+        h.skin->Invalidate(h.skin->rect);
+        h.skin->InvalidateControl();
+        return true;
+    };
+    ASSERT_TRUE(load(good.bytes)) << std::hex << h.Error().error.code;
+    std::mt19937 rng(run.seed);
+    int failed = 0;
+    for (int i = 0; i < run.count; ++i) {
+        const std::string bytes = DamageZip(good, rng);
+        bool ok = false;
+        run.Input(i, [&] { ok = load(bytes); });
+        if (!ok) {
+            ++failed;
+            ASSERT_NE(h.Error().error.code, 0u) << i;
+            ASSERT_FALSE(GetSkinErrorText(h.Error()).empty()) << i;
+        }
+    }
+    EXPECT_GT(failed, 0);
+    ASSERT_TRUE(load(good.bytes));
+    EXPECT_NE(h.Stub(L"ok"), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the host, popup-menu placement and lookups across child skins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "RectTestUtil.h"
@@ -70,6 +71,39 @@ TEST_F(Repaint, OverlappingRectanglesAreUnitedAndDisjointOnesKeptApart) {
     EXPECT_EQ(drawn[1], (RECT{200, 200, 220, 220}));
     EXPECT_EQ(h.skin->DirtyCount(), 0u);
     EXPECT_NE(h.skin->LastInvalidateTick(), 0u);
+}
+
+TEST_F(Repaint, TheQueueDropsCoveredRectanglesAndStaysBounded) {
+    ASSERT_TRUE(Load(L""));
+    h.skin->Invalidate(RECT{10, 10, 50, 50});
+    h.skin->Invalidate(RECT{100, 100, 110, 110});
+    h.skin->Invalidate(RECT{20, 20, 30, 30});  // inside the first, not next to it
+    h.skin->Invalidate(RECT{10, 10, 50, 50});
+    EXPECT_EQ(h.skin->DirtyCount(), 2u);
+    // Thousands of separate rectangles: the queue keeps at most its limit,
+    // and what is composed still covers every one of them.
+    for (int i = 0; i < 5000; ++i) h.skin->Invalidate(RECT{(i * 7) % 390, (i * 13) % 290, (i * 7) % 390 + 1, (i * 13) % 290 + 1});
+    EXPECT_LE(h.skin->DirtyCount(), XXSkin::kMaxDirtyRects);
+    const std::vector<RECT> drawn = Compose();
+    EXPECT_LE(drawn.size(), XXSkin::kMaxDirtyRects);
+    for (int i = 0; i < 5000; i += 97) {
+        const POINT p{(i * 7) % 390, (i * 13) % 290};
+        EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const RECT& r) { return ::PtInRect(&r, p); })) << i;
+    }
+}
+
+TEST_F(Repaint, AChildSkinsRectangleIsQueuedAndComposedOnceByItsTopSkin) {
+    h.Write(L"Child.xml", SkinXml(L"<Static Name=\"inner\" StubColor=\"#00ff00\" Align=\"client\"/>"));
+    ASSERT_TRUE(Load(L"<ChildSkin File=\"Child.xml\" ID=\"IDC_CHILD\" Align=\"client\"/>"));
+    XXSkin* child = h.skin->FindControlByName(L"IDC_CHILD")->AsSkin();
+    ASSERT_NE(child, nullptr);
+    child->Invalidate(RECT{10, 10, 40, 40});
+    EXPECT_EQ(child->DirtyCount(), 0u);
+    EXPECT_EQ(h.skin->DirtyCount(), 1u);
+    g_invalidated.clear();
+    PumpSkin(*child);
+    PumpSkin(*h.skin);
+    EXPECT_EQ(g_invalidated, (std::vector<RECT>{RECT{10, 10, 40, 40}}));
 }
 
 TEST_F(Repaint, SeeThroughAndTextControlsWidenTheRectangle) {

@@ -284,6 +284,8 @@ TEST_F(ScriptTest, DoScriptInsideDoScriptIsRefusedAndScriptTicksWaitForNoScript)
     params.callback = nullptr;
 }
 
+TEST_F(ScriptTest, EndlessScriptsEndWithinTheBudget) { ExpectEndlessScriptsEndWithinTheBudget(); }
+
 TEST_F(ScriptTest, AnUnloadInsideAMessageBoxWaitsForTheScript) { ExpectUnloadInAMessageBoxWaitsForTheScript(); }
 
 TEST_F(ScriptTest, AnUnloadWhileAPopupMenuIsOpenWaitsForTheMenu) {
