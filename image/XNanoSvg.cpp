@@ -126,7 +126,8 @@ double CurveDivisions(double r, double arc) {
 // covered pixel of a shape's box costs one blend. A curve flattens into
 // about sqrt(3 x its control points' second difference) points (a straight
 // segment into one), at most 1024; strokes add two sides, joins and caps;
-// dashes multiply the caps.
+// dashes multiply the caps; edges that cross the same rows cost their sorted
+// insertion into the scanline's edge list.
 double EstimateWork(const NSVGimage* image, int32_t width, int32_t height) {
     const double W = width, H = height;
     constexpr double kSubsamples = 5, kPerEdge = 24, kPi = 3.14159265358979;
@@ -160,7 +161,16 @@ double EstimateWork(const NSVGimage* image, int32_t width, int32_t height) {
         const double clippedW = std::clamp(double(shape->bounds[2]) + lw, 0.0, W) - std::clamp(double(shape->bounds[0]) - lw, 0.0, W);
         const double clippedH = std::clamp(double(shape->bounds[3]) + lw, 0.0, H) - std::clamp(double(shape->bounds[1]) - lw, 0.0, H);
         const double area = std::max(0.0, clippedW) * std::max(0.0, clippedH);
-        if (fill) work += kSubsamples * (H + rows) + area + kPerEdge * (points + paths);
+        // The rasteriser keeps the edges that cross a scanline in a list
+        // sorted by x and inserts each new edge by walking it: each insertion
+        // costs about the edges crossing an average row of the shape (the
+        // edges' summed heights over the shape's visible height). Many short
+        // edges in few rows (the dashes of a long horizontal stroke) make
+        // this quadratic. A shape outside the output inserts no edge.
+        auto insertion = [&](double edges, double heights) {
+            return clippedH > 0 ? edges * heights / std::max(1.0, clippedH) / 2 : 0.0;
+        };
+        if (fill) work += kSubsamples * (H + rows) + area + kPerEdge * (points + paths) + insertion(points + paths, rows);
         if (stroke) {
             double ends = paths;
             const int dashes = std::clamp<int>(shape->strokeDashCount, 0, 8);
@@ -174,7 +184,8 @@ double EstimateWork(const NSVGimage* image, int32_t width, int32_t height) {
             const double joins = points + 2 * ends;
             const double edges = 2 * points + joins * divisions;
             const double reach = std::min(H, lw * std::max(1.0, double(shape->miterLimit) / 2) + 1.0);
-            work += kSubsamples * (H + 2 * rows + joins * reach) + area + kPerEdge * edges;
+            work += kSubsamples * (H + 2 * rows + joins * reach) + area + kPerEdge * edges +
+                    insertion(edges, 2 * rows + joins * reach);
         }
         if (!(work < 1e300)) return 1e300;
     }

@@ -238,6 +238,10 @@ TEST(SvgDecoder, DrawingsThatNeedTooMuchWorkForTheirSizeAreRefused) {
     } cases[] = {
         {"dashes a hundred-thousandth of a pixel long",
          "<path d='M0 0 L1000 1000' stroke='#000' stroke-dasharray='0.00001'/>"},
+        {"a million-pixel line of short dashes in one row",
+         "<path d='M0 10 L1000000 10' stroke='#000' stroke-dasharray='1,2,3'/>"},
+        {"a long zigzag within two rows",
+         "<polyline fill='none' stroke='#000' points='" + [] { std::string p; for (int i = 0; i < 20000; ++i) p += std::to_string(i % 64) + (i % 2 ? ",10 " : ",11 "); return p; }() + "'/>"},
         {"round joins of a stroke a million pixels wide",
          "<polyline points='" + [] { std::string p; for (int i = 0; i < 2000; ++i) p += std::to_string(i % 7) + ',' + std::to_string(i % 5) + ' '; return p; }() +
              "' fill='none' stroke='#000' stroke-width='1e6' stroke-linejoin='round'/>"},
