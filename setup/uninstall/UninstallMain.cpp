@@ -26,6 +26,7 @@
 #include "foundation/XIniFile.h"
 #include "foundation/XOwners.h"
 #include "foundation/XPathUtil.h"
+#include "foundation/XSysUtil.h"
 #include "setup/SetupFiles.h"
 #include "setup/SetupPath.h"
 #include "setup/SetupSafeFiles.h"
@@ -281,8 +282,7 @@ int Run(bool silent) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // System libraries from the system folder only; nothing from the folder
     // the program lies in or the current one, which is left at once.
-    ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    ::SetDllDirectoryW(L"");
+    RestrictDllSearchToSystem();
     wchar_t system[MAX_PATH + 1] = {};
     if (::GetSystemDirectoryW(system, MAX_PATH + 1)) ::SetCurrentDirectoryW(system);
 
