@@ -31,3 +31,18 @@ set_target_properties(dep_nanosvg PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${NF
 if(NF_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)
 endif()
+
+# libavif and libaom (tools/deps-avif.sh) for the AVIF library image/avif builds; x86_64 only.
+set(NF_AVIF_PREFIX "${NF_DEPS_PREFIX}/../avif/x86_64")
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64" AND NOT NF_SETUP_ONLY)
+  if(NOT EXISTS "${NF_AVIF_PREFIX}/lib/libavif.a")
+    message(FATAL_ERROR "libavif is not built in ${NF_AVIF_PREFIX}; run tools/deps.sh first (tools/test.sh does).")
+  endif()
+  foreach(lib avif aom)
+    add_library(dep_${lib} STATIC IMPORTED GLOBAL)
+    set_target_properties(dep_${lib} PROPERTIES
+      IMPORTED_LOCATION "${NF_AVIF_PREFIX}/lib/lib${lib}.a"
+      INTERFACE_INCLUDE_DIRECTORIES "${NF_AVIF_PREFIX}/include")
+  endforeach()
+  set_property(TARGET dep_avif APPEND PROPERTY INTERFACE_LINK_LIBRARIES dep_aom)
+endif()

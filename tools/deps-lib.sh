@@ -81,12 +81,16 @@ download_source() {  # package=version [apt-get source options...]
   return 1
 }
 
-# tar_only <name>: whether only the tarballs are needed (the debian folder is not used).
-# DEPS_WITH_DEBIAN lists the packages whose debian tarball is needed.
-source_options() {
+# Downloads one version of a source package: its upstream tarballs, and its
+# debian tarball for the packages whose patches are used (DEPS_WITH_DEBIAN).
+# The two are asked for separately, so a source package whose .dsc the
+# archive no longer serves still gives its tarballs (each file is checked
+# against the archive's signed index all the same).
+download_package() {  # package=version
+  local name=${1%%=*}
+  download_source "$1" --tar-only || return 1
   case " ${DEPS_WITH_DEBIAN:-} " in
-    *" $1 "*) ;;
-    *) echo --tar-only ;;
+    *" $name "*) download_source "$1" --diff-only ;;
   esac
 }
 
@@ -103,10 +107,8 @@ fetch_sources() {
   for pkg in "${need[@]}"; do
     [ -n "$updated" ] || { apt-get "${aptopts[@]}" update -qq >&2 || die "apt-get update failed"; updated=1; }
     name=${pkg%%=*} version=${pkg#*=}
-    # shellcheck disable=SC2046
     if archive_versions "$name" | grep -qxF -- "$version"; then
-      download_source "$pkg" $(source_options "$name") \
-        || die "cannot download pinned source $pkg"
+      download_package "$pkg" || die "cannot download pinned source $pkg"
     else
       fall_back "$name" "$version"
     fi
@@ -122,8 +124,7 @@ fall_back() {  # name pinned-version
   local name=$1 old=$2 new pin p f s kind newfile newsum lines=() i
   new=$(newest_version "$name")
   [ -n "$new" ] || die "the archive no longer offers source package $name (pinned $old)"
-  # shellcheck disable=SC2046
-  download_source "$name=$new" $(source_options "$name") \
+  download_package "$name=$new" \
     || die "cannot download $name=$new, the archive's replacement for the pinned $old (a file that does not match the archive's signed index is refused)"
   local files
   files=$(archive_files "$name" "$new")

@@ -7,7 +7,8 @@
 #   tools/deps.sh --print    prints the key folder (for other scripts)
 #
 # DEPS_CACHE overrides the cache folder (default ~/.cache/nimbrafocus-deps).
-# Sources come from Debian bookworm's main pool, pinned and checked by SHA-256.
+# Sources come from Debian bookworm's main pool, pinned and checked by SHA-256
+# (libaom and libavif, from newer suites, in tools/deps-avif.sh).
 # When the archive has replaced a pinned version (a point release or a
 # security update), the version it offers now is taken after apt has checked
 # it against the archive's signed index, with one warning giving the new pin
@@ -80,22 +81,32 @@ if [ ! -f "$dest/.complete" ] && [ -f "$cache/$key.moved" ]; then
   [ -f "$moved/.complete" ] || moved=
 fi
 if [ "${1:-}" = "--print" ]; then
-  if [ -f "$dest/.complete" ]; then echo "$dest"; exit 0; fi
-  if [ -n "$moved" ]; then echo "$moved"; exit 0; fi
+  for d in "$dest" "$moved"; do
+    [ -n "$d" ] && [ -f "$d/.complete" ] || continue
+    "$here/deps-avif.sh" --check "$d" || { log "the AVIF libraries of $d are not built; run tools/deps.sh"; exit 1; }
+    echo "$d"; exit 0
+  done
   log "dependency cache $dest is not built; run tools/deps.sh"; exit 1
 fi
+
+# The AVIF stage (tools/deps-avif.sh) follows the base libraries, with a
+# cache key of its own.
+base_done() {  # folder
+  "$here/deps-avif.sh" "$1"
+  exit 0
+}
 
 mkdir -p "$cache"
 exec 9>"$cache/.lock"
 flock 9
 if [ -f "$dest/.complete" ]; then
   log "cache hit: $dest"
-  exit 0
+  base_done "$dest"
 fi
 if [ -n "$moved" ]; then
   log "WARNING: pinned sources were replaced in the archive; using the build of the current ones"
   log "  ($moved, new pin lines in $moved/pins)"
-  exit 0
+  base_done "$moved"
 fi
 pinned_key=$key
 start=$(date +%s)
@@ -121,7 +132,7 @@ if [ "$key" != "$pinned_key" ]; then
   if [ -f "$dest/.complete" ]; then
     echo "$key" > "$cache/$pinned_key.moved"
     log "cache hit: $dest"
-    exit 0
+    base_done "$dest"
   fi
 fi
 log "building dependencies into $dest (key $key)"
@@ -234,3 +245,4 @@ mv "$work/out" "$dest"
 date -u > "$dest/.complete"
 [ "$key" = "$pinned_key" ] || echo "$key" > "$cache/$pinned_key.moved"
 log "done in $(( $(date +%s) - start )) s"
+base_done "$dest"
