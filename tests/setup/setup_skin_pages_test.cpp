@@ -44,6 +44,13 @@ UINT WINAPI DpiOfEveryWindow(HWND) { return static_cast<UINT>(g_dpi); }
 
 int AnswerNo(HWND, const wchar_t*, const wchar_t*, UINT) { return IDNO; }
 
+// Where the language menu was asked to drop down (screen coordinates).
+POINT g_menuAt{-1, -1};
+BOOL WINAPI NoteMenu(HMENU, UINT, int x, int y, HWND, const TPMPARAMS*) {
+    g_menuAt = POINT{x, y};
+    return 0;  // dismissed
+}
+
 // The setup window on a package of the test's choosing (the program's own
 // start checks the file it runs from). The extraction is not started: the
 // test reports its progress and end as the extraction thread does.
@@ -209,6 +216,15 @@ TEST_P(SkinPagesTest, EveryPageFitsTheWindowAndTheLastOneSaysTheProgramIsInstall
     EXPECT_EQ(hitTest(300, 15), HTCAPTION);
     EXPECT_EQ(hitTest(737, 15), HTCLIENT);  // the close button
     EXPECT_EQ(hitTest(300, 200), HTCLIENT);
+    // The language button's menu drops down at its bottom-left corner.
+    XXSkin::SetTrackPopupHookForTest(NoteMenu);
+    g_menuAt = POINT{-1, -1};
+    window->ShowLanguageMenu();
+    XXSkin::SetTrackPopupHookForTest(nullptr);
+    if (AControlBase* button = Find(skin, L"CMD_SELECT_LANG")) {
+        EXPECT_EQ(g_menuAt.x, placed.left + button->rect.left);
+        EXPECT_EQ(g_menuAt.y, placed.top + button->rect.bottom);
+    }
     CheckPage(skin, L"setup-page1");
 
     ASSERT_NO_FATAL_FAILURE(SlideToThePageOfTheInstallation(*window));

@@ -72,7 +72,9 @@ void Collect(AControlBase& control, const LayoutRules& rules, std::vector<Contro
             if (!window->GetWindowHandle() || !::IsWindowVisible(window->GetWindowHandle())) continue;
         }
         const std::wstring text = ShownText(*child);
-        if (!HasVisibleChild(*child) || !text.empty())
+        // A leaf that draws nothing (an empty slot or row) is not seen.
+        const bool drawn = !child->empty || child->AsWindow();
+        if ((!HasVisibleChild(*child) && drawn) || !text.empty())
             out.push_back(ControlBox{child, child->common.name, child->rect, text});
         Collect(*child, rules, out);
     }

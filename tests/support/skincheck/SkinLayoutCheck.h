@@ -16,8 +16,9 @@
 //   skincheck::SavePng(picture, L"page-96.png");
 //
 // Which controls are checked: every visible control with a non-empty
-// rectangle that has no visible child, and every visible control with a
-// text (containers such as panels, rows and pages only hold the others).
+// rectangle that has no visible child and draws something (a colour, an
+// image, a border, a hosted window), and every visible control with a text
+// (containers such as panels, rows and pages only hold the others).
 // A control and its whole subtree drop out when its name is in `skip`.
 // Rectangles are the skin's own (the host window's client coordinates; a
 // skin with a custom frame covers the whole window), in device pixels of
