@@ -55,6 +55,12 @@ int XSlider::SetRect(const RECT* r) {
 
 void XSlider::Invalidate() { InvalidateSelf(); }
 
+void XSlider::InvalidateArea(const RECT& area) {
+    RECT r = area;
+    ::OffsetRect(&r, rect.left, rect.top);
+    if (skin && ::IntersectRect(&r, &r, &rect)) skin->Invalidate(r);
+}
+
 // ---- Attributes and images ----
 
 bool XSlider::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
@@ -186,6 +192,21 @@ XSliderThumb XSlider::CalcThumbRect(int64_t value) const {
     return t;
 }
 
+RECT XSlider::ThumbChange(const XSliderThumb& before, const XSliderThumb& after) const {
+    // A thumb drawn at its image's size may be larger than its rectangle.
+    const int frame = thumb_ ? std::max(thumb_->width / 4, thumb_->height) : 0;
+    auto span = [frame](int a, int aLength, int aCentre, int b, int bLength, int bCentre, LONG& low, LONG& high) {
+        low = std::min({a, b, aCentre, bCentre});
+        high = static_cast<LONG>(std::max<int64_t>({int64_t{a} + std::max(aLength, frame),
+                                                    int64_t{b} + std::max(bLength, frame), aCentre + 1LL,
+                                                    bCentre + 1LL}));
+    };
+    RECT r{0, 0, Width(), Height()};
+    if (direction_ == 1) span(before.y, before.h, before.centre, after.y, after.h, after.centre, r.top, r.bottom);
+    else span(before.x, before.w, before.centre, after.x, after.w, after.centre, r.left, r.right);
+    return r;
+}
+
 bool XSlider::ValueFromPoint(POINT point, int low, int high) {
     const int64_t range = static_cast<int64_t>(max_) - min_;
     // An empty or inverted range has no positions to choose from.
@@ -290,9 +311,11 @@ int XSlider::OnMouseMove(POINT point, int nonClient) {
     if (!common.enabled) return 0;
     AControlBase::OnMouseMove(point, nonClient);
     if (capture) {
+        const XSliderThumb before = CalcThumbRect(pos_);
         if (!ValueFromPoint(point, min_, max_)) return 1;
         Render(0);
-        Invalidate();
+        // Only the stretch between the old and the new thumb changed.
+        InvalidateArea(ThumbChange(before, CalcThumbRect(pos_)));
         NotifyChanging();
         return 1;
     }

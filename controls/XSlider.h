@@ -58,6 +58,10 @@ public:
     // Posts WM_XSKINNOTIFY_SLIDER_CHANGING (id, 0) and calls the notifier.
     void NotifyChanging();
     XSliderThumb CalcThumbRect(int64_t value) const;
+    // What moving the thumb from `before` to `after` changes, in control
+    // coordinates: both thumbs and the fill's end between them, across the
+    // whole control.
+    RECT ThumbChange(const XSliderThumb& before, const XSliderThumb& after) const;
     // Pos from a point in control coordinates, within low..high; true when
     // it changed.
     bool ValueFromPoint(POINT point, int low, int high);
@@ -93,6 +97,8 @@ protected:
     // A four-state strip; 0xBADB302 on "Image".
     bool LoadThumbStrip(const ImagePath& path, std::shared_ptr<XSkinBitmap>& out);
     void Invalidate();
+    // Invalidates a part of the control (control coordinates).
+    void InvalidateArea(const RECT& area);
     // Releases the skin's mouse capture; true when the control held it.
     bool EndCapture();
     void DrawThumbFrame(const XSkinBitmap& strip, int frame, int x, int y, int w, int h, int mode);

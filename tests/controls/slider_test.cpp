@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "Controls2Fixture.h"
 #include "controls/XSliderMath.h"
@@ -191,6 +192,51 @@ TEST(Slider, DragPostsChangingThenChangedAndCallsTheNotifier) {
     h.Mouse(WM_LBUTTONUP, centre, 10);
     EXPECT_EQ(h.Take(WM_XSKINNOTIFY_SLIDER_CHANGED).size(), 1u);
     EXPECT_EQ(rec.calls, 2);
+}
+
+std::vector<RECT> g_hostInvalidations;
+void RecordInvalidation(HWND, const RECT* r) {
+    if (r) g_hostInvalidations.push_back(*r);
+}
+
+// A drag move repaints the stretch from the old thumb to the new one, not
+// the whole slider, and leaves the window's pixels as a full repaint would.
+TEST(Slider, DragRepaintsOnlyTheStretchBetweenTheThumbs) {
+    struct Case {
+        const wchar_t* geometry;
+        POINT press, move;
+        RECT within;  // the old and the new thumb across the whole control
+    } cases[] = {{kHorizontal, {100, 10}, {150, 10}, {95, 0, 162, 20}},
+                 {kVertical, {10, 100}, {10, 50}, {0, 38, 20, 105}}};
+    for (const Case& c : cases) {
+        Host h;
+        XSlider* s = LoadSlider(h, L"", c.geometry);
+        ASSERT_NE(s, nullptr);
+        h.Mouse(WM_LBUTTONDOWN, c.press.x, c.press.y, MK_LBUTTON);
+        h.Drain();
+        XXSkin::SetInvalidateHookForTest(RecordInvalidation);
+        g_hostInvalidations.clear();
+        h.Mouse(WM_MOUSEMOVE, c.move.x, c.move.y, MK_LBUTTON);
+        XXSkin::SetInvalidateHookForTest(nullptr);
+        ASSERT_EQ(g_hostInvalidations.size(), 1u);
+        const RECT r = g_hostInvalidations[0];
+        EXPECT_LE(r.left, c.within.left);
+        EXPECT_LE(r.top, c.within.top);
+        EXPECT_GE(r.right, c.within.right);
+        EXPECT_GE(r.bottom, c.within.bottom);
+        EXPECT_LT((r.right - r.left) * (r.bottom - r.top), 200 * 20 / 2);
+
+        const XBitmap& shown = h.skin->composition;
+        std::vector<uint32_t> partial;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x) partial.push_back(shown.GetPixel(x, y));
+        h.skin->RedrawAll();
+        size_t i = 0;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x, ++i)
+                ASSERT_EQ(partial[i], shown.GetPixel(x, y)) << x << "," << y;
+        h.Mouse(WM_LBUTTONUP, c.move.x, c.move.y);
+    }
 }
 
 TEST(Slider, WheelMovesFourUnitsANotchOneWithCtrl) {
