@@ -3,8 +3,10 @@
 // 1920 x 1080), a wheel step, End and Home by key, the scroll-range update,
 // the setup log's AddItem with an update per line against adding silently
 // and rendering once, and a full window repaint against a bare BitBlt.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "BenchBlit.h"
 #include "BenchUtil.h"
@@ -147,6 +149,27 @@ int main() {
         const double blit = bench::BareBlitSeconds(host, 1920, 1080);
         std::printf("repaint 1920x1080 with the list: RedrawAll %.2f ms, bare BitBlt %.2f ms, ratio %.1f\n",
                     redraw * 1e3, blit * 1e3, redraw / blit);
+        // A click moving the selection to another row: the list's repaint
+        // (rows drawn, composed, painted) against a bare blit of the list.
+        XListBox* list = FindList(&skin.skin);
+        const RECT inner = list->GetInnerRect();
+        std::vector<double> clicks;
+        for (int round = 0; round < 21; ++round) {
+            const int row = 3 + (round % 2) * 5;
+            const LPARAM at = MAKELPARAM(400, inner.top + row * 36 + 18);
+            const double t0 = bench::Now();
+            ::SendMessageW(host, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            ::SendMessageW(host, WM_LBUTTONUP, 0, at);
+            skin.skin.InvalidateControl();
+            ::UpdateWindow(host);
+            clicks.push_back(bench::Now() - t0);
+        }
+        std::sort(clicks.begin(), clicks.end());
+        const double listBlit = bench::BareBlitSeconds(host, inner.right - inner.left, inner.bottom - inner.top);
+        std::printf("list repaint after a click moving the selection: best %.3f ms, median %.3f ms; bare BitBlt of "
+                    "the list %.3f ms; ratio best %.2f, median %.2f (goal 5)\n",
+                    clicks[0] * 1e3, clicks[clicks.size() / 2] * 1e3, listBlit * 1e3, clicks[0] / listBlit,
+                    clicks[clicks.size() / 2] / listBlit);
     }
     ::DestroyWindow(host);
     return 0;

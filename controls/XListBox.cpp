@@ -471,6 +471,8 @@ void XListBox::DrawItem(int index, const RECT& box) {
 
 int XListBox::Render(int) {
     renderPending_ = false;
+    shownRows_.clear();
+    shownTop_ = shownCount_ = -1;
     const RECT inner = GetInnerRect();
     const int w = inner.right - inner.left, h = inner.bottom - inner.top;
     if (w <= 0 || h <= 0 || content.IsEmpty()) return 0;
@@ -510,6 +512,7 @@ int XListBox::Render(int) {
                 if (y >= h) break;
                 const RECT box{0, y, w, y + itemHeight_};
                 DrawItem(i, box);
+                shownRows_.push_back(LookOf(i));
                 if (cursorImage_ && i == cursorItem_) {
                     // Colour by the mark's alpha (a 24-bit list takes the same blend through DrawTo).
                     const int markTop = y + itemHeight_ / 2 - cursorImage_->height / 2;
@@ -521,7 +524,66 @@ int XListBox::Render(int) {
     }
     if (text) text->SetText(std::wstring());
     listBitmap_.DrawTo(content, inner.left, inner.top);
+    if (listStyle_ != kIconStyle) {
+        shownTop_ = top_;
+        shownCount_ = count;
+    }
     return 0;
+}
+
+XListBox::RowLook XListBox::LookOf(int index) const {
+    const XListBoxItem& item = *items_[static_cast<size_t>(index)];
+    RowLook look;
+    look.item = &item;
+    look.selected = item.selected;
+    look.mark = item.mark;
+    look.active = index == activeItem_ ? 1 : 0;
+    look.cursor = cursorImage_ && index == cursorItem_ ? 1 : 0;
+    for (size_t k = 0; k < item.ColumnCount(); ++k) look.texts.push_back(item.GetColumnText(k));
+    return look;
+}
+
+bool XListBox::RenderChangedRows(std::vector<RECT>& changed) {
+    if (listStyle_ == kIconStyle || renderPending_ || shownTop_ != top_ || shownCount_ != Count() ||
+        ShowsNoRows() || common.alpha < 255 || common.topLevelItem || content.IsEmpty())
+        return false;
+    const RECT inner = GetInnerRect();
+    const int w = inner.right - inner.left, h = inner.bottom - inner.top;
+    if (w <= 0 || h <= 0 || listBitmap_.width != w || listBitmap_.height != h) return false;
+    // A cursor mark taller than its row reaches into the rows around it.
+    if (cursorImage_ && cursorImage_->height > itemHeight_) return false;
+    std::vector<size_t> rows;
+    std::vector<RowLook> looks;
+    size_t row = 0;
+    for (int i = std::max(top_, 0); i < Count(); ++i, ++row) {
+        const int y = (i - top_) * itemHeight_;
+        if (y >= h) break;
+        if (row >= shownRows_.size()) return false;
+        RowLook look = LookOf(i);
+        if (look == shownRows_[row]) continue;
+        rows.push_back(row);
+        looks.push_back(std::move(look));
+    }
+    // Nothing to tell apart: a plain repaint draws it all, as asked.
+    if (row != shownRows_.size() || rows.empty()) return false;
+    for (size_t n = 0; n < rows.size(); ++n) {
+        const int i = std::max(top_, 0) + static_cast<int>(rows[n]);
+        const int y = (i - top_) * itemHeight_;
+        const RECT box{0, y, w, y + itemHeight_};
+        listBitmap_.FillRect(box, Opaque(colourBk_));
+        DrawItem(i, box);
+        if (cursorImage_ && i == cursorItem_) {
+            const int markTop = y + itemHeight_ / 2 - cursorImage_->height / 2;
+            if (listBitmap_.bpp == 32) cursorImage_->BlendColor(listBitmap_, 0, markTop);
+            else cursorImage_->DrawTo(listBitmap_, 0, markTop);
+        }
+        const int bottom = std::min(y + itemHeight_, h);
+        listBitmap_.DrawTo(content, inner.left, inner.top + y, 0, y, w, bottom - y);
+        changed.push_back(RECT{inner.left, inner.top + y, inner.right, inner.top + bottom});
+        shownRows_[rows[n]] = std::move(looks[n]);
+    }
+    if (text) text->SetText(std::wstring());
+    return true;
 }
 
 // ---- Repaint ----
@@ -538,10 +600,20 @@ bool XListBox::PaintDue() const {
 
 void XListBox::Repaint() {
     const bool due = PaintDue();
-    // Layers and translucent lists are composed without Draw: draw them now.
-    if (due || common.alpha < 255 || common.topLevelItem) Render(0);
-    else renderPending_ = true;
-    InvalidateSelf();
+    std::vector<RECT> rows;
+    if (RenderChangedRows(rows)) {
+        // Only the rows that look different are drawn and composed again.
+        if (skin)
+            for (RECT r : rows) {
+                ::OffsetRect(&r, rect.left, rect.top);
+                skin->Invalidate(r);
+            }
+    } else {
+        // Layers and translucent lists are composed without Draw: draw them now.
+        if (due || common.alpha < 255 || common.topLevelItem) Render(0);
+        else renderPending_ = true;
+        InvalidateSelf();
+    }
     if (!due) return;
     if (skin->IsChildSkin()) RepaintRootSkin(skin);
     else skin->InvalidateControl();

@@ -152,6 +152,23 @@ private:
     bool ShiftDown() const;
     bool CtrlDown() const;
     void DrawItem(int index, const RECT& box);
+    // How a row of the list style looks: what drawing it depends on.
+    struct RowLook {
+        const XListBoxItem* item = nullptr;
+        uint8_t selected = 0, mark = 0, active = 0, cursor = 0;
+        std::vector<std::wstring> texts;
+        bool operator==(const RowLook& other) const {
+            return item == other.item && selected == other.selected && mark == other.mark &&
+                   active == other.active && cursor == other.cursor && texts == other.texts;
+        }
+    };
+    RowLook LookOf(int index) const;
+    // Draws again only the visible rows whose look changed since they were
+    // drawn and adds their rectangles (control coordinates) to `changed`.
+    // False, with nothing drawn, when the list is to be drawn whole
+    // (scrolled, items added or removed, icon style, a render still pending,
+    // no row changed).
+    bool RenderChangedRows(std::vector<RECT>& changed);
     void DrawItemWithBackground(const XListBoxItem& item, const RECT& box, COLORREF colour);
     void DrawItemText(const XListBoxItem& item, const RECT& box, COLORREF colour);
     void DrawColumnText(XSkinText* object, const std::wstring& text, const RECT& box, const RECT& padding,
@@ -202,4 +219,8 @@ private:
     ULONGLONG lastScrollTick_ = 0;
     bool repaintAllowed_ = true;
     bool renderPending_ = false;
+    // The rows as the last render drew them (list style), from shownTop_.
+    std::vector<RowLook> shownRows_;
+    int shownTop_ = -1;
+    int shownCount_ = -1;
 };

@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ControlsFixture.h"
 #include "ListBoxFixture.h"
@@ -412,6 +414,65 @@ TEST(ListBoxDrawing, RenderingStopsBelowTheView) {
     g_drawCalls = 0;
     h.list->Render(0);
     EXPECT_EQ(g_drawCalls.load(), 15);
+}
+
+std::vector<RECT> g_hostRects;
+void RecordHostRect(HWND, const RECT* r) {
+    if (r) g_hostRects.push_back(*r);
+}
+
+// A click that moves the selection draws the two rows that changed, composes
+// only them, and leaves the window as a full repaint draws it; plain rows,
+// row backgrounds with a cursor mark, and a key press alike.
+TEST(ListBoxRepaint, OnlyTheRowsThatChangedAreDrawnAgain) {
+    SetXFontFactoryForTest(MakeCountingFont);
+    const wchar_t* looks[] = {L"", L"ListItemBknd='bk.png' ListItemBkndSel='bksel.png' ListItemCursor='cursor.png'"};
+    for (const wchar_t* look : looks) {
+        SCOPED_TRACE(testing::Message() << "attributes: " << look);
+        lbtest::FakeClock clock;
+        ListHost h;
+        ASSERT_TRUE(h.LoadList(look, lbtest::DataItems(12)));
+        clock.Advance(100);
+        h.Click(WM_LBUTTONDOWN, 2);
+        h.Click(WM_LBUTTONUP, 2);
+        h.DrainList();
+        const RECT inner = h.list->GetInnerRect();
+        const int rowHeight = h.list->ItemHeight();
+        struct Step {
+            std::function<void()> act;
+            int first, second;  // the rows that change
+        } steps[] = {{[&] {
+                          h.Click(WM_LBUTTONDOWN, 5);
+                          h.Click(WM_LBUTTONUP, 5);
+                      },
+                      2, 5},
+                     {[&] { ::SendMessageW(h.host, WM_KEYDOWN, VK_DOWN, 0); }, 5, 6}};
+        for (const Step& step : steps) {
+            clock.Advance(100);
+            g_drawCalls = 0;
+            g_hostRects.clear();
+            XXSkin::SetInvalidateHookForTest(RecordHostRect);
+            step.act();
+            XXSkin::SetInvalidateHookForTest(nullptr);
+            EXPECT_EQ(g_drawCalls.load(), 2);
+            ASSERT_FALSE(g_hostRects.empty());
+            for (const RECT& r : g_hostRects) {
+                const int top = (r.top - inner.top) / rowHeight, bottom = (r.bottom - 1 - inner.top) / rowHeight;
+                EXPECT_TRUE(top == bottom && (top == step.first || top == step.second))
+                    << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+            }
+            h.DrainList();
+            std::vector<uint32_t> partial;
+            const XBitmap& shown = h.skin->composition;
+            for (int y = 0; y < shown.height; ++y)
+                for (int x = 0; x < shown.width; ++x) partial.push_back(shown.GetPixel(x, y));
+            h.skin->RedrawAll();
+            size_t i = 0;
+            for (int y = 0; y < shown.height; ++y)
+                for (int x = 0; x < shown.width; ++x, ++i) ASSERT_EQ(partial[i], shown.GetPixel(x, y)) << x << "," << y;
+        }
+    }
+    SetXFontFactoryForTest(nullptr);
 }
 
 TEST(ListBoxRepaint, ImmediatePaintsAtMostEveryTenMilliseconds) {
