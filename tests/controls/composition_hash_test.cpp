@@ -1,6 +1,6 @@
 // Composed bitmaps of whole skins, held to hashes recorded from the
 // straightforward composition (every layer blended, alpha made opaque over
-// the whole bitmap after each text): the program's frame skins, the engine's
+// the whole bitmap after each text): a copy of the program's frame skins, the engine's
 // sample skin, a hundred real controls, and see-through layers with text in
 // plain and in layered composition. A full repaint and a hover repaint of
 // one control each give the recorded bytes.
@@ -150,7 +150,7 @@ protected:
 };
 
 TEST_F(CompositionHash, ProgramFrameSkins) {
-    const std::wstring folder = Folder(NF_PROGRAM_SKIN_DIR);
+    const std::wstring folder = Folder(NF_FRAME_SKIN_DIR);
     const Hashes normal = Run(folder, L"Skin.xml", 800, 600, POINT{100, 584});
     EXPECT_EQ(normal.full, 0xb506be9e6539f9bdull);
     EXPECT_EQ(normal.hover, 0xb506be9e6539f9bdull);
