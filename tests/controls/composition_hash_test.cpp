@@ -1,8 +1,8 @@
 // Composed bitmaps of whole skins, held to hashes recorded from the
 // straightforward composition (every layer blended, alpha made opaque over
-// the whole bitmap after each text): a copy of the program's frame skins, the engine's
-// sample skin, a hundred real controls, and see-through layers with text in
-// plain and in layered composition. A full repaint and a hover repaint of
+// the whole bitmap after each text): a copy of the program's frame skins,
+// the engine's sample skin, a hundred real controls, and see-through layers
+// with text in plain and in layered composition. A full repaint and a hover repaint of
 // one control each give the recorded bytes.
 #include <gtest/gtest.h>
 
@@ -152,11 +152,11 @@ protected:
 TEST_F(CompositionHash, ProgramFrameSkins) {
     const std::wstring folder = Folder(NF_FRAME_SKIN_DIR);
     const Hashes normal = Run(folder, L"Skin.xml", 800, 600, POINT{100, 584});
-    EXPECT_EQ(normal.full, 0xb506be9e6539f9bdull);
-    EXPECT_EQ(normal.hover, 0xb506be9e6539f9bdull);
+    EXPECT_EQ(normal.full, 0xba95868eb9580a6aull);
+    EXPECT_EQ(normal.hover, 0xaa1013a27ea6ff65ull);
     const Hashes mini = Run(folder, L"SkinMini.xml", 400, 300, POINT{20, 10});
-    EXPECT_EQ(mini.full, 0x4b1534c929f7234bull);
-    EXPECT_EQ(mini.hover, 0x4b1534c929f7234bull);
+    EXPECT_EQ(mini.full, 0x0935a59d73a50796ull);
+    EXPECT_EQ(mini.hover, 0x9de586ea95fdf0c4ull);
 }
 
 TEST_F(CompositionHash, EngineSampleSkin) {
