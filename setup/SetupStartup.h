@@ -37,17 +37,27 @@ std::wstring TempCopyName(const std::wstring& nameEng, int n);
 
 // Copies `source` (the program's own file) to the first free temporary
 // name and starts it with the argument text. Elevated, the copy goes into a
-// fresh folder only Administrators and SYSTEM can write, so that no process
-// of the user can replace it before it runs elevated. Never relaunches a
-// copy. True when the copy was started.
+// fresh folder only Administrators and SYSTEM can write, made in the
+// system's temporary folder (where a user cannot rename or delete what
+// others made, unlike the user's own); the folder and the copy stay open
+// without delete or write sharing until the copy has started, the copy is
+// checked against the source before it starts and the started image is
+// checked to be the copy. Never relaunches a copy. True when the copy was
+// started.
 bool RelaunchFromTemp(const std::wstring& source, const std::wstring& nameEng, const std::wstring& argumentText,
                       bool elevated);
 
 // The security of that folder: full control for Administrators and SYSTEM,
 // read and execute for Users, nothing inherited.
 constexpr wchar_t kAdminOnlyFolderSddl[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FRFX;;;BU)";
-// Creates a fresh admin-only folder in the temporary folder; empty on failure.
+// "<Windows folder>\Temp\" (empty when the Windows folder cannot be had).
+std::wstring SystemTempFolder();
+// Creates a fresh admin-only folder in the system's temporary folder; empty
+// on failure.
 std::wstring CreateAdminOnlyTempFolder();
+// The copy opened in `file` is the file at `path` itself (its final path, no
+// link or reparse point, one name only) and holds the bytes of `source`.
+bool VerifyTempCopy(HANDLE file, const std::wstring& path, const std::wstring& source);
 
 // Seams of the tests: the token's answer, COM start, the runas start, the
 // folder creation (Wine keeps no DACL, so only the request can be checked)
@@ -58,5 +68,6 @@ struct XStartupApi {
     BOOL(WINAPI* shellExecuteEx)(SHELLEXECUTEINFOW*) = nullptr;
     BOOL(WINAPI* createDirectory)(LPCWSTR, LPSECURITY_ATTRIBUTES) = ::CreateDirectoryW;
     HINSTANCE(WINAPI* shellExecute)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) = nullptr;
+    std::wstring (*systemTempFolder)() = nullptr;
 };
 XStartupApi& StartupApi();

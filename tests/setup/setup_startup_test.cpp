@@ -141,6 +141,38 @@ protected:
     std::wstring oldTmp_;
     static inline std::vector<std::wstring> started_;
     static inline std::wstring folderSddl_;
+    static inline std::wstring systemTemp_, startInstead_;
+    static inline std::vector<std::wstring> attempts_;
+    static inline XHandle lastProcess_;
+
+public:
+    static BOOL StartCopy(SHELLEXECUTEINFOW* info) {
+        const std::wstring copy = info->lpFile;
+        started_.push_back(std::wstring(info->lpVerb) + L"|" + copy + L"|" + info->lpParameters);
+        attempts_.clear();
+        const std::wstring folder = copy.substr(0, copy.rfind(L'\\'));
+        ::MoveFileW(folder.c_str(), (folder + L"-moved").c_str());
+        attempts_.push_back(L"rename " + std::to_wstring(::GetLastError()));
+        XHandle write(::CreateFileW(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+        attempts_.push_back(L"write " + std::to_wstring(write ? 0 : ::GetLastError()));
+        ::DeleteFileW(copy.c_str());
+        attempts_.push_back(L"delete " + std::to_wstring(::GetLastError()));
+        const std::wstring program = startInstead_.empty() ? copy : startInstead_;
+        std::wstring line = L"\"" + program + L"\" " + (startInstead_.empty() ? L"exit 0" : L"wait");
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return FALSE;
+        ::CloseHandle(pi.hThread);
+        HANDLE mine = nullptr;
+        ::DuplicateHandle(::GetCurrentProcess(), pi.hProcess, ::GetCurrentProcess(), &mine, 0, FALSE,
+                          DUPLICATE_SAME_ACCESS);
+        lastProcess_.reset(mine);
+        info->hProcess = pi.hProcess;
+        info->hInstApp = reinterpret_cast<HINSTANCE>(42);
+        return TRUE;
+    }
 };
 
 TEST_F(SetupRelaunchTest, CopyNamesCountFromOne) {
@@ -173,8 +205,17 @@ TEST_F(SetupRelaunchTest, ACopyNeverRelaunchesItself) {
     EXPECT_TRUE(started_.empty());
 }
 
+// The elevated start of the copy, for real (CreateProcess of the file with
+// "exit 0", or of `startInstead_` when set). Before it starts, it tries
+// what another process of the user would: rename the folder, write or
+// delete the copy.
+BOOL WINAPI SetupRelaunchTest_StartCopy(SHELLEXECUTEINFOW* info);
+
 TEST_F(SetupRelaunchTest, ElevatedTheCopyGoesIntoAFreshAdminOnlyFolder) {
     StartupApi().createDirectory = &RecordFolder;
+    StartupApi().shellExecuteEx = &SetupRelaunchTest_StartCopy;
+    StartupApi().systemTempFolder = [] { return systemTemp_; };
+    systemTemp_ = dir_.path() + L"\\";
     folderSddl_.clear();
     ASSERT_TRUE(RelaunchFromTemp(Stub(), L"Nimbrafocus", L"", true));
     ASSERT_EQ(started_.size(), 1u);
@@ -182,7 +223,11 @@ TEST_F(SetupRelaunchTest, ElevatedTheCopyGoesIntoAFreshAdminOnlyFolder) {
     const std::wstring folder = path.substr(0, path.rfind(L'\\') + 1);
     EXPECT_EQ(FileNameOfPath(path), TempCopyName(L"Nimbrafocus", 0));
     EXPECT_EQ(folder.compare(0, dir_.path().size(), dir_.path()), 0) << testing::PrintToString(folder);
-    EXPECT_NE(folder, dir_.path() + L"\\");  // not the shared temporary folder itself
+    EXPECT_NE(folder, dir_.path() + L"\\");  // not the temporary folder itself
+    // Until the copy had started, the folder could not be renamed and the
+    // copy neither written nor deleted.
+    EXPECT_EQ(attempts_, (std::vector<std::wstring>{L"rename 32", L"write 32", L"delete 32"}));
+    EXPECT_EQ(SystemTempFolder().substr(SystemTempFolder().size() - 6), L"\\Temp\\");
     // Wine keeps no DACL: what is checked is the one the folder was asked for.
     PSECURITY_DESCRIPTOR sd = nullptr;
     ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(folderSddl_.c_str(), SDDL_REVISION_1, &sd, nullptr))
@@ -214,6 +259,40 @@ TEST_F(SetupRelaunchTest, ElevatedTheCopyGoesIntoAFreshAdminOnlyFolder) {
     ASSERT_TRUE(RelaunchFromTemp(Stub(), L"Nimbrafocus", L"", true));
     ASSERT_EQ(started_.size(), 2u);
     EXPECT_NE(started_[1], started_[0]);
+
+    // A start that ran another image is refused and that process ended.
+    startInstead_ = Stub();
+    EXPECT_FALSE(RelaunchFromTemp(Stub(), L"Nimbrafocus", L"", true));
+    ASSERT_TRUE(lastProcess_);
+    EXPECT_EQ(::WaitForSingleObject(lastProcess_, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    DWORD code = 0;
+    ::GetExitCodeProcess(lastProcess_, &code);
+    EXPECT_EQ(code, 1u) << "terminated, not ended by itself";
+    startInstead_.clear();
+    lastProcess_.reset();
+}
+
+BOOL WINAPI SetupRelaunchTest_StartCopy(SHELLEXECUTEINFOW* info) {
+    return SetupRelaunchTest::StartCopy(info);
+}
+
+TEST_F(SetupRelaunchTest, TheCopyIsCheckedBeforeItStarts) {
+    const std::wstring copy = dir_.file(L"copy.exe");
+    ASSERT_TRUE(::CopyFileW(Stub().c_str(), copy.c_str(), FALSE));
+    auto open = [](const std::wstring& path) {
+        return XHandle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    };
+    EXPECT_TRUE(VerifyTempCopy(open(copy), copy, Stub()));
+    // Other bytes, another file under the expected name, a second name.
+    const std::wstring other = dir_.file(L"other.exe");
+    std::vector<uint8_t> bytes = nftest::ReadFileBytes(Stub());
+    bytes[bytes.size() / 2] ^= 1;
+    ASSERT_TRUE(nftest::WriteFileBytes(other, bytes.data(), bytes.size()));
+    EXPECT_FALSE(VerifyTempCopy(open(other), other, Stub()));
+    EXPECT_FALSE(VerifyTempCopy(open(other), copy, Stub()));
+    if (::CreateHardLinkW(dir_.file(L"second.exe").c_str(), copy.c_str(), nullptr))
+        EXPECT_FALSE(VerifyTempCopy(open(copy), copy, Stub())) << "a file with two names";
 }
 
 }  // namespace
