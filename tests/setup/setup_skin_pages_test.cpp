@@ -46,7 +46,7 @@ int AnswerNo(HWND, const wchar_t*, const wchar_t*, UINT) { return IDNO; }
 
 // Where the language menu was asked to drop down (screen coordinates).
 POINT g_menuAt{-1, -1};
-BOOL WINAPI NoteMenu(HMENU, UINT, int x, int y, HWND, const TPMPARAMS*) {
+BOOL NoteMenu(HMENU, UINT, int x, int y, HWND, const TPMPARAMS*) {
     g_menuAt = POINT{x, y};
     return 0;  // dismissed
 }
