@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include "foundation/XSysUtil.h"
 
 void RunSetupMessageLoop(const SetupLoopParams& params) {
     MSG msg;
@@ -36,18 +37,11 @@ int SetupExitCode(int32_t scriptExitCode, uint32_t extractExitCode) {
 
 namespace {
 
-HMODULE LoadFromSystemFolder(const wchar_t* name) {
-    wchar_t folder[MAX_PATH] = {};
-    const UINT n = ::GetSystemDirectoryW(folder, MAX_PATH);
-    const std::wstring path = n && n < MAX_PATH ? std::wstring(folder, n) + L"\\" + name : std::wstring(name);
-    return ::LoadLibraryW(path.c_str());
-}
-
 struct RichEditLibrary {
     HMODULE module = nullptr;
     RichEditLibrary() {
         for (const wchar_t* name : {L"MSFTEDIT.dll", L"RichEd32.dll", L"RichEd20.dll"})
-            if ((module = LoadFromSystemFolder(name)) != nullptr) break;
+            if ((module = LoadSystemLibrary(name)) != nullptr) break;
     }
     ~RichEditLibrary() {
         if (module) ::FreeLibrary(module);
