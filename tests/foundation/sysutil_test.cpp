@@ -69,37 +69,6 @@ TEST(LoadSystemLibrary, LoadsOnlyFromTheSystemFolder) {
     EXPECT_EQ(LoadSystemLibrary(L""), nullptr);
 }
 
-// A DLL named like a system DLL beside a program: the probe loads that name
-// and reports whether a module from its own folder was loaded.
-TEST(DllSearch, APlantedSystemDllNameIsNotLoadedFromTheProgramsFolder) {
-    nftest::TempDir dir;
-    wchar_t own[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, own, MAX_PATH);
-    std::wstring here(own);
-    here.resize(here.find_last_of(L'\\') + 1);
-    const std::wstring probe = dir.file(L"probe.exe");
-    ASSERT_TRUE(::CopyFileW((here + L"dll_search_probe.exe").c_str(), probe.c_str(), FALSE));
-    ASSERT_TRUE(::CopyFileW((here + L"planted_dll.dll").c_str(), dir.file(L"msimg32.dll").c_str(), FALSE));
-    auto run = [&](const wchar_t* mode) {
-        std::wstring line = L"\"" + probe + L"\" " + mode + L" msimg32.dll";
-        STARTUPINFOW si{sizeof si};
-        PROCESS_INFORMATION pi{};
-        // Started from the planted folder as its current directory too.
-        if (!::CreateProcessW(probe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.path().c_str(), &si,
-                              &pi))
-            return -1;
-        ::WaitForSingleObject(pi.hProcess, 30000);
-        DWORD code = 99;
-        ::GetExitCodeProcess(pi.hProcess, &code);
-        ::CloseHandle(pi.hProcess);
-        ::CloseHandle(pi.hThread);
-        return static_cast<int>(code);
-    };
-    EXPECT_EQ(run(L"restrict"), 0) << "the system's msimg32.dll, not the planted one";
-    // Without the restriction the planted DLL is what the loader takes.
-    EXPECT_EQ(run(L"plain"), 1);
-}
-
 TEST(DllSearch, AProgramNamedWithoutAFolderIsNeverTakenFromTheCurrentDirectory) {
     nftest::TempDir dir, onPath;
     ::CreateDirectoryW(dir.file(L"bin").c_str(), nullptr);

@@ -10,6 +10,7 @@
 #include "foundation/XFileApi.h"
 #include "foundation/XFileUtil.h"
 #include "foundation/XOwners.h"
+#include "foundation/XSysUtil.h"
 #include "setup/SetupFiles.h"
 #include "setup/SetupPath.h"
 #include "setup/SetupProcess.h"
@@ -280,6 +281,34 @@ TEST(SetupProcesses, ExecWaitReturnsTheProcessAndItsExitCode) {
     ASSERT_TRUE(::CopyFileW(StubPath().c_str(), spaced.c_str(), FALSE));
     EXPECT_NE(ExecWait(spaced, L"exit 7", &code), 0u);
     EXPECT_EQ(code, 7u);
+}
+
+// A DLL named like a system DLL beside a program: the probe loads that name
+// and reports whether a module from its own folder was loaded.
+TEST(SetupProcesses, APlantedSystemDllNameIsNotLoadedFromTheProgramsFolder) {
+    nftest::TempDir dir;
+    const std::wstring here = ModuleFolder();
+    const std::wstring probe = dir.file(L"probe.exe");
+    ASSERT_TRUE(::CopyFileW((here + L"dll_search_probe.exe").c_str(), probe.c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW((here + L"planted_dll.dll").c_str(), dir.file(L"msimg32.dll").c_str(), FALSE));
+    auto run = [&](const wchar_t* mode) {
+        std::wstring line = L"\"" + probe + L"\" " + mode + L" msimg32.dll";
+        STARTUPINFOW si{sizeof si};
+        PROCESS_INFORMATION pi{};
+        // Started from the planted folder as its current directory too.
+        if (!::CreateProcessW(probe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.path().c_str(), &si,
+                              &pi))
+            return -1;
+        ::WaitForSingleObject(pi.hProcess, 30000);
+        DWORD code = 99;
+        ::GetExitCodeProcess(pi.hProcess, &code);
+        ::CloseHandle(pi.hProcess);
+        ::CloseHandle(pi.hThread);
+        return static_cast<int>(code);
+    };
+    EXPECT_EQ(run(L"restrict"), 0) << "the system's msimg32.dll, not the planted one";
+    // Without the restriction the planted DLL is what the loader takes.
+    EXPECT_EQ(run(L"plain"), 1);
 }
 
 TEST(SetupProcesses, FindProcessByNameIgnoresLetterCase) {
