@@ -51,21 +51,32 @@ bool IsElevated2() {
     return elevation.TokenIsElevated != 0;
 }
 
-bool RunElevated(const std::wstring& file, const std::wstring& arguments, HANDLE* process) {
+namespace {
+
+// ShellExecuteExW (or its seam) asking for the process handle; `process`
+// (may be null) receives it.
+bool ShellStart(const wchar_t* verb, const std::wstring& file, const std::wstring& arguments, int show,
+                HANDLE* process) {
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
-    // The process handle lets the unelevated instance wait for the elevated
-    // one and hand on its exit code.
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.lpVerb = L"runas";
+    info.lpVerb = verb;
     info.lpFile = file.c_str();
     info.lpParameters = arguments.c_str();
-    info.nShow = SW_SHOWNORMAL;
+    info.nShow = show;
     auto execute = StartupApi().shellExecuteEx ? StartupApi().shellExecuteEx : &::ShellExecuteExW;
     if (!execute(&info)) return false;
     if (process) *process = info.hProcess;
     else if (info.hProcess) ::CloseHandle(info.hProcess);
     return true;
+}
+
+}  // namespace
+
+bool RunElevated(const std::wstring& file, const std::wstring& arguments, HANDLE* process) {
+    // The process handle lets the unelevated instance wait for the elevated
+    // one and hand on its exit code.
+    return ShellStart(L"runas", file, arguments, SW_SHOWNORMAL, process);
 }
 
 int SetupMain(const std::wstring& argumentText, RunMainWindowFn runMainWindow) {
@@ -186,17 +197,9 @@ bool RelaunchGuardedCopy(const std::wstring& source, const std::wstring& folder,
     if (!file || !SamePath(FinalPathOf(folderHandle) + L"\\" + TempCopyName(nameEng, 0), FinalPathOf(file)) ||
         !VerifyTempCopy(file, copy, source))
         return false;
-    SHELLEXECUTEINFOW start{};
-    start.cbSize = sizeof start;
-    start.fMask = SEE_MASK_NOCLOSEPROCESS;
-    start.lpVerb = L"open";
-    start.lpFile = copy.c_str();
-    start.lpParameters = argumentText.c_str();
-    start.nShow = SW_SHOW;
-    auto execute = StartupApi().shellExecuteEx ? StartupApi().shellExecuteEx : &::ShellExecuteExW;
-    if (!execute(&start) || reinterpret_cast<INT_PTR>(start.hInstApp) <= 32) return false;
-    if (!start.hProcess) return false;
-    XHandle process(start.hProcess);
+    HANDLE started = nullptr;
+    if (!ShellStart(L"open", copy, argumentText, SW_SHOW, &started) || !started) return false;
+    XHandle process(started);
     // The started image must be the checked copy.
     wchar_t image[MAX_PATH * 4] = {};
     DWORD length = MAX_PATH * 4;
