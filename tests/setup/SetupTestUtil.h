@@ -7,23 +7,17 @@
 #include <string>
 #include <vector>
 #include "foundation/XOwners.h"
+#include "setup/SetupPath.h"
 #include "setup/SetupSafeFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace setuptest {
 
-inline std::wstring Fixture(const wchar_t* name) {
 #ifdef NF_SETUP_FIXTURES
-    std::wstring p = L"" NF_SETUP_FIXTURES;
+inline std::wstring Fixture(const wchar_t* name) { return SlashesToBackslashes(L"" NF_SETUP_FIXTURES L"\\" + std::wstring(name)); }
 #else
-    std::wstring p = L".";
+inline std::wstring Fixture(const wchar_t* name) { return SlashesToBackslashes(L".\\" + std::wstring(name)); }
 #endif
-    p += L"\\";
-    p += name;
-    for (auto& c : p)
-        if (c == L'/') c = L'\\';
-    return p;
-}
 
 inline std::vector<uint8_t> ReadFixture(const wchar_t* name) { return nftest::ReadFileBytes(Fixture(name)); }
 
@@ -31,12 +25,10 @@ inline std::vector<uint8_t> ReadFixture(const wchar_t* name) { return nftest::Re
 // out of them), by its final path: the build folder may lie below a link.
 inline std::wstring LinkFixture(const wchar_t* name) {
 #ifdef NF_SETUP_LINK_FIXTURES
-    std::wstring base = L"" NF_SETUP_LINK_FIXTURES;
+    const std::wstring base = SlashesToBackslashes(L"" NF_SETUP_LINK_FIXTURES);
 #else
-    std::wstring base = L".";
+    const std::wstring base = L".";
 #endif
-    for (auto& c : base)
-        if (c == L'/') c = L'\\';
     XHandle dir(::CreateFileW(base.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return (dir ? FinalPathOfHandle(dir) : base) + L"\\" + name;

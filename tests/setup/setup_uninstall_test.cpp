@@ -20,14 +20,9 @@ constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersi
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kSessionKey[] = L"System\\CurrentControlSet\\Control\\Session Manager";
 
-std::wstring Slashed(std::wstring p) {
-    std::replace(p.begin(), p.end(), L'/', L'\\');
-    return p;
-}
-
 std::wstring BuiltUninstaller(const wchar_t* name) {
 #ifdef NF_UNINSTALL_DIR
-    return Slashed(L"" NF_UNINSTALL_DIR) + L"\\" + name;
+    return SlashesToBackslashes(L"" NF_UNINSTALL_DIR) + L"\\" + name;
 #else
     return name;
 #endif
