@@ -137,7 +137,7 @@ bool XExtractSink::OpenInstallFolder(bool create) {
 }
 
 void XExtractSink::CreateParentOf(const std::wstring& target) {
-    std::wstring root = folder_;
+    std::wstring root = SlashesToBackslashes(folder_);
     RemoveEndBS(root);
     const std::wstring parent = ParentOf(SlashesToBackslashes(target));
     if (IsPathBelow(parent, root)) {

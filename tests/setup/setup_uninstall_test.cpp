@@ -347,13 +347,15 @@ TEST_F(SetupUninstall, AFileInUseIsScheduledForTheRestartAndNamed) {
     EXPECT_FALSE(nftest::FileExists(install.file(L"Nimbrafocus.exe")));
 }
 
+LRESULT CALLBACK TrayProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_DESTROY) ::PostQuitMessage(0);
+    return ::DefWindowProcW(w, m, wp, lp);
+}
+
 // Stands in for the running program: its tray window closes on WM_CLOSE.
 void RunTrayWindow(HANDLE ready) {
     WNDCLASSW wc{};
-    wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_DESTROY) ::PostQuitMessage(0);
-        return ::DefWindowProcW(w, m, wp, lp);
-    };
+    wc.lpfnWndProc = TrayProc;
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = L"NimbrafocusTray";
     ::RegisterClassW(&wc);
