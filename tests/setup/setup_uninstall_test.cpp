@@ -292,6 +292,31 @@ TEST_F(SetupUninstall, SilentRemovalTakesWhatTheInstallerPutAndKeepsTheRest) {
     EXPECT_TRUE(GoneWithin(clean.folder(), 10000));
 }
 
+TEST_F(SetupUninstall, AnotherInstallationsEntriesStay) {
+    // The registry and the shortcuts name another install folder: a copy of
+    // the package elsewhere is removed without taking them.
+    nftest::TempDir dir;
+    Installation current(dir.file(L"Current"));
+    current.WriteRegistry();
+    const std::vector<std::wstring> links = current.MakeShortcuts();
+    Installation old(dir.file(L"Old"));
+    old.LayFiles();
+    Uninstaller run(old.file(L"Uninstall.exe"), L"/S");
+    EXPECT_EQ(run.Wait(), 0u);
+    EXPECT_TRUE(GoneWithin(old.folder(), 10000));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kAppPathsKey));
+    EXPECT_TRUE(ValueExists(HKEY_LOCAL_MACHINE, kProductKey, L"ProgramFolder"));
+    EXPECT_TRUE(ValueExists(HKEY_LOCAL_MACHINE, kProductKey, L"language"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, kRunKey, L"Nimbrafocus"));
+    for (const std::wstring& link : links) {
+        EXPECT_TRUE(nftest::FileExists(link)) << testing::PrintToString(link);
+        ::DeleteFileW(link.c_str());
+    }
+    for (const wchar_t* group : {L"Nimbrafocus", L"님브라포커스"})
+        ::RemoveDirectoryW((KnownFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + group).c_str());
+}
+
 TEST_F(SetupUninstall, TheQuestionComesFirstAndOnlyYesRemovesTheSettings) {
     nftest::TempDir dir;
     Installation install(dir.file(L"Nimbrafocus"));
