@@ -35,7 +35,7 @@ constexpr int kMaxControlDepth = 128;
 // One load (the top skin with all its child skins) creates at most this many
 // controls and child skins: k child skins per level would otherwise load k^32.
 constexpr int kMaxLoadControls = 10000;
-constexpr int kMaxLoadSkins = 256;
+constexpr int kMaxLoadSkins = 64;
 
 int LeadingInt(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
 

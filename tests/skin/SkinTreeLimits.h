@@ -44,7 +44,7 @@ inline void ExpectTreeLimitsHold() {
         fails(h, L"control depth", L"128");
     }
     {
-        // Three child skins per level, seven levels: 3,279 skins asked for.
+        // Three child skins per level, seven levels: 1,093 skins asked for.
         SkinHost h;
         for (int i = 1; i <= 7; ++i) {
             std::wstring body;
@@ -53,7 +53,7 @@ inline void ExpectTreeLimitsHold() {
             h.Write(L"f" + std::to_wstring(i) + L".xml", SkinXml(body + L"<Static/>"));
         }
         EXPECT_FALSE(h.LoadXml(SkinXml(L"<ChildSkin File=\"f1.xml\"/>")));
-        fails(h, L"child skins", L"256");
+        fails(h, L"child skins", L"64");
     }
     {
         SkinHost h;
