@@ -126,15 +126,11 @@ bool IsSystemFolderOrAbove(const std::wstring& folder) {
     std::wstring path = FromLongPath(SlashesToBackslashes(folder));
     RemoveDotSegments(path);
     while (path.size() > 1 && path.back() == L'\\') path.pop_back();
-    auto same = [](const std::wstring& a, const std::wstring& b) {
-        return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                      TRUE) == CSTR_EQUAL;
-    };
     auto check = [&](std::wstring known) {
         while (known.size() > 1 && known.back() == L'\\') known.pop_back();
         if (known.empty()) return false;
         // The folder itself, one that holds it, or anything in the Windows folder.
-        return same(path, known) || IsPathBelow(known, path);
+        return IsSamePathText(path, known) || IsPathBelow(known, path);
     };
     wchar_t buffer[MAX_PATH + 1];
     for (int csidl : kFolders) {

@@ -11,11 +11,6 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-bool SameText(const std::wstring& a, const std::wstring& b) {
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
 void DropEndBS(std::wstring& path) {
     while (path.size() > 1 && path.back() == L'\\') path.pop_back();
 }
@@ -61,9 +56,14 @@ std::wstring FinalPathOfHandle(HANDLE handle) {
     return path;
 }
 
+bool IsSamePathText(const std::wstring& a, const std::wstring& b) {
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
 bool IsPathBelow(const std::wstring& path, const std::wstring& folder) {
     if (folder.empty() || path.size() <= folder.size() + 1 || path[folder.size()] != L'\\') return false;
-    return SameText(path.substr(0, folder.size()), folder);
+    return IsSamePathText(path.substr(0, folder.size()), folder);
 }
 
 bool XContainedFolder::Open(const std::wstring& folder, bool forRemoval) {
@@ -98,7 +98,7 @@ bool XContainedFolder::Open(const std::wstring& folder, bool forRemoval) {
     if (n > 0 && n < longName.size()) own = FromLongPath(longName.data());
     DropEndBS(own);
     const std::wstring final = FinalPathOfHandle(handle);
-    if (final.empty() || !SameText(final, own)) return false;
+    if (final.empty() || !IsSamePathText(final, own)) return false;
     handle_ = std::move(handle);
     path_ = final;
     return true;

@@ -16,6 +16,8 @@
 // The final path of an open handle without the "\\?\" prefix ("C:\..." or
 // "\\server\share\..."); empty on failure.
 std::wstring FinalPathOfHandle(HANDLE handle);
+// Path texts equal without regard to case (as the file system compares names).
+bool IsSamePathText(const std::wstring& a, const std::wstring& b);
 // True when `path` lies below `folder` (both without a trailing '\'),
 // compared without regard to case.
 bool IsPathBelow(const std::wstring& path, const std::wstring& folder);

@@ -142,7 +142,7 @@ void XExtractSink::CreateParentOf(const std::wstring& target) {
     const std::wstring parent = ParentOf(SlashesToBackslashes(target));
     if (IsPathBelow(parent, root)) {
         if (OpenInstallFolder(true)) CreateContainedFolder(installFolder_, parent.substr(root.size() + 1));
-    } else if (::CompareStringOrdinal(parent.c_str(), -1, root.c_str(), -1, TRUE) == CSTR_EQUAL) {
+    } else if (IsSamePathText(parent, root)) {
         OpenInstallFolder(true);
     }
 }

@@ -128,9 +128,7 @@ bool IsHandOffCopy() {
     if (!::GetWindowsDirectoryW(windows, MAX_PATH + 1)) return false;
     const std::wstring prefix = std::wstring(windows) + L"\\Temp\\nf-uninstall-";
     const std::wstring self = ModulePath();
-    return self.size() > prefix.size() &&
-           ::CompareStringOrdinal(self.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
-                                  static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+    return self.size() > prefix.size() && IsSamePathText(self.substr(0, prefix.size()), prefix);
 }
 
 // Runs in the copy: waits for the uninstaller, removes its file and the
@@ -260,8 +258,7 @@ int Run(bool silent) {
     std::vector<XFolderEntry> left;
     ListFolderEntries(root.Handle(), left);
     for (const XFolderEntry& entry : left)
-        if (::CompareStringOrdinal(entry.name.c_str(), -1, ownName.c_str(), -1, TRUE) != CSTR_EQUAL)
-            report.folderKept = true;
+        if (!IsSamePathText(entry.name, ownName)) report.folderKept = true;
     root.Close();  // the copy removes the folder
     if (!HandOffSelfRemoval(folder, uninstaller)) {
         ::MoveFileExW(ToLongPath(uninstaller).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);

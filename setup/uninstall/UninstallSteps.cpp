@@ -30,11 +30,6 @@ constexpr wchar_t kProgramName[] = L"Nimbrafocus.exe";
 constexpr const wchar_t* kWindowClasses[] = {L"NimbrafocusTray", L"NimbrafocusClassTray", L"NimbrafocusClass",
                                              L"NimbrafocsuClass"};
 
-bool SameText(const std::wstring& a, const std::wstring& b) {
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
 // A path as stored in the registry or a shortcut: quotes, '/' and trailing
 // separators do not count.
 std::wstring PlainPath(std::wstring path) {
@@ -47,7 +42,7 @@ std::wstring PlainPath(std::wstring path) {
     return path;
 }
 
-bool SamePath(const std::wstring& a, const std::wstring& b) { return SameText(PlainPath(a), PlainPath(b)); }
+bool SamePath(const std::wstring& a, const std::wstring& b) { return IsSamePathText(PlainPath(a), PlainPath(b)); }
 
 std::wstring ReadString(HKEY root, const wchar_t* key, const wchar_t* name) {
     XRegKey k;
@@ -184,7 +179,7 @@ void RemoveListedFiles(const XContainedFolder& root, const std::vector<std::wstr
     for (const std::wstring& name : names) {
         for (size_t slash = name.find(L'\\'); slash != std::wstring::npos; slash = name.find(L'\\', slash + 1))
             folders.insert(name.substr(0, slash));
-        if (SameText(name, skip)) continue;
+        if (IsSamePathText(name, skip)) continue;
         const std::wstring path = root.Path() + L"\\" + name;
         const std::wstring longPath = ToLongPath(path);
         const DWORD attributes = FileApi().getFileAttributes(longPath.c_str());
