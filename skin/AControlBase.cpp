@@ -386,6 +386,44 @@ void AControlBase::RenderSubtree() {
     for (AControlBase* child : children) child->RenderSubtree();
 }
 
+namespace {
+
+bool Intersects(const RECT& a, const RECT& b) {
+    RECT r;
+    return ::IntersectRect(&r, &a, &b) != 0;
+}
+
+// A child that gives every pixel of its rectangle its own colour: visible,
+// drawn, fully opaque content at full alpha, and a plain control (no skin
+// of its own, no text-only look).
+bool PaintsWholeRect(const AControlBase* child) {
+    return !child->empty && !child->IsEmptyRect() && child->IsVisible() && child->opaque && !child->textOnly &&
+           !child->childSkin && child->common.alpha == 255;
+}
+
+// area less the holes, as rectangles that do not overlap.
+std::vector<RECT> RectsOutside(const RECT& area, const std::vector<RECT>& holes) {
+    std::vector<RECT> parts{area}, next;
+    for (const RECT& hole : holes) {
+        next.clear();
+        for (const RECT& p : parts) {
+            RECT cut;
+            if (!::IntersectRect(&cut, &p, &hole)) {
+                next.push_back(p);
+                continue;
+            }
+            if (p.top < cut.top) next.push_back(RECT{p.left, p.top, p.right, cut.top});
+            if (cut.bottom < p.bottom) next.push_back(RECT{p.left, cut.bottom, p.right, p.bottom});
+            if (p.left < cut.left) next.push_back(RECT{p.left, cut.top, cut.left, cut.bottom});
+            if (cut.right < p.right) next.push_back(RECT{cut.right, cut.top, p.right, cut.bottom});
+        }
+        parts.swap(next);
+    }
+    return parts;
+}
+
+}  // namespace
+
 bool AControlBase::IsAreaCovered(const RECT* area) {
     for (AControlBase* child : children) {
         if (!Contains(child->rect, *area)) continue;
@@ -427,10 +465,18 @@ int AControlBase::DrawSelf(const RECT* dirty, XBitmap* source, const RECT* sourc
                     case 2: source->BlendColorExact(*dest, dx, dy, sx, sy, w, h); break;
 #endif
                     default:
-                        if (source == &content && dest == &composition)
+                        if (source == &content && dest == &composition) {
                             source->DrawTo(*dest, dx, dy, sx, sy, w, h, false);
-                        else
+                        } else if (blendHoles_ && !(layered && common.topLevelItem)) {
+                            // The colour blend keeps the alpha, and the holes get
+                            // every colour byte from the children: leave them out.
+                            for (const RECT& part : RectsOutside(r, *blendHoles_))
+                                source->BlendColor(*dest, part.left - destRect->left, part.top - destRect->top,
+                                                   part.left - sourceRect->left, part.top - sourceRect->top,
+                                                   part.right - part.left, part.bottom - part.top);
+                        } else {
                             source->BlendColor(*dest, dx, dy, sx, sy, w, h);
+                        }
                         break;
                     }
                 } else {
@@ -486,7 +532,16 @@ void AControlBase::Compose(AControlBase* c, int* counter, const RECT* dirty, XBi
         }
     } else {
         if (!c->IsAreaCovered(&r)) {
-            if (!c->Draw(dirty, target, targetRect, &r)) return;
+            // Opaque children repaint their part of r whole: each of those
+            // pixels gets its colour once, from the child.
+            std::vector<RECT> holes;
+            if (c->common.blur == 0 && c->common.alphaComposition == 0)
+                for (AControlBase* child : c->children)
+                    if (PaintsWholeRect(child) && Intersects(child->rect, r)) holes.push_back(child->rect);
+            c->blendHoles_ = holes.empty() ? nullptr : &holes;
+            const int drawn = c->Draw(dirty, target, targetRect, &r);
+            c->blendHoles_ = nullptr;
+            if (!drawn) return;
         }
         for (AControlBase* child : c->children) Compose(child, counter, dirty, target, targetRect, clip);
     }

@@ -193,6 +193,9 @@ public:
 
 private:
     std::shared_ptr<int> liveness_ = std::make_shared<int>(0);
+    // While Compose draws the control: parts (skin coordinates) its own
+    // image need not be blended over, since opaque children paint them whole.
+    const std::vector<RECT>* blendHoles_ = nullptr;
 
 protected:
     // Grows the buffers for the current rectangle.
