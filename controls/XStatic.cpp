@@ -1,6 +1,10 @@
 // The static control: images by index, colour, text-only areas, the opaque scan.
 #include "controls/XStatic.h"
 
+#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
+#include <emmintrin.h>
+#endif
+
 #include "controls/XButton.h"
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
@@ -10,6 +14,25 @@
 #include "skin/XSkinError.h"
 #include "skin/XSkinValues.h"
 #include "skin/XXSkin.h"
+
+namespace {
+
+// True when every pixel of the 32-bpp row has alpha 255.
+bool RowOpaque(const uint8_t* row, int w) {
+    int x = 0;
+#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= w; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 4));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) != 0xFFFF) return false;
+    }
+#endif
+    for (; x < w; ++x)
+        if (row[x * 4 + 3] != 0xFF) return false;
+    return true;
+}
+
+}  // namespace
 
 XStatic::XStatic(XSkinCreateParam* createParams) : AControlBase(createParams) {}
 
@@ -153,9 +176,16 @@ int XStatic::Render(int) {
 #ifndef NF_SETUP_BUILD
         // A vector image is rendered again at the control's size, not resampled.
         if (drawType_ == kDrawStretch && current_->sourceKept && current_->sourceBytes && w > 0 && h > 0) {
-            XBitmap sharp;
-            if (DecodeBitmapFromMemory(*current_->sourceBytes, sharp, w, h, current_->colour) && sharp.bpp == 32) {
-                sharp.DrawTo(content, 0, 0, 0, 0, w, h);
+            if (sharpOf_ != current_ || sharpWidth_ != w || sharpHeight_ != h) {
+                sharpOf_.reset();
+                if (DecodeBitmapFromMemory(*current_->sourceBytes, sharp_, w, h, current_->colour) && sharp_.bpp == 32) {
+                    sharpOf_ = current_;
+                    sharpWidth_ = w;
+                    sharpHeight_ = h;
+                }
+            }
+            if (sharpOf_) {
+                sharp_.DrawTo(content, 0, 0, 0, 0, w, h);
                 drawn = true;
             }
         }
@@ -163,15 +193,7 @@ int XStatic::Render(int) {
         if (!drawn) DrawBitmapByMode(drawType_, *current_, content, w, h);
         bool all = common.alpha == 255 && !empty && w > 0 && h > 0 && content.bpp == 32 && content.width >= w &&
                    content.height >= h;
-        for (int y = 0; all && y < h; ++y) {
-            const uint8_t* row = content.Row(y);
-            for (int x = 0; x < w; ++x) {
-                if (row[x * 4 + 3] != 0xFF) {
-                    all = false;
-                    break;
-                }
-            }
-        }
+        for (int y = 0; all && y < h; ++y) all = RowOpaque(content.Row(y), w);
         opaque = all ? 1 : 0;
     }
     DrawControlBorder(*this, content, w, h);

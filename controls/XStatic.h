@@ -49,4 +49,9 @@ protected:
     uint8_t heightFromImage_ = 0;
     int32_t imageIndex_ = 0;
     std::shared_ptr<XSkinBitmap> images_[9];
+    // A vector image rendered at the control's size, kept for the next
+    // render of the same image at the same size.
+    XBitmap sharp_;
+    std::shared_ptr<XSkinBitmap> sharpOf_;
+    int32_t sharpWidth_ = 0, sharpHeight_ = 0;
 };

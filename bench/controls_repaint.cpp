@@ -1,0 +1,107 @@
+// The program's own frame skin (Skin.xml of the program folder's Skin) on a
+// 1920 x 1080 host with the real controls: a full repaint (render, compose,
+// paint) against a bare BitBlt of a same-size DIB, and the repaint of one
+// button as the mouse moves onto it and off it again. Best and median of 21.
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "BenchUtil.h"
+#include "controls/XButton.h"
+#include "controls/XControlFactory.h"
+#include "skin/XSkinMessages.h"
+#include "skin/XXSkin.h"
+
+namespace {
+
+struct Figure {
+    double best, median;
+};
+
+Figure Rounds(int rounds, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        const double t0 = bench::Now();
+        work();
+        times.push_back(bench::Now() - t0);
+    }
+    std::sort(times.begin(), times.end());
+    return Figure{times.front(), times[times.size() / 2]};
+}
+
+XButton* FirstButton(AControlBase* root) {
+    for (AControlBase* c : root->children) {
+        if (auto* b = dynamic_cast<XButton*>(c); b && b->IsVisible() && !b->IsEmptyRect()) return b;
+        if (XButton* deeper = FirstButton(c)) return deeper;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int main() {
+    RegisterXSkinMessages();
+    InstallSkinControls();
+    constexpr int kWidth = 1920, kHeight = 1080, kRounds = 21;
+    HWND host = bench::MakeHostWindow(kWidth, kHeight);
+    XXSkin skin;
+    XSkinCreateParam params;
+    params.dpi = 96;
+    if (!skin.LoadFromFileMan(::GetModuleHandleW(nullptr), host, NF_PROGRAM_SKIN_DIR, L"Skin.xml", L"", params)) {
+        std::printf("the frame skin did not load: %ls\n", skin.ErrorInfo().detail.c_str());
+        return 1;
+    }
+    // The skin sizes its host from its Head; the frame is measured at the full size.
+    ::SetWindowPos(host, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    bench::DrainMessages();
+    skin.Resize(kWidth, kHeight, true);
+    bench::DrainMessages();
+    RECT client{};
+    ::GetClientRect(host, &client);
+
+    const Figure full = Rounds(kRounds, [&] {
+        skin.RedrawAll();
+        ::UpdateWindow(host);
+    });
+    // The floor: a plain window of the same size without the frame's see-through region.
+    XBitmap plain;
+    plain.Create(kWidth, kHeight, 32);
+    plain.Fill(0xFF808080u);
+    HWND bare = ::CreateWindowExW(0, L"NfBenchSkinHost", L"bare", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
+                                  nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    const Figure blit = Rounds(kRounds, [&] {
+        HDC dc = ::GetDC(bare);
+        plain.BltToDC(dc, 0, 0, 0, 0);
+        ::ReleaseDC(bare, dc);
+    });
+    ::DestroyWindow(bare);
+    ::SetWindowPos(host, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    std::printf("frame skin, full repaint at %ldx%ld: best %.2f ms, median %.2f ms; bare BitBlt best %.2f ms, median "
+                "%.2f ms; ratio best %.1f, median %.1f (goal 2)\n",
+                client.right, client.bottom, full.best * 1e3, full.median * 1e3, blit.best * 1e3, blit.median * 1e3,
+                full.best / blit.best, full.median / blit.median);
+
+    XButton* button = FirstButton(&skin);
+    if (!button) {
+        std::printf("no button in the frame skin\n");
+        return 1;
+    }
+    const POINT on{(button->rect.left + button->rect.right) / 2, (button->rect.top + button->rect.bottom) / 2};
+    const POINT off{kWidth / 2, kHeight / 2};
+    ::SetCursorPos(on.x, on.y);
+    bool over = false;
+    const Figure hover = Rounds(kRounds * 2, [&] {
+        over = !over;
+        const POINT p = over ? on : off;
+        ::SetCursorPos(p.x, p.y);
+        ::SendMessageW(host, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+        ::UpdateWindow(host);
+    });
+    std::printf("hover repaint of one button (%ld x %ld), on and off: best %.3f ms, median %.3f ms (goal 0.5 ms)\n",
+                button->rect.right - button->rect.left, button->rect.bottom - button->rect.top, hover.best * 1e3,
+                hover.median * 1e3);
+    skin.Unload(false);
+    ::DestroyWindow(host);
+    return 0;
+}
