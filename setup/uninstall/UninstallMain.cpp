@@ -125,7 +125,7 @@ std::wstring ParentFolder(std::wstring path) {
 // This program is the copy HandOffSelfRemoval made.
 bool IsHandOffCopy() {
     wchar_t windows[MAX_PATH + 1] = {};
-    if (!::GetWindowsDirectoryW(windows, MAX_PATH + 1)) return false;
+    if (!::GetSystemWindowsDirectoryW(windows, MAX_PATH + 1)) return false;
     const std::wstring prefix = std::wstring(windows) + L"\\Temp\\nf-uninstall-";
     const std::wstring self = ModulePath();
     return self.size() > prefix.size() && IsSamePathText(self.substr(0, prefix.size()), prefix);
@@ -155,7 +155,7 @@ int FinishRemoval(HANDLE parent, const std::wstring& folder, const std::wstring&
 // Starts the copy that removes Uninstall.exe once this process has ended.
 bool HandOffSelfRemoval(const std::wstring& folder, const std::wstring& uninstaller) {
     wchar_t windows[MAX_PATH + 1] = {};
-    if (!::GetWindowsDirectoryW(windows, MAX_PATH + 1)) return false;
+    if (!::GetSystemWindowsDirectoryW(windows, MAX_PATH + 1)) return false;
     // Administrators and the system only: nobody else can put another program
     // in the copy's place before it starts.
     XLocalMem descriptor;
