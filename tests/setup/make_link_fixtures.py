@@ -42,8 +42,10 @@ def main():
     parser.add_argument("--out", required=True)
     out = os.path.realpath(parser.parse_args().out)
     shutil.rmtree(out, ignore_errors=True)
-    # Extraction: an archive entry's file and folder are links.
-    case(out, "extract", [("readme.txt", "outside/victim.txt"), ("data", "outside/folder")])
+    # Extraction: an archive entry's file and folder are links, and an
+    # install folder that is itself a link.
+    case(out, "extract", [("readme.txt", "outside/victim.txt"), ("data", "outside/folder"),
+                          ("install-link", "outside/folder")])
     # Folder delete: a folder link, a file link and plain content.
     case(out, "delete", [("tree/linked", "outside/folder"), ("tree/file-link.txt", "outside/victim.txt")],
          ["tree/plain/mine.txt", "tree/top.txt"])

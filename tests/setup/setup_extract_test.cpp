@@ -8,6 +8,7 @@
 #include <optional>
 #include "foundation/XFileApi.h"
 #include "foundation/XLangTable.h"
+#include "foundation/XOwners.h"
 #include "setup/CSetupData.h"
 #include "setup/SetupSafeFiles.h"
 #include "setup/XExtract.h"
@@ -428,6 +429,15 @@ TEST(SetupExtract, NothingIsWrittenThroughALinkOrAHardLink) {
         EXPECT_EQ(ReadText(base + L"\\outside\\folder\\bin.dat"), "outside folder\r\n");
         EXPECT_FALSE(nftest::FileExists(base + L"\\outside\\folder\\sub"));
         EXPECT_FALSE(nftest::FileExists(base + L"\\outside\\victim.txt.1.tmp"));
+        // An install folder that leads elsewhere takes nothing.
+        ExtractWindow linked;
+        EXPECT_NE(linked.Run(Fixture(L"solid.7z"), inside + L"\\install-link"), kExtractOk);
+        std::vector<std::wstring> there;
+        WIN32_FIND_DATAW fd{};
+        XFindHandle find(::FindFirstFileW((base + L"\\outside\\folder\\*").c_str(), &fd));
+        for (BOOL more = find ? TRUE : FALSE; more; more = ::FindNextFileW(find, &fd))
+            if (fd.cFileName[0] != L'.') there.push_back(fd.cFileName);
+        EXPECT_EQ(there, std::vector<std::wstring>{L"bin.dat"});
     }
     {
         // A second name of a file outside: never truncated, moved or deleted.
