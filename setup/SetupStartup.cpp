@@ -203,7 +203,8 @@ bool RelaunchGuardedCopy(const std::wstring& source, const std::wstring& folder,
     // The started image must be the checked copy.
     wchar_t image[MAX_PATH * 4] = {};
     DWORD length = MAX_PATH * 4;
-    if (!::QueryFullProcessImageNameW(process, 0, image, &length) || !SamePath(std::wstring(image, length), copy)) {
+    if (!::QueryFullProcessImageNameW(process, 0, image, &length) ||
+        !(SamePath(std::wstring(image, length), copy) || SamePath(std::wstring(image, length), FinalPathOf(file)))) {
         ::TerminateProcess(process, 1);
         return false;
     }
