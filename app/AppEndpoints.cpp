@@ -1,6 +1,6 @@
 #include "app/AppEndpoints.h"
 
-#include <shellapi.h>
+#include "app/AppSeams.h"
 
 namespace {
 
@@ -9,38 +9,26 @@ constexpr const wchar_t* kNoticeHost = L"https://www.nimbrafocus.invalid";
 constexpr const wchar_t* kUsageHost = L"https://log.nimbrafocus.invalid";
 constexpr const wchar_t* kWebSite = L"https://www.nimbrafocus.com";
 
-std::wstring& TestBase() {
-    static std::wstring base;
-    return base;
-}
-
-AppShellOpenFn& ShellHook() {
-    static AppShellOpenFn fn = nullptr;
-    return fn;
-}
-
 }  // namespace
 
-std::wstring AppServiceUrl(AppService service, const std::wstring& path) {
-    std::wstring base;
+std::wstring UpdateServiceHost(AppService service) {
     switch (service) {
-    case AppService::VersionInfo: base = kVersionHost; break;
-    case AppService::Notice: base = kNoticeHost; break;
-    case AppService::Usage: base = kUsageHost; break;
-    case AppService::WebSite: return kWebSite + path;
+    case AppService::VersionInfo: return kVersionHost;
+    case AppService::Notice: return kNoticeHost;
+    case AppService::Usage: return kUsageHost;
+    case AppService::WebSite: break;
     }
-    if (!TestBase().empty()) base = TestBase();
-    return base + path;
+    return L"";
 }
 
-void SetAppServiceBaseForTest(const std::wstring& base) { TestBase() = base; }
+std::wstring AppServiceUrl(AppService service, const std::wstring& path) {
+    if (service == AppService::WebSite) return kWebSite + path;
+    return AppSeams().serviceHost(service) + path;
+}
 
 std::wstring WebViewHelpPageUrl() { return AppServiceUrl(AppService::WebSite, L"/kb/how-to-install-webview2/"); }
 std::wstring ProductPageUrl() { return AppServiceUrl(AppService::WebSite, L"/nimbrafocus/"); }
 
 HINSTANCE AppShellOpen(const wchar_t* file, const wchar_t* params, int show) {
-    if (ShellHook()) return ShellHook()(file, params, show);
-    return ::ShellExecuteW(nullptr, L"open", file, params, nullptr, show);
+    return AppSeams().shellOpen(file, params, show);
 }
-
-void SetAppShellOpenForTest(AppShellOpenFn fn) { ShellHook() = fn; }

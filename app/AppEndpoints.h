@@ -3,7 +3,8 @@
 // information, notice page) and the usage page are names under the reserved
 // ".invalid" domain until the product has servers of its own, so nothing
 // leaves the machine; https with certificate checks on. Tests point those
-// three at a loopback server; the shipped program has no setting for it.
+// three at a loopback server (AppSeams.h); the shipped program has no
+// setting for it.
 // The web site (product and install-help pages) opens in the user's browser.
 #include <windows.h>
 
@@ -18,16 +19,13 @@ enum class AppService {
 
 // "scheme://host" of the service (no trailing '/') followed by path.
 std::wstring AppServiceUrl(AppService service, const std::wstring& path);
-// Test seam: the base ("http://127.0.0.1:port") of the three update
-// services; empty restores the built-in hosts.
-void SetAppServiceBaseForTest(const std::wstring& base);
+// The built-in "scheme://host" of an update service (empty for the web site).
+std::wstring UpdateServiceHost(AppService service);
 
 // The install-help page of the browser runtime and the product page.
 std::wstring WebViewHelpPageUrl();
 std::wstring ProductPageUrl();
 
-// ShellExecuteW (null, "open", file, params, null, show); tests replace it
-// to record what would be opened or started.
-using AppShellOpenFn = HINSTANCE (*)(const wchar_t* file, const wchar_t* params, int show);
+// ShellExecuteW (null, "open", file, params, null, show) through the
+// program's seam table.
 HINSTANCE AppShellOpen(const wchar_t* file, const wchar_t* params, int show);
-void SetAppShellOpenForTest(AppShellOpenFn fn);  // null: the real call

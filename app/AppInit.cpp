@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/AppEndpoints.h"
+#include "app/AppSeams.h"
 #include "app/Setting.h"
 #include "app/resource.h"
 #include "controls/XControlFactory.h"
@@ -27,11 +28,6 @@ namespace {
 
 constexpr const wchar_t* kProductName = L"Nimbrafocus";
 constexpr const wchar_t* kKoreanProductName = L"\uB2D8\uBE0C\uB77C\uD3EC\uCEE4\uC2A4";
-
-std::wstring& AppFolderOverride() {
-    static std::wstring folder;
-    return folder;
-}
 
 std::wstring AsciiLower(std::wstring text) {
     for (wchar_t& c : text)
@@ -96,15 +92,10 @@ AppConfig& GetAppConfig() {
     return config;
 }
 
-const std::wstring& AppFolder() {
-    const std::wstring& folder = AppFolderOverride();
-    return folder.empty() ? GetModuleFolder() : folder;
-}
-
-void SetAppFolderForTest(const std::wstring& folder) {
-    std::wstring f = folder;
-    if (!f.empty() && f.back() != L'\\') f += L'\\';
-    AppFolderOverride() = f;
+std::wstring AppFolder() {
+    std::wstring folder = AppSeams().programFolder();
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    return folder;
 }
 
 std::wstring GetProductName() {

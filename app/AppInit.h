@@ -21,9 +21,8 @@ struct AppConfig {
 AppConfig& GetAppConfig();
 
 // The folder of the program's files, with a trailing backslash: the
-// program's own folder unless a test set another one.
-const std::wstring& AppFolder();
-void SetAppFolderForTest(const std::wstring& folder);
+// program's own folder (AppSeams' programFolder).
+std::wstring AppFolder();
 
 // The product name in the interface language ("Nimbrafocus"; the Korean name
 // when `language` is "korean" in any case).

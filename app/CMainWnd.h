@@ -157,18 +157,14 @@ public:
 
     // ---- Capture flow (CMainWndCapture.cpp) ----
     CaptureError InitCapture();
-    // One capture of the screen rectangle (virtual: tests record what each
-    // mode asks for).
-    virtual CaptureResult Capture(const RECT& rect, int drawCursor, int toClipboard, int quiet);
+    // One capture of the screen rectangle; the modes reach it through
+    // AppSeams' captureScreen.
+    CaptureResult Capture(const RECT& rect, int drawCursor, int toClipboard, int quiet);
     // Saves the HDR copy and the 8-bit picture; the 8-bit file's path.
     std::wstring OnCaptured(const CaptureResult& result);
     // Names, encodes and keeps the file of one format (0 automatic); the
     // kept path, or empty.
     std::wstring SaveImage(XBitmap& bitmap, int type);
-    // Replaceable for tests: the DXGI factory of InitCapture, the message
-    // box of the flow (returns the box's result).
-    std::function<std::unique_ptr<IDxgi>()> makeDxgi;
-    std::function<int(const std::wstring& text, const std::wstring& title)> showMessage;
     // One capture at a time: above 0 while a capture runs with its message
     // boxes, the selection dialog, the print dialog or a picker menu is
     // open. Their modal loops still deliver hotkeys, commands and timers;
@@ -212,9 +208,6 @@ public:
     bool ApplyFoundWindow();
     void OnFindWindowClicked(WPARAM result);
     void PrintCapture();
-    // Tests: runs in place of the print dialog with the captured picture and
-    // the saved path; returns the dialog's result.
-    std::function<INT_PTR(const XBitmap& image, const std::wstring& path)> printDialogForTest;
     int32_t countdown = 0;
     int32_t selectionWasVisible = 0;
     int32_t selectionRunning = 0;  // from CMD_SEL_CAP until its dialog is closed

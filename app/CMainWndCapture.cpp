@@ -10,6 +10,7 @@
 
 #include "app/CMainWnd.h"
 #include "app/AppInit.h"
+#include "app/AppSeams.h"
 #include "app/Setting.h"
 #include "app/resource.h"
 #include "capture/Dxgi.h"
@@ -84,7 +85,7 @@ bool CopyBitmapToClipboard(HWND owner, const XBitmap& bitmap) {
 CaptureError CMainWnd::InitCapture() {
     if (!GetSetting().dxgiCaptureWhenHDROn) return CAPTURE_E_UNAVAILABLE;
     if (dynamic_cast<DxgiCapture*>(engine_.get())) return CAPTURE_OK;
-    auto dxgi = std::make_unique<DxgiCapture>(makeDxgi ? makeDxgi() : std::make_unique<Dxgi>());
+    auto dxgi = std::make_unique<DxgiCapture>(AppSeams().makeDxgi());
     const CaptureError code = dxgi->Init();
     if (code != CAPTURE_OK) return code;  // the engine's destructor releases it
     engine_ = std::move(dxgi);
@@ -98,8 +99,7 @@ CaptureResult CMainWnd::Capture(const RECT& rect, int drawCursor, int toClipboar
         if (quiet) return;
         const std::wstring title = _wcsicmp(s.language.c_str(), L"korean") == 0 ? L"님브라포커스" : L"Nimbrafocus";
         ++inCaptureMessage;
-        if (showMessage) showMessage(Text(L"ERR_CANT_INIT_DXGI"), title);
-        else XMessageBox(hwnd(), Text(L"ERR_CANT_INIT_DXGI").c_str(), title.c_str(), MB_OK);
+        AppSeams().messageBox(hwnd(), Text(L"ERR_CANT_INIT_DXGI").c_str(), title.c_str(), MB_OK);
         --inCaptureMessage;
     };
 
@@ -244,8 +244,7 @@ std::wstring CMainWnd::SaveImage(XBitmap& bitmap, int type) {
 
     for (const std::wstring& m : messages) {
         ++inCaptureMessage;
-        if (showMessage) showMessage(m, GetProductName());
-        else XMessageBox(hwnd(), m.c_str(), nullptr, MB_OK);
+        AppSeams().messageBox(hwnd(), m.c_str(), nullptr, MB_OK);
         --inCaptureMessage;
     }
     if (saved && !result.empty())

@@ -7,6 +7,7 @@
 
 #include "app/CMainWnd.h"
 #include "app/AppInit.h"
+#include "app/AppSeams.h"
 #include "app/CPrintDlg.h"
 #include "app/Setting.h"
 #include "app/resource.h"
@@ -57,7 +58,7 @@ std::wstring CMainWnd::AreaCapture(UINT command) {
     const int cursor = button ? 0 : (s.bCaptureCursor ? 1 : 0);
     const int clipboard = clipboardOnly ? 1 : (s.bCap2ClipboardAlways ? 1 : 0);
     const int quiet = command == CMD_CONT_CAP ? 1 : 0;
-    const CaptureResult result = Capture(area, cursor, clipboard, quiet);
+    const CaptureResult result = AppSeams().captureScreen(*this, area, cursor, clipboard, quiet);
     if (!result.status || clipboardOnly) return {};
     const std::wstring path = OnCaptured(result);
     if ((command == CMD_EDITOR || command == CMD_KEY_EDITOR) && !path.empty()) OpenInEditor(path);
@@ -72,7 +73,8 @@ void CMainWnd::CaptureMonitor(const RECT& monitorRect) {
     ::ShowWindow(hwnd(), SW_HIDE);
     ::Sleep(hideWaitMs);
     const Setting& s = GetSetting();
-    const CaptureResult result = Capture(monitorRect, s.bCaptureCursor ? 1 : 0, s.bCap2ClipboardAlways ? 1 : 0, 0);
+    const CaptureResult result =
+        AppSeams().captureScreen(*this, monitorRect, s.bCaptureCursor ? 1 : 0, s.bCap2ClipboardAlways ? 1 : 0, 0);
     if (result.status) OnCaptured(result);
     // Shown again after a failure too: a hidden frame without its icon
     // would leave the user nothing to click.
@@ -181,7 +183,7 @@ void CMainWnd::SelectionCapture() {
     if (!::EnumDisplayMonitors(nullptr, nullptr, MonitorUnion, reinterpret_cast<LPARAM>(&all)) || ::IsRectEmpty(&all))
         all = MonitorRectOf(hwnd());
     const Setting& s = GetSetting();
-    const CaptureResult result = Capture(all, s.bCaptureCursor ? 1 : 0, 0, 0);
+    const CaptureResult result = AppSeams().captureScreen(*this, all, s.bCaptureCursor ? 1 : 0, 0, 0);
     if (!result.status || !result.image->sdr) {
         // Shown again: the program would otherwise stay invisible.
         if (selectionWasVisible) ::ShowWindow(hwnd(), SW_SHOW);
@@ -260,6 +262,5 @@ void CMainWnd::PrintCapture() {
     const std::shared_ptr<CapturedImage> held = capturedImage;
     if (path.empty() || !held->sdr) return;
     capturedImage = std::make_shared<CapturedImage>();
-    if (printDialogForTest) printDialogForTest(*held->sdr, path);
-    else RunPrintDialog(hwnd(), *held->sdr, path);
+    AppSeams().printDialog(hwnd(), *held->sdr, path);
 }

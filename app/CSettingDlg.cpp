@@ -1,6 +1,7 @@
 #include "app/CSettingDlg.h"
 
 #include "app/AppInit.h"
+#include "app/AppSeams.h"
 #include "app/CSettingPages.h"
 #include "app/CTrayWnd.h"
 #include "app/Setting.h"
@@ -150,11 +151,6 @@ std::wstring CSettingDlg::MutexName(const std::wstring& language) {
     return _wcsicmp(language.c_str(), L"korean") == 0 ? L"\xB2D8\xBE0C\xB77C\xD3EC\xCEE4\xC2A4" : L"Nimbrafocus";
 }
 
-std::function<int(HWND, const wchar_t*, const wchar_t*, UINT)>& CSettingDlg::AskForTest() {
-    static std::function<int(HWND, const wchar_t*, const wchar_t*, UINT)> ask;
-    return ask;
-}
-
 CSettingDlg::CSettingDlg(HWND* ownerSlot) : ownerSlot_(ownerSlot) {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_HOTKEY_CLASS | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&icc);
@@ -288,9 +284,7 @@ void CSettingDlg::OnCommand(UINT id) {
     case CMD_SETTING_INIT: {
         const wchar_t* text = GetLangTable().GetText(L"TEXT_ASK_INIT_SETTING", L"TEXT");
         const std::wstring caption = MutexName(GetSetting().language);
-        auto& ask = AskForTest();
-        const int answer = ask ? ask(hwnd(), text, caption.c_str(), MB_YESNO)
-                               : XMessageBox(hwnd(), text, caption.c_str(), MB_YESNO);
+        const int answer = AppSeams().messageBox(hwnd(), text, caption.c_str(), MB_YESNO);
         if (answer == IDYES) {
             bResetRequested = 1;
             ::EndDialog(hwnd(), IDOK);

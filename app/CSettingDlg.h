@@ -89,9 +89,6 @@ public:
     XStatic* pageArea() const { return pageArea_; }
     HWND shownPage() const { return shownPage_; }
 
-    // The Reset question (the program's message box), replaceable in tests.
-    static std::function<int(HWND, const wchar_t*, const wchar_t*, UINT)>& AskForTest();
-
 protected:
     INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AppInit.h"
+#include "app/AppSeams.h"
 #include "app/CAboutDlg.h"
 #include "app/HotkeyText.h"
 #include "app/Setting.h"
@@ -18,20 +19,6 @@
 #include "foundation/XTrace.h"
 
 namespace {
-
-CTrayWnd::MainWndFactory& Factory() {
-    static CTrayWnd::MainWndFactory factory = nullptr;
-    return factory;
-}
-
-CTrayWnd::NotifyIconFn& NotifyIcon() {
-    static CTrayWnd::NotifyIconFn fn = ::Shell_NotifyIconW;
-    return fn;
-}
-
-std::unique_ptr<CMainWnd> MakeMainWnd() {
-    return Factory() ? Factory()() : std::make_unique<CMainWnd>();
-}
 
 struct HotkeyRow {
     int id;
@@ -142,10 +129,6 @@ void RegisterHotkeys(bool registerKeys, HWND window) {
     XMessageBox(popup ? popup : window, HotkeyFailureMessage(failed).c_str(), GetProductName().c_str(), MB_OK);
 }
 
-void CTrayWnd::SetMainWndFactoryForTest(MainWndFactory factory) { Factory() = factory; }
-
-void CTrayWnd::SetNotifyIconForTest(NotifyIconFn fn) { NotifyIcon() = fn ? fn : ::Shell_NotifyIconW; }
-
 CTrayWnd::~CTrayWnd() {
     DestroyWnd();
     pMainWnd.reset();
@@ -182,7 +165,7 @@ bool CTrayWnd::Start(wchar_t** words, int count) {
 bool CTrayWnd::MainWndAlive() const { return pMainWnd && pMainWnd->hwnd() && ::IsWindow(pMainWnd->hwnd()); }
 
 bool CTrayWnd::CreateMainWnd(int show) {
-    std::unique_ptr<CMainWnd> wnd = MakeMainWnd();
+    std::unique_ptr<CMainWnd> wnd = AppSeams().makeMainWnd();
     // Only 0 is a failure: on -1 the window exists and its skin error runs
     // its own course, so the object must stay alive with it.
     if (wnd->Create(hwnd(), show) == 0) return false;
@@ -208,14 +191,14 @@ bool CTrayWnd::AddTrayIcon() {
     if (!data.hIcon) data.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
     const std::wstring tip = GetProductName();
     wcsncpy_s(data.szTip, tip.c_str(), _TRUNCATE);
-    const bool added = NotifyIcon()(NIM_ADD, &data) != FALSE;
+    const bool added = AppSeams().notifyIcon(NIM_ADD, &data) != FALSE;
     if (added) iconShown_ = true;
     return added;
 }
 
 void CTrayWnd::RemoveTrayIcon() {
     NOTIFYICONDATAW data = IconData(hwnd());
-    NotifyIcon()(NIM_DELETE, &data);
+    AppSeams().notifyIcon(NIM_DELETE, &data);
     iconShown_ = false;
 }
 

@@ -26,8 +26,6 @@ public:
     static constexpr const wchar_t* kClassName = L"NimbrafocusTray";
     static constexpr UINT kIconId = 1122334;
 
-    using MainWndFactory = std::unique_ptr<CMainWnd> (*)();
-
     CTrayWnd() = default;
     ~CTrayWnd() override;
 
@@ -48,12 +46,6 @@ public:
 
     HWND hwndDialog = nullptr;  // the about box or settings dialog while open
     HANDLE hMutex = nullptr;
-
-    // Tests replace the frame with their own kind; null restores CMainWnd.
-    static void SetMainWndFactoryForTest(MainWndFactory factory);
-    // Tests replace the shell's icon call; null restores Shell_NotifyIconW.
-    using NotifyIconFn = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAW data);
-    static void SetNotifyIconForTest(NotifyIconFn fn);
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;

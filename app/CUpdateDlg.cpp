@@ -4,6 +4,7 @@
 
 #include "app/AppEndpoints.h"
 #include "app/AppInit.h"
+#include "app/AppSeams.h"
 #include "app/Setting.h"
 #include "app/WebResource.h"
 #include "foundation/XFileUtil.h"
@@ -21,11 +22,6 @@ std::wstring AsciiLowerCopy(std::wstring s) {
     for (auto& c : s)
         if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
     return s;
-}
-
-WebHostCheckFn& WebHostCheckHook() {
-    static WebHostCheckFn fn = nullptr;
-    return fn;
 }
 
 }  // namespace
@@ -134,10 +130,7 @@ void ShowUpdateErrorMessage(HWND owner) {
     ::MessageBoxW(owner, text ? text : L"", GetProductName().c_str(), MB_OK);
 }
 
-void SetWebHostCheckForTest(WebHostCheckFn fn) { WebHostCheckHook() = fn; }
-bool RunWebHostCheck(HWND owner) {
-    return WebHostCheckHook() ? WebHostCheckHook()(owner) : CheckWebHostLibrary(owner);
-}
+bool RunWebHostCheck(HWND owner) { return AppSeams().webHostCheck(owner); }
 
 // ---- CUpdateDlg ----
 

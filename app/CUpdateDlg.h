@@ -118,7 +118,5 @@ protected:
 // The text of the download error message and its caption.
 void ShowUpdateErrorMessage(HWND owner);
 
-// Test seam: the library check before the update dialog opens.
-using WebHostCheckFn = bool (*)(HWND owner);
-void SetWebHostCheckForTest(WebHostCheckFn fn);  // null: CheckWebHostLibrary
+// The library check before the update dialog opens (AppSeams' webHostCheck).
 bool RunWebHostCheck(HWND owner);

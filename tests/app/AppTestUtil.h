@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/AppSeams.h"
+
 class CMainWnd;
 class CSettingDlg;
 class CTrayWnd;
@@ -29,6 +31,11 @@ inline std::wstring SourcePath(const wchar_t* relative) {
     return p;
 }
 
+// Points the program folder at `folder` until `seams` ends.
+inline void UseProgramFolder(AppSeamsOverride& seams, const std::wstring& folder) {
+    seams->programFolder = [folder] { return folder; };
+}
+
 // Copies every file of the built program's "Skin" folder into `folder`
 // ("...\\Skin\\"; made when missing). False when a copy fails.
 bool CopySkinFolder(const std::wstring& folder);
@@ -44,6 +51,7 @@ void ClearProgramRegistry();
 // A clean start for a test of the program's windows: registry keys deleted,
 // the program folder's English file loaded, the settings at their defaults
 // (English, no global hotkeys). False when the language cannot be loaded.
+// The program's seams stay replaced until EndWithDefaults.
 bool StartWithDefaults();
 // Undoes StartWithDefaults and drops WM_QUIT messages that closing posted.
 void EndWithDefaults();

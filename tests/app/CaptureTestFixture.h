@@ -85,7 +85,7 @@ struct CaptureCall {
 };
 
 // The frame with its real skin; its capture area can be pointed elsewhere,
-// and every capture it takes is recorded with its arguments.
+// and (in CaptureTest) every capture it takes is recorded with its arguments.
 class TestMain : public CMainWnd {
 public:
     RECT area{};
@@ -95,16 +95,17 @@ public:
         *rect = area;
         return true;
     }
-    CaptureResult Capture(const RECT& rect, int drawCursor, int toClipboard, int quiet) override {
-        calls.push_back({rect, drawCursor, toClipboard, quiet});
-        return CMainWnd::Capture(rect, drawCursor, toClipboard, quiet);
-    }
 };
 
 class CaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(apptest::StartWithDefaults());
+        AppSeams().captureScreen = [this, real = AppSeams().captureScreen](CMainWnd& frame, const RECT& rect,
+                                                                          int drawCursor, int toClipboard, int quiet) {
+            main_.calls.push_back({rect, drawCursor, toClipboard, quiet});
+            return real(frame, rect, drawCursor, toClipboard, quiet);
+        };
         apptest::UseCaptureTestSettings(dir_.path());
         ASSERT_TRUE(apptest::OpenCaptureFrame(tray_, main_, messages_));
     }

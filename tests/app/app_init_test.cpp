@@ -21,7 +21,6 @@ protected:
     void TearDown() override {
         GetAppConfig() = saved_;
         GetSetting().language = language_;
-        SetAppFolderForTest(L"");
     }
     // A program folder with the shipped English file and the given files.
     void MakeFolder(const std::wstring& folder, bool withResource) {
@@ -33,6 +32,7 @@ protected:
             ASSERT_TRUE(nftest::WriteFileBytes(folder + L"\\resource.h", header.data(), header.size()));
         }
     }
+    AppSeamsOverride seams_;
     AppConfig saved_;
     std::wstring language_;
     nftest::TempDir dir_;
@@ -62,7 +62,7 @@ TEST_F(AppInitTest, TitleUpdateAddressAndAboutLine) {
     EXPECT_EQ(GetUpdateInfoUrl(), L"https://www.nimbrafocus.invalid/nimbrafocus/updateinfo.beta/?l=korean&v=3.05");
     EXPECT_EQ(GetAppTitle(), L"\uB2D8\uBE0C\uB77C\uD3EC\uCEE4\uC2A4 3.05 (Beta)");
 
-    SetAppFolderForTest(apptest::ProgramFolder());
+    apptest::UseProgramFolder(seams_, apptest::ProgramFolder());
     ASSERT_TRUE(LoadLanguageFile(L"English.lang"));
     c.versionText = L"1.05";
     EXPECT_EQ(GetAboutVersionText(), L"1.05 (Build# 1, " + GetBuildDateTime() + L", x64)");
@@ -73,7 +73,7 @@ TEST_F(AppInitTest, ConfigAndVersionFiles) {
     ASSERT_TRUE(nftest::WriteFileBytes(dir_.file(L"config.ini"),
                                        std::string("[Setting]\r\nCONFIG_ID=test\r\nis_beta=1\r\nmonitoring_skin=0\r\n")));
     ASSERT_TRUE(nftest::WriteFileBytes(dir_.file(L"versionno.ini"), std::string("[version]\r\nbuildno=2340\r\n")));
-    SetAppFolderForTest(dir_.path());
+    apptest::UseProgramFolder(seams_, dir_.path());
     GetAppConfig() = AppConfig();
     LoadConfigIni();
     LoadVersionInfo();
@@ -83,7 +83,7 @@ TEST_F(AppInitTest, ConfigAndVersionFiles) {
     EXPECT_EQ(GetAppConfig().buildNoText, L"2340");
     EXPECT_EQ(GetAppConfig().buildNo, 2340);
 
-    SetAppFolderForTest(dir_.file(L"empty"));
+    apptest::UseProgramFolder(seams_, dir_.file(L"empty"));
     GetAppConfig() = AppConfig();
     LoadConfigIni();
     LoadVersionInfo();
@@ -95,7 +95,7 @@ TEST_F(AppInitTest, ConfigAndVersionFiles) {
 TEST_F(AppInitTest, LanguageFileNeedsTheIdTableBesideTheProgramOrInTheSiblingFolder) {
     const std::wstring app = dir_.file(L"App");
     MakeFolder(app, false);
-    SetAppFolderForTest(app);
+    apptest::UseProgramFolder(seams_, app);
     EXPECT_FALSE(LoadLanguageFile(L"Missing.lang"));
     EXPECT_FALSE(LoadLanguageFile(L"English.lang"));  // no resource.h anywhere
 

@@ -10,9 +10,17 @@
 #include "skin/XSkinMessages.h"
 #include "tests/support/TestSupport.h"
 
+#include <optional>
+
 namespace apptest {
 
 namespace {
+
+// The seams StartWithDefaults replaced, restored by EndWithDefaults.
+std::optional<AppSeamsOverride>& Seams() {
+    static std::optional<AppSeamsOverride> seams;
+    return seams;
+}
 
 struct Catch {
     std::wstring caption;
@@ -103,7 +111,8 @@ bool StartWithDefaults() {
     RegisterXSkinMessages();
     InstallSkinControls();
     ClearProgramRegistry();
-    SetAppFolderForTest(ProgramFolder());
+    Seams().emplace();
+    UseProgramFolder(*Seams(), ProgramFolder());
     if (!LoadLanguageFile(L"English.lang")) return false;
     Setting& s = GetSetting();
     s.SetDefault(0);
@@ -119,7 +128,7 @@ void EndWithDefaults() {
     while (::PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
     ClearProgramRegistry();
-    SetAppFolderForTest(L"");
+    Seams().reset();
 }
 
 std::wstring WindowTexts(HWND window) {
@@ -176,7 +185,7 @@ std::vector<std::wstring> CaptureFiles(const std::wstring& folder) {
 
 bool OpenCaptureFrame(CTrayWnd& tray, CMainWnd& main, std::vector<std::wstring>& messages) {
     if (!tray.CreateTrayWindow() || main.Create(tray.hwnd(), 1) != 1) return false;
-    main.showMessage = [&messages](const std::wstring& text, const std::wstring&) {
+    AppSeams().messageBox = [&messages](HWND, const wchar_t* text, const wchar_t*, UINT) {
         messages.push_back(text);
         return IDOK;
     };

@@ -201,7 +201,7 @@ TEST_F(CaptureTest, TheClipboardHoldsABottomUpDibAndARefusalOutlivesTheSaveText)
 
 TEST_F(CaptureTest, DxgiSwitchedOffMakesNoDxgiAndTakesGdiSilently) {
     int made = 0;
-    main_.makeDxgi = [&] {
+    AppSeams().makeDxgi = [&] {
         ++made;
         return std::unique_ptr<IDxgi>();
     };
@@ -285,7 +285,9 @@ protected:
         if (!fakes::TestDevice::Get()) GTEST_SKIP() << "no D3D11 device on this system";
         GetSetting().dxgiCaptureWhenHDROn = 1;
         GetSetting().saveHDRImageWhenHDROn = 1;
-        main_.makeDxgi = [this] { return std::make_unique<Dxgi>(system_.Hooks()); };
+        AppSeams().makeDxgi = [this]() -> std::unique_ptr<IDxgi> {
+            return std::make_unique<Dxgi>(system_.Hooks());
+        };
     }
     fakes::FakeOutput& AddOutput(const RECT& desktop, int colorSpace) {
         fakes::FakeAdapter& adapter =
@@ -367,8 +369,8 @@ TEST(CaptureFlowOnWine, NoDuplicationGivesTheBoxAndGdi) {
         TestMain main;
         ASSERT_EQ(main.Create(tray.hwnd(), 1), 1);
         std::vector<std::wstring> boxes;
-        main.showMessage = [&](const std::wstring& text, const std::wstring& title) {
-            boxes.push_back(title + L": " + text);
+        AppSeams().messageBox = [&](HWND, const wchar_t* text, const wchar_t* title, UINT) {
+            boxes.push_back(std::wstring(title ? title : L"") + L": " + text);
             return IDOK;
         };
         const CaptureError init = main.InitCapture();

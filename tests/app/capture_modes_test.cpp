@@ -103,7 +103,7 @@ TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
     ASSERT_TRUE(::CopyFileW(L"" NF_EDITOR_STUB, editor.c_str(), FALSE));
     s.sEditorPathName = editor;
     std::vector<std::wstring> printed;
-    main_.printDialogForTest = [&](const XBitmap& image, const std::wstring& path) {
+    AppSeams().printDialog = [&](HWND, const XBitmap& image, const std::wstring& path) {
         printed.push_back(path);
         EXPECT_EQ(image.width, 80);
         EXPECT_EQ(image.height, 60);
@@ -262,7 +262,6 @@ TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
         EXPECT_EQ(line, L"\"" + editor + L"\" \"" + run.picture + L"\"");
     }
     ::SetEnvironmentVariableW(L"NF_EDITOR_STUB_OUT", nullptr);
-    main_.printDialogForTest = nullptr;
 }
 
 TEST_F(CaptureTest, ASelectionCommandWhileOneIsPendingOrOpenIsIgnored) {
@@ -303,7 +302,7 @@ TEST_F(CaptureTest, AHotkeyUnderTheFlowsMessageBoxTakesNoSecondPicture) {
     SetSaveEncoderFactory(SizedEncoders);
     const HWND w = main_.hwnd();
     int boxes = 0;
-    main_.showMessage = [&](const std::wstring&, const std::wstring&) {
+    AppSeams().messageBox = [&](HWND, const wchar_t*, const wchar_t*, UINT) {
         ++boxes;
         ::SendMessageW(w, WM_HOTKEY, CMD_KEY_CAPTURE, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S'));
         DispatchPosted(w);
@@ -316,7 +315,7 @@ TEST_F(CaptureTest, AHotkeyUnderTheFlowsMessageBoxTakesNoSecondPicture) {
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(main_.calls.size(), 1u);
     // Afterwards captures run again.
-    main_.showMessage = [](const std::wstring&, const std::wstring&) { return IDOK; };
+    AppSeams().messageBox = [](HWND, const wchar_t*, const wchar_t*, UINT) { return IDOK; };
     ::SendMessageW(w, WM_COMMAND, CMD_CLIPBOARD, 0);
     EXPECT_EQ(main_.calls.size(), 2u);
 }
@@ -363,7 +362,7 @@ TEST_F(CaptureTest, PrintingAfterAFailedSaveStillOpensTheDialogWithItsPath) {
     GetSetting().format = 1;
     GetSetting().sTargetPath = dir_.path() + L"\\missing\\folder\\";
     std::vector<std::wstring> printed;
-    main_.printDialogForTest = [&](const XBitmap& image, const std::wstring& path) {
+    AppSeams().printDialog = [&](HWND, const XBitmap& image, const std::wstring& path) {
         printed.push_back(path);
         EXPECT_EQ(image.width, 40);
         return INT_PTR(IDCANCEL);
@@ -380,7 +379,6 @@ TEST_F(CaptureTest, PrintingAfterAFailedSaveStillOpensTheDialogWithItsPath) {
     SetSaveEncoderFactory(SizedEncoders);
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_PRINT, 0);
     EXPECT_EQ(printed.size(), 1u);
-    main_.printDialogForTest = nullptr;
 }
 
 TEST_F(CaptureTest, ButtonsLeaveTheCursorOutAndHotkeysDrawItFromItsHotspot) {

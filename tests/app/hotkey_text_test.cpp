@@ -28,9 +28,11 @@ TEST(HotkeyText, HotkeyWordsAndTheirModifiers) {
     EXPECT_EQ(HotkeyModifiers(0x770), UINT(MOD_CONTROL | MOD_ALT | MOD_SHIFT));
     EXPECT_EQ(HotkeyModifiers(0x841), 0u);  // no other flag reaches RegisterHotKey
 
-    SetAppFolderForTest(apptest::ProgramFolder());
-    ASSERT_TRUE(LoadLanguageFile(L"English.lang"));
-    SetAppFolderForTest(L"");
+    {
+        AppSeamsOverride seams;
+        apptest::UseProgramFolder(seams, apptest::ProgramFolder());
+        ASSERT_TRUE(LoadLanguageFile(L"English.lang"));
+    }
     EXPECT_EQ(FormatLangText(L"TEXT_MSG_REGHOTKEYFAILED", 0x653),
               L"This hotkey is already being used by another program.");
 }

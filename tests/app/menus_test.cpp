@@ -557,7 +557,8 @@ TEST_F(MenuTest, TheRecentMenusGreyMissingFilesAndOpenTheChosenOne) {
     AddRecentFile(gone);
     AddRecentFile(kept);
     g_shellOpened.clear();
-    SetAppShellOpenForTest(RecordShellOpen);
+    AppSeamsOverride seams;
+    seams->shellOpen = RecordShellOpen;
     const struct {
         UINT command;
         INT_PTR shellAnswer;
@@ -575,7 +576,6 @@ TEST_F(MenuTest, TheRecentMenusGreyMissingFilesAndOpenTheChosenOne) {
         EXPECT_EQ(Status(), c.refused ? L"The image editor cannot be started." : L"-");
         EXPECT_EQ(main_.statusPriority, c.refused ? 2 : 0);
     }
-    SetAppShellOpenForTest(nullptr);
     EXPECT_EQ(g_shellOpened, (std::vector<std::wstring>{kept, kept}));
 }
 

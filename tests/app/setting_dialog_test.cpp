@@ -92,10 +92,10 @@ protected:
     void TearDown() override {
         RegisterHotkeys(false, tray_);
         ::DestroyWindow(tray_);
-        CSettingDlg::AskForTest() = nullptr;
         ResetSettingSeams();
         apptest::EndWithDefaults();
     }
+    AppSeamsOverride seams_;
     HWND tray_ = nullptr;
 };
 
@@ -188,7 +188,7 @@ TEST_F(SettingDialogTest, ResetAnsweredYesGivesDefaultsKeepsLanguageAndReturnsTr
     s.Save();
     ASSERT_TRUE(HasRunValue());
     int asked = 0;
-    CSettingDlg::AskForTest() = [&](HWND, const wchar_t*, const wchar_t* caption, UINT type) {
+    AppSeams().messageBox = [&](HWND, const wchar_t*, const wchar_t* caption, UINT type) {
         ++asked;
         EXPECT_STREQ(caption, L"Nimbrafocus");
         EXPECT_EQ(type, static_cast<UINT>(MB_YESNO));
@@ -412,11 +412,11 @@ protected:
         Write(L"langs\\Mine.lang", "[GENERAL]\nLANG_NAME=English (Mine)\nTRANSLATORS=Ann[br]Bob\n");
         Write(L"langs\\Nameless.lang", "[GENERAL]\nTRANSLATORS=Nobody\n");
         Write(L"langs\\Deutsch.lang", "[GENERAL]\nLANG_NAME=Deutsch\n");
-        SetAppFolderForTest(folder_);
+        apptest::UseProgramFolder(seams_, folder_);
         ASSERT_TRUE(LoadLanguageFile(L"English.lang"));
     }
     void TearDown() override {
-        SetAppFolderForTest(apptest::ProgramFolder());
+        apptest::UseProgramFolder(seams_, apptest::ProgramFolder());
         LoadLanguageFile(L"English.lang");
         SettingDialogTest::TearDown();
     }

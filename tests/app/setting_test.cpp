@@ -64,14 +64,14 @@ protected:
         ASSERT_TRUE(nftest::WriteFileBytes(dir_.file(L"langs\\English.lang"), english.data(), english.size()));
         ASSERT_TRUE(nftest::WriteFileBytes(dir_.file(L"langs\\Croatian.lang"), std::string("[GENERAL]\r\n")));
         ASSERT_TRUE(nftest::WriteFileBytes(dir_.file(L"resource.h"), std::string("#define CMD_QUIT 32952\r\n")));
-        SetAppFolderForTest(dir_.path());
+        apptest::UseProgramFolder(seams_, dir_.path());
         s_ = Setting();
         s_.SetDefault(0);
     }
     void TearDown() override {
         apptest::ClearProgramRegistry();
-        SetAppFolderForTest(L"");
     }
+    AppSeamsOverride seams_;
     nftest::TempDir dir_;
     Setting s_;
 };

@@ -52,7 +52,7 @@ protected:
         for (const wchar_t* f : {L"resource.h", L"langs\\English.lang", L"data\\magnifier.png", L"data\\magnifier_mask.png"})
             ASSERT_TRUE(::CopyFileW((from + f).c_str(), dir_.file(f).c_str(), FALSE));
         ASSERT_TRUE(apptest::CopySkinFolder(dir_.file(L"Skin\\")));
-        SetAppFolderForTest(dir_.path());
+        apptest::UseProgramFolder(seams_, dir_.path());
         Setting& s = GetSetting();
         s.l = 200;
         s.t = 150;
@@ -68,6 +68,7 @@ protected:
     void WriteSkin(const wchar_t* name, const std::string& xml) {
         ASSERT_TRUE(nftest::WriteFileBytes(dir_.file(std::wstring(L"Skin\\") + name), xml));
     }
+    AppSeamsOverride seams_;
     nftest::TempDir dir_;
     CTrayWnd tray_;
 };

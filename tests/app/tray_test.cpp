@@ -55,15 +55,12 @@ class TrayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(apptest::StartWithDefaults());
-        CTrayWnd::SetMainWndFactoryForTest(MakeFake);
+        seams_->makeMainWnd = MakeFake;
         FakeMain::skinResult = true;
         FakeMain::commands.clear();
     }
-    void TearDown() override {
-        CTrayWnd::SetMainWndFactoryForTest(nullptr);
-        CTrayWnd::SetNotifyIconForTest(nullptr);
-        apptest::EndWithDefaults();
-    }
+    void TearDown() override { apptest::EndWithDefaults(); }
+    AppSeamsOverride seams_;
 };
 
 }  // namespace
@@ -145,7 +142,7 @@ TEST_F(TrayTest, IconComesBackWhenTheTaskbarIsMadeAgainAndAFailedIconQuits) {
 
     // The shell refuses the icon when the frame goes into the tray: the
     // program would be unreachable, so it quits.
-    CTrayWnd::SetNotifyIconForTest(FailingNotifyIcon);
+    seams_->notifyIcon = FailingNotifyIcon;
     ::SendMessageW(tray.mainWnd()->hwnd(), WM_CLOSE, 0, 0);
     nftest::PumpMessagesUntil(1000, [&] { return !::IsWindow(tray.hwnd()); });
     EXPECT_FALSE(::IsWindow(tray.hwnd()));

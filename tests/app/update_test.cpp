@@ -151,8 +151,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(apptest::StartWithDefaults());
         ASSERT_TRUE(TheServer().http->ok()) << TheServer().http->error();
-        SetAppServiceBaseForTest(L"http://127.0.0.1:" + std::to_wstring(TheServer().http->port()));
-        SetAppShellOpenForTest(RecordShell);
+        const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(TheServer().http->port());
+        seams_->serviceHost = [base](AppService) { return base; };
+        seams_->shellOpen = RecordShell;
         g_shell.clear();
         g_webHostChecks = 0;
         AppConfig& c = GetAppConfig();
@@ -162,12 +163,8 @@ protected:
         c.isBeta = false;
         TheServer().ClearLog();
     }
-    void TearDown() override {
-        SetAppServiceBaseForTest(L"");
-        SetAppShellOpenForTest(nullptr);
-        SetWebHostCheckForTest(nullptr);
-        apptest::EndWithDefaults();
-    }
+    void TearDown() override { apptest::EndWithDefaults(); }
+    AppSeamsOverride seams_;
 };
 
 // ---- Deciding to offer ----
@@ -512,7 +509,7 @@ size_t VersionRequests(const std::string& agent) {
 
 TEST_F(UpdateTest, CheckGatesAndOneRequestPerWindow) {
     TheServer().Put(L"versioninfo.ini", "[Version]\nBuildNo=101\n[DOWNLOAD]\nNOTICE_RATIO=100\nFILENAME=NfSetup.exe\n");
-    SetWebHostCheckForTest(RefuseWebHost);
+    seams_->webHostCheck = RefuseWebHost;
     Setting& s = GetSetting();
     const int today = static_cast<int>(std::wcstol(GetTodayString().c_str(), nullptr, 10));
     CheckWindow window;
@@ -558,7 +555,7 @@ TEST_F(UpdateTest, CheckGatesAndOneRequestPerWindow) {
 }
 
 TEST_F(UpdateTest, FailedOrEmptyAnswersOfferNothing) {
-    SetWebHostCheckForTest(PassWebHost);
+    seams_->webHostCheck = PassWebHost;
     GetSetting().bCheckUpdate = 1;
     CheckWindow window;
     for (int variant = 0; variant < 2; ++variant) {
@@ -596,7 +593,7 @@ TEST_F(UpdateTest, SettingDialogStoresTheSwitchOnlyWithOk) {
 
 TEST_F(UpdateTest, TheRealMainWindowAsksOnceWithItsAgent) {
     TheServer().Put(L"versioninfo.ini", "[Version]\nBuildNo=100\n");  // nothing newer
-    SetWebHostCheckForTest(RefuseWebHost);
+    seams_->webHostCheck = RefuseWebHost;
     Setting& s = GetSetting();
     s.bCheckUpdate = 1;
     s.dayOfLastUpdateCheck = 0;

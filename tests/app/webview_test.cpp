@@ -57,7 +57,7 @@ class WebViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(apptest::StartWithDefaults());
-        SetAppShellOpenForTest(RecordShell);
+        seams_->shellOpen = RecordShell;
         g_opened.clear();
         ::SetEnvironmentVariableW(L"NF_STUB_WEBVIEW", L"view");
         StubWebViewState* s = Stub();
@@ -65,7 +65,6 @@ protected:
         *s = StubWebViewState{};
     }
     void TearDown() override {
-        SetAppShellOpenForTest(nullptr);
         apptest::EndWithDefaults();
         if (copy_) {
             ::FreeLibrary(copy_);
@@ -76,12 +75,13 @@ protected:
     void UseStubLibrary() {
         ::CreateDirectoryW(folder_.file(L"data").c_str(), nullptr);
         ASSERT_TRUE(::CopyFileW(StubPath().c_str(), folder_.file(L"data\\Webvine.x64.dll").c_str(), FALSE));
-        SetAppFolderForTest(folder_.path() + L"\\");
+        apptest::UseProgramFolder(seams_, folder_.path() + L"\\");
         copy_ = ::LoadLibraryW(folder_.file(L"data\\Webvine.x64.dll").c_str());
         ASSERT_NE(copy_, nullptr);
         g_stubModule = copy_;
         *Stub() = StubWebViewState{};
     }
+    AppSeamsOverride seams_;
     nftest::TempDir folder_;
     HMODULE copy_ = nullptr;
 };
@@ -176,7 +176,7 @@ TEST_F(WebViewTest, CheckTellsWhatIsMissing) {
     // No library file: the fixed English message without an owner, whatever
     // the language.
     GetSetting().language = L"KOREAN";
-    SetAppFolderForTest(folder_.path() + L"\\");
+    apptest::UseProgramFolder(seams_, folder_.path() + L"\\");
     {
         apptest::BoxCatcher boxes(L"Nimbrafocus", true);
         EXPECT_FALSE(CheckWebHostLibrary(nullptr));
@@ -185,7 +185,7 @@ TEST_F(WebViewTest, CheckTellsWhatIsMissing) {
     }
     // The real library without a runtime: the question, answered no.
     GetSetting().language = L"English";
-    SetAppFolderForTest(apptest::ProgramFolder());
+    apptest::UseProgramFolder(seams_, apptest::ProgramFolder());
     {
         apptest::BoxCatcher boxes(L"Nimbrafocus", true);
         EXPECT_FALSE(CheckWebHostLibrary(nullptr));

@@ -1,0 +1,65 @@
+#pragma once
+// The program's calls at its boundary that tests replace: the frame window
+// the tray creates, the notification icon, the shell, the update services'
+// hosts, the program folder, the web-view library check, message boxes, the
+// print dialog, the DXGI entry points and the screen capture of one
+// rectangle. Process-wide; the defaults (AppSeams.cpp) are the real calls,
+// and tests replace entries only through AppSeamsOverride. Checks of trust
+// (signatures, checksums, the system-folder load) are never here.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/AppEndpoints.h"
+
+class CMainWnd;
+class IDxgi;
+class XBitmap;
+struct CaptureResult;
+
+struct AppSeamTable {
+    AppSeamTable();
+
+    // The capture frame the tray window creates.
+    std::function<std::unique_ptr<CMainWnd>()> makeMainWnd;
+    // Shell_NotifyIconW.
+    std::function<BOOL(DWORD message, PNOTIFYICONDATAW data)> notifyIcon;
+    // ShellExecuteW (null, "open", file, params, null, show).
+    std::function<HINSTANCE(const wchar_t* file, const wchar_t* params, int show)> shellOpen;
+    // "scheme://host" of an update service (version information, notice,
+    // usage); the web site is not replaceable.
+    std::function<std::wstring(AppService service)> serviceHost;
+    // The folder of the program's files (the program's own folder).
+    std::function<std::wstring()> programFolder;
+    // Whether the web-view library and its runtime are there, telling the
+    // user when not (CheckWebHostLibrary).
+    std::function<bool(HWND owner)> webHostCheck;
+    // The capture flow's boxes and the settings dialog's question
+    // (XMessageBox); the box's result.
+    std::function<int(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)> messageBox;
+    // The print dialog over a captured picture and its saved path.
+    std::function<INT_PTR(HWND owner, const XBitmap& image, const std::wstring& path)> printDialog;
+    // The DXGI entry points the duplication engine uses.
+    std::function<std::unique_ptr<IDxgi>()> makeDxgi;
+    // One capture of a screen rectangle by the frame (CMainWnd::Capture).
+    std::function<CaptureResult(CMainWnd& frame, const RECT& rect, int drawCursor, int toClipboard, int quiet)>
+        captureScreen;
+};
+
+AppSeamTable& AppSeams();
+
+// Restores the process-wide table on scope exit.
+class AppSeamsOverride {
+public:
+    AppSeamsOverride() : saved_(AppSeams()) {}
+    ~AppSeamsOverride() { AppSeams() = saved_; }
+    AppSeamsOverride(const AppSeamsOverride&) = delete;
+    AppSeamsOverride& operator=(const AppSeamsOverride&) = delete;
+    AppSeamTable* operator->() { return &AppSeams(); }
+
+private:
+    AppSeamTable saved_;
+};
