@@ -2,7 +2,8 @@
 // WoW64 prefix (run_e2e.sh makes it): a silent install of the real program
 // folder, the installed program capturing on its hotkey, an update while it
 // runs, and the uninstaller. NF_E2E_PACKAGE names the shipped Ketterlin.exe,
-// NF_E2E_PROGRAM_FOLDER the x86_64 build's program folder.
+// NF_E2E_PROGRAM_FOLDER the x86_64 build's program folder and
+// NF_E2E_PROGRAM_FILES the list of its files.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -56,12 +57,12 @@ void ListFiles(const std::wstring& folder, const std::wstring& prefix, std::vect
     ::FindClose(find);
 }
 
-// The uninstaller's list in the install folder, one name per CR LF line.
-std::vector<std::wstring> ReadFileList(const std::wstring& path) {
+// The lines of a UTF-8 file, each ended by `eol`.
+std::vector<std::wstring> ReadLines(const std::wstring& path, const std::string& eol) {
     const std::vector<uint8_t> bytes = nftest::ReadFileBytes(path);
     const std::string text(bytes.begin(), bytes.end());
     std::vector<std::wstring> names;
-    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    for (size_t at = 0, end; (end = text.find(eol, at)) != std::string::npos; at = end + eol.size()) {
         const std::string line = text.substr(at, end - at);
         const int n = ::MultiByteToWideChar(CP_UTF8, 0, line.data(), int(line.size()), nullptr, 0);
         std::wstring wide(n, L'\0');
@@ -204,9 +205,13 @@ TEST(ShippedPackage, InstallsRunsUpdatesAndUninstallsTheRealProgram) {
     // 2. The install folder holds the program folder as built: every file,
     // byte for byte; the list names each of them.
     std::vector<std::wstring> builtFiles;
-    ListFiles(built, L"", &builtFiles);
+    for (std::wstring rel : ReadLines(Env(L"NF_E2E_PROGRAM_FILES"), "\n")) {
+        std::replace(rel.begin(), rel.end(), L'/', L'\\');
+        builtFiles.push_back(rel);
+    }
     ASSERT_GT(builtFiles.size(), 10u);
-    const std::vector<std::wstring> listed = ReadFileList(folder + L"\\Uninstall.files");
+    // The uninstaller's list: one name per CR LF line.
+    const std::vector<std::wstring> listed = ReadLines(folder + L"\\Uninstall.files", "\r\n");
     for (const std::wstring& rel : builtFiles) {
         const std::wstring installed = folder + L"\\" + rel;
         EXPECT_TRUE(nftest::ReadFileBytes(built + L"\\" + rel) == nftest::ReadFileBytes(installed))
