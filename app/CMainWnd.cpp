@@ -67,7 +67,7 @@ int CMainWnd::Create(HWND owner, int show) {
     if (HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME)))
         ::SetClassLongPtrW(hwnd, GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
 
-    dpi = GetWindowDpi(hwnd);
+    dpi_ = GetWindowDpi(hwnd);
     ::SetWindowLongPtrW(hwnd, GWL_EXSTYLE, ::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_APPWINDOW);
     // The skin loaded next sets its own frame style and draws the frame.
     ::SetWindowLongPtrW(hwnd, GWL_STYLE,
@@ -158,8 +158,8 @@ int CMainWnd::KeyStep(UINT key, UINT& last, int& repeat) {
 }
 
 LRESULT CMainWnd::OnKeyDown(UINT key) {
-    const bool sameKey = key == lastKey;
-    const int step = KeyStep(key, lastKey, repeatCount);
+    const bool sameKey = key == lastKey_;
+    const int step = KeyStep(key, lastKey_, repeatCount_);
     const bool ctrl = KeyDown(VK_CONTROL);
     if (sameKey && !ctrl) ::SetTimer(hwnd(), kTimerKeyRepeat, 200, nullptr);
 
@@ -194,8 +194,8 @@ LRESULT CMainWnd::OnKeyDown(UINT key) {
         default: break;
         }
     }
-    if (rc.right - rc.left < minTrackWidth) rc.right = rc.left + minTrackWidth;
-    if (rc.bottom - rc.top < minTrackHeight) rc.bottom = rc.top + minTrackHeight;
+    if (rc.right - rc.left < minTrackWidth_) rc.right = rc.left + minTrackWidth_;
+    if (rc.bottom - rc.top < minTrackHeight_) rc.bottom = rc.top + minTrackHeight_;
     if (!::EqualRect(&rc, &old)) ::MoveWindow(hwnd(), rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
     return 0;
 }
@@ -204,11 +204,11 @@ void CMainWnd::OnTimer(UINT_PTR id) {
     switch (id) {
     case kTimerStatus:
         ::KillTimer(hwnd(), id);
-        statusPriority = 0;
-        if (message) {
-            message->SetText(L"");
-            message->Render(0);
-            skin_.Invalidate(message->rect);
+        statusPriority_ = 0;
+        if (message_) {
+            message_->SetText(L"");
+            message_->Render(0);
+            skin_.Invalidate(message_->rect);
         }
         break;
     case kTimerTooltip: OnSkinMouseLeave(); break;
@@ -259,8 +259,8 @@ void CMainWnd::OnTimer(UINT_PTR id) {
     }
     case kTimerKeyRepeat:
         ::KillTimer(hwnd(), id);
-        lastKey = 0;
-        repeatCount = 0;
+        lastKey_ = 0;
+        repeatCount_ = 0;
         break;
     case kTimerMagnifierShow:
         ::KillTimer(hwnd(), id);
@@ -288,7 +288,7 @@ void CMainWnd::OnTimer(UINT_PTR id) {
 void CMainWnd::FadeOutMagnifier() {
     ::KillTimer(hwnd(), kTimerMagnifierShow);
     if (magnifier_->hwnd()) magnifier_->FadeOut();
-    magnifierArmed = 0;
+    magnifierArmed_ = 0;
 }
 
 void CMainWnd::OnNcMouseMove(WPARAM hitTest) {
@@ -297,19 +297,19 @@ void CMainWnd::OnNcMouseMove(WPARAM hitTest) {
     ::GetCursorPos(&pt);
     const bool border = hitTest >= HTLEFT && hitTest <= HTBOTTOMRIGHT;
     if (GetCaptureAreaScreenRect(&area) && ::InflateRect(&area, 10, 10) && ::PtInRect(&area, pt) && border &&
-        !continuous) {
-        if (!magnifierArmed) {
+        !continuous_) {
+        if (!magnifierArmed_) {
             ::SetTimer(hwnd(), kTimerMagnifierShow, kMagnifierDelayMs, nullptr);
-            magnifierArmed = 1;
+            magnifierArmed_ = 1;
         }
         ::SetTimer(hwnd(), kTimerNcLeave, 100, nullptr);
-    } else if (magnifierArmed) {
+    } else if (magnifierArmed_) {
         FadeOutMagnifier();
     }
 }
 
 void CMainWnd::OnNcMouseLeave() {
-    if (!inSizeMove) FadeOutMagnifier();
+    if (!inSizeMove_) FadeOutMagnifier();
 }
 
 void CMainWnd::OnGetMinMaxInfo(MINMAXINFO* info) {
@@ -317,11 +317,11 @@ void CMainWnd::OnGetMinMaxInfo(MINMAXINFO* info) {
     // A capture area not laid out yet (just after loading) says nothing.
     if (GetCaptureAreaScreenRect(&area) && !::IsRectEmpty(&area)) {
         const RECT rc = WindowRectOf(hwnd());
-        minTrackWidth = std::max<int>(10, (rc.right - rc.left) - (area.right - area.left));
-        minTrackHeight = std::max<int>(10, (rc.bottom - rc.top) - (area.bottom - area.top));
+        minTrackWidth_ = std::max<int>(10, (rc.right - rc.left) - (area.right - area.left));
+        minTrackHeight_ = std::max<int>(10, (rc.bottom - rc.top) - (area.bottom - area.top));
     }
-    info->ptMinTrackSize.x = minTrackWidth;
-    info->ptMinTrackSize.y = minTrackHeight;
+    info->ptMinTrackSize.x = minTrackWidth_;
+    info->ptMinTrackSize.y = minTrackHeight_;
 }
 
 CUpdateCheck& CMainWnd::updateCheck() {
@@ -330,7 +330,7 @@ CUpdateCheck& CMainWnd::updateCheck() {
 }
 
 void CMainWnd::OnDestroy() {
-    finder.reset();
+    finder_.reset();
     webCapture_.reset();
     if (updateCheck_) updateCheck_->DestroyUsageView();
     if (trayWnd_ && !GetSetting().bMoveToTrayWhenExit) ::PostMessageW(trayWnd_, WM_COMMAND, CMD_QUIT, 0);
@@ -365,7 +365,7 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DPICHANGED:
         skin_.OnDpiChanged(HIWORD(wParam));
         ReloadSkin(0);
-        dpi = HIWORD(wParam);
+        dpi_ = HIWORD(wParam);
         return 0;
     case WM_SHOWWINDOW: {
         POINT pt{};
@@ -376,8 +376,8 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DESTROY: OnDestroy(); return 0;
     case WM_CLOSE:
-        if (realClose) {
-            realClose = 0;
+        if (realClose_) {
+            realClose_ = 0;
             return DefaultHandling(msg, wParam, lParam);
         }
         Close();
@@ -394,8 +394,8 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             magnifier_->Render(pt);
         }
         const int now = (wParam == SIZE_MAXIMIZED || wParam == SIZE_MAXSHOW) ? 1 : 0;
-        if (now != maximized) {
-            maximized = now;
+        if (now != maximized_) {
+            maximized_ = now;
             SetButtonState(CMD_MAX, now);
         }
         if (wParam == SIZE_RESTORED) StoreWindowRect();
@@ -411,16 +411,16 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MENUSELECT: OnMenuSelect(wParam, lParam); return 0;
     case WM_HOTKEY: ::PostMessageW(hwnd(), WM_COMMAND, wParam, 0); return 0;
     case WM_DISPLAYCHANGE: return 0;
-    case WM_ENTERSIZEMOVE: inSizeMove = 1; return 0;
+    case WM_ENTERSIZEMOVE: inSizeMove_ = 1; return 0;
     case WM_EXITSIZEMOVE: {
-        inSizeMove = 0;
+        inSizeMove_ = 0;
         POINT pt{};
         ::GetCursorPos(&pt);
         const RECT rc = WindowRectOf(hwnd());
         RECT area{};
         const bool inArea = GetCaptureAreaScreenRect(&area) && ::PtInRect(&area, pt);
         if (::PtInRect(&rc, pt) && !inArea) ::SetTimer(hwnd(), kTimerNcLeave, 100, nullptr);
-        else if (magnifierArmed) FadeOutMagnifier();
+        else if (magnifierArmed_) FadeOutMagnifier();
         return 0;
     }
     default: return DefaultHandling(msg, wParam, lParam);

@@ -119,36 +119,11 @@ public:
     // Moves the window so that the capture area covers the screen rectangle.
     void FitCaptureArea(const RECT& target);
     XXSkin& skin() { return skin_; }
-    int32_t statusPriority = 0;
-    // The skin's bound controls; null while no skin is loaded or when the
-    // skin lacks them.
-    XStatic* captureArea = nullptr;
-    XStatic* frames[4] = {};
-    XStatic* message = nullptr;
-    XStatic* ttMessage = nullptr;
-    XStatic* status = nullptr;
-    XStatic* contCapTime = nullptr;
-    XStatic* toolbar = nullptr;
-    XStatic* panelNormal = nullptr;
-    XStatic* panelContCap = nullptr;
-    XStatic* borders[10] = {};  // 1-4, bottom, top, left, right, ex1, ex2
-    XButton* setSizeButton = nullptr;
-    XButton* closeButton = nullptr;
-    XButton* minButton = nullptr;
-    XButton* pinButton = nullptr;
     const std::shared_ptr<CDirChangeMonitor>& skinMonitor() const { return monitor_; }
 
     HWND trayWnd() const { return trayWnd_; }
-    int32_t realClose = 0;       // the next WM_CLOSE destroys the window
-    int32_t continuous = 0;      // continuous capture runs
-    int32_t maximized = 0;
-    int32_t minTrackWidth = kMinimumSide;
-    int32_t minTrackHeight = kMinimumSide;
-    int32_t magnifierArmed = 0;
-    int32_t inSizeMove = 0;
-    int32_t dpi = 96;
-    UINT lastKey = 0;
-    int32_t repeatCount = 0;
+    // The next WM_CLOSE destroys the window instead of hiding it.
+    void CloseForGood() { realClose_ = 1; }
     CMagnifyWnd& magnifier() { return *magnifier_; }
     // The daily update check (timer 12, commands 32930 and 32934) and the
     // web-page capture dialog (CMD_CAP_WEBPAGE), created on first use.
@@ -165,14 +140,11 @@ public:
     // Names, encodes and keeps the file of one format (0 automatic); the
     // kept path, or empty.
     std::wstring SaveImage(XBitmap& bitmap, int type);
-    // One capture at a time: above 0 while a capture runs with its message
-    // boxes, the selection dialog, the print dialog or a picker menu is
-    // open. Their modal loops still deliver hotkeys, commands and timers;
-    // captures arriving then are dropped (a continuous tick waits for the
-    // next one).
-    int32_t inCaptureMessage = 0;
+    // One capture at a time: counts a capture running with its message
+    // boxes, the selection dialog, the print dialog or a picker menu (see
+    // inCaptureMessage_).
     struct CaptureGuard {
-        explicit CaptureGuard(CMainWnd& window) : count(window.inCaptureMessage) { ++count; }
+        explicit CaptureGuard(CMainWnd& window) : count(window.inCaptureMessage_) { ++count; }
         ~CaptureGuard() { --count; }
         CaptureGuard(const CaptureGuard&) = delete;
         CaptureGuard& operator=(const CaptureGuard&) = delete;
@@ -180,10 +152,9 @@ public:
     };
     // A capture, its boxes, a dialog over a captured picture or a picker
     // (the window finder too) is running.
-    bool CaptureBusy() const { return inCaptureMessage > 0 || finder != nullptr; }
+    bool CaptureBusy() const { return inCaptureMessage_ > 0 || finder_ != nullptr; }
     // The commands that take a picture (buttons, hotkeys, menus, modes).
     static bool IsCaptureCommand(UINT id);
-    std::shared_ptr<CapturedImage> capturedImage = std::make_shared<CapturedImage>();
     XCursorDrawer& cursorDrawer() { return cursorDrawer_; }
     ICapture* engine() const { return engine_.get(); }
 
@@ -208,11 +179,6 @@ public:
     bool ApplyFoundWindow();
     void OnFindWindowClicked(WPARAM result);
     void PrintCapture();
-    int32_t countdown = 0;
-    int32_t selectionWasVisible = 0;
-    int32_t selectionRunning = 0;  // from CMD_SEL_CAP until its dialog is closed
-    DWORD hideWaitMs = 1000;      // the pause after hiding for a full-screen capture
-    std::unique_ptr<CFindWnd> finder;
 
     // ---- Commands and menus (CMainWndCommands.cpp) ----
     // The window rectangle that gives the capture area this size (kept in
@@ -249,9 +215,6 @@ public:
         bool greyed;
     };
     static std::vector<FindWindowItem> ListFindWindowItems();
-    UINT trackedMenu = 0;
-    std::unique_ptr<CFrameWnd> previewFrame;
-    std::vector<RECT> previewList;
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -268,6 +231,8 @@ protected:
     void FadeOutMagnifier();
 
 private:
+    friend class CMainWndTestPeer;
+
     void OnDestroy();
     void OnGetMinMaxInfo(MINMAXINFO* info);
     void BindControls();
@@ -280,7 +245,51 @@ private:
     std::shared_ptr<CDirChangeMonitor> monitor_;
     bool inMonitorWait_ = false;
 
+    // The skin's bound controls; null while no skin is loaded or when the
+    // skin lacks them.
+    XStatic* captureArea_ = nullptr;
+    XStatic* frames_[4] = {};
+    XStatic* message_ = nullptr;
+    XStatic* ttMessage_ = nullptr;
+    XStatic* status_ = nullptr;
+    XStatic* contCapTime_ = nullptr;
+    XStatic* toolbar_ = nullptr;
+    XStatic* panelNormal_ = nullptr;
+    XStatic* panelContCap_ = nullptr;
+    XStatic* borders_[10] = {};  // 1-4, bottom, top, left, right, ex1, ex2
+    XButton* setSizeButton_ = nullptr;
+    XButton* closeButton_ = nullptr;
+    XButton* minButton_ = nullptr;
+    XButton* pinButton_ = nullptr;
+    int32_t statusPriority_ = 0;  // of the text on the status line
+
     HWND trayWnd_ = nullptr;
+    int32_t realClose_ = 0;   // the next WM_CLOSE destroys the window
+    int32_t continuous_ = 0;  // continuous capture runs
+    int32_t maximized_ = 0;
+    int32_t minTrackWidth_ = kMinimumSide;
+    int32_t minTrackHeight_ = kMinimumSide;
+    int32_t magnifierArmed_ = 0;
+    int32_t inSizeMove_ = 0;
+    int32_t dpi_ = 96;
+    UINT lastKey_ = 0;
+    int32_t repeatCount_ = 0;
+
+    // Above 0 while a capture runs with its message boxes, the selection
+    // dialog, the print dialog or a picker menu is open. Their modal loops
+    // still deliver hotkeys, commands and timers; captures arriving then are
+    // dropped (a continuous tick waits for the next one).
+    int32_t inCaptureMessage_ = 0;
+    std::shared_ptr<CapturedImage> capturedImage_ = std::make_shared<CapturedImage>();
+    int32_t countdown_ = 0;
+    int32_t selectionWasVisible_ = 0;
+    int32_t selectionRunning_ = 0;  // from CMD_SEL_CAP until its dialog is closed
+    DWORD hideWaitMs_ = 1000;       // the pause after hiding for a full-screen capture
+    std::unique_ptr<CFindWnd> finder_;
+    UINT trackedMenu_ = 0;
+    std::unique_ptr<CFrameWnd> previewFrame_;
+    std::vector<RECT> previewList_;
+
     std::unique_ptr<CMagnifyWnd> magnifier_;
     std::unique_ptr<CUpdateCheck> updateCheck_;
     std::unique_ptr<CAutoBrowserDlg> webCapture_;

@@ -98,9 +98,9 @@ CaptureResult CMainWnd::Capture(const RECT& rect, int drawCursor, int toClipboar
     auto noDxgiNotice = [&] {
         if (quiet) return;
         const std::wstring title = _wcsicmp(s.language.c_str(), L"korean") == 0 ? L"님브라포커스" : L"Nimbrafocus";
-        ++inCaptureMessage;
+        ++inCaptureMessage_;
         AppSeams().messageBox(hwnd(), Text(L"ERR_CANT_INIT_DXGI").c_str(), title.c_str(), MB_OK);
-        --inCaptureMessage;
+        --inCaptureMessage_;
     };
 
     engine_.reset();
@@ -120,7 +120,7 @@ CaptureResult CMainWnd::Capture(const RECT& rect, int drawCursor, int toClipboar
         else if (s.saveHDRImageWhenHDROn) result.flags |= 2;
     }
 
-    CapturedImage& image = *capturedImage;
+    CapturedImage& image = *capturedImage_;
     CaptureError code = engine_->Capture(rect, image);
     if (code == CAPTURE_E_ACCESS_LOST) {
         engine_->Release();
@@ -154,7 +154,7 @@ CaptureResult CMainWnd::Capture(const RECT& rect, int drawCursor, int toClipboar
     }
     FlashFrameColour();
     result.status = 1;
-    result.image = capturedImage;
+    result.image = capturedImage_;
     result.rect = rect;
     return result;
 }
@@ -243,9 +243,9 @@ std::wstring CMainWnd::SaveImage(XBitmap& bitmap, int type) {
     }
 
     for (const std::wstring& m : messages) {
-        ++inCaptureMessage;
+        ++inCaptureMessage_;
         AppSeams().messageBox(hwnd(), m.c_str(), nullptr, MB_OK);
-        --inCaptureMessage;
+        --inCaptureMessage_;
     }
     if (saved && !result.empty())
         SetStatusText(GetLangTable().GetTextWithArg(L"TEXT_FILE_SAVED", result.substr(result.find_last_of(L"\\/") + 1).c_str()), 1);

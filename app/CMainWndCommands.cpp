@@ -249,9 +249,9 @@ void CMainWnd::ApplySizePreset(UINT command) {
 }
 
 void CMainWnd::ShowUserSizeDialog() {
-    if (!previewFrame) {
-        previewFrame = std::make_unique<CFrameWnd>();
-        previewFrame->Create(hwnd());
+    if (!previewFrame_) {
+        previewFrame_ = std::make_unique<CFrameWnd>();
+        previewFrame_->Create(hwnd());
     }
     RECT area{};
     GetCaptureAreaScreenRect(&area);
@@ -260,7 +260,7 @@ void CMainWnd::ShowUserSizeDialog() {
         SetCaptureSize(dlg.width, dlg.height);
         GetSetting().userInpuSize = {dlg.width, dlg.height};
     }
-    previewFrame.reset();
+    previewFrame_.reset();
 }
 
 // ---- Menus ----
@@ -309,23 +309,23 @@ UINT CMainWnd::TrackCommandMenu(UINT command, const std::vector<MenuItem>& extra
         if (auto* button = dynamic_cast<XButton*>(skin_.Ids().FindControl(command)))
             if (XButton* linked = button->GetLinkedButton()) anchor = linked->common.id;
 
-    trackedMenu = resource;
+    trackedMenu_ = resource;
     UINT chosen = 0;
     if (skin_.IsLoaded()) chosen = static_cast<UINT>(skin_.TrackPopupMenu(anchor, hwnd(), nullptr, popup));
     ::DestroyMenu(menu);
-    trackedMenu = 0;
+    trackedMenu_ = 0;
     return chosen;
 }
 
 UINT CMainWnd::TrackMenuWithFrame(UINT command, const std::vector<MenuItem>& extraItems,
                                   const std::vector<RECT>& previews) {
     CaptureGuard picking(*this);  // a size, monitor or window is being picked
-    previewFrame = std::make_unique<CFrameWnd>();
-    previewFrame->Create(hwnd());
-    previewList = previews;
+    previewFrame_ = std::make_unique<CFrameWnd>();
+    previewFrame_->Create(hwnd());
+    previewList_ = previews;
     const UINT chosen = TrackCommandMenu(command, extraItems);
-    previewList.clear();
-    previewFrame.reset();
+    previewList_.clear();
+    previewFrame_.reset();
     return chosen;
 }
 
@@ -347,18 +347,18 @@ void CMainWnd::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
     const UINT flags = HIWORD(wParam);
     HMENU menu = reinterpret_cast<HMENU>(lParam);
     auto outline = [&](const RECT* rc) {
-        if (!previewFrame || !previewFrame->hwnd()) return;
+        if (!previewFrame_ || !previewFrame_->hwnd()) return;
         const RECT r = rc ? *rc : RECT{0, 0, 0, 0};
-        ::MoveWindow(previewFrame->hwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        ::MoveWindow(previewFrame_->hwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     };
-    switch (trackedMenu) {
+    switch (trackedMenu_) {
     case IDR_MENU_SIZE: PreviewSizeMenuItem(menu, item); break;
     case IDR_MENU_ETC:
-        if (item >= 1 && item <= previewList.size()) outline(&previewList[item - 1]);
+        if (item >= 1 && item <= previewList_.size()) outline(&previewList_[item - 1]);
         else outline(nullptr);
         break;
     case IDR_MENU_FIND_WINDOW:
-        if (!(flags & MF_GRAYED) && item >= 1 && item <= previewList.size()) outline(&previewList[item - 1]);
+        if (!(flags & MF_GRAYED) && item >= 1 && item <= previewList_.size()) outline(&previewList_[item - 1]);
         else outline(nullptr);
         break;
     default: break;
@@ -366,7 +366,7 @@ void CMainWnd::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
 }
 
 void CMainWnd::OnSetSizeFrame(LPARAM size) {
-    if (!previewFrame || !previewFrame->hwnd()) return;
+    if (!previewFrame_ || !previewFrame_->hwnd()) return;
     const int w = LOWORD(size), h = HIWORD(size);
     RECT r{0, 0, 0, 0};
     RECT area{}, window{};
@@ -375,7 +375,7 @@ void CMainWnd::OnSetSizeFrame(LPARAM size) {
         r = RECT{area.left + (next.left - window.left), area.top + (next.top - window.top),
                  area.right + (next.right - window.right), area.bottom + (next.bottom - window.bottom)};
     }
-    ::MoveWindow(previewFrame->hwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    ::MoveWindow(previewFrame_->hwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
 void CMainWnd::ShowSizeMenu() {
@@ -487,9 +487,9 @@ LRESULT CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     case CMD_KEY_CLIPBOARD: CaptureToClipboard(); break;
     case CMD_CLOSE: Close(); break;
     case CMD_MAX:
-        ::ShowWindow(hwnd(), maximized ? SW_RESTORE : SW_SHOWMAXIMIZED);
-        maximized = maximized ? 0 : 1;
-        SetButtonState(CMD_MAX, maximized);
+        ::ShowWindow(hwnd(), maximized_ ? SW_RESTORE : SW_SHOWMAXIMIZED);
+        maximized_ = maximized_ ? 0 : 1;
+        SetButtonState(CMD_MAX, maximized_);
         break;
     case CMD_MIN: ::ShowWindow(hwnd(), SW_MINIMIZE); break;
     case CMD_OPEN_FOLDER: OpenRecentFolder(); break;

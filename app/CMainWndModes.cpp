@@ -71,7 +71,7 @@ void CMainWnd::CaptureMonitor(const RECT& monitorRect) {
     CaptureGuard busy(*this);
     const bool wasVisible = ::IsWindowVisible(hwnd()) != FALSE;
     ::ShowWindow(hwnd(), SW_HIDE);
-    ::Sleep(hideWaitMs);
+    ::Sleep(hideWaitMs_);
     const Setting& s = GetSetting();
     const CaptureResult result =
         AppSeams().captureScreen(*this, monitorRect, s.bCaptureCursor ? 1 : 0, s.bCap2ClipboardAlways ? 1 : 0, 0);
@@ -84,20 +84,20 @@ void CMainWnd::CaptureMonitor(const RECT& monitorRect) {
 // ---- Countdown ----
 
 void CMainWnd::StartCountdown() {
-    countdown = 4;
+    countdown_ = 4;
     ::SetTimer(hwnd(), kTimerCountdown, 1000, nullptr);
     OnCountdownTick();
 }
 
 void CMainWnd::OnCountdownTick() {
-    if (countdown <= 0) {
+    if (countdown_ <= 0) {
         ::KillTimer(hwnd(), kTimerCountdown);
         return;
     }
     if (CaptureBusy()) return;  // the countdown goes on after the other capture
-    --countdown;
-    SetStatusText(GetLangTable().GetCountdownText(countdown), 1);
-    if (countdown == 0) {
+    --countdown_;
+    SetStatusText(GetLangTable().GetCountdownText(countdown_), 1);
+    if (countdown_ == 0) {
         ::KillTimer(hwnd(), kTimerCountdown);
         AreaCapture(CMD_COUNTDOWN);
     }
@@ -106,14 +106,14 @@ void CMainWnd::OnCountdownTick() {
 // ---- Continuous capture ----
 
 void CMainWnd::StartContinuousCapture() {
-    continuous = 1;
-    ShowPanel(skin_, panelNormal, 0);
-    ShowPanel(skin_, panelContCap, 1);
+    continuous_ = 1;
+    ShowPanel(skin_, panelNormal_, 0);
+    ShowPanel(skin_, panelContCap_, 1);
     if (!GetAppConfig().monitoringSkin) ::PostMessageW(hwnd(), WM_COMMAND, CMD_CONT_CAP_START, 0);
 }
 
 void CMainWnd::OnContinuousCaptureStart() {
-    if (continuous) {
+    if (continuous_) {
         Setting& s = GetSetting();
         s.nContCapTimeMS = std::max<int32_t>(s.nContCapTimeMS, 100);
         ::SetTimer(hwnd(), kTimerContinuous, s.nContCapTimeMS, nullptr);
@@ -130,7 +130,7 @@ void CMainWnd::OnContinuousCaptureTick() {
 }
 
 void CMainWnd::ChangeContinuousInterval(int longer) {
-    if (!continuous) return;
+    if (!continuous_) return;
     Setting& s = GetSetting();
     int32_t ms = s.nContCapTimeMS;
     if (longer) ms += ms >= 1000 ? 1000 : 100;
@@ -141,22 +141,22 @@ void CMainWnd::ChangeContinuousInterval(int longer) {
 }
 
 void CMainWnd::StopContinuousCapture() {
-    continuous = 0;
+    continuous_ = 0;
     ::KillTimer(hwnd(), kTimerContinuous);
-    ShowPanel(skin_, panelNormal, 1);
-    ShowPanel(skin_, panelContCap, 0);
+    ShowPanel(skin_, panelNormal_, 1);
+    ShowPanel(skin_, panelContCap_, 0);
 }
 
 void CMainWnd::UpdateContCapTimeText() {
-    if (!contCapTime) return;
+    if (!contCapTime_) return;
     Setting& s = GetSetting();
     s.nContCapTimeMS = std::max<int32_t>(s.nContCapTimeMS, 100);
     wchar_t seconds[32];
     if (s.nContCapTimeMS >= 1000) swprintf(seconds, 32, L"%d", s.nContCapTimeMS / 1000);
     else swprintf(seconds, 32, L"%.1f", s.nContCapTimeMS / 1000.0);
-    contCapTime->SetText(GetLangTable().GetTextWithArg(L"TEXT_CONT_CAP_TIME", seconds));
-    contCapTime->Render(0);
-    skin_.Invalidate(contCapTime->rect);
+    contCapTime_->SetText(GetLangTable().GetTextWithArg(L"TEXT_CONT_CAP_TIME", seconds));
+    contCapTime_->Render(0);
+    skin_.Invalidate(contCapTime_->rect);
 }
 
 // ---- Selection ----
@@ -165,9 +165,9 @@ void CMainWnd::StartSelectionCapture() {
     // One selection at a time: a second command while one is pending or its
     // dialog is open would find the window already hidden, and it would then
     // never be shown again.
-    if (selectionRunning) return;
-    selectionRunning = 1;
-    selectionWasVisible = ::IsWindowVisible(hwnd()) ? 1 : 0;
+    if (selectionRunning_) return;
+    selectionRunning_ = 1;
+    selectionWasVisible_ = ::IsWindowVisible(hwnd()) ? 1 : 0;
     ::ShowWindow(hwnd(), SW_HIDE);
     ::SetTimer(hwnd(), kTimerSelection, 350, nullptr);
 }
@@ -177,7 +177,7 @@ void CMainWnd::SelectionCapture() {
     struct Done {
         int32_t& running;
         ~Done() { running = 0; }
-    } done{selectionRunning};
+    } done{selectionRunning_};
     CaptureGuard busy(*this);
     RECT all{};
     if (!::EnumDisplayMonitors(nullptr, nullptr, MonitorUnion, reinterpret_cast<LPARAM>(&all)) || ::IsRectEmpty(&all))
@@ -186,16 +186,16 @@ void CMainWnd::SelectionCapture() {
     const CaptureResult result = AppSeams().captureScreen(*this, all, s.bCaptureCursor ? 1 : 0, 0, 0);
     if (!result.status || !result.image->sdr) {
         // Shown again: the program would otherwise stay invisible.
-        if (selectionWasVisible) ::ShowWindow(hwnd(), SW_SHOW);
+        if (selectionWasVisible_) ::ShowWindow(hwnd(), SW_SHOW);
         return;
     }
     // The dialog owns the frozen picture; later captures fill a new one.
     const std::shared_ptr<CapturedImage> held = result.image;
-    capturedImage = std::make_shared<CapturedImage>();
+    capturedImage_ = std::make_shared<CapturedImage>();
     std::shared_ptr<XBitmap> frozen = held->sdr;
     CSelectionDlg dlg(frozen.get(), result.rect, ::LoadCursorW(nullptr, IDC_CROSS));
     const INT_PTR answer = dlg.DoModal(::GetActiveWindow());
-    if (selectionWasVisible) ::ShowWindow(hwnd(), SW_SHOW);
+    if (selectionWasVisible_) ::ShowWindow(hwnd(), SW_SHOW);
     if (answer != IDOK) return;
     const RECT& sel = dlg.selection();
     const RECT r{std::min(sel.left, sel.right), std::min(sel.top, sel.bottom), std::max(sel.left, sel.right),
@@ -214,7 +214,7 @@ void CMainWnd::SelectionCapture() {
 // ---- Window finder ----
 
 void CMainWnd::StartFinder() {
-    if (finder) {
+    if (finder_) {
         ApplyFoundWindow();
         return;
     }
@@ -222,25 +222,25 @@ void CMainWnd::StartFinder() {
     if (FAILED(::CoCreateInstance(uia::CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, uia::IID_IUIAutomation,
                                   reinterpret_cast<void**>(&automation))))
         automation = nullptr;
-    finder = std::make_unique<CFindWnd>(hwnd(), automation);
-    if (!finder->Create()) {
-        finder.reset();
+    finder_ = std::make_unique<CFindWnd>(hwnd(), automation);
+    if (!finder_->Create()) {
+        finder_.reset();
         return;
     }
-    finder->FollowMouse();
-    finder->sub().Create(finder->hwnd());
+    finder_->FollowMouse();
+    finder_->sub().Create(finder_->hwnd());
 }
 
 void CMainWnd::OnFindWindowClicked(WPARAM result) {
     if (result == FINDWINDOW_PICKED) ApplyFoundWindow();
-    else finder.reset();
+    else finder_.reset();
 }
 
 bool CMainWnd::ApplyFoundWindow() {
-    if (!finder) return false;
+    if (!finder_) return false;
     RECT target{};
-    ::GetWindowRect(finder->hwnd(), &target);
-    finder.reset();
+    ::GetWindowRect(finder_->hwnd(), &target);
+    finder_.reset();
     if (::IsRectEmpty(&target)) return false;
     if (::IsWindowVisible(hwnd())) ::ShowWindow(hwnd(), SW_RESTORE);
     else ::PostMessageW(trayWnd(), WM_COMMAND, CMD_SHOW, 0);
@@ -259,8 +259,8 @@ void CMainWnd::PrintCapture() {
     CaptureGuard busy(*this);
     const std::wstring path = AreaCapture(CMD_PRINT);
     // The dialog owns the picture it prints; later captures fill a new one.
-    const std::shared_ptr<CapturedImage> held = capturedImage;
+    const std::shared_ptr<CapturedImage> held = capturedImage_;
     if (path.empty() || !held->sdr) return;
-    capturedImage = std::make_shared<CapturedImage>();
+    capturedImage_ = std::make_shared<CapturedImage>();
     AppSeams().printDialog(hwnd(), *held->sdr, path);
 }

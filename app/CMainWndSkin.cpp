@@ -141,27 +141,27 @@ void CMainWnd::RegisterSkinNames() {
 }
 
 void CMainWnd::ClearBoundControls() {
-    captureArea = message = ttMessage = status = contCapTime = toolbar = panelNormal = panelContCap = nullptr;
-    for (XStatic*& f : frames) f = nullptr;
-    for (XStatic*& b : borders) b = nullptr;
-    setSizeButton = closeButton = minButton = pinButton = nullptr;
+    captureArea_ = message_ = ttMessage_ = status_ = contCapTime_ = toolbar_ = panelNormal_ = panelContCap_ = nullptr;
+    for (XStatic*& f : frames_) f = nullptr;
+    for (XStatic*& b : borders_) b = nullptr;
+    setSizeButton_ = closeButton_ = minButton_ = pinButton_ = nullptr;
 }
 
 void CMainWnd::BindControls() {
-    captureArea = Bound<XStatic>(skin_, kStaticCaptureArea);
-    for (int i = 0; i < 4; ++i) frames[i] = Bound<XStatic>(skin_, kStaticFrame[i]);
-    message = Bound<XStatic>(skin_, kStaticMessage);
-    ttMessage = Bound<XStatic>(skin_, kStaticTtMessage);
-    status = Bound<XStatic>(skin_, kStaticStatus);
-    contCapTime = Bound<XStatic>(skin_, kStaticContCapTime);
-    toolbar = Bound<XStatic>(skin_, kStaticToolbar);
-    panelNormal = Bound<XStatic>(skin_, kPanelNormal);
-    panelContCap = Bound<XStatic>(skin_, kPanelContCap);
-    for (int i = 0; i < 10; ++i) borders[i] = Bound<XStatic>(skin_, kBorders[i]);
-    setSizeButton = Bound<XButton>(skin_, CMD_SET_SIZE);
-    closeButton = Bound<XButton>(skin_, CMD_CLOSE);
-    minButton = Bound<XButton>(skin_, CMD_MIN);
-    pinButton = Bound<XButton>(skin_, CMD_PIN);
+    captureArea_ = Bound<XStatic>(skin_, kStaticCaptureArea);
+    for (int i = 0; i < 4; ++i) frames_[i] = Bound<XStatic>(skin_, kStaticFrame[i]);
+    message_ = Bound<XStatic>(skin_, kStaticMessage);
+    ttMessage_ = Bound<XStatic>(skin_, kStaticTtMessage);
+    status_ = Bound<XStatic>(skin_, kStaticStatus);
+    contCapTime_ = Bound<XStatic>(skin_, kStaticContCapTime);
+    toolbar_ = Bound<XStatic>(skin_, kStaticToolbar);
+    panelNormal_ = Bound<XStatic>(skin_, kPanelNormal);
+    panelContCap_ = Bound<XStatic>(skin_, kPanelContCap);
+    for (int i = 0; i < 10; ++i) borders_[i] = Bound<XStatic>(skin_, kBorders[i]);
+    setSizeButton_ = Bound<XButton>(skin_, CMD_SET_SIZE);
+    closeButton_ = Bound<XButton>(skin_, CMD_CLOSE);
+    minButton_ = Bound<XButton>(skin_, CMD_MIN);
+    pinButton_ = Bound<XButton>(skin_, CMD_PIN);
 }
 
 bool CMainWnd::InitSkin() {
@@ -188,7 +188,7 @@ bool CMainWnd::InitSkin() {
         return false;
     }
     BindControls();
-    if (!captureArea) {
+    if (!captureArea_) {
         ::MessageBoxW(hwnd(), L"Error at skin", title.c_str(), MB_OK);
         return false;
     }
@@ -199,14 +199,14 @@ bool CMainWnd::InitSkin() {
 }
 
 bool CMainWnd::GetCaptureAreaScreenRect(RECT* rect) const {
-    if (!captureArea || !hwnd()) return false;
-    *rect = captureArea->rect;
+    if (!captureArea_ || !hwnd()) return false;
+    *rect = captureArea_->rect;
     ::MapWindowPoints(hwnd(), nullptr, reinterpret_cast<POINT*>(rect), 2);
     return true;
 }
 
 void CMainWnd::SetButtonState(UINT id, int state) {
-    if (id == CMD_PIN) SetControlState(pinButton, state);
+    if (id == CMD_PIN) SetControlState(pinButton_, state);
     else if (skin_.IsLoaded()) SetControlState(Bound<XButton>(skin_, id), state);
 }
 
@@ -276,9 +276,9 @@ void CMainWnd::FitCaptureArea(const RECT& target) {
 }
 
 void CMainWnd::SetStatusText(const std::wstring& text, int priority) {
-    if (!message || priority < statusPriority) return;
-    SetControlText(skin_, message, text);
-    statusPriority = priority;
+    if (!message_ || priority < statusPriority_) return;
+    SetControlText(skin_, message_, text);
+    statusPriority_ = priority;
     ::SetTimer(hwnd(), kTimerStatus, 2000, nullptr);
 }
 
@@ -291,14 +291,14 @@ LRESULT CMainWnd::OnSkinMouseOver(UINT id) {
                         : std::wstring(GetLangTable().GetText(t.key, L"TEXT"));
         break;
     }
-    SetControlText(skin_, ttMessage, text);
+    SetControlText(skin_, ttMessage_, text);
     ::SetTimer(hwnd(), kTimerTooltip, 2000, nullptr);
     return 0;
 }
 
 void CMainWnd::OnSkinMouseLeave() {
     ::KillTimer(hwnd(), kTimerTooltip);
-    SetControlText(skin_, ttMessage, L"");
+    SetControlText(skin_, ttMessage_, L"");
 }
 
 void CMainWnd::UpdatePositionText() {
@@ -306,16 +306,16 @@ void CMainWnd::UpdatePositionText() {
     if (!GetCaptureAreaScreenRect(&area)) return;
     wchar_t text[64];
     std::swprintf(text, 64, L"X: %d   Y: %d ", static_cast<int>(area.left), static_cast<int>(area.top));
-    SetControlText(skin_, status, text);
+    SetControlText(skin_, status_, text);
     std::swprintf(text, 64, L"%d x %d", static_cast<int>(area.right - area.left),
                   static_cast<int>(area.bottom - area.top));
-    SetControlText(skin_, setSizeButton, text);
+    SetControlText(skin_, setSizeButton_, text);
 }
 
 void CMainWnd::SetFrameColour(uint32_t skinColour) {
     // The skin writes #RRGGBB; the control keeps a COLORREF.
     const COLORREF colour = RGB(skinColour >> 16, (skinColour >> 8) & 0xFF, skinColour & 0xFF);
-    for (XStatic* frame : frames) {
+    for (XStatic* frame : frames_) {
         if (!frame || static_cast<COLORREF>(frame->Colour()) == colour) continue;
         frame->SetColour(static_cast<int32_t>(colour));
         frame->Render(0);
@@ -328,17 +328,17 @@ void CMainWnd::ResetFrameColour() { SetFrameColour(kFrameColour); }
 void CMainWnd::FlashFrameColour() { ::SetTimer(hwnd(), kTimerFrameFlash, 10, nullptr); }
 
 void CMainWnd::SetFocusLook(int state) {
-    for (int i = 0; i < 5; ++i) SetControlState(borders[i], state);  // 1-4, bottom
-    SetControlState(toolbar, state);
-    SetControlState(borders[5], state);  // top
+    for (int i = 0; i < 5; ++i) SetControlState(borders_[i], state);  // 1-4, bottom
+    SetControlState(toolbar_, state);
+    SetControlState(borders_[5], state);  // top
     if (!GetSetting().bMiniMode) {
-        SetControlState(borders[6], state);  // left
-        SetControlState(borders[7], state);  // right
+        SetControlState(borders_[6], state);  // left
+        SetControlState(borders_[7], state);  // right
     }
-    SetControlState(borders[8], state);
-    SetControlState(borders[9], state);
-    SetControlState(closeButton, state);
-    SetControlState(minButton, state);
+    SetControlState(borders_[8], state);
+    SetControlState(borders_[9], state);
+    SetControlState(closeButton_, state);
+    SetControlState(minButton_, state);
 }
 
 void CMainWnd::StartSkinMonitor() {

@@ -245,7 +245,7 @@ void CTrayWnd::ShowSettings() {
     if (MainWndAlive()) {
         WINDOWPLACEMENT placement{sizeof(placement)};
         const UINT show = ::GetWindowPlacement(pMainWnd->hwnd(), &placement) ? placement.showCmd : SW_HIDE;
-        pMainWnd->realClose = 1;
+        pMainWnd->CloseForGood();
         Setting& s = GetSetting();
         const int32_t keep = s.bMoveToTrayWhenExit;
         s.bMoveToTrayWhenExit = 1;  // the old frame goes without ending the program

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CMainWndTestPeer.h"
 #include "AppTestUtil.h"
 #include "app/AppInit.h"
 #include "app/CMainWnd.h"
@@ -114,7 +115,7 @@ protected:
         main_.DestroyWnd();
         apptest::EndWithDefaults();
     }
-    std::wstring Status() const { return main_.message ? main_.message->GetText() : L"<none>"; }
+    std::wstring Status() { return Peer(main_).message() ? Peer(main_).message()->GetText() : L"<none>"; }
     std::vector<std::wstring> Files() const { return apptest::CaptureFiles(dir_.path()); }
 
     nftest::TempDir dir_;

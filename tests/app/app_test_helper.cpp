@@ -1,4 +1,5 @@
 // Shared helpers of the application tests.
+#include "CMainWndTestPeer.h"
 #include "AppTestUtil.h"
 
 #include "app/AppInit.h"
@@ -189,7 +190,7 @@ bool OpenCaptureFrame(CTrayWnd& tray, CMainWnd& main, std::vector<std::wstring>&
         messages.push_back(text);
         return IDOK;
     };
-    main.hideWaitMs = 0;
+    Peer(main).hideWaitMs() = 0;
     return true;
 }
 

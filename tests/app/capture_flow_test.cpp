@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "CMainWndTestPeer.h"
 #include "CaptureTestFixture.h"
 #include "app/AppEndpoints.h"
 #include "app/AppInit.h"
@@ -98,7 +99,7 @@ TEST_F(CaptureTest, TheAutomaticFormatKeepsOneFileByTheRule) {
         SCOPED_TRACE(testing::Message() << c.jpeg << " / " << c.png);
         for (const std::wstring& f : Files()) ::DeleteFileW((dir_.path() + L"\\" + f).c_str());
         messages_.clear();
-        main_.statusPriority = 0;
+        Peer(main_).statusPriority() = 0;
         g_jpegBytes = c.jpeg;
         g_pngBytes = c.png;
         const size_t recentBefore = LoadRecentFiles().size();
@@ -109,7 +110,7 @@ TEST_F(CaptureTest, TheAutomaticFormatKeepsOneFileByTheRule) {
             EXPECT_TRUE(path.empty());
             EXPECT_TRUE(files.empty());
             EXPECT_EQ(LoadRecentFiles().size(), recentBefore);
-            EXPECT_EQ(main_.statusPriority, 2);
+            EXPECT_EQ(Peer(main_).statusPriority(), 2);
             EXPECT_EQ(Status(), L"");
             continue;
         }
@@ -144,7 +145,7 @@ TEST_F(CaptureTest, AFixedFormatThatFailsReportsAndKeepsNoFileButTheRecentEntry)
     EXPECT_FALSE(path.empty());
     EXPECT_FALSE(IsFileExist(path));
     ASSERT_EQ(messages_.size(), 1u);  // the encoder's own text
-    EXPECT_EQ(main_.statusPriority, 2);
+    EXPECT_EQ(Peer(main_).statusPriority(), 2);
     EXPECT_EQ(Status(), L"");
     EXPECT_EQ(LoadRecentFiles().at(0), path);  // listed greyed in the recent menu
     EXPECT_TRUE(main_.SaveImage(bitmap, 7).empty());
@@ -195,7 +196,7 @@ TEST_F(CaptureTest, TheClipboardHoldsABottomUpDibAndARefusalOutlivesTheSaveText)
     ::CloseHandle(release);
     EXPECT_TRUE(IsFileExist(path));
     EXPECT_EQ(Status(), L"The clipboard could not take the picture.");
-    EXPECT_EQ(main_.statusPriority, 2);
+    EXPECT_EQ(Peer(main_).statusPriority(), 2);
     EXPECT_TRUE(::KillTimer(main_.hwnd(), CMainWnd::kTimerStatus));  // cleared after 2 s
 }
 
@@ -267,7 +268,7 @@ TEST_F(CaptureTest, AnEditorPathWithSpacesIsStartedQuoted) {
 
     // A missing editor, and a "!" at position 0 (a plain path, no application id).
     for (const wchar_t* missing : {L"C:\\no such folder\\paint.exe", L"!NotAnApp"}) {
-        main_.statusPriority = 0;
+        Peer(main_).statusPriority() = 0;
         GetSetting().sEditorPathName = missing;
         main_.OpenInEditor(picture);
         EXPECT_EQ(Status(), L"The image editor cannot be started.") << missing;

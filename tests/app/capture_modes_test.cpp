@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CMainWndTestPeer.h"
 #include "CaptureTestFixture.h"
 #include "tests/skin/RectTestUtil.h"
 #include "app/Setting.h"
@@ -194,7 +195,7 @@ TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
             main_.calls.clear();
             printed.clear();
             g_selection = {};
-            main_.statusPriority = 0;
+            Peer(main_).statusPriority() = 0;
             ASSERT_TRUE(::OpenClipboard(w));
             ::EmptyClipboard();
             ::CloseClipboard();
@@ -326,7 +327,7 @@ TEST_F(CaptureTest, TheSelectionSavesTheFrozenPictureWhatever) {
     Setting& s = GetSetting();
     s.format = 2;
     s.selCapAction = 0;
-    main_.continuous = 1;
+    Peer(main_).continuous() = 1;
     static CMainWnd* frame;
     static HWND gridWindow;
     frame = &main_;
@@ -341,7 +342,7 @@ TEST_F(CaptureTest, TheSelectionSavesTheFrozenPictureWhatever) {
         ::SendMessageW(main.hwnd(), WM_COMMAND, CMD_SEL_CAP, 0);
         DragInDialog(dialog);
     });
-    main_.continuous = 0;
+    Peer(main_).continuous() = 0;
     ::KillTimer(main_.hwnd(), CMainWnd::kTimerContinuous);
     EXPECT_TRUE(g_selection.driven);
     EXPECT_EQ(main_.calls.size(), 1u);
@@ -394,7 +395,7 @@ TEST_F(CaptureTest, ButtonsLeaveTheCursorOutAndHotkeysDrawItFromItsHotspot) {
     ASSERT_TRUE(info.hCursor) << "flags " << info.flags;
     std::vector<uint8_t> button, hotkey;
     auto pixels = [&] {
-        const XBitmap& b = *main_.capturedImage->sdr;
+        const XBitmap& b = *Peer(main_).capturedImage()->sdr;
         return std::vector<uint8_t>(b.pixels, b.pixels + size_t(b.stride) * b.height);
     };
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CAPTURE, 0);
@@ -404,7 +405,7 @@ TEST_F(CaptureTest, ButtonsLeaveTheCursorOutAndHotkeysDrawItFromItsHotspot) {
     int differ = 0;
     for (size_t i = 0; i < button.size(); ++i) differ += button[i] != hotkey[i];
     EXPECT_GT(differ, 20);
-    const XBitmap& b = *main_.capturedImage->sdr;
+    const XBitmap& b = *Peer(main_).capturedImage()->sdr;
     for (int y = 0; y < b.height; ++y)
         for (int x = 0; x < b.width; ++x)
             if (std::memcmp(b.Row(y) + x * 4, button.data() + y * b.stride + x * 4, 3) != 0) {
@@ -425,10 +426,10 @@ TEST_F(CaptureTest, ACountdownShowsThreeTwoOneZeroAndRestartsAtFour) {
     main_.OnCountdownTick();
     shown.push_back(Status());
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_COUNTDOWN, 0);  // starts over
-    EXPECT_EQ(main_.countdown, 3);
+    EXPECT_EQ(Peer(main_).countdown(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(Files().empty());
-        main_.statusPriority = 0;
+        Peer(main_).statusPriority() = 0;
         main_.OnCountdownTick();
         shown.push_back(Status());
     }
@@ -445,16 +446,16 @@ TEST_F(CaptureTest, ContinuousIntervalStepsAndPanels) {
     EXPECT_EQ(s.nContCapTimeMS, 1500);
 
     // The panels swap at once, laid out where the other one was.
-    ASSERT_TRUE(main_.panelNormal && main_.panelContCap);
-    EXPECT_TRUE(main_.panelNormal->IsVisible());
-    EXPECT_FALSE(main_.panelContCap->IsVisible());
-    const RECT normal = main_.panelNormal->rect;
+    ASSERT_TRUE(Peer(main_).panelNormal() && Peer(main_).panelContCap());
+    EXPECT_TRUE(Peer(main_).panelNormal()->IsVisible());
+    EXPECT_FALSE(Peer(main_).panelContCap()->IsVisible());
+    const RECT normal = Peer(main_).panelNormal()->rect;
     GetAppConfig().monitoringSkin = true;  // panels only, no picture
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CONT_CAP, 0);
-    EXPECT_EQ(main_.continuous, 1);
-    EXPECT_FALSE(main_.panelNormal->IsVisible());
-    EXPECT_TRUE(main_.panelContCap->IsVisible());
-    EXPECT_EQ(main_.panelContCap->rect.bottom, normal.bottom);
+    EXPECT_EQ(Peer(main_).continuous(), 1);
+    EXPECT_FALSE(Peer(main_).panelNormal()->IsVisible());
+    EXPECT_TRUE(Peer(main_).panelContCap()->IsVisible());
+    EXPECT_EQ(Peer(main_).panelContCap()->rect.bottom, normal.bottom);
     AControlBase* stop = main_.skin().Ids().FindControl(CMD_STOP_CONT_CAP);
     ASSERT_TRUE(stop);
     EXPECT_FALSE(::IsRectEmpty(&stop->rect));
@@ -463,11 +464,11 @@ TEST_F(CaptureTest, ContinuousIntervalStepsAndPanels) {
     nftest::PumpMessages(50);
     EXPECT_TRUE(Files().empty());
     main_.UpdateContCapTimeText();
-    ASSERT_TRUE(main_.contCapTime);
-    const std::wstring one = main_.contCapTime->GetText();
+    ASSERT_TRUE(Peer(main_).contCapTime());
+    const std::wstring one = Peer(main_).contCapTime()->GetText();
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CONT_CAP_DEC, 0);
     EXPECT_EQ(s.nContCapTimeMS, 500);
-    const std::wstring half = main_.contCapTime->GetText();
+    const std::wstring half = Peer(main_).contCapTime()->GetText();
     EXPECT_NE(one.find(L"1"), std::wstring::npos);
     EXPECT_NE(half.find(L"0.5"), std::wstring::npos);
 
@@ -484,10 +485,10 @@ TEST_F(CaptureTest, ContinuousIntervalStepsAndPanels) {
     EXPECT_EQ(steps, (std::vector<int>{4000, 3000, 2000, 1000, 900, 800, 700, 600, 500, 400, 300, 200, 100, 200, 300,
                                        400, 500, 600, 700, 800, 900, 1000, 2000, 3000}));
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_STOP_CONT_CAP, 0);
-    EXPECT_EQ(main_.continuous, 0);
-    EXPECT_TRUE(main_.panelNormal->IsVisible());
-    EXPECT_FALSE(main_.panelContCap->IsVisible());
-    EXPECT_EQ(main_.panelNormal->rect, normal);
+    EXPECT_EQ(Peer(main_).continuous(), 0);
+    EXPECT_TRUE(Peer(main_).panelNormal()->IsVisible());
+    EXPECT_FALSE(Peer(main_).panelContCap()->IsVisible());
+    EXPECT_EQ(Peer(main_).panelNormal()->rect, normal);
     EXPECT_FALSE(::KillTimer(main_.hwnd(), CMainWnd::kTimerContinuous));
 }
 
@@ -497,10 +498,10 @@ TEST_F(CaptureTest, ContinuousTicksAreQuietAndSkippedUnderAMessageBox) {
     main_.area = r;
     GetSetting().format = 2;
     GetSetting().dxgiCaptureWhenHDROn = 1;  // no duplication here: a box unless quiet
-    main_.inCaptureMessage = 1;
+    Peer(main_).inCaptureMessage() = 1;
     main_.OnContinuousCaptureTick();
     EXPECT_TRUE(Files().empty());
-    main_.inCaptureMessage = 0;
+    Peer(main_).inCaptureMessage() = 0;
     main_.OnContinuousCaptureTick();
     EXPECT_EQ(Files().size(), 1u);
     EXPECT_TRUE(messages_.empty());

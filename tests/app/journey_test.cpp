@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CMainWndTestPeer.h"
 #include "AppTestUtil.h"
 #include "ProgramTestUtil.h"
 #include "app/CMainWnd.h"
@@ -133,7 +134,7 @@ public:
         ok_ = probe_.Create(owner_.get(), 0) == 1;
     }
     ~FrameLayout() {
-        probe_.realClose = 1;
+        Peer(probe_).realClose() = 1;
         probe_.DestroyWnd();
     }
     bool ok() const { return ok_; }
@@ -141,9 +142,9 @@ public:
     void Follow(HWND frame, bool continuousPanel) {
         window_ = WindowRect(frame);
         ::MoveWindow(probe_.hwnd(), 0, 0, window_.right - window_.left, window_.bottom - window_.top, FALSE);
-        if (probe_.panelNormal && probe_.panelContCap) {
-            probe_.skin().SetControlVisible(probe_.panelNormal, !continuousPanel);
-            probe_.skin().SetControlVisible(probe_.panelContCap, continuousPanel);
+        if (Peer(probe_).panelNormal() && Peer(probe_).panelContCap()) {
+            probe_.skin().SetControlVisible(Peer(probe_).panelNormal(), !continuousPanel);
+            probe_.skin().SetControlVisible(Peer(probe_).panelContCap(), continuousPanel);
         }
         probe_.skin().InvalidateControl();
     }
@@ -158,7 +159,7 @@ public:
     POINT At(UINT id) { return Centre(ScreenRect(id)); }
     RECT CaptureArea() {
         RECT r{};
-        if (probe_.captureArea) r = probe_.captureArea->rect;
+        if (Peer(probe_).captureArea()) r = Peer(probe_).captureArea()->rect;
         return r;
     }
     // Pairs of shown buttons that overlap, as "id/id" texts.

@@ -3,6 +3,7 @@
 // the mouse leaves).
 #include <gtest/gtest.h>
 
+#include "CMainWndTestPeer.h"
 #include "AppTestUtil.h"
 #include "app/AppInit.h"
 #include "app/CMainWnd.h"
@@ -131,7 +132,7 @@ TEST_F(MainWindowTest, KeysMoveAndSizeTheWindow) {
     MINMAXINFO info{};
     ::SendMessageW(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     EXPECT_EQ(info.ptMinTrackSize.x, 20);  // window minus capture area
-    EXPECT_EQ(main.minTrackHeight, 20);
+    EXPECT_EQ(Peer(main).minTrackHeight(), 20);
 
     for (int i = 0; i < 13; ++i) main.OnKeyDown(VK_RIGHT);  // 11 x 1, then 1 and 2
     EXPECT_EQ(WindowRect(w), (RECT{114, 100, 514, 400}));
@@ -190,19 +191,19 @@ TEST_F(MainWindowTest, TheMagnifierComesOnASizingBorderAndFades) {
     HWND w = main.hwnd();
     ::SetCursorPos(102, 200);  // on the left border, within 10 px of the capture area
     ::SendMessageW(w, WM_NCMOUSEMOVE, HTLEFT, MAKELPARAM(102, 200));
-    EXPECT_EQ(main.magnifierArmed, 1);
+    EXPECT_EQ(Peer(main).magnifierArmed(), 1);
     EXPECT_TRUE(::KillTimer(w, CMainWnd::kTimerMagnifierShow));  // 3000 ms timer ran
     main.OnTimer(CMainWnd::kTimerMagnifierShow);
     EXPECT_EQ(main.magnifier().shown(), 1);
     EXPECT_EQ(main.magnifier().fade(), 0);
 
     ::SendMessageW(w, WM_NCMOUSEMOVE, HTCAPTION, MAKELPARAM(102, 200));  // not a sizing border
-    EXPECT_EQ(main.magnifierArmed, 0);
+    EXPECT_EQ(Peer(main).magnifierArmed(), 0);
     EXPECT_EQ(main.magnifier().fade(), CMagnifyWnd::kFadeStep);
 
-    main.continuous = 1;  // never while continuous capture runs
+    Peer(main).continuous() = 1;  // never while continuous capture runs
     ::SendMessageW(w, WM_NCMOUSEMOVE, HTLEFT, MAKELPARAM(102, 200));
-    EXPECT_EQ(main.magnifierArmed, 0);
+    EXPECT_EQ(Peer(main).magnifierArmed(), 0);
 }
 
 TEST_F(MainWindowTest, TheShowTimerPutsTheMagnifierBesideTheCursorAndLeavingTheFrameFadesIt) {
@@ -214,7 +215,7 @@ TEST_F(MainWindowTest, TheShowTimerPutsTheMagnifierBesideTheCursorAndLeavingTheF
     EXPECT_EQ(::GetWindow(m, GW_OWNER), w);
     ::SetCursorPos(102, 200);
     ::SendMessageW(w, WM_NCMOUSEMOVE, HTLEFT, MAKELPARAM(102, 200));
-    ASSERT_EQ(main.magnifierArmed, 1);
+    ASSERT_EQ(Peer(main).magnifierArmed(), 1);
     EXPECT_FALSE(::IsWindowVisible(m));
     // The show timer's tick, as the message loop delivers it.
     ::PostMessageW(w, WM_TIMER, CMainWnd::kTimerMagnifierShow, 0);
@@ -228,13 +229,13 @@ TEST_F(MainWindowTest, TheShowTimerPutsTheMagnifierBesideTheCursorAndLeavingTheF
     ::SendMessageW(w, WM_ENTERSIZEMOVE, 0, 0);
     ::SendMessageW(w, WM_NCMOUSELEAVE, 0, 0);
     EXPECT_EQ(main.magnifier().fade(), 0);
-    EXPECT_EQ(main.magnifierArmed, 1);
+    EXPECT_EQ(Peer(main).magnifierArmed(), 1);
     ::SendMessageW(w, WM_EXITSIZEMOVE, 0, 0);  // on the border still: kept
     EXPECT_EQ(main.magnifier().fade(), 0);
 
     // Otherwise it fades out and hides, and the show timer is gone.
     ::SendMessageW(w, WM_NCMOUSELEAVE, 0, 0);
-    EXPECT_EQ(main.magnifierArmed, 0);
+    EXPECT_EQ(Peer(main).magnifierArmed(), 0);
     EXPECT_EQ(main.magnifier().fade(), CMagnifyWnd::kFadeStep);
     EXPECT_FALSE(::KillTimer(w, CMainWnd::kTimerMagnifierShow));
     EXPECT_TRUE(nftest::PumpMessagesUntil(2000, [&] { return main.magnifier().shown() == 0; }));
@@ -286,10 +287,10 @@ TEST_F(MainWindowTest, PinKeepsTheFrameAboveAnActivatedWindowAndShowsItsState) {
     ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
     HWND w = main.hwnd();
     ASSERT_TRUE(main.magnifier().hwnd());  // an owned window above the frame
-    ASSERT_TRUE(main.pinButton);
+    ASSERT_TRUE(Peer(main).pinButton());
     nftest::PumpMessagesUntil(1000, [&] { return TopMost(w); });  // timer 8
     EXPECT_TRUE(TopMost(w));
-    EXPECT_EQ(main.pinButton->GetState(), 1);  // the pinned look
+    EXPECT_EQ(Peer(main).pinButton()->GetState(), 1);  // the pinned look
 
     XWindowOwner other(::CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 50, 50, 600, 500, nullptr,
                                          nullptr, nullptr, nullptr));
@@ -303,16 +304,16 @@ TEST_F(MainWindowTest, PinKeepsTheFrameAboveAnActivatedWindowAndShowsItsState) {
 
     ::SendMessageW(w, WM_COMMAND, CMD_PIN, 0);  // off
     EXPECT_FALSE(TopMost(w));
-    EXPECT_EQ(main.pinButton->GetState(), 0);
+    EXPECT_EQ(Peer(main).pinButton()->GetState(), 0);
     activate();
     EXPECT_TRUE(Above(other.get(), w));
 
     ::SendMessageW(w, WM_COMMAND, CMD_PIN, 0);  // on again, the magnifier still there
     EXPECT_TRUE(TopMost(w));
-    EXPECT_EQ(main.pinButton->GetState(), 1);
+    EXPECT_EQ(Peer(main).pinButton()->GetState(), 1);
     main.ReloadSkin(0);  // a new skin shows the setting too
-    ASSERT_TRUE(main.pinButton);
-    EXPECT_EQ(main.pinButton->GetState(), 1);
+    ASSERT_TRUE(Peer(main).pinButton());
+    EXPECT_EQ(Peer(main).pinButton()->GetState(), 1);
     EXPECT_EQ(::GetWindow(main.magnifier().hwnd(), GW_OWNER), w);
     EXPECT_TRUE(Above(main.magnifier().hwnd(), w));
     ::SetForegroundWindow(w);  // the frame's own activation keeps it top-most
@@ -326,12 +327,12 @@ TEST_F(MainWindowTest, TheIntervalTextIsSetAtCreationAndAfterASkinReload) {
     GetSetting().nContCapTimeMS = 3000;
     CMainWnd main;
     ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
-    ASSERT_TRUE(main.contCapTime);
-    EXPECT_EQ(main.contCapTime->GetText(), L"3 s");
+    ASSERT_TRUE(Peer(main).contCapTime());
+    EXPECT_EQ(Peer(main).contCapTime()->GetText(), L"3 s");
     GetSetting().nContCapTimeMS = 700;
     main.ReloadSkin(0);
-    ASSERT_TRUE(main.contCapTime);
-    EXPECT_EQ(main.contCapTime->GetText(), L"0.7 s");
+    ASSERT_TRUE(Peer(main).contCapTime());
+    EXPECT_EQ(Peer(main).contCapTime()->GetText(), L"0.7 s");
 }
 
 TEST_F(MainWindowTest, DamagedStoredValuesStillOpenTheFrameOnScreenAndStoreThatPlace) {
@@ -360,7 +361,7 @@ TEST_F(MainWindowTest, DamagedStoredValuesStillOpenTheFrameOnScreenAndStoreThatP
         EXPECT_GE(placed.right - placed.left, CMainWnd::kMinimumSide);
         EXPECT_GE(placed.bottom - placed.top, CMainWnd::kMinimumSide);
         EXPECT_EQ((RECT{s.l, s.t, s.r, s.b}), placed);  // what is stored back is on screen
-        main.realClose = 1;
+        Peer(main).realClose() = 1;
         main.DestroyWnd();
     }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CMainWndTestPeer.h"
 #include "AppTestUtil.h"
 #include "app/AppEndpoints.h"
 #include "app/AppInit.h"
@@ -190,12 +191,13 @@ protected:
         ::GetWindowRect(main_.hwnd(), &r);
         return r;
     }
-    RECT Preview() const {
+    RECT Preview() {
         RECT r{-1, -1, -1, -1};
-        if (main_.previewFrame && main_.previewFrame->hwnd()) ::GetWindowRect(main_.previewFrame->hwnd(), &r);
+        const auto& frame = Peer(main_).previewFrame();
+        if (frame && frame->hwnd()) ::GetWindowRect(frame->hwnd(), &r);
         return r;
     }
-    std::wstring Status() const { return main_.message ? main_.message->GetText() : L"<none>"; }
+    std::wstring Status() { return Peer(main_).message() ? Peer(main_).message()->GetText() : L"<none>"; }
     // The lParam values of the CMD_SETSIZE_FRAME commands handled so far.
     std::vector<LPARAM> SizeFrames() const {
         std::vector<LPARAM> out;
@@ -229,7 +231,7 @@ TEST_F(MenuTest, EachMenuOpensBelowItsButtonAndACancelChangesNothing) {
         std::wstring first;
         MenuDriver menu;
         ASSERT_TRUE(menu.Run(main_.hwnd(), c.command, {Then([&](const OpenMenu& m) {
-                                                           tracked = main_.trackedMenu;
+                                                           tracked = Peer(main_).trackedMenu();
                                                            first = ReadItems(m.menu).at(0).text;
                                                        }),
                                                        Cancel()}));
@@ -243,8 +245,8 @@ TEST_F(MenuTest, EachMenuOpensBelowItsButtonAndACancelChangesNothing) {
         // Below the button, or above it when there is no room below.
         EXPECT_TRUE(menu.openedAt.top == corners[1].y || menu.openedAt.bottom == corners[0].y)
             << Str(menu.openedAt) << " button " << corners[0].y << ".." << corners[1].y;
-        EXPECT_EQ(main_.trackedMenu, 0u);
-        EXPECT_FALSE(main_.previewFrame);
+        EXPECT_EQ(Peer(main_).trackedMenu(), 0u);
+        EXPECT_FALSE(Peer(main_).previewFrame());
         // Nothing but the command itself (and a hidden size preview) reached the window.
         ASSERT_FALSE(commands_.empty());
         EXPECT_EQ(commands_[0].id, c.command);
@@ -267,8 +269,8 @@ TEST_F(MenuTest, TheMiniSkinOpensOnlyTheMenusItHasAButtonFor) {
         commands_.clear();
         EXPECT_FALSE(menu.Run(main_.hwnd(), command, {Cancel()})) << command;
         EXPECT_EQ(commands_.size(), 1u) << command;  // the command alone
-        EXPECT_EQ(main_.trackedMenu, 0u);
-        EXPECT_FALSE(main_.previewFrame);
+        EXPECT_EQ(Peer(main_).trackedMenu(), 0u);
+        EXPECT_FALSE(Peer(main_).previewFrame());
     }
 }
 
@@ -397,9 +399,9 @@ TEST_F(MenuTest, TheEtcMenuOutlinesTheHoveredMonitorAndCapturesTheChosenOne) {
 
     // One of the menu's own commands is posted to the window.
     ASSERT_TRUE(menu.Run(main_.hwnd(), CMD_ETC, {Choose(CMD_COUNTDOWN)}));
-    EXPECT_EQ(main_.countdown, 3);
+    EXPECT_EQ(Peer(main_).countdown(), 3);
     ::KillTimer(main_.hwnd(), CMainWnd::kTimerCountdown);
-    main_.countdown = 0;
+    Peer(main_).countdown() = 0;
     EXPECT_EQ(apptest::CaptureFiles(dir_.path()).size(), 1u);
 }
 
@@ -568,13 +570,13 @@ TEST_F(MenuTest, TheRecentMenusGreyMissingFilesAndOpenTheChosenOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.command << " " << c.shellAnswer);
         g_shellAnswer = reinterpret_cast<HINSTANCE>(c.shellAnswer);
-        main_.statusPriority = 0;
+        Peer(main_).statusPriority() = 0;
         main_.SetStatusText(L"-", 0);
         items.clear();
         ASSERT_TRUE(menu.Run(main_.hwnd(), c.command, {read, Choose(1)}));
         EXPECT_EQ(items, (std::vector<Item>{heading, {1, keptText, false, false}, {2, gone, true, false}}));
         EXPECT_EQ(Status(), c.refused ? L"The image editor cannot be started." : L"-");
-        EXPECT_EQ(main_.statusPriority, c.refused ? 2 : 0);
+        EXPECT_EQ(Peer(main_).statusPriority(), c.refused ? 2 : 0);
     }
     EXPECT_EQ(g_shellOpened, (std::vector<std::wstring>{kept, kept}));
 }

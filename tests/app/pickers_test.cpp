@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CMainWndTestPeer.h"
 #include "AppTestUtil.h"
 #include "app/AppInit.h"
 #include "app/CMainWnd.h"
@@ -174,13 +175,13 @@ TEST_F(PickerTest, TheFinderPicksCancelsAndTakesTheTargetOnASecondStart) {
                  {"left button: picked", WM_LBUTTONUP, 0, true}};
     for (const auto& c : cases) {
         ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_FIND_TARGET, 0);
-        ASSERT_TRUE(main_.finder) << c.what;
+        ASSERT_TRUE(Peer(main_).finder()) << c.what;
         ::SetCursorPos(1500, 350);
-        main_.finder->OnTimer();
-        const RECT outlined = WindowRect(main_.finder->hwnd());
+        Peer(main_).finder()->OnTimer();
+        const RECT outlined = WindowRect(Peer(main_).finder()->hwnd());
         ASSERT_FALSE(::IsRectEmpty(&outlined));
-        ::PostMessageW(main_.finder->sub().hwnd(), c.msg, c.wParam, 0);
-        ASSERT_TRUE(nftest::PumpMessagesUntil(2000, [&] { return !main_.finder; })) << c.what;
+        ::PostMessageW(Peer(main_).finder()->sub().hwnd(), c.msg, c.wParam, 0);
+        ASSERT_TRUE(nftest::PumpMessagesUntil(2000, [&] { return !Peer(main_).finder(); })) << c.what;
         nftest::PumpMessages(50);
         const RECT area = Area();
         EXPECT_TRUE(::EqualRect(&area, c.picked ? &outlined : &before)) << c.what;
@@ -189,10 +190,10 @@ TEST_F(PickerTest, TheFinderPicksCancelsAndTakesTheTargetOnASecondStart) {
     ::MoveWindow(main_.hwnd(), 200, 150, 800, 600, TRUE);
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_FIND_TARGET, 0);
     ::SetCursorPos(1500, 350);
-    main_.finder->OnTimer();
-    const RECT outlined = WindowRect(main_.finder->hwnd());
+    Peer(main_).finder()->OnTimer();
+    const RECT outlined = WindowRect(Peer(main_).finder()->hwnd());
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_FIND_TARGET, 0);
-    EXPECT_FALSE(main_.finder);
+    EXPECT_FALSE(Peer(main_).finder());
     const RECT area = Area();
     EXPECT_TRUE(::EqualRect(&area, &outlined));
 }
@@ -202,9 +203,9 @@ TEST_F(PickerTest, APickWhileTheFrameIsInTheTrayBringsItBackThroughShow) {
     ::ShowWindow(main_.hwnd(), SW_HIDE);
     g_ownerCommands.clear();
     main_.StartFinder();
-    ASSERT_TRUE(main_.finder);
+    ASSERT_TRUE(Peer(main_).finder());
     ::SetCursorPos(1500, 350);
-    main_.finder->OnTimer();
+    Peer(main_).finder()->OnTimer();
     EXPECT_TRUE(main_.ApplyFoundWindow());
     nftest::PumpMessages(50);
     EXPECT_EQ(g_ownerCommands, std::vector<UINT>{CMD_SHOW});
@@ -223,7 +224,8 @@ TEST_F(PickerTest, TheUserSizeDialogOutlinesEveryChangeAndOkAppliesAndStoresTheS
         return [this, &outlines, act] {
             HWND dialog = apptest::VisibleThreadDialog();
             nftest::PumpMessages(20);  // the posted previews
-            outlines.push_back(main_.previewFrame ? WindowRect(main_.previewFrame->hwnd()) : RECT{-1, -1, -1, -1});
+            const auto& frame = Peer(main_).previewFrame();
+            outlines.push_back(frame ? WindowRect(frame->hwnd()) : RECT{-1, -1, -1, -1});
             act(dialog);
         };
     };
@@ -241,7 +243,7 @@ TEST_F(PickerTest, TheUserSizeDialogOutlinesEveryChangeAndOkAppliesAndStoresTheS
     EXPECT_EQ(Area(), start);
     EXPECT_EQ(GetSetting().userInpuSize.cx, stored.cx);
     EXPECT_EQ(GetSetting().userInpuSize.cy, stored.cy);
-    EXPECT_FALSE(main_.previewFrame);
+    EXPECT_FALSE(Peer(main_).previewFrame());
 
     outlines.clear();
     {
@@ -262,7 +264,7 @@ TEST_F(PickerTest, TheUserSizeDialogOutlinesEveryChangeAndOkAppliesAndStoresTheS
     EXPECT_EQ(Area(), last);
     EXPECT_EQ(GetSetting().userInpuSize.cx, 640);
     EXPECT_EQ(GetSetting().userInpuSize.cy, 480);
-    EXPECT_FALSE(main_.previewFrame);
+    EXPECT_FALSE(Peer(main_).previewFrame());
 }
 
 TEST_F(PickerTest, TheSelectionIsSavedCopiedOrBothByTheAction) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "CMainWndTestPeer.h"
 #include "AppTestUtil.h"
 #include "app/AppInit.h"
 #include "app/CMainWnd.h"
@@ -278,15 +279,15 @@ TEST_F(ShippedSkinTest, TheFrameReadsWellAtEveryWidthAndDpi) {
                 SizeFrame(main, size.size.cx, size.size.cy);
                 const std::wstring name = skin + L"-" + size.name + L"-" + std::to_wstring(dpi);
                 CheckSkinNow(main.skin(), name);
-                if (std::wstring(size.name) == L"full" && main.ttMessage) CheckHints(main, name);
+                if (std::wstring(size.name) == L"full" && Peer(main).ttMessage()) CheckHints(main, name);
                 if (!mini) {
                     // The continuous-capture panel in place of the buttons.
-                    main.skin().SetControlVisible(main.panelNormal, false);
-                    main.skin().SetControlVisible(main.panelContCap, true);
+                    main.skin().SetControlVisible(Peer(main).panelNormal(), false);
+                    main.skin().SetControlVisible(Peer(main).panelContCap(), true);
                     main.UpdateContCapTimeText();
                     CheckSkinNow(main.skin(), L"continuous-" + std::wstring(size.name) + L"-" + std::to_wstring(dpi));
-                    main.skin().SetControlVisible(main.panelContCap, false);
-                    main.skin().SetControlVisible(main.panelNormal, true);
+                    main.skin().SetControlVisible(Peer(main).panelContCap(), false);
+                    main.skin().SetControlVisible(Peer(main).panelNormal(), true);
                 }
             }
             // The focus look: the frame without the focus reads as well.
@@ -349,13 +350,13 @@ TEST_F(ShippedSkinTest, EveryFrameButtonHasFourLooksAndAName) {
         ASSERT_TRUE(apptest::OpenCaptureFrame(tray, main, messages));
         SizeFrame(main, 1200, 700);
         // Both panels at once, so that every button has a place.
-        if (main.panelContCap) main.skin().SetControlVisible(main.panelContCap, true);
+        if (Peer(main).panelContCap()) main.skin().SetControlVisible(Peer(main).panelContCap(), true);
         main.skin().ProcessAlignQueue();
         EXPECT_GE(CheckButtonLooks(main.skin()), mini ? 6 : 23);
         // Pin on top has a look of its own, which follows the setting.
-        ASSERT_NE(main.pinButton, nullptr);
-        EXPECT_EQ(main.pinButton->SetState(1), 1);
-        EXPECT_EQ(main.pinButton->SetState(0), 1);
+        ASSERT_NE(Peer(main).pinButton(), nullptr);
+        EXPECT_EQ(Peer(main).pinButton()->SetState(1), 1);
+        EXPECT_EQ(Peer(main).pinButton()->SetState(0), 1);
         ::DestroyWindow(main.hwnd());
         Pump(20);
     }

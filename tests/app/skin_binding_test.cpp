@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "CMainWndTestPeer.h"
 #include "AppTestUtil.h"
 #include "app/AppInit.h"
 #include "app/CMainWnd.h"
@@ -88,13 +89,13 @@ TEST_F(SkinBindingTest, TheSkinNamesItsControlsAndTheCaptureAreaIsSeeThrough) {
         EXPECT_TRUE(main.skin().Ids().LookupName(n.name, &id));
         EXPECT_EQ(id, n.id);
     }
-    ASSERT_NE(main.captureArea, nullptr);
-    for (XStatic* f : main.frames) EXPECT_NE(f, nullptr);
-    EXPECT_NE(main.message, nullptr);
-    EXPECT_NE(main.pinButton, nullptr);
-    EXPECT_NE(main.setSizeButton, nullptr);
+    ASSERT_NE(Peer(main).captureArea(), nullptr);
+    for (XStatic* f : Peer(main).frames()) EXPECT_NE(f, nullptr);
+    EXPECT_NE(Peer(main).message(), nullptr);
+    EXPECT_NE(Peer(main).pinButton(), nullptr);
+    EXPECT_NE(Peer(main).setSizeButton(), nullptr);
     EXPECT_EQ(TextOf(main.skin().Ids().FindControl(32797)), GetAppTitle());
-    EXPECT_EQ(main.frames[0]->Colour(), int32_t(RGB(0xFF, 0x00, 0xCC)));
+    EXPECT_EQ(Peer(main).frames()[0]->Colour(), int32_t(RGB(0xFF, 0x00, 0xCC)));
 
     // What lies under the capture area is what a screen copy of it shows.
     HWND below = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1920, 1080, nullptr, nullptr, nullptr, nullptr);
@@ -170,38 +171,38 @@ TEST_F(SkinBindingTest, StatusTooltipAndPositionLines) {
     ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
     main.SetStatusText(L"failed", 2);
     main.SetStatusText(L"saved", 1);  // lower priority: dropped
-    EXPECT_EQ(TextOf(main.message), L"failed");
+    EXPECT_EQ(TextOf(Peer(main).message()), L"failed");
     EXPECT_TRUE(::KillTimer(main.hwnd(), CMainWnd::kTimerStatus));
     main.OnTimer(CMainWnd::kTimerStatus);
-    EXPECT_EQ(TextOf(main.message), L"");
-    EXPECT_EQ(main.statusPriority, 0);
+    EXPECT_EQ(TextOf(Peer(main).message()), L"");
+    EXPECT_EQ(Peer(main).statusPriority(), 0);
     main.SetStatusText(L"saved", 1);
-    EXPECT_EQ(TextOf(main.message), L"saved");
+    EXPECT_EQ(TextOf(Peer(main).message()), L"saved");
 
     ::SendMessageW(main.hwnd(), WM_XSKINNOTIFY_MOUSEOVER, CMD_CAPTURE, 0);
-    EXPECT_EQ(TextOf(main.ttMessage), L"Save the capture area as a file (Ctrl+Alt+S)");
+    EXPECT_EQ(TextOf(Peer(main).ttMessage()), L"Save the capture area as a file (Ctrl+Alt+S)");
     ::SendMessageW(main.hwnd(), WM_XSKINNOTIFY_MOUSEOVER, CMD_PIN, 0);
-    EXPECT_EQ(TextOf(main.ttMessage), L"Keep the frame on top");
+    EXPECT_EQ(TextOf(Peer(main).ttMessage()), L"Keep the frame on top");
     ::SendMessageW(main.hwnd(), WM_XSKINNOTIFY_MOUSEOVER, 4242, 0);  // unknown: nothing
-    EXPECT_EQ(TextOf(main.ttMessage), L"Keep the frame on top");
+    EXPECT_EQ(TextOf(Peer(main).ttMessage()), L"Keep the frame on top");
     ::SendMessageW(main.hwnd(), WM_XSKINNOTIFY_MOUSELEAVE, CMD_PIN, 0);
-    EXPECT_EQ(TextOf(main.ttMessage), L"");
+    EXPECT_EQ(TextOf(Peer(main).ttMessage()), L"");
 
     ::MoveWindow(main.hwnd(), 300, 200, 640, 480, TRUE);
     main.OnTimer(CMainWnd::kTimerPositionText);
     const RECT area = AreaOf(main);
     wchar_t expected[64];
     swprintf(expected, 64, L"X: %d   Y: %d ", int(area.left), int(area.top));
-    EXPECT_EQ(TextOf(main.status), expected);
+    EXPECT_EQ(TextOf(Peer(main).status()), expected);
     swprintf(expected, 64, L"%d x %d", int(area.right - area.left), int(area.bottom - area.top));
-    EXPECT_EQ(TextOf(main.setSizeButton), expected);
+    EXPECT_EQ(TextOf(Peer(main).setSizeButton()), expected);
 
     // The frame flashes after a capture and comes back.
     main.FlashFrameColour();
     main.OnTimer(CMainWnd::kTimerFrameFlash);
-    EXPECT_EQ(main.frames[2]->Colour(), int32_t(RGB(0x00, 0xF0, 0xFF)));
+    EXPECT_EQ(Peer(main).frames()[2]->Colour(), int32_t(RGB(0x00, 0xF0, 0xFF)));
     main.OnTimer(CMainWnd::kTimerFrameNormal);
-    EXPECT_EQ(main.frames[2]->Colour(), int32_t(RGB(0xFF, 0x00, 0xCC)));
+    EXPECT_EQ(Peer(main).frames()[2]->Colour(), int32_t(RGB(0xFF, 0x00, 0xCC)));
 }
 
 TEST_F(SkinBindingTest, MiniModeKeepsTheCornerOrTheCapturePixelsAndMaximisedStaysMaximised) {
@@ -216,7 +217,7 @@ TEST_F(SkinBindingTest, MiniModeKeepsTheCornerOrTheCapturePixelsAndMaximisedStay
     ::GetWindowRect(main.hwnd(), &after);
     EXPECT_EQ(after.left, before.left);
     EXPECT_EQ(after.top, before.top);
-    ASSERT_NE(main.captureArea, nullptr);
+    ASSERT_NE(Peer(main).captureArea(), nullptr);
 
     const RECT area = AreaOf(main);
     ::SendMessageW(main.hwnd(), WM_COMMAND, CMD_TOGGLE_SKIN_MODE_R, 0);
@@ -260,7 +261,7 @@ TEST_F(SkinBindingTest, ABurstOfSkinChangesReloadsOnceAndOnlyTheMonitorIsHeard) 
     nftest::PumpMessagesUntil(3000, [&] { return main.loads > 1; });
     nftest::PumpMessages(500);
     EXPECT_EQ(main.loads, 2);
-    EXPECT_NE(main.captureArea, nullptr);
+    EXPECT_NE(Peer(main).captureArea(), nullptr);
 }
 
 TEST_F(SkinBindingTest, FittingTheCaptureAreaOverATarget) {
