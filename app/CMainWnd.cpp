@@ -45,10 +45,10 @@ CMainWnd::~CMainWnd() {
     magnifier_.reset();
 }
 
-RECT CMainWnd::PlaceStoredRect(const RECT& stored) {
+RECT PlaceStoredRect(const RECT& stored) {
     RECT rc = FitRectToWorkArea(stored);
-    if (rc.right - rc.left < kMinimumSide) rc.right = rc.left + 100;
-    if (rc.bottom - rc.top < kMinimumSide) rc.bottom = rc.top + 100;
+    if (rc.right - rc.left < CMainWnd::kMinimumSide) rc.right = rc.left + 100;
+    if (rc.bottom - rc.top < CMainWnd::kMinimumSide) rc.bottom = rc.top + 100;
     return FitRectToWorkArea(rc);
 }
 
@@ -147,7 +147,7 @@ void CMainWnd::ApplyAlwaysOnTop() {
     }
 }
 
-int CMainWnd::KeyStep(UINT key, UINT& last, int& repeat) {
+int KeyStep(UINT key, UINT& last, int& repeat) {
     if (key != last) {
         repeat = 0;
         last = key;

@@ -49,6 +49,13 @@ bool CopyBitmapToClipboard(HWND owner, const XBitmap& bitmap);
 // the search path, started with its quoted path and the quoted file.
 bool LaunchEditor(const std::wstring& editor, const std::wstring& file);
 
+// The window rectangle a stored rectangle opens at: inside the work area of
+// its nearest monitor, sides below 20 px made 100 px.
+RECT PlaceStoredRect(const RECT& stored);
+// One arrow-key event: the step in pixels, with the last key and the repeat
+// count updated (1 px for ten repeats, then n - 10 up to 50).
+int KeyStep(UINT key, UINT& lastKey, int& repeatCount);
+
 class CMainWnd : public XWndBase {
 public:
     static constexpr const wchar_t* kClassName = L"NimbrafocusClass";
@@ -80,7 +87,7 @@ public:
     // Creates the window owned by the tray window `owner`, shown when `show`
     // is not 0: 1 on success, 0 when `owner` is not a window, -1 when the
     // skin cannot be loaded (the window then exists).
-    virtual int Create(HWND owner, int show);
+    int Create(HWND owner, int show);
     // The close of buttons, Esc and WM_CLOSE: ends the program, or hides the
     // window into the tray when the settings say so.
     void Close();
@@ -90,13 +97,6 @@ public:
     LRESULT OnKeyDown(UINT key);
     void OnTimer(UINT_PTR id);
     void OnNcMouseLeave();
-
-    // The window rectangle a stored rectangle opens at: inside the work area
-    // of its nearest monitor, sides below 20 px made 100 px.
-    static RECT PlaceStoredRect(const RECT& stored);
-    // One arrow-key event: the step in pixels, with the last key and the
-    // repeat count updated (1 px for ten repeats, then n - 10 up to 50).
-    static int KeyStep(UINT key, UINT& lastKey, int& repeatCount);
 
     // The capture area on screen; false while no skin is bound.
     virtual bool GetCaptureAreaScreenRect(RECT* rect) const;
@@ -222,11 +222,10 @@ protected:
     // Registers the control names, loads the skin and binds its controls;
     // false after the error was reported.
     virtual bool InitSkin();
-    // Called before every load: the names of the window's controls (tests
-    // add their own tags here).
-    virtual void RegisterSkinNames();
+    // Called before every load: the names of the window's controls.
+    void RegisterSkinNames();
     // The state of a skin button (pin, maximise); nothing without a skin.
-    virtual void SetButtonState(UINT id, int state);
+    void SetButtonState(UINT id, int state);
     void OnNcMouseMove(WPARAM hitTest);
     void FadeOutMagnifier();
 

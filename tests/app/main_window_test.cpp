@@ -76,21 +76,21 @@ TEST(MainWindowPlacement, StoredRectanglesOpenVisiblyInsideAWorkArea) {
         {{5000, 3000, 5600, 3400}, {1320, 680, 1920, 1080}}, // a monitor that is gone
         {{-300, -200, 3000, 2000}, {0, 0, 1920, 1080}},      // larger than the work area
     };
-    for (const auto& c : cases) EXPECT_EQ(CMainWnd::PlaceStoredRect(c.stored), c.expected) << testing::PrintToString(c.stored);
+    for (const auto& c : cases) EXPECT_EQ(PlaceStoredRect(c.stored), c.expected) << testing::PrintToString(c.stored);
 }
 
 TEST(MainWindowKeys, ArrowStepsGrowAfterTenRepeatsUpToFifty) {
     UINT last = 0;
     int repeat = 0;
     std::vector<int> steps;
-    for (int i = 0; i < 70; ++i) steps.push_back(CMainWnd::KeyStep(VK_RIGHT, last, repeat));
+    for (int i = 0; i < 70; ++i) steps.push_back(KeyStep(VK_RIGHT, last, repeat));
     for (int i = 0; i <= 10; ++i) EXPECT_EQ(steps[i], 1) << i;
     EXPECT_EQ(steps[11], 1);
     EXPECT_EQ(steps[12], 2);
     EXPECT_EQ(steps[20], 10);
     EXPECT_EQ(steps[60], 50);
     EXPECT_EQ(steps[69], 50);
-    EXPECT_EQ(CMainWnd::KeyStep(VK_LEFT, last, repeat), 1);  // another key starts again
+    EXPECT_EQ(KeyStep(VK_LEFT, last, repeat), 1);  // another key starts again
     EXPECT_EQ(repeat, 0);
 }
 
