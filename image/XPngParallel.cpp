@@ -15,6 +15,7 @@ namespace xpngpar {
 namespace {
 
 constexpr size_t kDictionary = 32768;
+constexpr size_t kChunkLimit = 1 << 20;
 
 // libpng's weight of a filtered byte: its distance from zero, bytes of 128
 // and more counting as negative.
@@ -193,16 +194,31 @@ bool WriteImageData(png_structp png, const uint8_t* const* rows, uint32_t width,
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // The stream as a list of byte runs, written as IDAT chunks of up to
+    // kChunkLimit bytes: fewer chunk headers than libpng's 8 KB chunks.
+    std::vector<std::pair<const uint8_t*, size_t>> runs;
+    runs.emplace_back(pieces.header, 2);
+    for (const std::vector<uint8_t>& block : pieces.blocks) runs.emplace_back(block.data(), block.size());
+    runs.emplace_back(pieces.trailer, 4);
+    size_t total = 0;
+    for (const auto& run : runs) total += run.second;
     static const png_byte kIdat[5] = "IDAT";
-    const size_t count = pieces.blocks.size();
-    for (size_t i = 0; i < count; ++i) {
-        const std::vector<uint8_t>& block = pieces.blocks[i];
-        const bool first = i == 0, last = i + 1 == count;
-        png_write_chunk_start(png, kIdat, static_cast<png_uint_32>(block.size() + (first ? 2 : 0) + (last ? 4 : 0)));
-        if (first) png_write_chunk_data(png, pieces.header, 2);
-        png_write_chunk_data(png, block.data(), block.size());
-        if (last) png_write_chunk_data(png, pieces.trailer, 4);
+    size_t run = 0, offset = 0;
+    while (total > 0) {
+        const size_t chunk = std::min(total, kChunkLimit);
+        png_write_chunk_start(png, kIdat, static_cast<png_uint_32>(chunk));
+        for (size_t left = chunk; left > 0;) {
+            const size_t n = std::min(left, runs[run].second - offset);
+            png_write_chunk_data(png, runs[run].first + offset, n);
+            left -= n;
+            offset += n;
+            if (offset == runs[run].second) {
+                ++run;
+                offset = 0;
+            }
+        }
         png_write_chunk_end(png);
+        total -= chunk;
     }
     return true;
 }

@@ -199,11 +199,9 @@ TEST(PngParallel, CodecFilesKeepPixelsAndAreNoLargerThanLibpng) {
             const std::vector<uint8_t> reference = LibpngFile(b, level);
             EXPECT_TRUE(SamePixelsAsDecoded(b, file));
             EXPECT_LE(file.size(), reference.size());
-            // Same filtered rows as libpng, in more than one IDAT chunk.
+            // Same filtered rows as libpng, in a stream of the codec's own.
             EXPECT_EQ(Inflate(IdatStream(file)), Inflate(IdatStream(reference)));
-            int idats = 0;
-            for (const Chunk& c : ListChunks(file)) idats += c.type == "IDAT";
-            EXPECT_GT(idats, 1);
+            EXPECT_NE(file, reference);
         }
     }
 }
@@ -222,9 +220,17 @@ TEST(PngParallel, LevelZeroAndSmallPicturesRoundTrip) {
         EXPECT_EQ(xpngpar::WantsBlocks(c.w, c.h, b.bytesPerPixel, c.level), c.blocks);
         const std::vector<uint8_t> file = EncodeWithCodec(b, c.level);
         EXPECT_TRUE(SamePixelsAsDecoded(b, file));
-        // The plain path is libpng's own writing, byte for byte.
+        // The plain path is libpng's own writing, byte for byte; the blocks
+        // go out in IDAT chunks of 1 MiB but the last.
         if (!c.blocks) {
             EXPECT_EQ(file, LibpngFile(b, c.level));
+        } else {
+            std::vector<size_t> sizes;
+            for (const Chunk& chunk : ListChunks(file))
+                if (chunk.type == "IDAT") sizes.push_back(chunk.data.size());
+            ASSERT_FALSE(sizes.empty());
+            for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], size_t{1} << 20);
+            EXPECT_LE(sizes.back(), size_t{1} << 20);
         }
     }
 }
