@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/AppEndpoints.h"
+#include "foundation/XScopedOverride.h"
 
 class CMainWnd;
 class IDxgi;
@@ -52,14 +53,4 @@ struct AppSeamTable {
 AppSeamTable& AppSeams();
 
 // Restores the process-wide table on scope exit.
-class AppSeamsOverride {
-public:
-    AppSeamsOverride() : saved_(AppSeams()) {}
-    ~AppSeamsOverride() { AppSeams() = saved_; }
-    AppSeamsOverride(const AppSeamsOverride&) = delete;
-    AppSeamsOverride& operator=(const AppSeamsOverride&) = delete;
-    AppSeamTable* operator->() { return &AppSeams(); }
-
-private:
-    AppSeamTable saved_;
-};
+using AppSeamsOverride = XScopedOverride<AppSeamTable, AppSeams>;

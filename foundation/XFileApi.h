@@ -5,6 +5,8 @@
 // entries only in tests, with XFileApiOverride.
 #include <windows.h>
 
+#include "foundation/XScopedOverride.h"
+
 struct XFileApi {
     decltype(&::CreateFileW) createFile = ::CreateFileW;
     decltype(&::GetFileAttributesW) getFileAttributes = ::GetFileAttributesW;
@@ -21,13 +23,4 @@ struct XFileApi {
 XFileApi& FileApi();
 
 // Restores the process-wide table on scope exit.
-class XFileApiOverride {
-public:
-    XFileApiOverride() : saved_(FileApi()) {}
-    ~XFileApiOverride() { FileApi() = saved_; }
-    XFileApiOverride(const XFileApiOverride&) = delete;
-    XFileApiOverride& operator=(const XFileApiOverride&) = delete;
-    XFileApi* operator->() { return &FileApi(); }
-private:
-    XFileApi saved_;
-};
+using XFileApiOverride = XScopedOverride<XFileApi, FileApi>;
