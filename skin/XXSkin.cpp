@@ -3,6 +3,7 @@
 #include "skin/XXSkin.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 
@@ -38,6 +39,16 @@ constexpr int kMaxLoadControls = 10000;
 constexpr int kMaxLoadSkins = 64;
 
 int LeadingInt(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
+
+// The window a skin's WindowSize asks for is at most 8192 pixels a side and
+// 16 million pixels in all (64 MiB of composition); larger sizes are clamped.
+constexpr int64_t kMaxWindowSide = 8192;
+constexpr int64_t kMaxWindowPixels = 16 * 1024 * 1024;
+
+// A WindowSize side at the skin's DPI, within 0 and the largest side.
+int WindowSide(const std::wstring& text, int dpi) {
+    return static_cast<int>(std::clamp<int64_t>(int64_t{LeadingInt(text)} * dpi / 96, 0, kMaxWindowSide));
+}
 
 // File names compared as the file source finds them: ASCII case and the two
 // separators do not matter.
@@ -315,13 +326,14 @@ bool XXSkin::LoadHead(const XXmlNode* head, int* width, int* height) {
             ReportError(kSkinErrNoHeight, L"WindowSize", L"", size->line, size->column);
             return false;
         }
-        *width = LeadingInt(w) * dpi / 96;
+        *width = WindowSide(w, dpi);
         if (h == L"fit2child") {
             heightFitChild_ = 1;
             *height = 100;
         } else {
-            *height = LeadingInt(h) * dpi / 96;
+            *height = WindowSide(h, dpi);
         }
+        if (int64_t{*width} * *height > kMaxWindowPixels) *height = static_cast<int>(kMaxWindowPixels / *width);
         if (host_) ::SetWindowPos(host_, nullptr, 0, 0, *width, *height, SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE);
     }
     windowWidth_ = *width;
@@ -389,6 +401,12 @@ bool XXSkin::LoadBody(AControlBase* parentControl, const XXmlNode* element) {
     return true;
 }
 
+int XXSkin::LevelBelow(const AControlBase* parentControl) const {
+    int level = rootDepth_ + 1;
+    for (const AControlBase* c = parentControl; c && c != this; c = c->parent) ++level;
+    return level;
+}
+
 bool XXSkin::LoadChildren(AControlBase* parentControl, XLayoutNode* parentNode, const XXmlNode* node) {
     if (node->type != kXmlNodeElement) {
         ReportError(kSkinErrPlainText, L"", L"", node->line, node->column);
@@ -398,9 +416,7 @@ bool XXSkin::LoadChildren(AControlBase* parentControl, XLayoutNode* parentNode, 
         parentControl->LoadData(node);
         return true;
     }
-    int depth = rootDepth_ + 1;
-    for (const AControlBase* c = parentControl; c && c != this; c = c->parent) ++depth;
-    if (depth > kMaxControlDepth) {
+    if (LevelBelow(parentControl) > kMaxControlDepth) {
         ReportError(kSkinErrNoMemory, L"control depth", std::to_wstring(kMaxControlDepth).c_str(), node->line,
                     node->column);
         return false;
@@ -479,8 +495,7 @@ XXSkin* XXSkin::CreateChildSkin(const XXmlNode* element, AControlBase* parentCon
     }
     auto* child = new XXSkin();
     child->parent = parentControl;
-    child->rootDepth_ = rootDepth_ + 1;
-    for (const AControlBase* c = parentControl; c && c != this; c = c->parent) ++child->rootDepth_;
+    child->rootDepth_ = LevelBelow(parentControl);
     if (!LoadChildSkin(child, this, file.c_str(), element, spec)) {
         CopyErrorFrom(*child);
         delete child;

@@ -101,6 +101,9 @@ public:
     bool LoadHead(const XXmlNode* head, int* width, int* height);
     bool LoadBody(AControlBase* parent, const XXmlNode* element);
     bool LoadChildren(AControlBase* parent, XLayoutNode* parentNode, const XXmlNode* node);
+    // The nesting level, in the whole control tree, of a control placed
+    // under parentControl (a control of this skin, or its root).
+    int LevelBelow(const AControlBase* parentControl) const;
     // The control of one element (standard tags through the process-wide
     // factory, then the custom tags, ChildSkin here); null with the error
     // recorded.

@@ -1,8 +1,8 @@
 #pragma once
-// The limits of one load's control tree, the same in both builds: the depth
+// The limits of one load, the same in both builds: the control tree's depth
 // counted through child skins, the number of child skins (k per level would
-// otherwise load k^32 of them), the number of controls, and the 32-level
-// child-skin chain.
+// otherwise load k^32 of them), the number of controls, the 32-level
+// child-skin chain, and the window size a skin may ask for.
 #include <gtest/gtest.h>
 #include <string>
 
@@ -77,6 +77,29 @@ inline void ExpectTreeLimitsHold() {
         EXPECT_FALSE(chain(deep, 33));
         EXPECT_EQ(kSkinErrChildSkinFile, deep.Error().error.code);
         EXPECT_EQ(L"k33.xml", deep.Error().detail);
+    }
+}
+
+// WindowSize is clamped to 8192 pixels a side and 16 million pixels in all
+// (numbers past the int range included).
+inline void ExpectWindowSizeLimits() {
+    const struct {
+        const wchar_t* width;
+        const wchar_t* height;
+        int w, h;
+    } cases[] = {
+        {L"300", L"200", 300, 200},
+        {L"99999999999", L"150", 8192, 150},
+        {L"20000", L"20000", 8192, 2048},
+        {L"-5", L"3000000000", 0, 8192},
+    };
+    for (const auto& c : cases) {
+        SkinHost h;
+        h.params.dpi = 96;
+        ASSERT_TRUE(h.LoadXml(L"<XSkin><Head><WindowSize Width=\"" + std::wstring(c.width) + L"\" Height=\"" +
+                              c.height + L"\"/></Head><Body><Static/></Body></XSkin>"));
+        EXPECT_EQ(c.w, h.skin->WindowWidth()) << Utf8(c.width);
+        EXPECT_EQ(c.h, h.skin->WindowHeight()) << Utf8(c.height);
     }
 }
 

@@ -32,6 +32,8 @@ protected:
 
 TEST(SetupSkinLoader, TreeDepthChildSkinsAndControlsHaveLimits) { skintest::ExpectTreeLimitsHold(); }
 
+TEST(SetupSkinLoader, TheWindowSizeIsClamped) { skintest::ExpectWindowSizeLimits(); }
+
 TEST(SetupSkinHost, PaintsAlwaysRoutesBorderPressesAndLeavesTheRestToTheHost) {
     SkinHost h(400, 300);
     HostRecorder below;

@@ -119,6 +119,8 @@ TEST(SkinLoader, FitToChildrenNestsAtMostSixteenDeep) {
 
 TEST(SkinLoader, TreeDepthChildSkinsAndControlsHaveLimits) { skintest::ExpectTreeLimitsHold(); }
 
+TEST(SkinLoader, TheWindowSizeIsClamped) { skintest::ExpectWindowSizeLimits(); }
+
 TEST(SkinLoader, MissingSourceAndMissingFile) {
     SkinHost h;
     const std::wstring missing = h.dir.file(L"nothing");
