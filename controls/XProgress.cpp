@@ -29,6 +29,7 @@ void XProgress::Reset() {
     back_.reset();
     front_.reset();
     scratch_.Destroy();
+    scratchOf_.reset();
     drawType_ = 0;
     min_ = max_ = pos_ = 0;
 }
@@ -89,11 +90,17 @@ int XProgress::Render(int) {
     if (w <= 0 || h <= 0) return 1;
     if (back_) DrawBitmapByMode(drawType_, *back_, content, w, h);
     if (!front_) return 1;
-    if (scratch_.width != w || scratch_.height != h) {
-        if (!scratch_.Create(w, h, 32)) return 1;
+    // The front image at this size is drawn once and kept for later positions.
+    if (scratchOf_ != front_ || scratchType_ != drawType_ || scratch_.width != w || scratch_.height != h) {
+        scratchOf_.reset();
+        if (scratch_.width != w || scratch_.height != h) {
+            if (!scratch_.Create(w, h, 32)) return 1;
+        }
+        scratch_.Fill(0);
+        DrawBitmapByMode(drawType_, *front_, scratch_, w, h);
+        scratchOf_ = front_;
+        scratchType_ = drawType_;
     }
-    scratch_.Fill(0);
-    DrawBitmapByMode(drawType_, *front_, scratch_, w, h);
     const int fill = FillWidth(w, min_, max_, pos_);
     if (fill > 0) scratch_.DrawTo(content, 0, 0, 0, 0, fill, h);
     return 1;

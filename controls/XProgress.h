@@ -33,6 +33,9 @@ private:
     std::shared_ptr<XSkinBitmap> back_;
     std::shared_ptr<XSkinBitmap> front_;
     XBitmap scratch_;
+    // What scratch_ holds: the front image drawn at the control's size.
+    std::shared_ptr<XSkinBitmap> scratchOf_;
+    int32_t scratchType_ = -1;
     int32_t drawType_ = 0;
     int64_t min_ = 0;
     int64_t max_ = 0;
