@@ -28,8 +28,8 @@ void XProgress::Reset() {
     AControlBase::Reset();
     back_.reset();
     front_.reset();
-    scratch_.Destroy();
-    scratchOf_.reset();
+    backDrawn_.Reset();
+    frontDrawn_.Reset();
     drawType_ = 0;
     min_ = max_ = pos_ = 0;
 }
@@ -83,26 +83,39 @@ int XProgress::FillWidth(int w, int64_t minimum, int64_t maximum, int64_t pos) {
     return static_cast<int>(std::clamp<int64_t>(fill, 0, w));
 }
 
+const XBitmap* XProgress::Drawn::Get(const std::shared_ptr<XSkinBitmap>& image, int32_t mode, int w, int h) {
+    if (of != image || type != mode || bitmap.width != w || bitmap.height != h) {
+        of.reset();
+        if (bitmap.width != w || bitmap.height != h) {
+            if (!bitmap.Create(w, h, 32)) return nullptr;
+        }
+        bitmap.Fill(0);
+        DrawBitmapByMode(mode, *image, bitmap, w, h);
+        of = image;
+        type = mode;
+    }
+    return &bitmap;
+}
+
+void XProgress::Drawn::Reset() {
+    bitmap.Destroy();
+    of.reset();
+}
+
 int XProgress::Render(int) {
     if (!content.pixels) return 0;
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     content.FillRect(RECT{0, 0, w, h}, 0);
     if (w <= 0 || h <= 0) return 1;
-    if (back_) DrawBitmapByMode(drawType_, *back_, content, w, h);
-    if (!front_) return 1;
-    // The front image at this size is drawn once and kept for later positions.
-    if (scratchOf_ != front_ || scratchType_ != drawType_ || scratch_.width != w || scratch_.height != h) {
-        scratchOf_.reset();
-        if (scratch_.width != w || scratch_.height != h) {
-            if (!scratch_.Create(w, h, 32)) return 1;
-        }
-        scratch_.Fill(0);
-        DrawBitmapByMode(drawType_, *front_, scratch_, w, h);
-        scratchOf_ = front_;
-        scratchType_ = drawType_;
+    // Both images at this size are drawn once and kept for later positions.
+    if (back_) {
+        if (const XBitmap* back = backDrawn_.Get(back_, drawType_, w, h)) back->DrawTo(content, 0, 0, 0, 0, w, h);
+        else DrawBitmapByMode(drawType_, *back_, content, w, h);
     }
+    if (!front_) return 1;
+    const XBitmap* front = frontDrawn_.Get(front_, drawType_, w, h);
     const int fill = FillWidth(w, min_, max_, pos_);
-    if (fill > 0) scratch_.DrawTo(content, 0, 0, 0, 0, fill, h);
+    if (front && fill > 0) front->DrawTo(content, 0, 0, 0, 0, fill, h);
     return 1;
 }
 

@@ -32,10 +32,17 @@ public:
 private:
     std::shared_ptr<XSkinBitmap> back_;
     std::shared_ptr<XSkinBitmap> front_;
-    XBitmap scratch_;
-    // What scratch_ holds: the front image drawn at the control's size.
-    std::shared_ptr<XSkinBitmap> scratchOf_;
-    int32_t scratchType_ = -1;
+    // An image drawn by a mode at the control's size over clear pixels, kept
+    // until the image, the mode or the size changes.
+    struct Drawn {
+        XBitmap bitmap;
+        std::shared_ptr<XSkinBitmap> of;
+        int32_t type = -1;
+        // The image at w x h; null when no room could be had for it.
+        const XBitmap* Get(const std::shared_ptr<XSkinBitmap>& image, int32_t mode, int w, int h);
+        void Reset();
+    };
+    Drawn backDrawn_, frontDrawn_;
     int32_t drawType_ = 0;
     int64_t min_ = 0;
     int64_t max_ = 0;

@@ -179,6 +179,13 @@ TEST(Progress, DrawsTheFrontImageCutToThePosition) {
     EXPECT_EQ(Pixel(p, 30, 5), 0xFF0000FFu);
     p->SetPos(100);
     EXPECT_EQ(Pixel(p, 99, 5), 0xFF00FF00u);
+    // Both images follow a new size (they are kept drawn at the old one).
+    p->SetPos(50);
+    const RECT wider{0, 0, 160, 10};
+    p->SetRect(&wider);
+    EXPECT_EQ(Pixel(p, 79, 5), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(p, 80, 5), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(p, 159, 5), 0xFF0000FFu);
     XProgress* e = host.Get<XProgress>(L"e");
     EXPECT_EQ(Pixel(e, 0, 5), 0xFF0000FFu);
     EXPECT_EQ(Pixel(e, 99, 5), 0xFF0000FFu);
