@@ -12,11 +12,11 @@
 #include "foundation/XUtf8.h"
 #include "setup/SetupEndpoints.h"
 #include "setup/SetupPath.h"
+#include "setup/SetupSeams.h"
 
 namespace {
 
 LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
-CrashReport::AskFn g_ask = nullptr;
 // One report per process: a second crash while the first is asked or sent
 // waits for the first to end the process.
 LONG g_reporting = 0;
@@ -52,15 +52,6 @@ bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
     DWORD got = 0;
     return size.QuadPart == 0 ||
            (::ReadFile(file, bytes->data(), static_cast<DWORD>(size.QuadPart), &got, nullptr) && got == size.QuadPart);
-}
-
-int64_t RealFileSize(const std::wstring& path) {
-    // Opened without access rights: only its size is asked for.
-    XHandle file(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, 0, nullptr));
-    LARGE_INTEGER size{};
-    if (!file || !::GetFileSizeEx(file, &size)) return -1;
-    return size.QuadPart;
 }
 
 }  // namespace
@@ -107,7 +98,18 @@ SCrashReportInfo DefaultInfo() {
     return info;
 }
 
-void SetAskForTesting(AskFn ask) { g_ask = ask; }
+int64_t FileSize(const std::wstring& path) {
+    // Opened without access rights: only its size is asked for.
+    XHandle file(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !::GetFileSizeEx(file, &size)) return -1;
+    return size.QuadPart;
+}
+
+int AskUser() {
+    return ::MessageBoxW(nullptr, kQuestion, kCaption, MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO);
+}
 
 const DebugApis& LoadDebugApis() {
     static const DebugApis apis = [] {
@@ -186,26 +188,19 @@ bool Upload(EXCEPTION_POINTERS* exception, DWORD threadId, const SCrashReportInf
 
 DWORD WINAPI CrashReportThreadProc(void* param) {
     const auto* crash = static_cast<const CrashThreadParam*>(param);
-    const int answer = g_ask ? g_ask()
-                             : ::MessageBoxW(nullptr, CrashReport::kQuestion, CrashReport::kCaption,
-                                             MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO);
+    const int answer = SetupSeams().askCrashReport();
     if (answer == IDYES) CrashReport::Upload(crash->exception, crash->threadId, CrashReport::DefaultInfo());
     ::ExitProcess(1);
 }
 
 std::wstring GetBuildDateText() { return GetBuildDateTime(); }
 
-XErrorReportApi& ErrorReportApi() {
-    static XErrorReportApi api;
-    return api;
-}
-
 std::wstring BuildErrorReportLog(const std::wstring& log) {
     MEMORYSTATUSEX memory{};
     memory.dwLength = sizeof memory;
-    if (!ErrorReportApi().memoryStatus(&memory)) memory = MEMORYSTATUSEX{};
+    if (!SetupSeams().memoryStatus(&memory)) memory = MEMORYSTATUSEX{};
     const std::wstring path = ModulePath();
-    const int64_t size = ErrorReportApi().fileSize ? ErrorReportApi().fileSize(path) : RealFileSize(path);
+    const int64_t size = SetupSeams().fileSize(path);
     wchar_t text[64];
     swprintf(text, 64, L"(mem:%d/%d)", static_cast<int>(memory.ullAvailPhys >> 20),
              static_cast<int>(memory.ullTotalPhys >> 20));

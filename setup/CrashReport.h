@@ -58,9 +58,10 @@ struct DebugApis {
 };
 const DebugApis& LoadDebugApis();
 
-// The question's seam: answers IDYES or IDNO. Null restores the message box.
-using AskFn = int (*)();
-void SetAskForTesting(AskFn ask);
+// The question to the user, a system-modal box: IDYES or IDNO.
+int AskUser();
+// The size of a file in bytes, -1 when it cannot be opened.
+int64_t FileSize(const std::wstring& path);
 
 }  // namespace CrashReport
 
@@ -70,12 +71,6 @@ DWORD WINAPI CrashReportThreadProc(void* param);
 // The build date text, "%04d%02d%02d" of the program's build time.
 std::wstring GetBuildDateText();
 
-// The system facts of the error report's log, replaceable in tests.
-struct XErrorReportApi {
-    decltype(&::GlobalMemoryStatusEx) memoryStatus = ::GlobalMemoryStatusEx;
-    int64_t (*fileSize)(const std::wstring& path) = nullptr;  // null: the real size
-};
-XErrorReportApi& ErrorReportApi();
 
 // The log with "(mem:free/total)" in MiB and "(path, size:nbytes)" of the
 // program file appended.

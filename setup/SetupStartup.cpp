@@ -13,13 +13,9 @@
 #include "setup/CrashReport.h"
 #include "setup/SetupFiles.h"
 #include "setup/SetupPath.h"
+#include "setup/SetupSeams.h"
 #include "setup/XExtract.h"
 #include "skin/XSkinMessages.h"
-
-XStartupApi& StartupApi() {
-    static XStartupApi api;
-    return api;
-}
 
 bool InitInstance() {
     _wsetlocale(LC_ALL, L"");
@@ -31,7 +27,7 @@ bool InitInstance() {
     }
     RegisterXSkinMessages();
     ExtractMessages();
-    if (FAILED(StartupApi().coInitialize(nullptr))) return false;
+    if (FAILED(SetupSeams().coInitialize(nullptr))) return false;
     ::SetErrorMode(SEM_FAILCRITICALERRORS);
     return true;
 }
@@ -41,8 +37,9 @@ void ExitInstance() {
     GetLangTable().Clear();
 }
 
-bool IsElevated2() {
-    if (StartupApi().isElevated) return StartupApi().isElevated();
+bool IsElevated2() { return SetupSeams().isElevated(); }
+
+bool TokenIsElevated() {
     XHandle token;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return true;
     TOKEN_ELEVATION elevation{};
@@ -53,7 +50,7 @@ bool IsElevated2() {
 
 namespace {
 
-// ShellExecuteExW (or its seam) asking for the process handle; `process`
+// ShellExecuteExW (through the seams) asking for the process handle; `process`
 // (may be null) receives it.
 bool ShellStart(const wchar_t* verb, const std::wstring& file, const std::wstring& arguments, int show,
                 HANDLE* process) {
@@ -64,8 +61,7 @@ bool ShellStart(const wchar_t* verb, const std::wstring& file, const std::wstrin
     info.lpFile = file.c_str();
     info.lpParameters = arguments.c_str();
     info.nShow = show;
-    auto execute = StartupApi().shellExecuteEx ? StartupApi().shellExecuteEx : &::ShellExecuteExW;
-    if (!execute(&info)) return false;
+    if (!SetupSeams().shellExecuteEx(&info)) return false;
     if (process) *process = info.hProcess;
     else if (info.hProcess) ::CloseHandle(info.hProcess);
     return true;
@@ -124,7 +120,7 @@ std::wstring SystemTempFolder() {
 }
 
 std::wstring CreateAdminOnlyTempFolder() {
-    const std::wstring base = StartupApi().systemTempFolder ? StartupApi().systemTempFolder() : SystemTempFolder();
+    const std::wstring base = SetupSeams().systemTempFolder();
     if (base.empty()) return L"";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdminOnlyFolderSddl, SDDL_REVISION_1, &descriptor,
@@ -139,7 +135,7 @@ std::wstring CreateAdminOnlyTempFolder() {
         std::swprintf(name, 64, L"skerl-%lx-%llx-%d", ::GetCurrentProcessId(),
                       static_cast<unsigned long long>(::GetTickCount64()), attempt);
         const std::wstring folder = base + name;
-        if (StartupApi().createDirectory(folder.c_str(), &attributes)) return folder + L"\\";
+        if (SetupSeams().createDirectory(folder.c_str(), &attributes)) return folder + L"\\";
         if (::GetLastError() != ERROR_ALREADY_EXISTS) return L"";
     }
     return L"";
@@ -233,13 +229,12 @@ bool RelaunchFromTemp(const std::wstring& source, const std::wstring& nameEng, c
     }
     const std::wstring folder = GetTempFolder();
     if (folder.empty()) return false;
-    auto execute = StartupApi().shellExecute ? StartupApi().shellExecute : &::ShellExecuteW;
     for (int n = 0; n < 10000; ++n) {
         const std::wstring copy = folder + TempCopyName(nameEng, n);
         // A copy that is still running cannot be overwritten: the next name.
         if (!::CopyFileW(source.c_str(), copy.c_str(), FALSE)) continue;
         const auto started = reinterpret_cast<INT_PTR>(
-            execute(nullptr, L"open", copy.c_str(), argumentText.c_str(), nullptr, SW_SHOW));
+            SetupSeams().shellExecute(nullptr, L"open", copy.c_str(), argumentText.c_str(), nullptr, SW_SHOW));
         return started > 32;
     }
     return false;

@@ -15,8 +15,10 @@ constexpr int kExitWindowFailed = 1;
 bool InitInstance();
 void ExitInstance();
 
-// The process token's TokenIsElevated; true when it cannot be read.
+// Whether this process runs elevated (through the seams).
 bool IsElevated2();
+// The process token's TokenIsElevated; true when it cannot be read.
+bool TokenIsElevated();
 // Starts `file` with the verb "runas" and the same arguments. On success
 // `process` (may be null) receives the new process's handle, which the caller
 // closes.
@@ -59,15 +61,3 @@ std::wstring CreateAdminOnlyTempFolder();
 // link or reparse point, one name only) and holds the bytes of `source`.
 bool VerifyTempCopy(HANDLE file, const std::wstring& path, const std::wstring& source);
 
-// Seams of the tests: the token's answer, COM start, the runas start, the
-// folder creation (Wine keeps no DACL, so only the request can be checked)
-// and the start of the copy. Null restores the real call.
-struct XStartupApi {
-    bool (*isElevated)() = nullptr;
-    HRESULT(WINAPI* coInitialize)(LPVOID) = ::CoInitialize;
-    BOOL(WINAPI* shellExecuteEx)(SHELLEXECUTEINFOW*) = nullptr;
-    BOOL(WINAPI* createDirectory)(LPCWSTR, LPSECURITY_ATTRIBUTES) = ::CreateDirectoryW;
-    HINSTANCE(WINAPI* shellExecute)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) = nullptr;
-    std::wstring (*systemTempFolder)() = nullptr;
-};
-XStartupApi& StartupApi();

@@ -9,6 +9,7 @@
 #include "foundation/XHttp.h"
 #include "setup/CrashReport.h"
 #include "setup/SetupEndpoints.h"
+#include "setup/SetupSeams.h"
 #include "tests/setup/SetupRecorder.h"
 #include "tests/setup/SetupProcessUtil.h"
 
@@ -130,20 +131,19 @@ TEST_F(SetupCrashTest, AbortAndInvalidArgumentsAskTheSameQuestion) {
 }
 
 TEST(SetupErrorReport, LogCarriesMemoryPathAndSize) {
-    XErrorReportApi saved = ErrorReportApi();
-    ErrorReportApi().memoryStatus = [](LPMEMORYSTATUSEX m) WINAPI -> BOOL {
+    SetupSeamsOverride seams;
+    seams->memoryStatus = [](LPMEMORYSTATUSEX m) WINAPI -> BOOL {
         m->ullTotalPhys = 8192ull << 20;
         m->ullAvailPhys = 4096ull << 20;
         return TRUE;
     };
-    ErrorReportApi().fileSize = [](const std::wstring&) -> int64_t { return 1000; };
+    seams->fileSize = [](const std::wstring&) -> int64_t { return 1000; };
     EXPECT_EQ(BuildErrorReportLog(L"Ketterlin.exe; bad skin"),
               L"Ketterlin.exe; bad skin(mem:4096/8192)(" + ModulePath() + L", size:1000bytes)");
-    ErrorReportApi().fileSize = nullptr;  // the real size of this test program
+    seams->fileSize = CrashReport::FileSize;  // the real size of this test program
     WIN32_FILE_ATTRIBUTE_DATA data{};
     ASSERT_TRUE(::GetFileAttributesExW(ModulePath().c_str(), GetFileExInfoStandard, &data));
     EXPECT_NE(BuildErrorReportLog(L"x").find(L", size:" + std::to_wstring(data.nFileSizeLow) + L"bytes)"), std::wstring::npos);
-    ErrorReportApi() = saved;
 }
 
 TEST(SetupErrorReport, QueryValuesArePercentEncoded) {
@@ -163,10 +163,11 @@ TEST(SetupErrorReport, TheGetReachesTheLogServerWithEncodedValues) {
     ASSERT_TRUE(Recorder::Get().server->ok());
     Recorder::Get().Take();
     ::SetEnvironmentVariableW(L"NF_SETUP_TEST_SERVER", Recorder::Get().Base().c_str());
-    XErrorReportApi saved = ErrorReportApi();
-    ErrorReportApi().fileSize = [](const std::wstring&) -> int64_t { return 1000; };
-    EXPECT_EQ(SendErrorReport(L"skerl", L"20201027", L"Ketterlin.exe; Error & #2 + a=b"), 1);
-    ErrorReportApi() = saved;
+    {
+        SetupSeamsOverride seams;
+        seams->fileSize = [](const std::wstring&) -> int64_t { return 1000; };
+        EXPECT_EQ(SendErrorReport(L"skerl", L"20201027", L"Ketterlin.exe; Error & #2 + a=b"), 1);
+    }
     ::SetEnvironmentVariableW(L"NF_SETUP_TEST_SERVER", nullptr);
     const auto records = Recorder::Get().Take();
     ASSERT_EQ(records.size(), 1u);

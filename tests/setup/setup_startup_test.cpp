@@ -8,6 +8,7 @@
 #include "foundation/XOwners.h"
 #include "setup/CCommandLine.h"
 #include "setup/SetupPath.h"
+#include "setup/SetupSeams.h"
 #include "setup/SetupStartup.h"
 #include "tests/foundation/TraceViewerWindow.h"
 #include "tests/setup/SetupProcessUtil.h"
@@ -108,17 +109,15 @@ TEST(SetupEntry, TheUnelevatedStartReturnsTheElevatedInstancesExitCode) {
 class SetupRelaunchTest : public testing::Test {
 protected:
     void SetUp() override {
-        saved_ = StartupApi();
         wchar_t old[MAX_PATH] = {};
         hadTmp_ = ::GetEnvironmentVariableW(L"TMP", old, MAX_PATH) > 0;
         oldTmp_ = old;
         // GetTempPathW reads TMP first: the copies land in this test's folder.
         ::SetEnvironmentVariableW(L"TMP", dir_.path().c_str());
         started_.clear();
-        StartupApi().shellExecute = &RecordStart;
+        seams_->shellExecute = &RecordStart;
     }
     void TearDown() override {
-        StartupApi() = saved_;
         ::SetEnvironmentVariableW(L"TMP", hadTmp_ ? oldTmp_.c_str() : nullptr);
     }
     static HINSTANCE WINAPI RecordStart(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR params, LPCWSTR, INT) {
@@ -136,7 +135,7 @@ protected:
     }
     std::wstring Stub() const { return ModuleFolder() + L"setup_stub.exe"; }
     nftest::TempDir dir_;
-    XStartupApi saved_;
+    SetupSeamsOverride seams_;
     bool hadTmp_ = false;
     std::wstring oldTmp_;
     static inline std::vector<std::wstring> started_;
@@ -212,9 +211,9 @@ TEST_F(SetupRelaunchTest, ACopyNeverRelaunchesItself) {
 BOOL WINAPI SetupRelaunchTest_StartCopy(SHELLEXECUTEINFOW* info);
 
 TEST_F(SetupRelaunchTest, ElevatedTheCopyGoesIntoAFreshAdminOnlyFolder) {
-    StartupApi().createDirectory = &RecordFolder;
-    StartupApi().shellExecuteEx = &SetupRelaunchTest_StartCopy;
-    StartupApi().systemTempFolder = [] { return systemTemp_; };
+    seams_->createDirectory = &RecordFolder;
+    seams_->shellExecuteEx = &SetupRelaunchTest_StartCopy;
+    seams_->systemTempFolder = [] { return systemTemp_; };
     systemTemp_ = dir_.path() + L"\\";
     folderSddl_.clear();
     ASSERT_TRUE(RelaunchFromTemp(Stub(), L"Nimbrafocus", L"", true));

@@ -13,6 +13,7 @@
 #include <string>
 #include "setup/CCommandLine.h"
 #include "setup/CrashReport.h"
+#include "setup/SetupSeams.h"
 #include "setup/SetupStartup.h"
 
 namespace {
@@ -45,9 +46,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
     const std::wstring mode = line.GetArg(1), what = line.GetArg(2);
     if (mode == L"entry") {
         g_unelevated = Flag(L"NF_PROBE_UNELEVATED");
-        StartupApi().isElevated = &ProbeElevation;
-        if (Flag(L"NF_PROBE_COM_FAILS")) StartupApi().coInitialize = &FailingCoInitialize;
-        if (Flag(L"NF_PROBE_RUNAS_REFUSED")) StartupApi().shellExecuteEx = &RefusedRunas;
+        SetupSeams().isElevated = &ProbeElevation;
+        if (Flag(L"NF_PROBE_COM_FAILS")) SetupSeams().coInitialize = &FailingCoInitialize;
+        if (Flag(L"NF_PROBE_RUNAS_REFUSED")) SetupSeams().shellExecuteEx = &RefusedRunas;
         return SetupMain(commandLine, &WindowRun);
     }
     if (mode == L"crash") {

@@ -1,0 +1,21 @@
+// The real calls behind the setup program's test seams.
+#include "setup/SetupSeams.h"
+
+#include "setup/CrashReport.h"
+#include "setup/SetupStartup.h"
+
+SetupSeamTable::SetupSeamTable()
+    : isElevated(TokenIsElevated),
+      coInitialize(::CoInitialize),
+      shellExecuteEx(::ShellExecuteExW),
+      createDirectory(::CreateDirectoryW),
+      shellExecute(::ShellExecuteW),
+      systemTempFolder(SystemTempFolder),
+      askCrashReport(CrashReport::AskUser),
+      memoryStatus(::GlobalMemoryStatusEx),
+      fileSize(CrashReport::FileSize) {}
+
+SetupSeamTable& SetupSeams() {
+    static SetupSeamTable table;
+    return table;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The setup program's calls at its boundary that tests replace: the token's
+// elevation, COM start, the shell starts, the admin-only folder's creation
+// (Wine keeps no DACL, so only the request can be checked), the system's
+// temporary folder, the crash report's question and the error report's
+// system facts. Process-wide; the defaults (SetupSeams.cpp) are the real
+// calls, and tests replace entries only through SetupSeamsOverride (or, in
+// a test program of their own, once at its start). Checks of trust (the
+// system-folder load, signatures, checksums) are never here.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/XScopedOverride.h"
+
+struct SetupSeamTable {
+    SetupSeamTable();
+
+    // Whether this process runs elevated (its token's TokenElevation).
+    bool (*isElevated)();
+    // CoInitialize at the program's start.
+    HRESULT(WINAPI* coInitialize)(LPVOID);
+    // ShellExecuteExW: the runas start and the elevated copy's start.
+    BOOL(WINAPI* shellExecuteEx)(SHELLEXECUTEINFOW*);
+    // CreateDirectoryW of the admin-only temporary folder.
+    BOOL(WINAPI* createDirectory)(LPCWSTR, LPSECURITY_ATTRIBUTES);
+    // ShellExecuteW: the start of the temporary copy.
+    HINSTANCE(WINAPI* shellExecute)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+    // The system's temporary folder ("<Windows>\Temp\").
+    std::wstring (*systemTempFolder)();
+    // The crash report's question: IDYES or IDNO.
+    int (*askCrashReport)();
+    // GlobalMemoryStatusEx for the error report's log.
+    BOOL(WINAPI* memoryStatus)(LPMEMORYSTATUSEX);
+    // The size of a file in bytes, -1 when it cannot be opened.
+    int64_t (*fileSize)(const std::wstring& path);
+};
+
+SetupSeamTable& SetupSeams();
+
+// Restores the process-wide table on scope exit.
+using SetupSeamsOverride = XScopedOverride<SetupSeamTable, SetupSeams>;
