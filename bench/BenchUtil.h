@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -24,6 +25,23 @@ double BestOf(int runs, F f) {
         best = std::min(best, Now() - t0);
     }
     return best;
+}
+
+struct Figure {
+    double best, median;  // seconds
+};
+
+// The best and the median of `rounds` timings of work().
+template <typename F>
+Figure Rounds(int rounds, F work) {
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        const double t0 = Now();
+        work();
+        times.push_back(Now() - t0);
+    }
+    std::sort(times.begin(), times.end());
+    return Figure{times.front(), times[times.size() / 2]};
 }
 
 // UTF-8 bytes of a text (skin files written by the benchmarks).

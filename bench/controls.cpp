@@ -1,13 +1,15 @@
 // The first controls: one cross-fade step of a small and of a wide button
 // against a memcpy of the same bytes; a static's Render of a 1920 x 1080
 // image with its opaque scan against a plain DrawTo; a skin of about 100 real
-// controls: load time and a full repaint against a bare BitBlt; a hover
+// controls: load time and a full repaint against a bare BitBlt (from GetDC,
+// and inside WM_PAINT as the skin paints); a hover
 // storm over a row of 50 linked, fading buttons.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/BenchBlit.h"
 #include "bench/BenchUtil.h"
 #include "controls/XButton.h"
 #include "controls/XControlFactory.h"
@@ -133,17 +135,22 @@ int main() {
     // About 100 real controls: load and a full repaint.
     const std::wstring hundred = HundredControls();
     const double load = bench::BestOf(5, [&] { Load(skin, host, folder, hundred, 1920, 1080); });
-    const double redraw = bench::BestOf(10, [&] {
+    const bench::Figure redraw = bench::Rounds(21, [&] {
         skin.RedrawAll();
         ::UpdateWindow(host);
     });
-    const double blit = bench::BestOf(10, [&] {
+    const bench::Figure blit = bench::Rounds(21, [&] {
         HDC dc = ::GetDC(host);
         target.BltToDC(dc, 0, 0, 0, 0);
         ::ReleaseDC(host, dc);
     });
-    std::printf("skin of ~100 controls: load %.2f ms; repaint %.2f ms, bare BitBlt %.2f ms, ratio %.1f\n", load * 1e3,
-                redraw * 1e3, blit * 1e3, redraw / blit);
+    const bench::Figure painted = bench::PaintedBlit(1920, 1080, 21);
+    std::printf("skin of ~100 controls: load %.2f ms; repaint best %.2f ms, median %.2f ms\n"
+                "  bare BitBlt best %.2f ms, median %.2f ms: ratio best %.1f, median %.1f (goal 12)\n"
+                "  bare BitBlt in WM_PAINT best %.2f ms, median %.2f ms: ratio best %.1f, median %.1f\n",
+                load * 1e3, redraw.best * 1e3, redraw.median * 1e3, blit.best * 1e3, blit.median * 1e3,
+                redraw.best / blit.best, redraw.median / blit.median, painted.best * 1e3, painted.median * 1e3,
+                redraw.best / painted.best, redraw.median / painted.median);
 
     // Hover storm over 50 linked buttons with fades.
     std::wstring row;

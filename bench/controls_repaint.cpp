@@ -1,12 +1,13 @@
 // The program's own frame skin (Skin.xml of the program folder's Skin) on a
 // 1920 x 1080 host with the real controls: a full repaint (render, compose,
-// paint) against a bare BitBlt of a same-size DIB, and the repaint of one
+// paint) against a bare BitBlt of a same-size DIB (from GetDC, and inside
+// WM_PAINT as the skin paints), and the repaint of one
 // button as the mouse moves onto it and off it again. Best and median of 21.
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
+#include "BenchBlit.h"
 #include "BenchUtil.h"
 #include "controls/XButton.h"
 #include "controls/XControlFactory.h"
@@ -15,20 +16,8 @@
 
 namespace {
 
-struct Figure {
-    double best, median;
-};
-
-Figure Rounds(int rounds, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        const double t0 = bench::Now();
-        work();
-        times.push_back(bench::Now() - t0);
-    }
-    std::sort(times.begin(), times.end());
-    return Figure{times.front(), times[times.size() / 2]};
-}
+using bench::Figure;
+using bench::Rounds;
 
 XButton* FirstButton(AControlBase* root) {
     for (AControlBase* c : root->children) {
@@ -76,11 +65,14 @@ int main() {
         ::ReleaseDC(bare, dc);
     });
     ::DestroyWindow(bare);
+    const Figure painted = bench::PaintedBlit(kWidth, kHeight, kRounds);
     ::SetWindowPos(host, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     std::printf("frame skin, full repaint at %ldx%ld: best %.2f ms, median %.2f ms; bare BitBlt best %.2f ms, median "
                 "%.2f ms; ratio best %.1f, median %.1f (goal 2)\n",
                 client.right, client.bottom, full.best * 1e3, full.median * 1e3, blit.best * 1e3, blit.median * 1e3,
                 full.best / blit.best, full.median / blit.median);
+    std::printf("  bare BitBlt in WM_PAINT best %.2f ms, median %.2f ms; ratio best %.1f, median %.1f\n",
+                painted.best * 1e3, painted.median * 1e3, full.best / painted.best, full.median / painted.median);
 
     XButton* button = FirstButton(&skin);
     if (!button) {
