@@ -163,8 +163,11 @@ int XStatic::Render(int) {
     if (!content.pixels) return 0;
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     const RECT area{0, 0, w, h};
+    // A 32-bit tile copies every pixel of the area: nothing to clear under it.
+    const bool tiledWhole = current_ && drawType_ == kDrawTile && current_->bpp == 32 && content.bpp == 32 &&
+                            current_->width > 0 && current_->height > 0;
     if (current_) {
-        content.FillRect(area, 0);
+        if (!tiledWhole) content.FillRect(area, 0);
     } else if (colour_ != -1) {
         const uint32_t c = colour_ < 0 ? ::GetSysColor(-colour_) : static_cast<uint32_t>(colour_);
         content.FillRect(area, c | 0xFF000000u);
