@@ -25,7 +25,6 @@ constexpr wchar_t kRichEditModule[] = L"msftedit.dll";
 #endif
 
 XWindow::CreateWindowHook g_createHook = nullptr;
-XWindow::LoadLibraryHook g_loadHook = nullptr;
 
 HBRUSH BrushOf(COLORREF colour) { return colour == CLR_INVALID ? nullptr : ::CreateSolidBrush(colour); }
 
@@ -214,7 +213,6 @@ bool XSkinControlSubClasser::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam,
 // ---- XWindow ----
 
 void XWindow::SetCreateWindowHookForTest(CreateWindowHook hook) { g_createHook = hook; }
-void XWindow::SetLoadLibraryHookForTest(LoadLibraryHook hook) { g_loadHook = hook; }
 
 XWindow::XWindow(XSkinCreateParam* p) : AControlBase(p) { Reset(); }
 
@@ -302,7 +300,7 @@ bool XWindow::CreateOwnWindow(const XXmlNode* element, const std::wstring& class
     if (!created && (className == L"RichEdit20W" || className == L"Edit")) {
         // The rich edit classes exist once the module is loaded, and only
         // from the system folder.
-        if (!richEdit_) richEdit_ = g_loadHook ? g_loadHook(kRichEditModule) : LoadSystemLibrary(kRichEditModule);
+        if (!richEdit_) richEdit_ = LoadSystemLibrary(kRichEditModule);
         if (richEdit_) {
             created = CreateChildWindow(exStyle, L"RICHEDIT50W", style, host, common.id, skin->Instance());
             if (!created) error = ::GetLastError();

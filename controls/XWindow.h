@@ -118,13 +118,11 @@ public:
     static HWND CreateChildWindow(DWORD exStyle, const wchar_t* className, DWORD style, HWND parent, UINT id,
                                   HINSTANCE instance);
 
-    // Test seams: window creation and the rich-edit module load (null: the
-    // real ones).
+    // Test seam: window creation (null: the real one). The rich edit module
+    // is always loaded from the system folder.
     using CreateWindowHook = HWND (*)(DWORD exStyle, const wchar_t* className, DWORD style, HWND parent, UINT id,
                                       HINSTANCE instance);
     static void SetCreateWindowHookForTest(CreateWindowHook hook);
-    using LoadLibraryHook = HMODULE (*)(const wchar_t* fileName);
-    static void SetLoadLibraryHookForTest(LoadLibraryHook hook);
 
 private:
     bool CreateOwnWindow(const XXmlNode* element, const std::wstring& className);

@@ -57,7 +57,7 @@ COLORREF BrushColor(HBRUSH brush) {
     return lb.lbColor;
 }
 
-// ---- Seams for window creation and the module load ----
+// ---- The seam for window creation ----
 std::vector<std::wstring> g_created;
 DWORD g_failError = 0;
 const wchar_t* g_failClass = nullptr;  // null: every class fails
@@ -72,24 +72,33 @@ HWND CreateHook(DWORD ex, const wchar_t* cls, DWORD style, HWND parent, UINT id,
     XWindow::SetCreateWindowHookForTest(CreateHook);
     return w;
 }
-std::vector<std::wstring> g_loaded;
-HMODULE NoLoad(const wchar_t* name) {
-    g_loaded.push_back(name);
-    return nullptr;
-}
 struct HookScope {
     HookScope() {
         g_created.clear();
-        g_loaded.clear();
         g_failError = 1407;
         g_failClass = nullptr;
         XWindow::SetCreateWindowHookForTest(CreateHook);
     }
-    ~HookScope() {
-        XWindow::SetCreateWindowHookForTest(nullptr);
-        XWindow::SetLoadLibraryHookForTest(nullptr);
-    }
+    ~HookScope() { XWindow::SetCreateWindowHookForTest(nullptr); }
 };
+
+// Runs the tests of `filter` (disabled ones too) in a fresh process of this
+// test program; its exit code.
+DWORD RunSelf(const wchar_t* filter) {
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + filter;
+    STARTUPINFOW startup{sizeof startup};
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return 0xFFFFFFFF;
+    ::WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 0xFFFFFFFF;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return code;
+}
 
 }  // namespace
 
@@ -227,27 +236,33 @@ TEST(HostedWindow, RichEditRetryLoadsTheModuleFromTheSystemFolder) {
         EXPECT_EQ(::lstrcmpiW(ClassOf(h.Get<XWindow>(L"r")->GetWindowHandle()).c_str(), L"RICHEDIT50W"), 0);
         EXPECT_NE(h.Get<XWindow>(L"r")->RichEditModule(), nullptr);
     }
-    // The system load fails: no retry, the class error.
-    {
-        HookScope hooks;
-        XWindow::SetLoadLibraryHookForTest(NoLoad);
-        Host h;
-        EXPECT_FALSE(h.LoadBody(L"<Window WindowClass='Edit'/>"));
-        EXPECT_EQ(h.ErrorCode(), kSkinErrWindowClass);
-        EXPECT_EQ(h.Error().detail, L"ClassName:Edit, GetLastError:1407");
-        EXPECT_EQ(g_created.size(), 1u);
-        ASSERT_EQ(g_loaded.size(), 1u);
-        EXPECT_EQ(g_loaded[0], L"msftedit.dll");
-    }
-    // Lower-case "edit" never retries.
-    {
-        HookScope hooks;
-        XWindow::SetLoadLibraryHookForTest(NoLoad);
-        Host h;
-        EXPECT_FALSE(h.LoadBody(L"<Window WindowClass='edit'/>"));
-        EXPECT_EQ(g_created.size(), 1u);
-        EXPECT_TRUE(g_loaded.empty());
-    }
+    // Lower-case "edit" never retries nor loads the library (in a process
+    // that has not loaded it yet).
+    EXPECT_EQ(RunSelf(L"HostedWindowRichEdit.DISABLED_LowerCaseEditNeverLoadsTheLibrary"), 0u);
+}
+
+// The system load fails: no retry, the class error. Run by its own CTest
+// entry, where the library is switched off (WINEDLLOVERRIDES=msftedit=d).
+TEST(HostedWindowRichEdit, DISABLED_TheSystemLoadFails) {
+    ASSERT_EQ(::LoadLibraryExW(L"msftedit.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32), nullptr)
+        << "run with the rich edit library switched off";
+    HookScope hooks;
+    Host h;
+    EXPECT_FALSE(h.LoadBody(L"<Window WindowClass='Edit'/>"));
+    EXPECT_EQ(h.ErrorCode(), kSkinErrWindowClass);
+    EXPECT_EQ(h.Error().detail, L"ClassName:Edit, GetLastError:1407");
+    EXPECT_EQ(g_created.size(), 1u);
+    EXPECT_EQ(::GetModuleHandleW(L"msftedit.dll"), nullptr);
+}
+
+// Run by the test above in a fresh process.
+TEST(HostedWindowRichEdit, DISABLED_LowerCaseEditNeverLoadsTheLibrary) {
+    ASSERT_EQ(::GetModuleHandleW(L"msftedit.dll"), nullptr);
+    HookScope hooks;
+    Host h;
+    EXPECT_FALSE(h.LoadBody(L"<Window WindowClass='edit'/>"));
+    EXPECT_EQ(g_created.size(), 1u);
+    EXPECT_EQ(::GetModuleHandleW(L"msftedit.dll"), nullptr);
 }
 
 TEST(HostedWindow, EditColoursAreAnsweredByTheHostSubclass) {
