@@ -196,7 +196,15 @@ int XStatic::Render(int) {
         if (!drawn) DrawBitmapByMode(drawType_, *current_, content, w, h);
         bool all = common.alpha == 255 && !empty && w > 0 && h > 0 && content.bpp == 32 && content.width >= w &&
                    content.height >= h;
-        for (int y = 0; all && y < h; ++y) all = RowOpaque(content.Row(y), w);
+        // Tiles copied whole and fully opaque make the area opaque: a tile
+        // smaller than the area is the shorter scan. Otherwise the area is scanned.
+        bool tileOpaque = false;
+        if (all && tiledWhole && int64_t{current_->width} * current_->height < int64_t{w} * h) {
+            tileOpaque = true;
+            for (int y = 0; tileOpaque && y < current_->height; ++y)
+                tileOpaque = RowOpaque(current_->Row(y), current_->width);
+        }
+        for (int y = 0; all && !tileOpaque && y < h; ++y) all = RowOpaque(content.Row(y), w);
         opaque = all ? 1 : 0;
     }
     DrawControlBorder(*this, content, w, h);

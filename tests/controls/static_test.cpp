@@ -73,6 +73,9 @@ TEST(Static, OpaqueOnlyForAnAllOpaqueImageAtFullAlpha) {
         {L"Image=\"red.png\" Alpha=\"200\"", false},
         {L"Image=\"border.png\"", false},
         {L"Image=\"red.png\" ImageType=\"center\" Width=\"40\"", false},
+        {L"Image=\"red.png\" ImageType=\"tile\" Width=\"50\" Height=\"30\"", true},
+        {L"Image=\"noisy.png\" ImageType=\"tile\" Width=\"50\" Height=\"50\"", false},
+        {L"Image=\"border.png\" ImageType=\"tile\" Width=\"90\" Height=\"90\"", false},
     };
     for (const auto& [attributes, opaque] : cases) {
         ControlsHost host;
