@@ -263,7 +263,7 @@ bool XHttp::SendRequest() {
     for (int redirects = 0;; ++redirects) {
         if (!SendGet()) return false;
         if (QueryResponse()) return true;
-        if (error_.code != XHttpCode(XHTTP_E_STATUS_3XX) || location_.empty()) return false;
+        if (!XHttpIs(error_, XHTTP_E_STATUS_3XX) || location_.empty()) return false;
         if (redirects >= kMaxRedirects) return Fail(XHttpCode(XHTTP_E_TOO_MANY_REDIRECTS));
         const std::wstring next = CombineUrl(url_, location_);
         if (next.empty() || !IsHttpUrl(next)) return Fail(XHttpCode(XHTTP_E_STATUS_3XX));

@@ -1,8 +1,11 @@
 #pragma once
 // Error codes of the HTTP downloader (family 0xBAD7). The setup program's
 // build reports the plain numbers formed by the last two hex digits read as
-// decimal (0xBAD70013 -> 13); XHttpCode gives the code of the current build.
+// decimal (0xBAD70013 -> 13); XHttpCode gives the code of the current build,
+// and XHttpIs compares a stored error with one of these (XErrorPair.h).
 #include <cstdint>
+
+#include "foundation/XErrorPair.h"
 
 enum XHttpError : uint32_t {
     XHTTP_E_CRACK_URL = 0xBAD70001,       // the URL cannot be split
@@ -51,3 +54,6 @@ constexpr uint32_t XHttpCode(uint32_t code) {
     return code;
 #endif
 }
+
+// Whether `error` holds the code `which` as the current build stores it.
+constexpr bool XHttpIs(const XErrorPair& error, XHttpError which) { return error.code == XHttpCode(which); }

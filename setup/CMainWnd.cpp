@@ -4,11 +4,8 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "controls/XProgress.h"
-#if __has_include("controls/XListBox.h")
 #include "controls/XListBox.h"
-#define NF_SETUP_HAS_LISTBOX 1
-#endif
+#include "controls/XProgress.h"
 #include "foundation/XHttpMessages.h"
 #include "foundation/XLangTable.h"
 #include "foundation/XSysUtil.h"
@@ -401,12 +398,10 @@ const wchar_t* CMainWnd::OnExtractOpenFile(const wchar_t* entryName, const wchar
     }
     const std::wstring shown = lastTarget_.empty() ? std::wstring(entryName ? entryName : L"") : lastTarget_;
     SetControlTextByName(L"STATIC_CUR_FILE_NAME", shown);
-#ifdef NF_SETUP_HAS_LISTBOX
     if (auto* list = dynamic_cast<XListBox*>(skin_->FindControlByName(L"LISTBOX_FILES"))) {
         list->AddItem(shown, true);
         list->EnsureVisible(list->Count() - 1);
     }
-#endif
     return lastTarget_.c_str();
 }
 
