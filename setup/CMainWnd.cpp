@@ -16,6 +16,7 @@
 #include "setup/SetupMessageLoop.h"
 #include "setup/SetupPath.h"
 #include "setup/SetupProcess.h"
+#include "setup/SetupSeams.h"
 #include "setup/SetupStartup.h"
 #include "setup/XExtract.h"
 #include "setup/XPngSimple.h"
@@ -68,7 +69,7 @@ bool CMainWnd::Init() {
     ::SetCurrentDirectoryW(ModuleFolder().c_str());
     if (!CheckIntegrity(modulePath_)) return false;
     if (!ReadData(data_.payload.config)) {
-        data_.messageBox(nullptr, L"Error at ReadData", CSetupData::kCaption, MB_ICONWARNING);
+        SetupSeams().messageBox(nullptr, L"Error at ReadData", CSetupData::kCaption, MB_ICONWARNING);
         return false;
     }
     if (data_.config.launch_in_temp != 0 && !IsTempCopy()) {

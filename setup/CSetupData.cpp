@@ -5,6 +5,7 @@
 #include "foundation/XLangTable.h"
 #include "foundation/XTrace.h"
 #include "setup/SetupPath.h"
+#include "setup/SetupSeams.h"
 
 namespace {
 std::wstring Format(const wchar_t* format, const wchar_t* arg) {
@@ -20,13 +21,12 @@ std::span<const uint8_t> Span(const XByteBuffer& b) {
 }  // namespace
 
 CSetupData::CSetupData()
-    : messageBox([](HWND w, const wchar_t* t, const wchar_t* c, UINT f) { return ::MessageBoxW(w, t, c, f); }),
-      debugPrint([](const std::wstring& line) { XTrace(L"%ls", line.c_str()); }) {}
+    : debugPrint([](const std::wstring& line) { XTrace(L"%ls", line.c_str()); }) {}
 
 bool CSetupData::IntegrityFailed(const wchar_t* path) {
     const std::wstring text = Format(
         L"Installer intergrity check has failed. Please try downloading the installation file again. \r\n\r\n%ls", path);
-    messageBox(nullptr, text.c_str(), kCaption, MB_SYSTEMMODAL | MB_ICONWARNING);
+    SetupSeams().messageBox(nullptr, text.c_str(), kCaption, MB_SYSTEMMODAL | MB_ICONWARNING);
     return false;
 }
 
@@ -34,7 +34,7 @@ bool CSetupData::CheckIntegrity(const wchar_t* path) {
     XFileReadStream file;
     if (!file.Open(path)) {
         const std::wstring text = Format(L"Can't open file: %ls", path);
-        messageBox(nullptr, text.c_str(), kCaption, MB_SYSTEMMODAL | MB_ICONWARNING);
+        SetupSeams().messageBox(nullptr, text.c_str(), kCaption, MB_SYSTEMMODAL | MB_ICONWARNING);
         return false;
     }
     return CheckIntegrity(file, path);
@@ -105,7 +105,7 @@ bool CSetupData::ReadConfig(const std::wstring& configName) {
 
     langs.AddFromZip(zip, config.lang_folder);
     if (langs.files.empty()) {
-        messageBox(nullptr, L"Critial Error - no language file found.", kCaption, MB_ICONWARNING);
+        SetupSeams().messageBox(nullptr, L"Critial Error - no language file found.", kCaption, MB_ICONWARNING);
         return false;
     }
     ReadLanguageNames();

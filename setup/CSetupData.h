@@ -60,9 +60,7 @@ public:
     // The folder of the command line's "/D:", replacing inst_path when set.
     std::wstring installFolderOverride;
 
-    // Seams: the message box, the debug print of the skin and the language
-    // table the texts go to.
-    std::function<int(HWND, const wchar_t*, const wchar_t*, UINT)> messageBox;
+    // The debug print of the skin and the language table the texts go to.
     std::function<void(const std::wstring&)> debugPrint;
     XLangTable* langTable = nullptr;
 

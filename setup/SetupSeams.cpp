@@ -11,6 +11,7 @@ SetupSeamTable::SetupSeamTable()
       createDirectory(::CreateDirectoryW),
       shellExecute(::ShellExecuteW),
       systemTempFolder(SystemTempFolder),
+      messageBox(::MessageBoxW),
       askCrashReport(CrashReport::AskUser),
       memoryStatus(::GlobalMemoryStatusEx),
       fileSize(CrashReport::FileSize) {}

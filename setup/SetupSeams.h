@@ -2,8 +2,8 @@
 // The setup program's calls at its boundary that tests replace: the token's
 // elevation, COM start, the shell starts, the admin-only folder's creation
 // (Wine keeps no DACL, so only the request can be checked), the system's
-// temporary folder, the crash report's question and the error report's
-// system facts. Process-wide; the defaults (SetupSeams.cpp) are the real
+// temporary folder, the setup data's message boxes, the crash report's
+// question and the error report's system facts. Process-wide; the defaults (SetupSeams.cpp) are the real
 // calls, and tests replace entries only through SetupSeamsOverride (or, in
 // a test program of their own, once at its start). Checks of trust (the
 // system-folder load, signatures, checksums) are never here.
@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/XScopedOverride.h"
@@ -30,6 +31,8 @@ struct SetupSeamTable {
     HINSTANCE(WINAPI* shellExecute)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
     // The system's temporary folder ("<Windows>\Temp\").
     std::wstring (*systemTempFolder)();
+    // MessageBoxW of the setup data's warnings; the box's result.
+    std::function<int(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)> messageBox;
     // The crash report's question: IDYES or IDNO.
     int (*askCrashReport)();
     // GlobalMemoryStatusEx for the error report's log.

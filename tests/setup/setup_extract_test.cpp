@@ -10,6 +10,7 @@
 #include "foundation/XLangTable.h"
 #include "foundation/XOwners.h"
 #include "setup/CSetupData.h"
+#include "setup/SetupSeams.h"
 #include "setup/SetupSafeFiles.h"
 #include "setup/XExtract.h"
 #include "tests/setup/SetupTestUtil.h"
@@ -314,7 +315,8 @@ TEST(SetupExtract, DamagedOrHostileArchivesEndWithTheSdkCode) {
     {
         // The archive window one byte off: no 7z signature there.
         CSetupData data;
-        data.messageBox = [](HWND, const wchar_t*, const wchar_t*, UINT) { return IDOK; };
+        SetupSeamsOverride seams;
+        seams->messageBox = [](HWND, const wchar_t*, const wchar_t*, UINT) { return IDOK; };
         ASSERT_TRUE(data.CheckIntegrity(Fixture(L"pkg.exe").c_str()));
         nftest::TempDir dir;
         ExtractWindow w;

@@ -7,6 +7,7 @@
 #include "foundation/XFileUtil.h"
 #include "foundation/XLangTable.h"
 #include "setup/CSetupData.h"
+#include "setup/SetupSeams.h"
 #include "tests/setup/SetupTestUtil.h"
 
 using setuptest::Fixture;
@@ -23,8 +24,9 @@ struct Shown {
 struct Recorded {
     CSetupData data;
     std::vector<Shown> shown;
+    SetupSeamsOverride seams;
     Recorded() {
-        data.messageBox = [this](HWND, const wchar_t* t, const wchar_t* c, UINT f) {
+        seams->messageBox = [this](HWND, const wchar_t* t, const wchar_t* c, UINT f) {
             shown.push_back({t, c, f});
             return IDOK;
         };

@@ -21,6 +21,7 @@
 #include "setup/SetupFiles.h"
 #include "setup/SetupPath.h"
 #include "setup/SetupRegistry.h"
+#include "setup/SetupSeams.h"
 #include "setup/XExtract.h"
 #include "setup/XPngSimple.h"
 #include "setup/XZipReader.h"
@@ -113,6 +114,8 @@ bool Shown(XXSkin& skin, const wchar_t* name) {
 
 class SkinPagesTest : public testing::TestWithParam<int> {
 protected:
+    // The windows' message boxes answer No.
+    SetupSeamsOverride seams_;
     static void SetUpTestSuite() {
         RegisterSetupImageDecoders();
         RegisterSetupSkinArchive();
@@ -172,7 +175,7 @@ protected:
     std::unique_ptr<PageWindow> OpenWindow() {
         install = temp.file(L"install");
         auto window = std::make_unique<PageWindow>(L"\"/D:" + install + L"\\\"");
-        window->Data().messageBox = [](HWND, const wchar_t*, const wchar_t*, UINT) { return IDNO; };
+        seams_->messageBox = [](HWND, const wchar_t*, const wchar_t*, UINT) { return IDNO; };
         if (!window->Open(std::wstring(L"" NF_SETUP_WINDOW_FIXTURES) + L"\\win_shipped.exe") ||
             !window->Skin()->IsLoaded())
             return nullptr;
