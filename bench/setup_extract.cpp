@@ -11,6 +11,7 @@
 #include "bench/BenchUtil.h"
 #include "foundation/XFileUtil.h"
 #include "setup/CSetupData.h"
+#include "setup/SetupSeams.h"
 #include "setup/XExtract.h"
 #include "setup/SetupPath.h"
 
@@ -126,9 +127,10 @@ int main() {
     // Package check: the whole check (tail, layout, CRC, data zip) against a
     // bare ReadFile + CRC-32 loop over the same bytes.
     SPayloadInfo info;
+    SetupSeamsOverride seams;
+    seams->messageBox = [](HWND, const wchar_t*, const wchar_t*, UINT) { return 0; };
     const double check = bench::BestOf(3, [&] {
         CSetupData data;
-        data.messageBox = [](HWND, const wchar_t*, const wchar_t*, UINT) { return 0; };
         if (!data.CheckIntegrity(pkg.c_str())) std::printf("check failed\n");
         info = data.payload;
     });
