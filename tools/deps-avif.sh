@@ -98,24 +98,17 @@ mkdir -p "$b" "$pfx"
 tc=$here/../cmake/toolchain-x86_64-w64-mingw32.cmake
 common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=Release
         -DCMAKE_INSTALL_PREFIX="$pfx" -DBUILD_SHARED_LIBS=OFF -Wno-dev)
-cm() {  # name source-dir [options...]
-  local name=$1 dir=$2; shift 2
-  cmake -S "$dir" -B "$b/$name" "${common[@]}" "$@" > "$b.$name.log" 2>&1 \
-    && cmake --build "$b/$name" -j "$jobs" >> "$b.$name.log" 2>&1 \
-    && cmake --install "$b/$name" >> "$b.$name.log" 2>&1 \
-    || { log "ERROR: $name failed; log follows"; tail -40 "$b.$name.log" >&2; exit 1; }
-}
 # libaom: encoder and decoder, 10- and 12-bit (high bit depth), nasm for its
 # assembly, nothing else.
 t=$(date +%s)
-cm aom "$u/aom" -DENABLE_TESTS=0 -DENABLE_EXAMPLES=0 -DENABLE_TOOLS=0 -DENABLE_DOCS=0 \
+cmake_project aom "$u/aom" -DENABLE_TESTS=0 -DENABLE_EXAMPLES=0 -DENABLE_TOOLS=0 -DENABLE_DOCS=0 \
    -DENABLE_TESTDATA=0 -DENABLE_NASM=1 -DCONFIG_AV1_HIGHBITDEPTH=1 -DCONFIG_AV1_ENCODER=1 \
    -DCONFIG_AV1_DECODER=1 -DCONFIG_TUNE_VMAF=0 -DCONFIG_TUNE_BUTTERAUGLI=0
 log "libaom built in $(( $(date +%s) - t )) s"
 # libavif: libaom as its only codec; no libyuv, sharpyuv, image libraries,
 # apps or tests. Bit depths, colour properties and Exif are built in.
 t=$(date +%s)
-cm avif "$u/avif" -DAVIF_CODEC_AOM=SYSTEM -DAVIF_CODEC_DAV1D=OFF -DAVIF_CODEC_LIBGAV1=OFF \
+cmake_project avif "$u/avif" -DAVIF_CODEC_AOM=SYSTEM -DAVIF_CODEC_DAV1D=OFF -DAVIF_CODEC_LIBGAV1=OFF \
    -DAVIF_CODEC_RAV1E=OFF -DAVIF_CODEC_SVT=OFF -DAVIF_LIBYUV=OFF -DAVIF_LIBSHARPYUV=OFF \
    -DAVIF_ZLIBPNG=OFF -DAVIF_JPEG=OFF -DAVIF_LIBXML2=OFF -DAVIF_BUILD_APPS=OFF -DAVIF_BUILD_TESTS=OFF \
    -DAOM_INCLUDE_DIR="$pfx/include" -DAOM_LIBRARY="$pfx/lib/libaom.a" -DCMAKE_PREFIX_PATH="$pfx"

@@ -182,3 +182,15 @@ checked_edit() {  # name file sed-expression expected-pattern
   grep -q -- "$4" "$file" \
     || die "$name $(pin_version "$name"): the edit of $(basename "$file") no longer applies; the sources are not built"
 }
+
+# Configures, builds and installs one CMake project; its output goes to a log
+# that is shown when a step fails. Callers set `b` (the build folder),
+# `common` (the cmake options every project gets), `jobs`, and optionally
+# `label` (named in the error).
+cmake_project() {  # name source-dir [options...]
+  local name=$1 dir=$2; shift 2
+  cmake -S "$dir" -B "$b/$name" "${common[@]}" "$@" > "$b.$name.log" 2>&1 \
+    && cmake --build "$b/$name" -j "$jobs" >> "$b.$name.log" 2>&1 \
+    && cmake --install "$b/$name" >> "$b.$name.log" 2>&1 \
+    || { log "ERROR: $name${label:+ ($label)} failed; log follows"; tail -40 "$b.$name.log" >&2; return 1; }
+}

@@ -182,18 +182,12 @@ build_arch() {  # arch
   local tc=$here/../cmake/toolchain-$arch-w64-mingw32.cmake
   local common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=Release
                 -DCMAKE_INSTALL_PREFIX="$pfx" -DCMAKE_POSITION_INDEPENDENT_CODE=OFF -Wno-dev)
-  cm() {  # name source-dir [options...]
-    local name=$1 dir=$2; shift 2
-    cmake -S "$dir" -B "$b/$name" "${common[@]}" "$@" > "$b.$name.log" 2>&1 \
-      && cmake --build "$b/$name" -j "$jobs" >> "$b.$name.log" 2>&1 \
-      && cmake --install "$b/$name" >> "$b.$name.log" 2>&1 \
-      || { log "ERROR: $name ($arch) failed; log follows"; tail -40 "$b.$name.log" >&2; return 1; }
-  }
+  local label=$arch
   mkdir -p "$b" "$pfx/lib" "$pfx/include"
-  cm zlib "$u/zlib"
-  cm jpeg "$u/jpeg" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON -DREQUIRE_SIMD=ON
+  cmake_project zlib "$u/zlib"
+  cmake_project jpeg "$u/jpeg" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON -DREQUIRE_SIMD=ON
   rm -rf "$pfx/bin" "$pfx/share" "$pfx/doc"
-  cm png "$u/png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
+  cmake_project png "$u/png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
      -DZLIB_LIBRARY="$pfx/lib/libz.a" -DZLIB_INCLUDE_DIR="$pfx/include"
   # libimagequant always defines its DLL target; build and install only the static one.
   cmake -S "$iq" -B "$b/iq" "${common[@]}" -DLIB_INSTALL_DIR=lib -DCMAKE_DISABLE_FIND_PACKAGE_OpenMP=ON \
@@ -202,10 +196,10 @@ build_arch() {  # arch
     || { log "ERROR: imagequant ($arch) failed"; tail -40 "$b.iq.log" >&2; return 1; }
   cp "$b/iq/libimagequant_a.a" "$pfx/lib/libimagequant.a"
   cp "$iq/libimagequant.h" "$pfx/include/"
-  cm jxrlib "$jx"
-  cm lzma "$u/7zip/C"
+  cmake_project jxrlib "$jx"
+  cmake_project lzma "$u/7zip/C"
   # Both: the setup program's tests run on its i686 build too.
-  cm gtest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON
+  cmake_project gtest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON
   rm -rf "$pfx/bin" "$pfx/share" "$pfx/doc" "$pfx/lib/pkgconfig"
   # jxrlib headers, without the SAL annotations that only MSVC understands.
   mkdir -p "$pfx/include/jxrlib"
