@@ -23,6 +23,7 @@
 #include "setup/SetupCommandIds.h"
 #include "setup/SetupEndpoints.h"
 #include "setup/SetupPath.h"
+#include "setup/SetupSeams.h"
 #include "setup/SetupSysInfo.h"
 #include "skin/AControlBase.h"
 #include "skin/XSkinControlInterfaces.h"
@@ -49,6 +50,10 @@ std::unordered_map<uint32_t, std::unique_ptr<XMemoryWriteStream>>& VersionDownlo
 }
 
 }  // namespace
+
+int ISetupBuiltinHost::ShowMessageBox(const wchar_t* text, const wchar_t* caption, UINT style) {
+    return SetupSeams().messageBox(Hwnd(), text, caption, style);
+}
 
 std::wstring ISetupBuiltinHost::BrowseFolder(const std::wstring& initialFolder, const std::wstring& title) {
     return ::BrowseForFolder(Hwnd(), initialFolder, title);

@@ -35,10 +35,9 @@ public:
     // Runs a script text in the skin.
     virtual void RunScript(const std::wstring& text) = 0;
 
+    // A message box over the window (through the setup seams); its result.
+    int ShowMessageBox(const wchar_t* text, const wchar_t* caption, UINT style);
     // Seams with the real behaviour as default.
-    virtual int ShowMessageBox(const wchar_t* text, const wchar_t* caption, UINT style) {
-        return ::MessageBoxW(Hwnd(), text, caption, style);
-    }
     virtual std::wstring BrowseFolder(const std::wstring& initialFolder, const std::wstring& title);
     // The package's RTF file into the skin's hosted window of that id.
     virtual bool LoadRtf(UINT controlId, const std::wstring& fileName);

@@ -21,6 +21,7 @@
 #include "setup/SetupMessageLoop.h"
 #include "setup/SetupPath.h"
 #include "setup/SetupRegistry.h"
+#include "setup/SetupSeams.h"
 #include "tests/foundation/HttpTestServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -43,6 +44,10 @@ LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 class FakeHost : public ISetupBuiltinHost {
 public:
     FakeHost() {
+        seams_->messageBox = [this](HWND, const wchar_t* text, const wchar_t* caption, UINT style) {
+            boxes.push_back(std::wstring(caption) + L"|" + text + L"|" + std::to_wstring(style));
+            return boxAnswer;
+        };
         WNDCLASSW wc{};
         wc.lpfnWndProc = HostProc;
         wc.lpszClassName = L"NfBuiltinHost";
@@ -66,10 +71,6 @@ public:
     void SetVisible(bool v) override { visible = v; }
     void RequestExit(bool withCode, int code) override { exits.push_back(withCode ? code : -1000); }
     void RunScript(const std::wstring& text) override { scripts.push_back(text); }
-    int ShowMessageBox(const wchar_t* text, const wchar_t* caption, UINT style) override {
-        boxes.push_back(std::wstring(caption) + L"|" + text + L"|" + std::to_wstring(style));
-        return boxAnswer;
-    }
     bool ReadPackageFile(const std::wstring& name, XByteBuffer& bytes) override {
         if (name != L"bin\\VersionNo.ini" || !bytes.Resize(static_cast<int64_t>(localVersionIni.size()) + 2)) return false;
         std::memcpy(bytes.Data(), localVersionIni.data(), localVersionIni.size() + 2);
@@ -100,6 +101,7 @@ private:
     HWND window_ = nullptr;
     CSetupData data_;
     CCommandLine line_;
+    SetupSeamsOverride seams_;  // the message boxes are recorded
 };
 
 // One script call: arguments given as texts or ints in call order.
