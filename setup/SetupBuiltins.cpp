@@ -56,7 +56,7 @@ int ISetupBuiltinHost::ShowMessageBox(const wchar_t* text, const wchar_t* captio
 }
 
 std::wstring ISetupBuiltinHost::BrowseFolder(const std::wstring& initialFolder, const std::wstring& title) {
-    return ::BrowseForFolder(Hwnd(), initialFolder, title);
+    return SetupSeams().browseFolder(Hwnd(), initialFolder, title);
 }
 
 namespace {

@@ -37,8 +37,8 @@ public:
 
     // A message box over the window (through the setup seams); its result.
     int ShowMessageBox(const wchar_t* text, const wchar_t* caption, UINT style);
-    // Seams with the real behaviour as default.
-    virtual std::wstring BrowseFolder(const std::wstring& initialFolder, const std::wstring& title);
+    // The folder dialog over the window (through the setup seams).
+    std::wstring BrowseFolder(const std::wstring& initialFolder, const std::wstring& title);
     // The package's RTF file into the skin's hosted window of that id.
     virtual bool LoadRtf(UINT controlId, const std::wstring& fileName);
     // A member of the package's data zip ('\\' between folders).

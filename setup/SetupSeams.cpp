@@ -1,6 +1,7 @@
 // The real calls behind the setup program's test seams.
 #include "setup/SetupSeams.h"
 
+#include "foundation/XShellUtil.h"
 #include "setup/CrashReport.h"
 #include "setup/SetupStartup.h"
 
@@ -12,6 +13,7 @@ SetupSeamTable::SetupSeamTable()
       shellExecute(::ShellExecuteW),
       systemTempFolder(SystemTempFolder),
       messageBox(::MessageBoxW),
+      browseFolder(::BrowseForFolder),
       askCrashReport(CrashReport::AskUser),
       memoryStatus(::GlobalMemoryStatusEx),
       fileSize(CrashReport::FileSize) {}

@@ -2,7 +2,7 @@
 // The setup program's calls at its boundary that tests replace: the token's
 // elevation, COM start, the shell starts, the admin-only folder's creation
 // (Wine keeps no DACL, so only the request can be checked), the system's
-// temporary folder, the setup data's message boxes, the crash report's
+// temporary folder, the message boxes, the folder dialog, the crash report's
 // question and the error report's system facts. Process-wide; the defaults (SetupSeams.cpp) are the real
 // calls, and tests replace entries only through SetupSeamsOverride (or, in
 // a test program of their own, once at its start). Checks of trust (the
@@ -33,6 +33,10 @@ struct SetupSeamTable {
     std::wstring (*systemTempFolder)();
     // MessageBoxW of the setup data's warnings; the box's result.
     std::function<int(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)> messageBox;
+    // The folder dialog (BrowseForFolder): the folder chosen, empty when
+    // cancelled.
+    std::function<std::wstring(HWND owner, const std::wstring& initialFolder, const std::wstring& title)>
+        browseFolder;
     // The crash report's question: IDYES or IDNO.
     int (*askCrashReport)();
     // GlobalMemoryStatusEx for the error report's log.

@@ -48,6 +48,10 @@ public:
             boxes.push_back(std::wstring(caption) + L"|" + text + L"|" + std::to_wstring(style));
             return boxAnswer;
         };
+        seams_->browseFolder = [this](HWND, const std::wstring& initial, const std::wstring&) {
+            browsedFrom = initial;
+            return browseAnswer;
+        };
         WNDCLASSW wc{};
         wc.lpfnWndProc = HostProc;
         wc.lpszClassName = L"NfBuiltinHost";
@@ -77,10 +81,6 @@ public:
         bytes.SetLength(static_cast<int64_t>(localVersionIni.size()));
         return true;
     }
-    std::wstring BrowseFolder(const std::wstring& initial, const std::wstring&) override {
-        browsedFrom = initial;
-        return browseAnswer;
-    }
 
     // Commands posted to the window since the last call.
     std::vector<WPARAM> TakeCommands() {
@@ -101,7 +101,7 @@ private:
     HWND window_ = nullptr;
     CSetupData data_;
     CCommandLine line_;
-    SetupSeamsOverride seams_;  // the message boxes are recorded
+    SetupSeamsOverride seams_;  // the message boxes and the folder dialog are recorded
 };
 
 // One script call: arguments given as texts or ints in call order.
