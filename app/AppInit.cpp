@@ -22,7 +22,7 @@
 #include "foundation/XSysUtil.h"
 #include "image/XCodecConfig.h"
 #include "image/XSaveSettings.h"
-#include "skin/XSkinMessages.h"
+#include "skin/core/XSkinMessages.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "app/CWebViewHost.h"
 #include "foundation/XWndSubclass.h"
-#include "skin/XLayout.h"
+#include "skin/layout/XLayout.h"
 
 // The address box: Enter posts GO (1002) to the dialog.
 class XEdit : public XWndSubclass {

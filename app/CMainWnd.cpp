@@ -19,7 +19,7 @@
 #include "foundation/CDirChangeMonitor.h"
 #include "foundation/XDpiApi.h"
 #include "foundation/XHttpMessages.h"
-#include "skin/XSkinMessages.h"
+#include "skin/core/XSkinMessages.h"
 #include "foundation/XSysUtil.h"
 #include "foundation/XWinVersion.h"
 

@@ -18,7 +18,7 @@
 #include "capture/CapturedImage.h"
 #include "capture/XCursorDrawer.h"
 #include "foundation/XWndBase.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XXSkin.h"
 
 class CDirChangeMonitor;
 class XButton;

@@ -16,8 +16,8 @@
 #include "foundation/XFileUtil.h"
 #include "foundation/XLangTable.h"
 #include "foundation/XSysUtil.h"
-#include "skin/XSkinError.h"
-#include "skin/XSkinMessages.h"
+#include "skin/values/XSkinError.h"
+#include "skin/core/XSkinMessages.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "foundation/XMessageBox.h"
 #include "foundation/XSysUtil.h"
 #include "foundation/XWinVersion.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XXSkin.h"
 
 #include <commctrl.h>
 

@@ -16,8 +16,8 @@
 #include "controls/XStatic.h"
 #include "foundation/XMemoryWriteStream.h"
 #include "image/XBitmapCodec.h"
-#include "skin/XSkinMessages.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XSkinMessages.h"
+#include "skin/core/XXSkin.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "BenchUtil.h"
 #include "controls/XControlFactory.h"
 #include "controls/XListBox.h"
-#include "skin/XSkinMessages.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XSkinMessages.h"
+#include "skin/core/XXSkin.h"
 
 namespace {
 

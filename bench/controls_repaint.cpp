@@ -11,8 +11,8 @@
 #include "BenchUtil.h"
 #include "controls/XButton.h"
 #include "controls/XControlFactory.h"
-#include "skin/XSkinMessages.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XSkinMessages.h"
+#include "skin/core/XXSkin.h"
 
 namespace {
 

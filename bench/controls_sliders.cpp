@@ -14,7 +14,7 @@
 #include "controls/XScroll.h"
 #include "controls/XSlider.h"
 #include "image/XCodecConfig.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XXSkin.h"
 #include "tests/support/StoredPng.h"
 
 namespace {

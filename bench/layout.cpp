@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "bench/BenchUtil.h"
-#include "skin/XLayout.h"
+#include "skin/layout/XLayout.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "bench/BenchBlit.h"
 #include "bench/BenchUtil.h"
-#include "skin/XSkinMessages.h"
+#include "skin/core/XSkinMessages.h"
 #include "tests/skin/SkinStubControls.h"
 #include "tests/skin/SkinZipWriter.h"
 

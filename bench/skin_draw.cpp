@@ -6,7 +6,7 @@
 
 #include "bench/BenchUtil.h"
 #include "image/XBitmap.h"
-#include "skin/XSkinDrawMode.h"
+#include "skin/image/XSkinDrawMode.h"
 
 int main() {
     XBitmap target, full, frame, tile, noisy;

@@ -9,9 +9,9 @@
 #include "foundation/XMemoryWriteStream.h"
 #include "image/XBitmapCodec.h"
 #include "image/XCodecConfig.h"
-#include "skin/XSkinBitmap.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinFileMan.h"
+#include "skin/image/XSkinBitmap.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinFileMan.h"
 #include "tests/skin/SkinZipWriter.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "BenchUtil.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinListWnd.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/ui/XSkinListWnd.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "BenchUtil.h"
-#include "skin/XSkinTimeMan.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XSkinTimeMan.h"
+#include "skin/core/XXSkin.h"
 
 namespace {
 

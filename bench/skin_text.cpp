@@ -13,9 +13,9 @@
 #include "foundation/XXmlNode.h"
 #include "image/XBitmap.h"
 #include "image/XCodecConfig.h"
-#include "skin/XFont.h"
-#include "skin/XRichText.h"
-#include "skin/XSkinText.h"
+#include "skin/text/XFont.h"
+#include "skin/text/XRichText.h"
+#include "skin/text/XSkinText.h"
 
 namespace {
 

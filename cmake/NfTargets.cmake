@@ -1,18 +1,25 @@
 # Helpers that give every subsystem the same shape.
 #
-# nf_add_subsystem(<name> [SETUP_VARIANT] [SETUP_ONLY] [DEPS <libs>...] [SOURCES <extra>...])
-#   Builds the static library nf_<name> from every .cpp/.c in the folder.
+# nf_add_subsystem(<name> [SETUP_VARIANT] [SETUP_ONLY] [DEPS <libs>...] [SOURCES <extra>...]
+#                  [ROOMS <sub-folders>...])
+#   Builds the static library nf_<name> from every .cpp/.c in the folder and in
+#   each of its ROOMS (sub-folders that group the folder's files by job).
 #   With SETUP_VARIANT it also builds nf_<name>_setup from the same sources with
 #   NF_SETUP_BUILD=1: the variant the 32-bit setup program links. DEPS naming
 #   another nf_ library links its _setup twin into the setup variant.
 #   In an NF_SETUP_ONLY build only the setup variant is made. SETUP_ONLY
 #   makes only nf_<name>_setup in every build (code of the setup program alone).
 function(nf_add_subsystem name)
-  cmake_parse_arguments(A "SETUP_VARIANT;SETUP_ONLY" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "SETUP_VARIANT;SETUP_ONLY" "" "DEPS;SOURCES;ROOMS" ${ARGN})
   if(A_SETUP_ONLY)
     set(A_SETUP_VARIANT TRUE)
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  # A subsystem split into rooms (sub-folders by job) still builds one library.
+  foreach(room IN LISTS A_ROOMS)
+    file(GLOB room_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${room}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${room}/*.c)
+    list(APPEND srcs ${room_srcs})
+  endforeach()
   list(APPEND srcs ${A_SOURCES})
   if(NOT srcs)
     # A folder that holds no sources yet still gives a target to link against.

@@ -7,14 +7,14 @@
 
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
-#include "skin/IXSkinCallback.h"
-#include "skin/XLayout.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinError.h"
-#include "skin/XSkinFileMan.h"
-#include "skin/XSkinText.h"
-#include "skin/XSkinValues.h"
-#include "skin/XXSkin.h"
+#include "skin/core/IXSkinCallback.h"
+#include "skin/layout/XLayout.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/values/XSkinError.h"
+#include "skin/source/XSkinFileMan.h"
+#include "skin/text/XSkinText.h"
+#include "skin/values/XSkinValues.h"
+#include "skin/core/XXSkin.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "image/XBitmap.h"
-#include "skin/AControlBase.h"
-#include "skin/XSkinBitmap.h"
+#include "skin/core/AControlBase.h"
+#include "skin/image/XSkinBitmap.h"
 
 // The ImageType values of a button (the skin engine's draw modes plus
 // "follow"); 3 and 4 never come from a skin and draw nothing.

@@ -3,9 +3,9 @@
 
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
-#include "skin/XLayout.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinError.h"
+#include "skin/layout/XLayout.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/values/XSkinError.h"
 
 XCheckBox::XCheckBox(XSkinCreateParam* createParams) : XButton(createParams) {}
 

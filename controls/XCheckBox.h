@@ -6,7 +6,7 @@
 #include <string>
 
 #include "controls/XButton.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XXSkin.h"
 
 class XCheckBox : public XButton, public IXSkinCheckBox {
 public:

@@ -3,9 +3,9 @@
 
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinMessages.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/core/XSkinMessages.h"
+#include "skin/core/XXSkin.h"
 
 XComboBox::XComboBox(XSkinCreateParam* createParams) : XButton(createParams) {}
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "controls/XButton.h"
-#include "skin/XSkinListWnd.h"
+#include "skin/ui/XSkinListWnd.h"
 
 class XComboBox : public XButton, public IXSkinComboBox {
 public:

@@ -13,7 +13,7 @@
 #include "controls/XSlider.h"
 #include "controls/XStatic.h"
 #include "controls/XWindow.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XXSkin.h"
 #ifndef NF_SETUP_BUILD
 #include "controls/XRegion.h"
 #include "controls/XSelectionSlider.h"

@@ -4,14 +4,14 @@
 #include <cwchar>
 
 #include "image/XBitmap.h"
-#include "skin/AControlBase.h"
-#include "skin/XSkinBitmap.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinError.h"
-#include "skin/XSkinFileMan.h"
-#include "skin/XSkinText.h"
-#include "skin/XXSkin.h"
-#include "skin/XShadowWindow.h"
+#include "skin/core/AControlBase.h"
+#include "skin/image/XSkinBitmap.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/values/XSkinError.h"
+#include "skin/source/XSkinFileMan.h"
+#include "skin/text/XSkinText.h"
+#include "skin/core/XXSkin.h"
+#include "skin/ui/XShadowWindow.h"
 
 uint32_t DefaultClearValue(const XSkinCreateParam* params) {
     if (params && params->layeredComposition && !params->rootAsLayer) return 0;

@@ -2,12 +2,12 @@
 #include "controls/XGroupBox.h"
 
 #include "controls/XControlUtil.h"
-#include "skin/XLayout.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinDrawMode.h"
-#include "skin/XSkinFileMan.h"
-#include "skin/XSkinText.h"
-#include "skin/XXSkin.h"
+#include "skin/layout/XLayout.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/image/XSkinDrawMode.h"
+#include "skin/source/XSkinFileMan.h"
+#include "skin/text/XSkinText.h"
+#include "skin/core/XXSkin.h"
 
 XGroupBox::XGroupBox(XSkinCreateParam* createParams) : XStatic(createParams) {}
 

@@ -17,7 +17,7 @@
 
 #include "controls/XSlider.h"
 #include "image/XBitmap.h"
-#include "skin/AControlBase.h"
+#include "skin/core/AControlBase.h"
 
 class XSkinBitmap;
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "controls/XListBox.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinMessages.h"
-#include "skin/XSkinText.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/core/XSkinMessages.h"
+#include "skin/text/XSkinText.h"
+#include "skin/core/XXSkin.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
-#include "skin/XLayout.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinDrawMode.h"
-#include "skin/XSkinError.h"
+#include "skin/layout/XLayout.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/image/XSkinDrawMode.h"
+#include "skin/values/XSkinError.h"
 
 XProgress::XProgress(XSkinCreateParam* createParams) : AControlBase(createParams) {}
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "image/XBitmap.h"
-#include "skin/AControlBase.h"
-#include "skin/XSkinBitmap.h"
+#include "skin/core/AControlBase.h"
+#include "skin/image/XSkinBitmap.h"
 
 class XProgress : public AControlBase {
 public:

@@ -4,9 +4,9 @@
 
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
-#include "skin/XSkinBitmap.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XXSkin.h"
+#include "skin/image/XSkinBitmap.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/core/XXSkin.h"
 
 XRegion::XRegion(XSkinCreateParam* createParams) : AControlBase(createParams) {}
 

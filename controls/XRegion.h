@@ -6,7 +6,7 @@
 #ifndef NF_SETUP_BUILD
 #include <windows.h>
 
-#include "skin/AControlBase.h"
+#include "skin/core/AControlBase.h"
 
 class XRegion : public AControlBase {
 public:

@@ -7,12 +7,12 @@
 #include "controls/XControlUtil.h"
 #include "controls/XSliderMath.h"
 #include "foundation/XXmlNode.h"
-#include "skin/XLayout.h"
-#include "skin/XSkinBitmap.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinDrawMode.h"
-#include "skin/XSkinError.h"
-#include "skin/XXSkin.h"
+#include "skin/layout/XLayout.h"
+#include "skin/image/XSkinBitmap.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/image/XSkinDrawMode.h"
+#include "skin/values/XSkinError.h"
+#include "skin/core/XXSkin.h"
 
 std::shared_ptr<XSkinBitmap> XScroll::LoadStrip(AControlBase& control, const std::wstring& path, int line,
                                                 int column) {

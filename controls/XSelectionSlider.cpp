@@ -8,13 +8,13 @@
 #include "controls/XControlUtil.h"
 #include "controls/XSliderMath.h"
 #include "foundation/XXmlNode.h"
-#include "skin/XLayout.h"
-#include "skin/XSkinBitmap.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinError.h"
-#include "skin/XSkinMessages.h"
-#include "skin/XSkinValues.h"
-#include "skin/XXSkin.h"
+#include "skin/layout/XLayout.h"
+#include "skin/image/XSkinBitmap.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/values/XSkinError.h"
+#include "skin/core/XSkinMessages.h"
+#include "skin/values/XSkinValues.h"
+#include "skin/core/XXSkin.h"
 
 namespace {
 

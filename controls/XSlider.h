@@ -11,7 +11,7 @@
 #include <string>
 
 #include "image/XBitmap.h"
-#include "skin/AControlBase.h"
+#include "skin/core/AControlBase.h"
 
 class XSkinBitmap;
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "skin/XLayout.h"
-#include "skin/XSkinCursor.h"
-#include "skin/XXSkin.h"
+#include "skin/layout/XLayout.h"
+#include "skin/image/XSkinCursor.h"
+#include "skin/core/XXSkin.h"
 
 namespace {
 

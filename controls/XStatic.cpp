@@ -8,12 +8,12 @@
 #include "controls/XButton.h"
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
-#include "skin/XLayout.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinDrawMode.h"
-#include "skin/XSkinError.h"
-#include "skin/XSkinValues.h"
-#include "skin/XXSkin.h"
+#include "skin/layout/XLayout.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/image/XSkinDrawMode.h"
+#include "skin/values/XSkinError.h"
+#include "skin/values/XSkinValues.h"
+#include "skin/core/XXSkin.h"
 
 namespace {
 

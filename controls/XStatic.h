@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "skin/AControlBase.h"
-#include "skin/XSkinBitmap.h"
+#include "skin/core/AControlBase.h"
+#include "skin/image/XSkinBitmap.h"
 
 class XStatic : public AControlBase, public IXSkinStatic {
 public:

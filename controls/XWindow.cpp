@@ -6,13 +6,13 @@
 
 #include "foundation/XSysUtil.h"
 #include "foundation/XXmlNode.h"
-#include "skin/XLayout.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinError.h"
-#include "skin/XSkinIdMap.h"
-#include "skin/XSkinText.h"
-#include "skin/XSkinValues.h"
-#include "skin/XXSkin.h"
+#include "skin/layout/XLayout.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/values/XSkinError.h"
+#include "skin/values/XSkinIdMap.h"
+#include "skin/text/XSkinText.h"
+#include "skin/values/XSkinValues.h"
+#include "skin/core/XXSkin.h"
 
 namespace {
 

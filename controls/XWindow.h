@@ -12,8 +12,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "skin/AControlBase.h"
-#include "skin/XSkinControlInterfaces.h"
+#include "skin/core/AControlBase.h"
+#include "skin/core/XSkinControlInterfaces.h"
 
 // The colours of one hosted window; -1 (CLR_INVALID) means "not set".
 struct XControlColors {

@@ -23,11 +23,11 @@
 #include "setup/XZipReader.h"
 #include "controls/XControlFactory.h"
 #include <clocale>
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinError.h"
-#include "skin/XSkinFileMan.h"
-#include "skin/XSkinMessages.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/values/XSkinError.h"
+#include "skin/source/XSkinFileMan.h"
+#include "skin/core/XSkinMessages.h"
+#include "skin/core/XXSkin.h"
 
 namespace skerl {
 

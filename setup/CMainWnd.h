@@ -12,7 +12,7 @@
 #include "setup/CSetupData.h"
 #include "setup/SetupBuiltins.h"
 #include "setup/XHandover.h"
-#include "skin/IXSkinCallback.h"
+#include "skin/core/IXSkinCallback.h"
 
 class XXSkin;
 class XScriptValue;

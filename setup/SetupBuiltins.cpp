@@ -25,9 +25,9 @@
 #include "setup/SetupPath.h"
 #include "setup/SetupSeams.h"
 #include "setup/SetupSysInfo.h"
-#include "skin/AControlBase.h"
-#include "skin/XSkinControlInterfaces.h"
-#include "skin/XXSkin.h"
+#include "skin/core/AControlBase.h"
+#include "skin/core/XSkinControlInterfaces.h"
+#include "skin/core/XXSkin.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "setup/SetupPath.h"
 #include "setup/SetupSeams.h"
 #include "setup/XExtract.h"
-#include "skin/XSkinMessages.h"
+#include "skin/core/XSkinMessages.h"
 
 bool InitInstance() {
     _wsetlocale(LC_ALL, L"");

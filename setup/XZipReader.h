@@ -10,7 +10,7 @@
 #include "foundation/XByteBuffer.h"
 #include "foundation/XReadStream.h"
 #include "setup/XInflate.h"
-#include "skin/XSkinArchive.h"
+#include "skin/source/XSkinArchive.h"
 
 struct XZipEntry {
     std::string name;           // 8-bit name as stored, '/' turned into '\'

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the three images the skin engine carries in the program and writes
-their PNG bytes as a C++ source (skin/XSkinDefaultImagesData.cpp).
+their PNG bytes as a C++ source (skin/image/XSkinDefaultImagesData.cpp).
 
   checkbox_on_default   72 x 13: four 18-pixel cells (normal, hover, pressed,
                         disabled), each a 13 x 13 checked box at x 1..13
@@ -8,7 +8,7 @@ their PNG bytes as a C++ source (skin/XSkinDefaultImagesData.cpp).
   static_default        90 x 90: a light grey panel with a darker edge
 
 Our own drawings, made with the standard library only. Run it again after
-changing a drawing:  tools/make_skin_default_images.py > skin/XSkinDefaultImagesData.cpp
+changing a drawing:  tools/make_skin_default_images.py > skin/image/XSkinDefaultImagesData.cpp
 """
 import struct
 import zlib
@@ -86,7 +86,7 @@ def main():
     ]
     print("// The PNG bytes of the skin's built-in images, written by")
     print("// tools/make_skin_default_images.py (do not edit by hand).")
-    print('#include "skin/XSkinDefaultImages.h"')
+    print('#include "skin/image/XSkinDefaultImages.h"')
     print()
     print("\n\n".join(c_array(name, data) for name, data in images))
 

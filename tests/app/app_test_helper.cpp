@@ -8,7 +8,7 @@
 #include "app/CTrayWnd.h"
 #include "app/Setting.h"
 #include "controls/XControlFactory.h"
-#include "skin/XSkinMessages.h"
+#include "skin/core/XSkinMessages.h"
 #include "tests/support/TestSupport.h"
 
 #include <optional>

@@ -25,7 +25,7 @@
 #include "app/resource.h"
 #include "controls/XStatic.h"
 #include "foundation/XFileUtil.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XXSkin.h"
 #include "tests/support/KeyInput.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/skincheck/SkinLayoutCheck.h"

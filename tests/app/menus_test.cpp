@@ -25,7 +25,7 @@
 #include "foundation/XFileUtil.h"
 #include "foundation/XOwners.h"
 #include "image/XBitmapCodec.h"
-#include "skin/AControlBase.h"
+#include "skin/core/AControlBase.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/resource.h"
 #include "controls/XStatic.h"
 #include "foundation/XFileUtil.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XXSkin.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

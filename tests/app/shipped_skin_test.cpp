@@ -31,8 +31,8 @@
 #include "controls/XStatic.h"
 #include "foundation/XLangTable.h"
 #include "image/XBitmap.h"
-#include "skin/XSkinText.h"
-#include "skin/XXSkin.h"
+#include "skin/text/XSkinText.h"
+#include "skin/core/XXSkin.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/skincheck/SkinLayoutCheck.h"
 

@@ -16,7 +16,7 @@
 #include "controls/XStatic.h"
 #include "foundation/CDirChangeMonitor.h"
 #include "foundation/XFileUtil.h"
-#include "skin/XSkinMessages.h"
+#include "skin/core/XSkinMessages.h"
 #include "tests/skin/RectTestUtil.h"
 #include "tests/support/TestSupport.h"
 

@@ -12,7 +12,7 @@
 #include "controls/XSelectionSlider.h"
 #include "controls/XSlider.h"
 #include "controls/XWindow.h"
-#include "skin/XSkinMessages.h"
+#include "skin/core/XSkinMessages.h"
 #include "tests/skin/SkinHostFixture.h"
 #include "image/XBitmap.h"
 #include "tests/support/StoredPng.h"

@@ -17,9 +17,9 @@
 #endif
 #include "controls/XButton.h"
 #include "controls/XControlFactory.h"
-#include "skin/IXSkinCallback.h"
-#include "skin/XSkinMessages.h"
-#include "skin/XXSkin.h"
+#include "skin/core/IXSkinCallback.h"
+#include "skin/core/XSkinMessages.h"
+#include "skin/core/XXSkin.h"
 
 namespace ctltest {
 

@@ -8,7 +8,7 @@
 
 #include "Controls2Fixture.h"
 #include "controls/XListBox.h"
-#include "skin/XSkinMessages.h"
+#include "skin/core/XSkinMessages.h"
 
 namespace lbtest {
 

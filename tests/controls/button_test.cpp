@@ -6,8 +6,8 @@
 #include "ControlsFixture.h"
 #include "controls/XCheckBox.h"
 #include "controls/XComboBox.h"
-#include "skin/XSkinText.h"
-#include "skin/XSkinTimeMan.h"
+#include "skin/text/XSkinText.h"
+#include "skin/core/XSkinTimeMan.h"
 
 using namespace ctltest;
 

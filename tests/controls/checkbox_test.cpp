@@ -5,7 +5,7 @@
 
 #include "ControlsFixture.h"
 #include "controls/XCheckBox.h"
-#include "skin/XLayout.h"
+#include "skin/layout/XLayout.h"
 
 using namespace ctltest;
 

@@ -17,7 +17,7 @@
 #include "../skin/CursorFiles.h"
 #include "../skin/FuzzRun.h"
 #include "ControlsFixture.h"
-#include "skin/XSkinError.h"
+#include "skin/values/XSkinError.h"
 
 using namespace ctltest;
 

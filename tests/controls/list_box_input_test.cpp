@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ListBoxFixture.h"
-#include "skin/XSkinText.h"
+#include "skin/text/XSkinText.h"
 
 using lbtest::ListHost;
 using lbtest::SetKeys;

@@ -10,8 +10,8 @@
 
 #include "ControlsFixture.h"
 #include "ListBoxFixture.h"
-#include "skin/XFont.h"
-#include "skin/XSkinError.h"
+#include "skin/text/XFont.h"
+#include "skin/values/XSkinError.h"
 
 using lbtest::ListHost;
 

@@ -5,7 +5,7 @@
 #include "ControlsFixture.h"
 #include "controls/XRegion.h"
 #include "controls/XSplitter.h"
-#include "skin/XLayout.h"
+#include "skin/layout/XLayout.h"
 
 using namespace ctltest;
 

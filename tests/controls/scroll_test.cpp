@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Controls2Fixture.h"
-#include "skin/XLayout.h"
-#include "skin/XSkinError.h"
+#include "skin/layout/XLayout.h"
+#include "skin/values/XSkinError.h"
 
 using c2test::Host;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Controls2Fixture.h"
-#include "skin/XSkinError.h"
+#include "skin/values/XSkinError.h"
 
 using c2test::Host;
 

@@ -6,7 +6,7 @@
 
 #include "Controls2Fixture.h"
 #include "setup/XPngSimple.h"
-#include "skin/XSkinError.h"
+#include "skin/values/XSkinError.h"
 
 using c2test::Host;
 

@@ -11,7 +11,7 @@
 #include "Controls2Fixture.h"
 #include "controls/XSliderMath.h"
 #include "controls/XSplitter.h"
-#include "skin/XSkinError.h"
+#include "skin/values/XSkinError.h"
 
 using c2test::Host;
 

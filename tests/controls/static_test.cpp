@@ -7,8 +7,8 @@
 #include "controls/XGroupBox.h"
 #include "controls/XProgress.h"
 #include "controls/XStatic.h"
-#include "skin/XLayout.h"
-#include "skin/XSkinText.h"
+#include "skin/layout/XLayout.h"
+#include "skin/text/XSkinText.h"
 
 using namespace ctltest;
 

@@ -13,10 +13,10 @@
 #include "Controls2Fixture.h"
 #include "PoisonFreedMemory.h"
 #include "foundation/XWndSubclass.h"
-#include "skin/XSkinError.h"
-#include "skin/XSkinPathUtil.h"
-#include "skin/XSkinText.h"
-#include "skin/XSkinTimeMan.h"
+#include "skin/values/XSkinError.h"
+#include "skin/source/XSkinPathUtil.h"
+#include "skin/text/XSkinText.h"
+#include "skin/core/XSkinTimeMan.h"
 
 using c2test::Host;
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "foundation/XXmlDoc.h"
-#include "skin/XLayout.h"
-#include "skin/XLayoutAttributes.h"
+#include "skin/layout/XLayout.h"
+#include "skin/layout/XLayoutAttributes.h"
 #include "tests/skin/RectTestUtil.h"
 #include "tests/skin/SkinTestContext.h"
 

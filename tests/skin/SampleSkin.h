@@ -15,9 +15,9 @@
 #include "SkinImageFiles.h"
 #include "SkinZipWriter.h"
 #include "foundation/XLangTable.h"
-#include "skin/XSkinBitmap.h"
-#include "skin/XSkinDrawMode.h"
-#include "skin/XSkinFileMan.h"
+#include "skin/image/XSkinBitmap.h"
+#include "skin/image/XSkinDrawMode.h"
+#include "skin/source/XSkinFileMan.h"
 
 namespace skintest {
 

@@ -15,8 +15,8 @@
 
 #include "foundation/XUtf8.h"
 #include "tests/foundation/TraceViewerWindow.h"
-#include "skin/XSkinTimeMan.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XSkinTimeMan.h"
+#include "skin/core/XXSkin.h"
 
 namespace skin4 {
 

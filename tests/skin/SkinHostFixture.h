@@ -6,8 +6,8 @@
 #include <string>
 
 #include "SkinStubControls.h"
-#include "skin/XSkinMessages.h"
-#include "skin/XXSkin.h"
+#include "skin/core/XSkinMessages.h"
+#include "skin/core/XXSkin.h"
 #include "tests/support/TestSupport.h"
 
 namespace skintest {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "foundation/XXmlNode.h"
-#include "skin/AControlBase.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinValues.h"
-#include "skin/XXSkin.h"
+#include "skin/core/AControlBase.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/values/XSkinValues.h"
+#include "skin/core/XXSkin.h"
 
 namespace skintest {
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "skin/XSkinContext.h"
-#include "skin/XSkinCreateParam.h"
+#include "skin/core/XSkinContext.h"
+#include "skin/core/XSkinCreateParam.h"
 
 struct SkinTestError {
     DWORD code = 0;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "SkinHostFixture.h"
-#include "skin/XSkinError.h"
+#include "skin/values/XSkinError.h"
 
 namespace skintest {
 

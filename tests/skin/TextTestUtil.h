@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 #include "SkinTestContext.h"
 #include "foundation/XXmlNode.h"
-#include "skin/XFont.h"
-#include "skin/XFontGDI.h"
-#include "skin/XSkinError.h"
-#include "skin/XSkinText.h"
+#include "skin/text/XFont.h"
+#include "skin/text/XFontGDI.h"
+#include "skin/values/XSkinError.h"
+#include "skin/text/XSkinText.h"
 #include "tests/skin/RectTestUtil.h"
 
 

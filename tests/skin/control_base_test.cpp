@@ -5,8 +5,8 @@
 #include "SkinHostFixture.h"
 #include "foundation/XDpiApi.h"
 #include "foundation/XXmlDoc.h"
-#include "skin/XLayout.h"
-#include "skin/XSkinText.h"
+#include "skin/layout/XLayout.h"
+#include "skin/text/XSkinText.h"
 
 using namespace skintest;
 

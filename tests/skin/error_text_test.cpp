@@ -1,7 +1,7 @@
 // Texts of skin error records and XML parser errors.
 #include <gtest/gtest.h>
 
-#include "skin/XSkinError.h"
+#include "skin/values/XSkinError.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "TextTestUtil.h"
 #include "foundation/XOwners.h"
 #include "image/XBitmap.h"
-#include "skin/XFontGDI.h"
-#include "skin/XFontGDIP.h"
+#include "skin/text/XFontGDI.h"
+#include "skin/text/XFontGDIP.h"
 
 using namespace Gdiplus;
 using namespace Gdiplus::DllExports;

@@ -4,9 +4,9 @@
 
 #include "SkinTestContext.h"
 #include "foundation/XTextFile.h"
-#include "skin/XSkinError.h"
-#include "skin/XSkinFileMan.h"
-#include "skin/XSkinIdFile.h"
+#include "skin/values/XSkinError.h"
+#include "skin/source/XSkinFileMan.h"
+#include "skin/values/XSkinIdFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

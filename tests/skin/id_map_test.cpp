@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "skin/XSkinIdMap.h"
+#include "skin/values/XSkinIdMap.h"
 
 namespace {
 

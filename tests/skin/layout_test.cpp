@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "skin/XSkinError.h"
+#include "skin/values/XSkinError.h"
 #include "tests/skin/LayoutTestTree.h"
 
 namespace {

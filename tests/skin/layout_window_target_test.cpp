@@ -2,8 +2,8 @@
 // (whose box height the system fixes) and a plain child window.
 #include <gtest/gtest.h>
 
-#include "skin/XAlignTarget.h"
-#include "skin/XLayout.h"
+#include "skin/layout/XAlignTarget.h"
+#include "skin/layout/XLayout.h"
 #include "tests/skin/RectTestUtil.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include "FuzzRun.h"
 #include "image/XBitmap.h"
-#include "skin/XRichText.h"
+#include "skin/text/XRichText.h"
 
 namespace {
 

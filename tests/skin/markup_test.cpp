@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 #include "TextTestUtil.h"
-#include "skin/XRichText.h"
+#include "skin/text/XRichText.h"
 
 namespace {
 

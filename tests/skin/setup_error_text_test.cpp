@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "skin/XSkinError.h"
+#include "skin/values/XSkinError.h"
 
 namespace {
 

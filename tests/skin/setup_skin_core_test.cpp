@@ -6,9 +6,9 @@
 #include <map>
 
 #include "SkinStubControls.h"
-#include "skin/XSkinArchive.h"
-#include "skin/XSkinMessages.h"
-#include "skin/XXSkin.h"
+#include "skin/source/XSkinArchive.h"
+#include "skin/core/XSkinMessages.h"
+#include "skin/core/XXSkin.h"
 
 using namespace skintest;
 

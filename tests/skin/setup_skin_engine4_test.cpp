@@ -5,8 +5,8 @@
 
 #include "Skin4Fixture.h"
 #include "foundation/XXmlDoc.h"
-#include "skin/XSkinListWnd.h"
-#include "skin/XSkinTooltip.h"
+#include "skin/ui/XSkinListWnd.h"
+#include "skin/ui/XSkinTooltip.h"
 
 using namespace skin4;
 

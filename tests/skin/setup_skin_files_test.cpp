@@ -5,10 +5,10 @@
 
 #include <vector>
 #include "foundation/XDpiApi.h"
-#include "skin/XSkinBitmap.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinCursor.h"
-#include "skin/XSkinFileMan.h"
+#include "skin/image/XSkinBitmap.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/image/XSkinCursor.h"
+#include "skin/source/XSkinFileMan.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

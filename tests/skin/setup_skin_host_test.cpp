@@ -11,8 +11,8 @@
 #include "SkinHostFixture.h"
 #include "SkinTreeLimits.h"
 #include "foundation/XWndSubclass.h"
-#include "skin/XSkinHostSubclass.h"
-#include "skin/XSkinMessages.h"
+#include "skin/core/XSkinHostSubclass.h"
+#include "skin/core/XSkinMessages.h"
 
 using namespace skintest;
 

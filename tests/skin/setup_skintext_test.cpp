@@ -4,8 +4,8 @@
 #include "TextTestUtil.h"
 #include "foundation/XXmlNode.h"
 #include "image/XBitmap.h"
-#include "skin/XFontGDI.h"
-#include "skin/XSkinText.h"
+#include "skin/text/XFontGDI.h"
+#include "skin/text/XSkinText.h"
 
 TEST(SetupFont, BothEnginesGiveGdiFonts) {
     EXPECT_NE(dynamic_cast<XFontGDI*>(CreateXFont(0).get()), nullptr);

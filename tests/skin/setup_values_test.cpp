@@ -1,7 +1,7 @@
 // The setup program's smaller name tables of the skin value readers.
 #include <gtest/gtest.h>
 
-#include "skin/XSkinValues.h"
+#include "skin/values/XSkinValues.h"
 
 TEST(SetupSkinValues, TextFormatHasNoVCenterMultiAndCenterIsXyCenter) {
     int out = 0;

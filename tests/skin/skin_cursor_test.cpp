@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "CursorFiles.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinCursor.h"
-#include "skin/XSkinFileMan.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/image/XSkinCursor.h"
+#include "skin/source/XSkinFileMan.h"
 #include "tests/support/ImportPatch.h"
 #include "tests/support/TestSupport.h"
 

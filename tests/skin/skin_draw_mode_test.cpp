@@ -3,7 +3,7 @@
 
 #include <functional>
 #include "SkinImageFiles.h"
-#include "skin/XSkinDrawMode.h"
+#include "skin/image/XSkinDrawMode.h"
 
 namespace {
 

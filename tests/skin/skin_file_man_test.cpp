@@ -4,8 +4,8 @@
 #include "SkinTestContext.h"
 #include "foundation/XByteBuffer.h"
 #include "foundation/XFileApi.h"
-#include "skin/XSkinFileMan.h"
-#include "skin/XSkinPathUtil.h"
+#include "skin/source/XSkinFileMan.h"
+#include "skin/source/XSkinPathUtil.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

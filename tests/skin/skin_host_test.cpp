@@ -12,10 +12,10 @@
 #include "SkinHostFixture.h"
 #include "SkinImageFiles.h"
 #include "foundation/XWndSubclass.h"
-#include "skin/XSkinBitmap.h"
-#include "skin/XSkinFileMan.h"
-#include "skin/XSkinHostSubclass.h"
-#include "skin/XSkinMessages.h"
+#include "skin/image/XSkinBitmap.h"
+#include "skin/source/XSkinFileMan.h"
+#include "skin/core/XSkinHostSubclass.h"
+#include "skin/core/XSkinMessages.h"
 
 using namespace skintest;
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "SkinImageFiles.h"
-#include "skin/XSkinBitmap.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinDefaultImages.h"
-#include "skin/XSkinFileMan.h"
+#include "skin/image/XSkinBitmap.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/image/XSkinDefaultImages.h"
+#include "skin/source/XSkinFileMan.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

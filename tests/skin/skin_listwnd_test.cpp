@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Skin4Fixture.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinListWnd.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/ui/XSkinListWnd.h"
 
 using namespace skin4;
 

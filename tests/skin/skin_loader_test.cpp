@@ -6,8 +6,8 @@
 #include "SkinTreeLimits.h"
 #include "foundation/XDpiApi.h"
 #include "foundation/XLangTable.h"
-#include "skin/XSkinError.h"
-#include "skin/XSkinMessages.h"
+#include "skin/values/XSkinError.h"
+#include "skin/core/XSkinMessages.h"
 
 using namespace skintest;
 

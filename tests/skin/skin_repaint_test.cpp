@@ -7,7 +7,7 @@
 
 #include "RectTestUtil.h"
 #include "SkinHostFixture.h"
-#include "skin/XLayout.h"
+#include "skin/layout/XLayout.h"
 
 using namespace skintest;
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "SampleSkin.h"
-#include "skin/XLayout.h"
-#include "skin/XSkinTimeMan.h"
-#include "skin/XSkinTooltip.h"
+#include "skin/layout/XLayout.h"
+#include "skin/core/XSkinTimeMan.h"
+#include "skin/ui/XSkinTooltip.h"
 
 using namespace skintest;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Skin4Fixture.h"
-#include "skin/XLayout.h"
+#include "skin/layout/XLayout.h"
 
 using namespace skin4;
 

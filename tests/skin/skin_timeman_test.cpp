@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Skin4Fixture.h"
-#include "skin/XLayout.h"
-#include "skin/XShadowWindow.h"
+#include "skin/layout/XLayout.h"
+#include "skin/ui/XShadowWindow.h"
 #include "tests/support/ImportPatch.h"
 
 using namespace skin4;

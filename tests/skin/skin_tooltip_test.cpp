@@ -4,8 +4,8 @@
 
 #include "Skin4Fixture.h"
 #include "foundation/XXmlDoc.h"
-#include "skin/XLayout.h"
-#include "skin/XSkinTooltip.h"
+#include "skin/layout/XLayout.h"
+#include "skin/ui/XSkinTooltip.h"
 
 using namespace skin4;
 

@@ -5,8 +5,8 @@
 #include <random>
 #include "SkinZipWriter.h"
 #include "foundation/XByteBuffer.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinFileMan.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinFileMan.h"
 #include "tests/support/TestSupport.h"
 
 using skintest::BuildZip;

@@ -10,10 +10,10 @@
 #include "TextTestUtil.h"
 #include "foundation/XXmlNode.h"
 #include "image/XBitmap.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinError.h"
-#include "skin/XSkinFontNames.h"
-#include "skin/XSkinText.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/values/XSkinError.h"
+#include "skin/text/XSkinFontNames.h"
+#include "skin/text/XSkinText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <locale.h>
 #include <string>
 
-#include "skin/XSkinValues.h"
+#include "skin/values/XSkinValues.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include "foundation/XOwners.h"
 #include "image/XBitmap.h"
-#include "skin/AControlBase.h"
-#include "skin/XFont.h"
-#include "skin/XLayout.h"
-#include "skin/XSkinCreateParam.h"
-#include "skin/XSkinText.h"
-#include "skin/XXSkin.h"
+#include "skin/core/AControlBase.h"
+#include "skin/text/XFont.h"
+#include "skin/layout/XLayout.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/text/XSkinText.h"
+#include "skin/core/XXSkin.h"
 #include "tests/support/StoredPng.h"
 #include "tests/support/TestSupport.h"
 

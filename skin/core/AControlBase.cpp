@@ -1,0 +1,568 @@
+// The control base: tree, rectangle and buffers, common attributes,
+// composition of a subtree, hit tests and the default slots.
+#include "skin/core/AControlBase.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "foundation/XDpiApi.h"
+#include "foundation/XXmlNode.h"
+#include "skin/layout/XLayout.h"
+#include "skin/core/XSkinCreateParam.h"
+#include "skin/values/XSkinError.h"
+#include "skin/text/XSkinText.h"
+#include "skin/values/XSkinValues.h"
+#include "skin/core/XXSkin.h"
+
+namespace {
+
+// Process-wide number of the next unnamed control.
+int g_nonameCounter = 1;
+
+bool Intersect(RECT& out, const RECT& a, const RECT& b) { return ::IntersectRect(&out, &a, &b) != 0; }
+
+bool Contains(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+int ToInt(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
+
+}  // namespace
+
+AControlBase::AControlBase(XSkinCreateParam* createParams) : params(createParams) {}
+
+AControlBase::~AControlBase() {
+    // The time manager keeps no timer or fade of a destroyed control.
+    if (skin && static_cast<AControlBase*>(skin) != this) ForgetTimers();
+    content.Destroy();
+    composition.Destroy();
+    ResetBase();
+    DestroyCursor();
+}
+
+int AControlBase::NextNonameNumber() { return g_nonameCounter++; }
+
+// ---- Reference counting ----
+
+HRESULT STDMETHODCALLTYPE AControlBase::QueryInterface(REFIID, void** out) {
+    if (out) *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE AControlBase::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount)); }
+
+ULONG STDMETHODCALLTYPE AControlBase::Release() {
+    const LONG count = InterlockedDecrement(&refCount);
+    if (count == 0) {
+        delete this;
+        return 0;
+    }
+    return static_cast<ULONG>(count);
+}
+
+// ---- Geometry and buffers ----
+
+int AControlBase::Dpi() const {
+    if (params && params->dpi) return static_cast<int>(params->dpi);
+    return GetSystemDpi();
+}
+
+bool AControlBase::IsVisible() const { return !layoutNode || layoutNode->spec.visible == 1; }
+
+int AControlBase::SetRect(const RECT* newRect) {
+    if (!newRect) return 1;
+    const RECT& r = *newRect;
+    if (::EqualRect(&r, &rect)) return 1;
+    const long long w = static_cast<long long>(r.right) - r.left;
+    const long long h = static_cast<long long>(r.bottom) - r.top;
+    if (w > 10000 && h > 10000) return 1;
+    rect = r;
+    if (empty && !common.topLevelItem) return 1;
+    PrepareBuffers();
+    if (focusWindow) {
+        focusWindow->MoveTo(rect);
+        const bool show = IsVisible();
+        if (show != focusWindow->IsVisible()) focusWindow->SetVisible(show);
+    }
+    return 1;
+}
+
+void AControlBase::PrepareBuffers() {
+    if (IsEmptyRect()) return;
+    const int w = rect.right - rect.left;
+    const int h = rect.bottom - rect.top;
+    if (parent && (content.width < w || content.height < h)) {
+        content.Create(std::max(w, content.width), std::max(h, content.height), 32);
+    }
+    if ((common.topLevelItem || common.alpha < 255) && (composition.width < w || composition.height < h)) {
+        if (composition.Create(std::max(w, composition.width), std::max(h, composition.height), 32)) {
+            // Text is drawn into the buffer through its memory DC: one DC
+            // kept for the buffer's life instead of one per text.
+            composition.GetDC();
+            const bool layered = params && params->layeredComposition;
+            if (!layered && common.topLevelItem && !childSkin) {
+                composition.Fill(common.hasClearColor ? common.clearColor : 0xFFFFFFFFu);
+            } else if (common.hasClearColor) {
+                composition.Fill(common.clearColor);
+            }
+        }
+    }
+}
+
+void AControlBase::InvalidateSelf() {
+    if (skin && !IsEmptyRect()) skin->Invalidate(rect);
+}
+
+void AControlBase::MoveTo(float left, float top, float width, float height) {
+    if (!layoutNode) return;
+    XAlignSpec& s = layoutNode->spec;
+    if (s.left == left && s.top == top && s.width == width && s.height == height) return;
+    s.left = left;
+    s.top = top;
+    s.width = width;
+    s.height = height;
+    InvalidateSelf();
+    if (skin) skin->InvalidateAlign(this);
+}
+
+// ---- Attributes ----
+
+void AControlBase::ReportError(DWORD code, const wchar_t* attribute, const wchar_t* value, int errLine,
+                               int column) {
+    if (skin) skin->ReportError(code, attribute, value, errLine, column);
+}
+
+std::wstring AControlBase::ResolveText(const std::wstring& value, const std::wstring& fallbackKey) {
+    if (!skin) return value;
+    if (value == L"$" && !fallbackKey.empty()) {
+        std::wstring t = skin->Localize(fallbackKey.c_str());
+        return t.empty() ? value : t;
+    }
+    if (!value.empty() && value[0] == L'$') return skin->Localize(value.c_str());
+    return value;
+}
+
+bool AControlBase::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
+    if (!element) return true;
+    const XSkinCreateParam& p = *params;
+    std::wstring v;
+    auto read = [&](const wchar_t* name) { return p.ReadAttribute(element, name, &v); };
+    auto idByName = [&](UINT* out) {
+        if (!v.empty() && skin) skin->Ids().GetIdByName(v.c_str(), out);
+    };
+    const int dpi = Dpi();
+
+    if (read(L"Debug")) common.debug = static_cast<uint8_t>(ParseBool(v.c_str()));
+    if (read(L"Name")) {
+        common.name = v;
+    } else {
+        wchar_t buffer[40];
+        std::swprintf(buffer, 40, L"NonameControl-%d", NextNonameNumber());
+        common.name = buffer;
+    }
+    if (read(L"Alt")) common.alt = v;
+    line = static_cast<uint32_t>(element->line);
+    if (read(L"ID") && !v.empty() && skin) {
+        skin->Ids().GetIdByName(v.c_str(), &common.id);
+        if (!skin->Ids().RegisterControl(common.id, this)) {
+            ReportError(kSkinErrDuplicateId, L"ID", v.c_str(), element->line, element->column);
+            return false;
+        }
+    }
+    if (read(L"Link")) idByName(&common.linkId);
+    if (read(L"ResizeImageWithDPI") && !v.empty()) common.resizeImageWithDpi = ParseBool(v.c_str());
+    if (read(L"TabStop") && !v.empty()) common.tabStop = static_cast<uint8_t>(ParseBool(v.c_str()));
+    if (read(L"Command")) idByName(&common.commandId);
+    if (read(L"CommandR")) idByName(&common.commandIdR);
+    if (read(L"CommandM")) idByName(&common.commandIdM);
+
+    static const wchar_t* const kTextAttributes[] = {L"FontFace", L"Text", L"FontSize", L"FontWeight",
+                                                     L"FontStyle", L"HtmlText", L"TextFormat"};
+    bool hasText = false;
+    for (const wchar_t* name : kTextAttributes) {
+        std::wstring unused;
+        if (p.ReadAttribute(element, name, &unused)) {
+            hasText = true;
+            break;
+        }
+    }
+    if (hasText) {
+        if (!CreateTextObject(element)) return false;
+        if (spec && (spec->widthFitText || spec->heightFitText)) {
+            // The node does not exist yet: measure into a node-shaped copy.
+            XLayoutNode probe(*spec, nullptr, nullptr);
+            RelayoutText(&probe);
+            spec->width = probe.spec.width;
+            spec->height = probe.spec.height;
+        }
+    }
+
+    std::wstring borderWidth, borderColor;
+    const bool hasWidth = p.ReadAttribute(element, L"BorderWidth", &borderWidth);
+    const bool hasColor = p.ReadAttribute(element, L"BorderColor", &borderColor);
+    if (hasWidth || hasColor) {
+        common.borderWidth = hasWidth ? ToInt(borderWidth) * dpi / 96 : 1;
+        if (hasColor) common.borderColor = ParseColor(borderColor.c_str());
+        if (read(L"BorderRound")) common.borderRound = ToInt(v) * dpi / 96;
+        common.borderColor |= 0xFF000000u;
+    }
+    if (read(L"Enable")) common.enabled = common.enabledLook = ParseBool(v.c_str());
+    if (read(L"IgnoreMouseEvent")) common.ignoreMouseEvent = static_cast<uint8_t>(ParseBool(v.c_str()));
+    if (read(L"Tooltip")) {
+        std::wstring t = ResolveText(v, L"");
+        for (size_t i = 0; (i = t.find(L"\\n", i)) != std::wstring::npos;) t.replace(i, 2, L"\n"), ++i;
+        common.tooltip = t;
+    }
+    if (read(L"AutoHideTooltip")) common.autoHideTooltip = static_cast<uint8_t>(ParseBool(v.c_str()));
+    if (read(L"Alpha")) common.alpha = std::clamp(ToInt(v), 0, 255);
+#ifndef NF_SETUP_BUILD
+    if (read(L"AlphaComposition")) {
+        if (v == L"add") common.alphaComposition = 1;
+        else if (v == L"max") common.alphaComposition = 2;
+    }
+    if (read(L"TopLevelItem")) common.topLevelItem = static_cast<uint8_t>(ParseBool(v.c_str()));
+#endif
+    if (read(L"AlphaText")) common.alphaText = static_cast<uint8_t>(ParseBool(v.c_str()));
+    if (read(L"Blur")) common.blur = ToInt(v);
+    if (read(L"Cursor")) ReadCursor(v);
+#ifndef NF_SETUP_BUILD
+    if (read(L"ClearColor")) {
+        common.hasClearColor = 1;
+        common.clearColor = ParseColor(v.c_str());
+    }
+#endif
+    return true;
+}
+
+void AControlBase::SetTooltip(const std::wstring& tooltip) {
+    if (tooltip == common.tooltip) return;
+    common.tooltip = tooltip;
+    if (skin) {
+        AControlBase* owner = skin->TooltipControl();
+        if ((owner ? owner->common.id : 0) == common.id) skin->ScheduleTooltip(this, 1, common.autoHideTooltip, 0);
+    }
+    if (focusWindow && !text) focusWindow->SetTitle(tooltip.c_str());
+}
+
+void AControlBase::DestroyCursor() {
+    // Shared system cursors (IDC_*) belong to the system.
+    if (common.cursor && ownsCursor) ::DestroyCursor(common.cursor);
+    common.cursor = nullptr;
+    ownsCursor = 0;
+}
+
+// ---- State ----
+
+void AControlBase::Reset() { ResetBase(); }
+
+void AControlBase::ReleaseChildren() {
+    // The loader holds one reference on every child and its layout node
+    // another; whichever lets go last frees the child.
+    for (AControlBase* child : children) {
+        if (child->refCount <= 0) delete child;
+        else child->Release();
+    }
+    children.clear();
+}
+
+void AControlBase::ResetBase() {
+    ReleaseChildren();
+    rect = RECT{};
+    ncHitTest = -2;
+    parent = nullptr;
+    skin = nullptr;
+    layoutNode = nullptr;
+    childSkin = empty = opaque = textOnly = 0;
+    mouseOver = 0;
+    line = 0;
+    capture = 0;
+    hoverLook = 0;
+    derivedState = 1;
+    DestroyCursor();
+    XControlCommon defaults;
+    defaults.borderWidth = common.borderWidth;
+    defaults.borderColor = common.borderColor;
+    defaults.borderRound = common.borderRound;
+    common = std::move(defaults);
+    text.reset();
+    focusWindow.reset();
+}
+
+// ---- Default slots ----
+
+int AControlBase::Draw(const RECT* dirty, XBitmap* target, const RECT* targetRect, const RECT* clip) {
+    return DrawSelf(dirty, &content, &rect, target, targetRect, clip, 255, 1);
+}
+
+int AControlBase::OnMouseMove(POINT, int) {
+    if (!skin) return 0;
+    if (!common.tooltip.empty()) skin->ScheduleTooltip(this, 1, common.autoHideTooltip, 0);
+    if (common.cursor) ::SetCursor(common.cursor);
+    skin->AddHoverControl(this);
+    return 0;
+}
+
+void AControlBase::OnMouseLeave() {
+    if (!common.tooltip.empty() && skin && skin->TooltipControl() == this) skin->ScheduleTooltip(this, 0, 0, 0);
+}
+
+int AControlBase::OnMouseWheel(UINT, short, POINT) { return 0; }
+int AControlBase::OnMouseHWheel(UINT, short, POINT) { return 0; }
+int AControlBase::OnLButtonDown(POINT, int) { return 0; }
+int AControlBase::OnLButtonUp(POINT, int) { return 0; }
+int AControlBase::OnLButtonDblClk(POINT) { return 0; }
+int AControlBase::OnRButtonDown(POINT) { return 0; }
+int AControlBase::OnRButtonUp(POINT) { return 0; }
+int AControlBase::Reserved20() { return 0; }
+int AControlBase::OnMButtonDown(POINT) { return 0; }
+int AControlBase::OnMButtonUp(POINT) { return 0; }
+int AControlBase::Reserved23() { return 0; }
+
+int AControlBase::OnSetCursor(POINT) {
+    if (!common.cursor) return 0;
+    ::SetCursor(common.cursor);
+    return 1;
+}
+
+int AControlBase::OnKeyDown(UINT, UINT, UINT) { return 0; }
+void AControlBase::Show(int) {}
+int AControlBase::Render(int) { return 0; }
+int AControlBase::SetState(int) { return 0; }
+int AControlBase::GetState() { return 0; }
+
+int AControlBase::Enable(int enabled) {
+    common.enabled = enabled;
+    InvalidateSelf();
+    return 1;
+}
+
+void AControlBase::OnEnableChanged() {}
+void AControlBase::AttachControl(AControlBase*) {}
+void AControlBase::LoadData(const XXmlNode*) {}
+int AControlBase::SetFocus() { return 0; }
+void AControlBase::KillFocus() {}
+
+int AControlBase::HitTest(POINT point) { return ::PtInRect(&rect, point) ? 1 : 0; }
+
+void AControlBase::OnTimer() {}
+AControlBase* AControlBase::GetLinkedControl() { return nullptr; }
+
+// ---- Hit tests ----
+
+AControlBase* AControlBase::ChildFromPoint(POINT point, int mode) {
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        AControlBase* child = *it;
+        if (!child->IsVisible() || !child->HitTest(point)) continue;
+        if (AControlBase* deeper = child->ChildFromPoint(point, mode)) return deeper;
+        const bool qualifies = mode == 0 ? child->common.ignoreMouseEvent == 0 : child->IsMouseTarget();
+        if (qualifies) return child;
+    }
+    return nullptr;
+}
+
+int AControlBase::GetNcHitTest(POINT point) {
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        AControlBase* child = *it;
+        if (!child->IsVisible() || !child->HitTest(point)) continue;
+        if (AControlBase* deeper = child->ChildFromPoint(point, 1)) return deeper->ncHitTest;
+        if (child->IsMouseTarget()) return child->ncHitTest;
+    }
+    return ncHitTest;
+}
+
+void AControlBase::CaptureMouse() {
+    if (skin) {
+        if (skin->IsChildSkin() && skin->ParentSkin()) skin->ParentSkin()->SetCapture(this);
+        else skin->SetCapture(this);
+    }
+    capture = 1;
+}
+
+// ---- Drawing ----
+
+void AControlBase::RenderSubtree() {
+    Render(0);
+    for (AControlBase* child : children) child->RenderSubtree();
+}
+
+namespace {
+
+bool Intersects(const RECT& a, const RECT& b) {
+    RECT r;
+    return ::IntersectRect(&r, &a, &b) != 0;
+}
+
+// A child that gives every pixel of its rectangle its own colour: visible,
+// drawn, fully opaque content at full alpha, and a plain control (no skin
+// of its own, no text-only look).
+bool PaintsWholeRect(const AControlBase* child) {
+    return !child->empty && !child->IsEmptyRect() && child->IsVisible() && child->opaque && !child->textOnly &&
+           !child->childSkin && child->common.alpha == 255;
+}
+
+// area less the holes, as rectangles that do not overlap.
+std::vector<RECT> RectsOutside(const RECT& area, const std::vector<RECT>& holes) {
+    std::vector<RECT> parts{area}, next;
+    for (const RECT& hole : holes) {
+        next.clear();
+        for (const RECT& p : parts) {
+            RECT cut;
+            if (!::IntersectRect(&cut, &p, &hole)) {
+                next.push_back(p);
+                continue;
+            }
+            if (p.top < cut.top) next.push_back(RECT{p.left, p.top, p.right, cut.top});
+            if (cut.bottom < p.bottom) next.push_back(RECT{p.left, cut.bottom, p.right, p.bottom});
+            if (p.left < cut.left) next.push_back(RECT{p.left, cut.top, cut.left, cut.bottom});
+            if (cut.right < p.right) next.push_back(RECT{cut.right, cut.top, p.right, cut.bottom});
+        }
+        parts.swap(next);
+    }
+    return parts;
+}
+
+}  // namespace
+
+bool AControlBase::IsAreaCovered(const RECT* area) {
+    for (AControlBase* child : children) {
+        if (!Contains(child->rect, *area)) continue;
+        if (!child->empty && !child->IsEmptyRect() && child->IsVisible() && child->opaque &&
+            child->common.alpha == 255)
+            return true;
+        if (child->IsAreaCovered(area)) return true;
+    }
+    return false;
+}
+
+int AControlBase::DrawSelf(const RECT* dirty, XBitmap* source, const RECT* sourceRect, XBitmap* dest,
+                           const RECT* destRect, const RECT* clip, int alpha, int withText) {
+    const bool layered = params && params->layeredComposition;
+    if (source == dest || (layered && !parent)) return 1;
+    RECT r;
+    if (!Intersect(r, *sourceRect, *dirty) || !Intersect(r, r, *destRect) || !Intersect(r, r, *clip)) return 0;
+    const int dx = r.left - destRect->left, dy = r.top - destRect->top;
+    const int sx = r.left - sourceRect->left, sy = r.top - sourceRect->top;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (!empty) {
+        if (common.blur != 0 && layoutNode && !common.topLevelItem) {
+            const XInsetF& pad = layoutNode->spec.padding;
+            RECT area{dx + static_cast<LONG>(pad.left), dy + static_cast<LONG>(pad.top),
+                      dx + w - static_cast<LONG>(pad.right), dy + h - static_cast<LONG>(pad.bottom)};
+            if (!dest->pixels) return 1;
+            if (area.right > area.left && area.bottom > area.top)
+                dest->BlurRect(common.blur * common.alpha / 255, area.left, area.top, area.right - area.left,
+                               area.bottom - area.top);
+        }
+        if (!textOnly) {
+            if (!dest->pixels) return 1;
+            if (source->pixels && source->bpp == 32 && dest->bpp == 32) {
+                if (alpha == 255) {
+                    if (layered && common.topLevelItem) source->DrawTo(*dest, dx, dy, sx, sy, w, h, false);
+                    switch (common.alphaComposition) {
+                    case 1: source->BlendOver(*dest, dx, dy, sx, sy, w, h); break;
+#ifndef NF_SETUP_BUILD
+                    case 2: source->BlendColorExact(*dest, dx, dy, sx, sy, w, h); break;
+#endif
+                    default:
+                        if (source == &content && dest == &composition) {
+                            source->DrawTo(*dest, dx, dy, sx, sy, w, h, false);
+                        } else if (blendHoles_ && !(layered && common.topLevelItem)) {
+                            // The colour blend keeps the alpha, and the holes get
+                            // every colour byte from the children: leave them out.
+                            for (const RECT& part : RectsOutside(r, *blendHoles_))
+                                source->BlendColor(*dest, part.left - destRect->left, part.top - destRect->top,
+                                                   part.left - sourceRect->left, part.top - sourceRect->top,
+                                                   part.right - part.left, part.bottom - part.top);
+                        } else {
+                            source->BlendColor(*dest, dx, dy, sx, sy, w, h);
+                        }
+                        break;
+                    }
+                } else {
+                    source->BlendOverOpacity(alpha, *dest, dx, dy, sx, sy, w, h);
+                }
+            }
+        }
+    }
+    // Text is clipped to the part drawn here, so it is never drawn twice
+    // over pixels this pass did not repaint.
+    if (withText && text) DrawText(dest, destRect, &r, 255);
+    return 1;
+}
+
+void AControlBase::Compose(AControlBase* c, int* counter, const RECT* dirty, XBitmap* target,
+                           const RECT* targetRect, const RECT* clip) {
+    if (c->IsEmptyRect()) return;
+    if (counter) ++*counter;
+    RECT r;
+    if (!Intersect(r, *targetRect, c->rect) || !Intersect(r, r, *clip) || !Intersect(r, r, *dirty)) return;
+    const XSkinCreateParam* p = c->params;
+    const bool layered = p && p->layeredComposition;
+    const AControlBase* root = c->skin;  // the root of the control's own skin
+    const bool topLevel = c->common.topLevelItem && !(!layered && c->childSkin);
+    if ((c->common.topLevelItem && layered) || c->common.alpha < 255) {
+        auto clearLayer = [&](const RECT& area) {
+            const uint32_t colour = c->common.hasClearColor ? c->common.clearColor
+                                    : (p && p->rootAsLayer) ? 0xFFFFFFFFu
+                                                            : 0u;
+            RECT local = area;
+            ::OffsetRect(&local, -c->rect.left, -c->rect.top);
+            c->composition.FillRect(local, colour);
+        };
+        if (!c->textOnly || !c->children.empty()) {
+            if (!c->composition.pixels) return;
+            RECT b;
+            Intersect(b, *targetRect, c->rect);
+            if (layered && c->common.topLevelItem) clearLayer(b);
+            else if (!layered && c->childSkin) c->composition.Fill(0);
+            c->DrawSelf(dirty, &c->content, &c->rect, &c->composition, &c->rect, &r, 255, !c->common.alphaText);
+            for (AControlBase* child : c->children) Compose(child, counter, dirty, &c->composition, &c->rect, &r);
+            if (!layered && c->parent && root && c->parent == root) {
+                // Only the part being redrawn: the rest keeps its pixels.
+                RECT local = r;
+                ::OffsetRect(&local, -targetRect->left, -targetRect->top);
+                target->FillRect(local, 0);
+            }
+            if (!topLevel) c->DrawSelf(dirty, &c->composition, &c->rect, target, targetRect, &r, c->common.alpha, 0);
+            if (c->common.alphaText) c->DrawText(target, targetRect, &r, c->common.alpha);
+        } else {
+            if (layered && c->common.topLevelItem) clearLayer(c->rect);
+            c->DrawText(target, targetRect, &r, c->common.alpha);
+        }
+    } else {
+        if (!c->IsAreaCovered(&r)) {
+            // Opaque children repaint their part of r whole: each of those
+            // pixels gets its colour once, from the child.
+            std::vector<RECT> holes;
+            if (c->common.blur == 0 && c->common.alphaComposition == 0)
+                for (AControlBase* child : c->children)
+                    if (PaintsWholeRect(child) && Intersects(child->rect, r)) holes.push_back(child->rect);
+            c->blendHoles_ = holes.empty() ? nullptr : &holes;
+            const int drawn = c->Draw(dirty, target, targetRect, &r);
+            c->blendHoles_ = nullptr;
+            if (!drawn) return;
+        }
+        for (AControlBase* child : c->children) Compose(child, counter, dirty, target, targetRect, clip);
+    }
+    if ((c->common.debug || (c->skin && c->skin->DebugFrames())) && c->layoutNode) {
+        const XAlignSpec& s = c->layoutNode->spec;
+        RECT box = c->rect;
+        ::OffsetRect(&box, -targetRect->left, -targetRect->top);
+        auto frame = [&](RECT f, uint32_t colour) {
+            --f.right;
+            --f.bottom;
+            target->HLine(f.left, f.top, f.right, colour);
+            target->HLine(f.left, f.bottom, f.right, colour);
+            target->VLine(f.left, f.top, f.bottom, colour);
+            target->VLine(f.right, f.top, f.bottom, colour);
+        };
+        frame(RECT{box.left - static_cast<LONG>(s.margin.left), box.top - static_cast<LONG>(s.margin.top),
+                   box.right + static_cast<LONG>(s.margin.right), box.bottom + static_cast<LONG>(s.margin.bottom)},
+              0xFF00FF00u);
+        frame(RECT{box.left + static_cast<LONG>(s.padding.left), box.top + static_cast<LONG>(s.padding.top),
+                   box.right - static_cast<LONG>(s.padding.right), box.bottom - static_cast<LONG>(s.padding.bottom)},
+              0xFFFF0000u);
+        frame(box, 0xFF0000FFu);
+    }
+}

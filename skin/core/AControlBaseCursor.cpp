@@ -1,0 +1,19 @@
+// The control base's "Cursor" attribute.
+#include "skin/core/AControlBase.h"
+#include "skin/image/XSkinCursor.h"
+#include "skin/source/XSkinFileMan.h"
+#include "skin/core/XXSkin.h"
+
+void AControlBase::ReadCursor(const std::wstring& value) {
+    DestroyCursor();
+    // A system cursor name loads without a file source; only cursors made
+    // from skin files are the control's to destroy.
+    if (HCURSOR shared = ParseCursor(value.c_str(), nullptr)) {
+        common.cursor = shared;
+        return;
+    }
+    XSkinFileMan* files = skin ? skin->FileMan().get() : nullptr;
+    if (!files) return;
+    common.cursor = ParseCursor(value.c_str(), files);
+    ownsCursor = common.cursor ? 1 : 0;
+}

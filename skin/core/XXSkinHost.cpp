@@ -1,0 +1,643 @@
+// The skin's host window side: the host subclass, input routing (hover,
+// capture, focus, wheel), the frame hit test, resizing and DPI changes.
+#include <windows.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <deque>
+
+#include "foundation/XDpiApi.h"
+#include "skin/source/XSkinFileMan.h"
+#include "skin/core/XSkinHostSubclass.h"
+#include "skin/core/XSkinMessages.h"
+#include "skin/core/XXSkin.h"
+
+namespace {
+
+XXSkin::CursorPosHook g_cursorPos = nullptr;
+
+BOOL CursorPos(POINT* point) { return g_cursorPos ? g_cursorPos(point) : ::GetCursorPos(point); }
+
+POINT Relative(const AControlBase* control, POINT point) {
+    return POINT{point.x - control->rect.left, point.y - control->rect.top};
+}
+
+}  // namespace
+
+void XXSkin::SetCursorPosHookForTest(CursorPosHook hook) { g_cursorPos = hook; }
+
+// ---- Host binding ----
+
+void XXSkin::AttachHost() {
+    if (!host_) return;
+    if (!subclass_) subclass_ = new XSkinMainWindowSubClasser(this);
+    if (subclass_->hwnd() != host_) {
+        subclass_->Detach();
+        subclass_->Attach(host_);
+    }
+    if (!params_.fullscreenHandler) return;
+    if (!fullscreen_) fullscreen_ = new XFullscreenHandler(params_.fullscreenBehaviour);
+    fullscreen_->Reset();
+    if (fullscreen_->hwnd() != host_) {
+        fullscreen_->Detach();
+        fullscreen_->Attach(host_);
+        ::SetWindowPos(host_, nullptr, 0, 0, 0, 0,
+                       SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+    }
+}
+
+void XXSkin::DetachHost() {
+    delete subclass_;
+    subclass_ = nullptr;
+    delete fullscreen_;
+    fullscreen_ = nullptr;
+}
+
+const XFullscreenHandler* XXSkin::FullscreenHandler() const { return fullscreen_; }
+
+POINT XXSkin::Mirror(POINT point) const {
+    if (params_.rtl) point.x = (rect.right - rect.left) - point.x;
+    return point;
+}
+
+bool XXSkin::RoutesInput() const { return !childSkin && root_->common.enabled != 0; }
+
+// ---- Sizing ----
+
+bool XXSkin::OnHostSize() {
+    if (!host_ || !loaded_) return true;
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
+    if (::GetWindowPlacement(host_, &wp) && wp.showCmd == SW_SHOWMINIMIZED) {
+        // Minimised: the layout runs at 0 x 0; the controls stay.
+        rect = RECT{};
+        layout_.Arrange(0, 0);
+        return true;
+    }
+    RECT client{};
+    ::GetClientRect(host_, &client);
+    return Resize(client.right, client.bottom, false);
+}
+
+void XXSkin::ApplyPendingRegion() {
+    // Region controls build the pending region anew on every layout pass, so
+    // it lives for exactly one pass: applied here, or dropped.
+    if (!pendingRegion_) return;
+    if (host_) {
+        RECT window{}, client{};
+        ::GetWindowRect(host_, &window);
+        ::GetClientRect(host_, &client);
+        ::MapWindowPoints(host_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        if (!::EqualRect(&window, &client))
+            ::OffsetRgn(pendingRegion_, client.left - window.left, client.top - window.top);
+        // The window owns the region from here on.
+        if (::SetWindowRgn(host_, pendingRegion_, TRUE)) pendingRegion_ = nullptr;
+        regionApplied_ = 1;
+    }
+    SetPendingRegion(nullptr);
+}
+
+bool XXSkin::Resize(int width, int height, bool force) {
+    if (!loaded_) return false;
+    if (!force && rect.right - rect.left == width && rect.bottom - rect.top == height) return true;
+    const RECT area{0, 0, width, height};
+    if (params_.callback) params_.callback->OnBeginLayout(&area);
+    if (params_.rtl) {
+        // Everything is drawn anew at its mirrored place.
+        composition.Destroy();
+        rect = RECT{};
+    }
+    AControlBase::SetRect(&area);
+    layout_.Arrange(width, height);
+    ApplyPendingRegion();
+    // Script events: ONGUIINIT at the first resize only, ONSIZE every time.
+    RunEventHandler(kSkinEventOnGuiInit);
+    RunEventHandler(kSkinEventOnSize);
+    if (params_.callback) params_.callback->OnEndLayout();
+    int counter = 0;
+    if (params_.layeredComposition) {
+        for (AControlBase* item : GetTopLevelItems())
+            Compose(item, &counter, &item->rect, &item->composition, &item->rect, &item->rect);
+    } else {
+        Compose(this, &counter, &rect, &composition, &rect, &rect);
+    }
+    if (host_) InvalidateHost(nullptr);
+    return true;
+}
+
+int XXSkin::SetRect(const RECT* r) {
+    if (childSkin && r) {
+        if (params_.callback) params_.callback->OnBeginLayout(r);
+        layout_.ArrangeRect(*r);
+        if (params_.callback) params_.callback->OnEndLayout();
+    }
+    return AControlBase::SetRect(r);
+}
+
+void XXSkin::Show(int visible) {
+    if (childSkin && layout_.Root()) layout_.Root()->spec.visible = visible ? 1 : 0;
+}
+
+// ---- Mouse routing ----
+
+int XXSkin::OnMouseMove(POINT point, int nonClient) {
+    if (!RoutesInput()) return 0;
+    point = Mirror(point);
+    UpdateHover(&point);
+    AControlBase* target = captureControl_ ? captureControl_ : MouseSearch(point);
+    mouseTarget_ = target;
+    if (!target) return 0;
+    const int result = target->OnMouseMove(Relative(target, point), nonClient);
+    if (target->common.id != 0) {
+        if (XXSkin* owner = target->Skin()) owner->PostNotify(WM_XSKINNOTIFY_MOUSEOVER, target->common.id, 0);
+    }
+    InvalidateControl();
+    if (!hover_.empty() && !tracking_ && host_) {
+        TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof(track);
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = host_;
+        track.dwHoverTime = HOVER_DEFAULT;
+        tracking_ = ::TrackMouseEvent(&track) ? 1 : 0;
+    }
+    return result;
+}
+
+void XXSkin::OnMouseLeave() {
+    if (childSkin) return;
+    tracking_ = 0;
+    POINT cursor{};
+    RECT client{};
+    bool inside = false;
+    if (host_ && CursorPos(&cursor) && ::ScreenToClient(host_, &cursor) && ::GetClientRect(host_, &client))
+        inside = ::PtInRect(&client, cursor) != FALSE;
+    if (inside) {
+        cursor = Mirror(cursor);
+        UpdateHover(&cursor);
+    } else {
+        UpdateHover(nullptr);
+    }
+    InvalidateControl();
+    if (tooltip_) {
+        if (messageWindow_) ::KillTimer(messageWindow_, kSkinTimerTooltipShow);
+        tooltip_->Hide();
+    }
+}
+
+void XXSkin::AddHoverControl(AControlBase* control) {
+    XXSkin* top = TopSkin();
+    if (!top->hover_.empty() && top->hover_.back() == control) return;
+    top->hover_.push_back(control);
+}
+
+void XXSkin::UpdateHover(const POINT* point) {
+    XXSkin* top = TopSkin();
+    std::vector<AControlBase*> left;
+    auto& list = top->hover_;
+    for (auto it = list.begin(); it != list.end();) {
+        AControlBase* control = *it;
+        bool stays = false;
+        if (point) {
+            stays = control->HitTest(*point) != 0;
+            if (!stays) {
+                AControlBase* linked = control->GetLinkedControl();
+                stays = linked && linked->HitTest(*point);
+            }
+        }
+        if (stays) {
+            ++it;
+            continue;
+        }
+        it = list.erase(it);
+        if (control != top->captureControl_) left.push_back(control);
+    }
+    // Leave notices go out after the list is settled: a handler may hover
+    // another control.
+    for (AControlBase* control : left) {
+        control->OnMouseLeave();
+        XXSkin* owner = control->Skin() ? control->Skin() : top;
+        owner->PostNotify(WM_XSKINNOTIFY_MOUSELEAVE, control->common.id, 0);
+    }
+}
+
+int XXSkin::DispatchButtonDown(POINT point, int button, int nonClient) {
+    if (!RoutesInput()) return 0;
+    point = Mirror(point);
+    AControlBase* target = MouseSearch(point);
+    if (!target) {
+        // A press on the background takes the keyboard focus away.
+        if (focus_) focus_->KillFocus();
+        focus_ = nullptr;
+        return 0;
+    }
+    const POINT p = Relative(target, point);
+    int result = 0;
+    switch (button) {
+    case 0: result = target->OnLButtonDown(p, nonClient); break;
+    case 2: result = target->OnRButtonDown(p); break;
+    case 1: result = target->OnMButtonDown(p); break;
+    default: break;
+    }
+    if (target != focus_ && target->SetFocus()) {
+        if (focus_) focus_->KillFocus();
+        focus_ = target;
+    }
+    InvalidateControl();
+    return result;
+}
+
+int XXSkin::DispatchButtonUp(POINT point, int kind, int nonClient) {
+    if (!RoutesInput()) return 0;
+    point = Mirror(point);
+    AControlBase* target = captureControl_ ? captureControl_ : MouseSearch(point);
+    if (!target) return 0;
+    const POINT p = Relative(target, point);
+    int result = 0;
+    switch (kind) {
+    case 0: result = target->OnLButtonUp(p, nonClient); break;
+    case 2: result = target->OnRButtonUp(p); break;
+    case 1: result = target->OnMButtonUp(p); break;
+    case 3: result = target->OnLButtonDblClk(p); break;
+    default: break;
+    }
+    if (result) InvalidateControl();
+    return result;
+}
+
+int XXSkin::OnMouseWheel(UINT keys, short delta, bool horizontal) {
+    if (!RoutesInput() || !host_) return 0;
+    // The wheel goes to what is under the cursor, not to where the message
+    // says; the position is not mirrored.
+    POINT point{};
+    if (!CursorPos(&point) || !::ScreenToClient(host_, &point)) return 0;
+    AControlBase* target = MouseSearch(point);
+    if (!target) target = focus_;
+    while (target) {
+        const POINT p = Relative(target, point);
+        const int handled = horizontal ? target->OnMouseHWheel(keys, delta, p) : target->OnMouseWheel(keys, delta, p);
+        if (handled) return 1;
+        target = target->parent;
+    }
+    return 0;
+}
+
+// Slots of a skin nested as a control: a parent skin's search reaches the
+// controls inside it directly, so these answer only in a top skin.
+int XXSkin::OnLButtonDown(POINT point, int nonClient) {
+    const int code = NcHitTest(point);
+    if (code >= HTLEFT && code <= HTBOTTOMRIGHT) return 0;
+    return DispatchButtonDown(point, 0, nonClient);
+}
+int XXSkin::OnLButtonUp(POINT point, int nonClient) { return DispatchButtonUp(point, 0, nonClient); }
+int XXSkin::OnLButtonDblClk(POINT point) { return DispatchButtonUp(point, 3, 0); }
+int XXSkin::OnRButtonDown(POINT point) { return DispatchButtonDown(point, 2, 0); }
+int XXSkin::OnRButtonUp(POINT point) { return DispatchButtonUp(point, 2, 0); }
+int XXSkin::OnMButtonDown(POINT point) { return DispatchButtonDown(point, 1, 0); }
+int XXSkin::OnMButtonUp(POINT point) { return DispatchButtonUp(point, 1, 0); }
+
+int XXSkin::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    return focus_ ? focus_->OnKeyDown(key, repeat, flags) : 0;
+}
+
+BOOL XXSkin::CursorPosition(POINT* point) { return CursorPos(point); }
+
+BOOL XXSkin::SetCapture(AControlBase* control) {
+    XXSkin* top = TopSkin();
+    top->captureControl_ = control;
+    if (control) {
+        top->capturing_ = 1;
+        return top->host_ ? (::SetCapture(top->host_) != nullptr || ::GetCapture() == top->host_) : FALSE;
+    }
+    top->capturing_ = 0;
+    // The capture may already belong to another window of this thread (it
+    // was taken from us): that one keeps it.
+    if (top->host_ && ::GetCapture() != top->host_) return TRUE;
+    return ::ReleaseCapture();
+}
+
+void XXSkin::OnCaptureLost() {
+    XXSkin* top = TopSkin();
+    AControlBase* captured = top->captureControl_;
+    if (!captured) return;
+    top->captureControl_ = nullptr;
+    top->capturing_ = 0;
+    // The press ends as a release where the pointer is now.
+    POINT point{-1, -1};
+    if (top->host_ && CursorPos(&point)) ::ScreenToClient(top->host_, &point);
+    captured->OnLButtonUp(Relative(captured, top->Mirror(point)), 0);
+    top->InvalidateControl();
+}
+
+void XXSkin::SetFocusControl(AControlBase* control) {
+    XXSkin* top = TopSkin();
+    if (control == top->focus_) return;
+    if (control && !control->SetFocus()) return;
+    if (top->focus_) top->focus_->KillFocus();
+    top->focus_ = control;
+}
+
+// ---- Frame hit test ----
+
+int XXSkin::GetNcHitTest(POINT point) {
+    if (host_) ::ScreenToClient(host_, &point);
+    return NcHitTest(Mirror(point));
+}
+
+int XXSkin::NcHitTest(POINT point) {
+    const bool maximised = params_.fullscreenHandler && fullscreen_ &&
+                           fullscreen_->State() == XFullscreenHandler::kStateMaximized;
+    const bool resizable = params_.resizableFrame && !maximised;
+    AControlBase* target = MouseSearch(point);
+    if (target && (target->AsCheckBox() || target->AsButton())) {
+        const int own = !target->AsCheckBox() && target->ncHitTest > 0 ? target->ncHitTest : 0;
+        // A button or check box laid out against the window's edge does not
+        // take the sizing band away: the frame stays resizable on all sides.
+        if (resizable && !(own >= HTLEFT && own <= HTBOTTOMRIGHT))
+            if (const int band = FrameHitTest(point)) return band;
+        return own;
+    }
+    if (resizable) {
+        const int own = AControlBase::GetNcHitTest(point);
+        if (own >= HTLEFT && own <= HTBOTTOMRIGHT) return own;
+        const int code = FrameHitTest(point);
+        if (code) return code;
+    }
+    const int code = AControlBase::GetNcHitTest(point);
+    return code == -2 ? 0 : code;
+}
+
+int XXSkin::FrameHitTest(POINT point) const {
+    const int w = root_->rect.right - root_->rect.left;
+    const int h = root_->rect.bottom - root_->rect.top;
+    const int x = point.x, y = point.y;
+    const int dpi = GetDpi();
+    int cx = std::min(::GetSystemMetrics(SM_CXFRAME), 8);
+    int cy = std::min(::GetSystemMetrics(SM_CYFRAME), 8);
+    int top = cy;
+    int corner = dpi * 16 / 96;
+    if (params_.frameWidth) {
+        cx = cy = static_cast<int>(params_.frameWidth) * dpi / 96;
+        top = static_cast<int>(params_.frameHeight) * dpi / 96;
+    }
+    if (params_.cornerSize) corner = static_cast<int>(params_.cornerSize) * dpi / 96;
+    if ((x <= cx && y <= corner) || (x <= corner && y <= cy)) return HTTOPLEFT;
+    if ((x >= w - cx && y <= corner) || (x >= w - corner && y <= cy)) return HTTOPRIGHT;
+    if (x >= w - corner && y >= h - corner) return HTBOTTOMRIGHT;
+    if ((x <= cx && y >= h - corner) || (x <= corner && y >= h - cy)) return HTBOTTOMLEFT;
+    if (y <= top) return HTTOP;
+    if (y >= h - cy) return HTBOTTOM;
+    if (x <= cx) return HTLEFT;
+    if (x >= w - cx) return HTRIGHT;
+    return 0;
+}
+
+// ---- DPI ----
+
+void ScaleRectF(int dpi, XInsetF& r, bool toDevice) {
+    for (float* v : {&r.left, &r.top, &r.right, &r.bottom}) *v = ScaleByDpi(*v, dpi, toDevice);
+}
+
+float ScaleByDpi(float value, int dpi, bool toDevice) {
+    if (dpi <= 0) return value;
+    return toDevice ? value * static_cast<float>(dpi) / 96.0f : value * 96.0f / static_cast<float>(dpi);
+}
+
+void XXSkin::ApplyDpi(int dpi, XLayoutNode* node, bool toDevice) {
+    if (!node) return;
+    for (auto& child : node->children) ApplyDpi(dpi, child.get(), toDevice);
+    XAlignSpec& s = node->spec;
+    if (!s.widthPercent) s.width = ScaleByDpi(s.width, dpi, toDevice);
+    if (!s.heightPercent) s.height = ScaleByDpi(s.height, dpi, toDevice);
+    s.minWidth = ScaleByDpi(s.minWidth, dpi, toDevice);
+    s.minHeight = ScaleByDpi(s.minHeight, dpi, toDevice);
+    s.left = ScaleByDpi(s.left, dpi, toDevice);
+    s.top = ScaleByDpi(s.top, dpi, toDevice);
+    ScaleRectF(dpi, s.margin, toDevice);
+    ScaleRectF(dpi, s.padding, toDevice);
+    ScaleRectF(dpi, s.textPadding, toDevice);
+    ScaleRectF(dpi, s.textMargin, toDevice);
+    // The scroll content size (-1: none) and the vertical step and offset.
+    if (s.scrollWidth >= 0.0f) s.scrollWidth = ScaleByDpi(s.scrollWidth, dpi, toDevice);
+    if (s.scrollHeight >= 0.0f) s.scrollHeight = ScaleByDpi(s.scrollHeight, dpi, toDevice);
+    s.scrollStepV = ScaleByDpi(s.scrollStepV, dpi, toDevice);
+    s.scrollOffsetV = static_cast<int32_t>(ScaleByDpi(static_cast<float>(s.scrollOffsetV), dpi, toDevice));
+}
+
+void XXSkin::OnDpiChanged(int dpi) {
+    if (!loaded_ || dpi <= 0) return;
+    if (!childSkin) {
+        if (!fileMan_) return;
+        // Images load again for the new DPI.
+        fileMan_->ClearCache();
+    }
+    const int old = GetDpi();
+    params_.dpi = static_cast<uint32_t>(dpi);
+    ApplyDpi(old, layout_.Root(), false);
+    ApplyDpi(dpi, layout_.Root(), true);
+
+    std::vector<XXSkin*> childSkins;
+    std::vector<HWND> windows;
+    std::deque<AControlBase*> queue(root_->children.begin(), root_->children.end());
+    while (!queue.empty()) {
+        AControlBase* control = queue.front();
+        queue.pop_front();
+        if (XXSkin* nested = control->AsSkin(); nested && nested != this && nested->IsChildSkin()) {
+            childSkins.push_back(nested);
+            continue;
+        }
+        control->OnFontOrDpiChanged();
+        queue.insert(queue.end(), control->children.begin(), control->children.end());
+        if (IXSkinWindow* window = control->AsWindow()) {
+            if (HWND handle = window->GetWindowHandle()) windows.push_back(handle);
+        }
+    }
+    for (XXSkin* nested : childSkins) nested->OnDpiChanged(dpi);
+    if (childSkin) {
+        // It takes its parent's tooltip again when it needs one.
+        tooltip_.reset();
+        return;
+    }
+    layout_.ArrangeRect(rect);
+    CreateTooltip();
+    RedrawAll();
+    for (HWND window : windows)
+        ::RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+}
+
+// ---- The host subclass ----
+
+POINT XSkinMainWindowSubClasser::ClientPoint(HWND hwnd, LPARAM lParam, bool fromScreen) {
+    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (fromScreen) ::ScreenToClient(hwnd, &point);
+    return point;
+}
+
+bool XSkinMainWindowSubClasser::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                                     LRESULT& result) {
+    XXSkin& skin = *skin_;
+    const XSkinCreateParam& params = skin.Params();
+    switch (msg) {
+    case WM_DESTROY:
+        Detach();
+        result = CallPrevious(msg, wParam, lParam);
+        return true;
+    case WM_PARENTNOTIFY:
+        if (LOWORD(wParam) != WM_LBUTTONDOWN) return false;
+        // A click in a native child window: the skin's focus goes.
+        if (skin.focus_) skin.focus_->KillFocus();
+        skin.focus_ = nullptr;
+        result = CallPrevious(msg, wParam, lParam);
+        return true;
+    case WM_PAINT:
+        result = 0;
+        return OnPaint(hwnd);
+    case WM_ERASEBKGND:
+        result = 0;
+        return true;
+    case WM_SIZE:
+        skin.OnHostSize();
+        return false;
+    case WM_MOUSELEAVE:
+        skin.OnMouseLeave();
+        return false;
+    case WM_CAPTURECHANGED:
+        // Another window took the capture, or it was released behind the
+        // skin's back: a press or drag in progress ends as a release.
+        if (reinterpret_cast<HWND>(lParam) != hwnd) skin.OnCaptureLost();
+        return false;
+    case WM_NCHITTEST: {
+        const int code = skin.NcHitTest(skin.Mirror(ClientPoint(hwnd, lParam, true)));
+        if (!code) return false;
+        result = code;
+        return true;
+    }
+    case WM_LBUTTONDBLCLK: {
+        const int r = skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 3, 0);
+        if (!r) return false;
+        result = r;
+        return true;
+    }
+    case WM_MOUSEWHEEL:
+        if (!skin.OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), false)) return false;
+        result = 0;
+        return true;
+    case WM_KEYDOWN: {
+        const UINT high = HIWORD(wParam);
+        const int r = skin.OnKeyDown(LOWORD(wParam), high, (high & 0x8000) ? 0xFFFF : 0);
+        if (!r) return false;
+        result = r;
+        return true;
+    }
+    case WM_NCCALCSIZE:
+        if (!params.customFrame) return false;
+        result = 0;  // the whole window is client area
+        return true;
+    case WM_NCACTIVATE: {
+        if (!params.customFrame) return false;
+        BOOL composition = FALSE;
+        if (XXSkin::SkinDwmIsCompositionEnabled(&composition) && composition) return false;
+        result = 1;
+        return true;
+    }
+    case WM_SETCURSOR:
+        if (!OnSetCursor(hwnd)) return false;
+        result = 1;
+        return true;
+    case WM_RBUTTONDOWN:
+        skin.DispatchButtonDown(ClientPoint(hwnd, lParam, false), 2, 0);
+        return false;
+    case WM_RBUTTONUP:
+        skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 2, 0);
+        return false;
+#ifndef NF_SETUP_BUILD
+    case WM_MBUTTONDOWN:
+        skin.DispatchButtonDown(ClientPoint(hwnd, lParam, false), 1, 0);
+        return false;
+    case WM_MBUTTONUP:
+        skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 1, 0);
+        return false;
+#endif
+    case WM_MOUSEMOVE:
+        skin.OnMouseMove(ClientPoint(hwnd, lParam, false), 0);
+        return false;
+    case WM_LBUTTONDOWN:
+        OnLButtonDown(hwnd, ClientPoint(hwnd, lParam, false), false);
+        return false;
+    case WM_LBUTTONUP:
+        skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 0, 0);
+        return false;
+    case WM_DISPLAYCHANGE:
+        skin.RedrawAll();
+        return false;
+#ifndef NF_SETUP_BUILD
+    case WM_QUIT:
+        result = CallPrevious(msg, wParam, lParam);
+        return true;
+    case WM_MOUSEHWHEEL:
+        if (!skin.OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), true)) return false;
+        result = 0;
+        return true;
+    case WM_DPICHANGED:
+        if (!params.followDpiChanges) return false;
+        if (const RECT* suggested = reinterpret_cast<const RECT*>(lParam)) {
+            ::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                           suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        skin.OnDpiChanged(HIWORD(wParam));
+        result = 0;
+        return true;
+    case WM_NCMOUSEMOVE:
+        skin.OnMouseMove(ClientPoint(hwnd, lParam, true), 1);
+        return false;
+    case WM_NCLBUTTONDOWN:
+        if (!OnLButtonDown(hwnd, ClientPoint(hwnd, lParam, true), true)) return false;
+        result = 0;
+        return true;
+    case WM_NCLBUTTONUP:
+        skin.DispatchButtonUp(ClientPoint(hwnd, lParam, true), 0, 1);
+        return false;
+#endif
+    default:
+        return false;
+    }
+}
+
+bool XSkinMainWindowSubClasser::OnPaint(HWND hwnd) {
+#ifndef NF_SETUP_BUILD
+    // The host paints itself unless the skin is asked to.
+    if (!skin_->Params().paint) return false;
+#endif
+    PAINTSTRUCT ps{};
+    HDC dc = ::BeginPaint(hwnd, &ps);
+    if (!dc) return true;
+    XBitmap& buffer = skin_->root_->composition;
+    // After an unload there is no buffer and nothing to paint.
+    if (!buffer.IsEmpty()) {
+        RECT r = ps.rcPaint;
+        RECT whole{0, 0, buffer.width, buffer.height};
+        if (::IntersectRect(&r, &r, &whole))
+            buffer.BltToDC(dc, r.left, r.top, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    ::EndPaint(hwnd, &ps);
+    return true;
+}
+
+bool XSkinMainWindowSubClasser::OnLButtonDown(HWND, POINT point, bool nonClient) {
+    XXSkin& skin = *skin_;
+#ifndef NF_SETUP_BUILD
+    // A press on a resize border belongs to the system's sizing.
+    const int code = skin.NcHitTest(skin.Mirror(point));
+    if (code >= HTLEFT && code <= HTBOTTOMRIGHT) return false;
+#endif
+    return skin.DispatchButtonDown(point, 0, nonClient ? 1 : 0) != 0;
+}
+
+bool XSkinMainWindowSubClasser::OnSetCursor(HWND hwnd) {
+    XXSkin& skin = *skin_;
+    if (skin.IsChildSkin() || !skin.IsLoaded()) return false;
+    POINT point{};
+    if (!CursorPos(&point) || !::ScreenToClient(hwnd, &point)) return false;
+    point = skin.Mirror(point);
+    AControlBase* control = skin.CursorSearch(point);
+    return control && control->OnSetCursor(Relative(control, point));
+}

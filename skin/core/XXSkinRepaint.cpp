@@ -1,0 +1,389 @@
+// The skin's repaint and re-layout queues, composition into the buffers,
+// the message-only window with its timers, and command delivery. Popup menus
+// and tooltip scheduling live in skin/ui.
+#include <algorithm>
+
+#include "skin/core/XSkinMessages.h"
+#include "skin/core/XXSkin.h"
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"XSKIN_CLASS";
+constexpr wchar_t kWindowName[] = L"XSKIN_NAME";
+constexpr wchar_t kPropName[] = L"XSKIN_PROP";
+
+XXSkin::InvalidateHook g_invalidateHook = nullptr;
+
+bool Intersects(const RECT& a, const RECT& b) {
+    RECT r;
+    return ::IntersectRect(&r, &a, &b) != 0;
+}
+
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
+void XXSkin::SetInvalidateHookForTest(InvalidateHook hook) { g_invalidateHook = hook; }
+
+// ---- Message-only window ----
+
+bool XXSkin::CreateMessageWindow() {
+    HINSTANCE instance = instance_ ? instance_ : ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = XSkinWndProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = kClassName;
+    ::RegisterClassExW(&wc);  // registering again changes nothing
+    messageWindow_ = ::CreateWindowExW(0, kClassName, kWindowName, WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                       instance, this);
+    if (!messageWindow_) {
+        // Without it nothing repaints or reaches the host: a load error.
+        const DWORD system = ::GetLastError();
+        ReportError(kSkinErrInternal, kClassName, L"", 0, 0);
+        error_.error.sysError = system;
+        return false;
+    }
+    ::SetPropW(messageWindow_, kPropName, this);
+    return true;
+}
+
+void XXSkin::DestroyMessageWindow() {
+    if (!messageWindow_) return;
+    ::KillTimer(messageWindow_, kSkinTimerTooltipShow);
+    ::KillTimer(messageWindow_, kSkinTimerTooltipHide);
+    ::KillTimer(messageWindow_, kSkinTimerNextMenu);
+    ::DestroyWindow(messageWindow_);
+    messageWindow_ = nullptr;
+}
+
+LRESULT CALLBACK XXSkin::XSkinWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* skin = static_cast<XXSkin*>(::GetPropW(window, kPropName));
+    if (!skin) return ::DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_XSKIN_INVALIDATE) {
+        skin->InvalidateControl();
+        return 0;
+    }
+    if (message == WM_XSKIN_INVALIDATEALIGN) {
+        skin->ProcessAlignQueue();
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_XSKIN_PROCESSPOSTCOMMAND) {
+        skin->ProcessPostedCommands();
+        return 0;
+    }
+    if (message == WM_XSKIN_PROCESS_NEXTPOPUPMENU) {
+        skin->OpenNextMenu();
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        ::RemovePropW(window, kPropName);
+        return 0;
+    }
+    if (message == WM_TIMER && window == skin->messageWindow_) {
+        skin->OnTimer(static_cast<UINT_PTR>(wParam));
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+void XXSkin::PostNotify(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (host_) ::PostMessageW(host_, message, wParam, lParam);
+    if (params_.callback) params_.callback->OnPostMessage(message, wParam, lParam);
+}
+
+// ---- Queues ----
+
+namespace {
+XXSkin::TickSource g_tickSource = nullptr;
+}  // namespace
+
+ULONGLONG XXSkin::Tick() { return g_tickSource ? g_tickSource() : ::GetTickCount64(); }
+void XXSkin::SetTickSourceForTest(TickSource source) { g_tickSource = source; }
+
+namespace {
+
+bool Contains(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// The dirty list merged in queue order: a rectangle joins the first merged
+// one it meets, and one that grew absorbs every other it now meets. The
+// queue holds at most XXSkin::kMaxDirtyRects rectangles, so this stays linear
+// in the number of invalidations.
+std::vector<RECT> MergeDirtyRects(const std::vector<RECT>& queued) {
+    std::vector<RECT> merged;
+    for (const RECT& r : queued) {
+        size_t into = merged.size();
+        for (size_t i = 0; i < merged.size(); ++i)
+            if (Intersects(merged[i], r)) {
+                into = i;
+                break;
+            }
+        if (into == merged.size()) {
+            merged.push_back(r);
+            continue;
+        }
+        ::UnionRect(&merged[into], &merged[into], &r);
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t j = 0; j < merged.size(); ++j) {
+                if (j == into || !Intersects(merged[into], merged[j])) continue;
+                ::UnionRect(&merged[into], &merged[into], &merged[j]);
+                merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(j));
+                if (j < into) --into;
+                grew = true;
+                break;
+            }
+        }
+    }
+    return merged;
+}
+
+}  // namespace
+
+void XXSkin::Invalidate(const RECT& r) {
+    // A child skin draws into its top skin's composition: the top skin
+    // queues and composes the rectangle, once.
+    if (childSkin && parentSkin_) {
+        parentSkin_->Invalidate(r);
+        return;
+    }
+    if (IsEmpty(r) || !Intersects(r, root_->rect)) return;
+    for (const RECT& queued : dirty_)
+        if (Contains(queued, r)) return;
+    if (dirty_.size() >= kMaxDirtyRects) {
+        // Past the limit, everything queued is composed as one rectangle.
+        RECT all = r;
+        for (const RECT& queued : dirty_) ::UnionRect(&all, &all, &queued);
+        dirty_.assign(1, all);
+        return;
+    }
+    dirty_.push_back(r);
+    if (dirty_.size() == 1) {
+        if (messageWindow_) ::PostMessageW(messageWindow_, WM_XSKIN_INVALIDATE, 0, 0);
+        firstTick_ = Tick();
+    }
+}
+
+void XXSkin::InvalidateAlign(AControlBase* control) {
+    if (childSkin && parentSkin_) parentSkin_->InvalidateAlign(control);
+    if (!alignQueue_.empty() && alignQueue_.back() == control) return;
+    if (alignQueue_.empty() && messageWindow_) ::PostMessageW(messageWindow_, WM_XSKIN_INVALIDATEALIGN, 0, 0);
+    alignQueue_.push_back(control);
+    if (alignQueue_.size() == 1) firstTick_ = Tick();
+}
+
+void XXSkin::InvalidateControl() {
+    lastInvalidateTick_ = Tick();
+    if (!alignQueue_.empty()) ProcessAlignQueue();
+    // Composing may queue more: those are merged and composed in turn.
+    while (!dirty_.empty()) {
+        std::vector<RECT> queued;
+        queued.swap(dirty_);
+        for (RECT r : MergeDirtyRects(queued)) {
+            UnionOverlapping(root_, r);
+            ComposeTopLevelItems(r);
+        }
+    }
+}
+
+// Shows or hides a control through its layout entry, and re-lays out what a
+// change of its size can move.
+void XXSkin::SetControlVisible(AControlBase* control, bool visible) {
+    if (!control || !control->layoutNode) return;
+    XAlignSpec& spec = control->layoutNode->spec;
+    if ((spec.visible == 1) != visible) {
+        if (!visible && !control->IsEmptyRect()) Invalidate(control->rect);
+        spec.visible = visible ? 1 : 0;
+        control->Show(visible ? 1 : 0);
+        InvalidateAlign(control);
+        AControlBase* up = control->parent;
+        if (up && up->layoutNode && (up->layoutNode->spec.widthFitChild || up->layoutNode->spec.heightFitChild))
+            InvalidateAlign(up->parent ? up->parent : up);
+    }
+    if (control->focusWindow) control->focusWindow->SetVisible(visible);
+}
+
+void XXSkin::ProcessAlignQueue() {
+    if (alignQueue_.empty()) return;
+    layout_.ArrangeRect(root_->rect);
+    TopSkin()->ApplyPendingRegion();
+    std::vector<AControlBase*> queued;
+    queued.swap(alignQueue_);
+    for (AControlBase* control : queued) {
+        const XLayoutNode* node = control->layoutNode;
+        const bool docks = node && node->spec.align >= kAlignClient && node->spec.align <= kAlignBottom;
+        if (!node || node->spec.visible != 1 || (docks && control->parent)) {
+            if (AControlBase* p = control->parent) {
+                if (XXSkin* s = p->Skin()) s->Invalidate(p->rect);
+            } else if (XXSkin* s = control->AsSkin(); s && s->childSkin) {
+                Invalidate(root_->rect);
+            }
+        } else if (XXSkin* s = control->Skin()) {
+            s->Invalidate(control->rect);
+        }
+    }
+}
+
+// ---- Composition ----
+
+void XXSkin::UnionOverlapping(AControlBase* control, RECT& r) {
+    for (AControlBase* child : control->children) {
+        if (child->IsVisible() && !child->IsEmptyRect() && Intersects(child->rect, r)) {
+            const bool seeThrough = child->common.alpha != 255 || child->common.blur != 0;
+            const bool hasText = child->text && !child->GetText().empty();
+            if (seeThrough || hasText) ::UnionRect(&r, &r, &child->rect);
+        }
+        UnionOverlapping(child, r);
+    }
+}
+
+const std::vector<AControlBase*>& XXSkin::GetTopLevelItems() {
+    if (!topLevel_.empty()) return topLevel_;
+    AControlBase* topmost = nullptr;
+    std::vector<AControlBase*> queue{root_};
+    for (size_t i = 0; i < queue.size(); ++i) {
+        AControlBase* c = queue[i];
+        if (c->common.topLevelItem) {
+            if (c->common.topmostLayer) topmost = c;
+            else topLevel_.push_back(c);
+        }
+        for (AControlBase* child : c->children) queue.push_back(child);
+    }
+    if (topmost) topLevel_.push_back(topmost);
+    if (params_.rootAsLayer && !root_->common.topLevelItem) {
+        root_->common.topLevelItem = 1;
+        topLevel_.push_back(root_);
+    }
+    return topLevel_;
+}
+
+void XXSkin::RepaintRegion(std::vector<AControlBase*>& out, AControlBase* control, const RECT& r) {
+    for (AControlBase* child : control->children) {
+        if (child->IsEmptyRect()) continue;
+        if (Intersects(child->rect, r) && !child->empty) out.push_back(child);
+        else RepaintRegion(out, child, r);
+    }
+}
+
+void XXSkin::ComposeTopLevelItems(const RECT& area) {
+    RECT r = area;
+    int counter = 0;
+    if (params_.layeredComposition) {
+        std::vector<AControlBase*> items;
+        for (AControlBase* item : GetTopLevelItems())
+            if (Intersects(item->rect, r)) items.push_back(item);
+        if (items.empty()) {
+            InvalidateHost(&r);
+            return;
+        }
+        for (AControlBase* item : items)
+            AControlBase::Compose(item, &counter, &item->rect, &item->composition, &item->rect, &item->rect);
+    } else {
+        std::vector<AControlBase*> list;
+        RepaintRegion(list, root_, r);
+        if (list.empty()) return;
+        std::vector<AControlBase*> drawn;
+        for (AControlBase* c : list) {
+            AControlBase* target = c;
+            while (target && !target->common.topLevelItem && target->parent != root_) target = target->parent;
+            if (!target || target == root_) return;
+            // Several dirty controls under one ancestor compose it once:
+            // blending the same pixels twice would darken soft edges.
+            if (std::find(drawn.begin(), drawn.end(), target) != drawn.end()) continue;
+            drawn.push_back(target);
+            AControlBase::Compose(target, &counter, &r, &root_->composition, &root_->rect, &r);
+        }
+    }
+    if (params_.rtl) {
+        // Mirrored, the rectangle's sides swap: (W - right, W - left).
+        const LONG w = root_->rect.right - root_->rect.left;
+        const LONG left = w - r.right, right = w - r.left;
+        r.left = left;
+        r.right = right;
+    }
+    InvalidateHost(&r);
+    if (host_ && (!params_.layeredComposition || capturing_)) ::UpdateWindow(host_);
+}
+
+void XXSkin::InvalidateHost(const RECT* r) {
+    if (g_invalidateHook) g_invalidateHook(host_, r);
+    if (host_) ::InvalidateRect(host_, r, FALSE);
+}
+
+void XXSkin::RedrawAll() {
+    root_->Render(0);
+    for (AControlBase* child : root_->children) child->RenderSubtree();
+    Invalidate(root_->rect);
+    if (childSkin) RepaintRootSkin(this);
+    else InvalidateControl();
+}
+
+void RepaintRootSkin(XXSkin* skin) {
+    if (skin) skin->TopSkin()->InvalidateControl();
+}
+
+// ---- Hit searches ----
+
+AControlBase* XXSkin::MouseSearch(POINT point) {
+    for (auto it = root_->children.rbegin(); it != root_->children.rend(); ++it) {
+        AControlBase* child = *it;
+        if (!child->IsVisible() || !child->HitTest(point)) continue;
+        if (AControlBase* deeper = child->ChildFromPoint(point, 1)) return deeper;
+        if (child->IsMouseTarget()) return child;
+    }
+    return nullptr;
+}
+
+AControlBase* XXSkin::CursorSearch(POINT point) {
+    for (auto it = root_->children.rbegin(); it != root_->children.rend(); ++it) {
+        AControlBase* child = *it;
+        if (!child->IsVisible() || !child->HitTest(point)) continue;
+        if (AControlBase* deeper = child->ChildFromPoint(point, 0)) return deeper;
+        if (!child->common.ignoreMouseEvent) return child;
+    }
+    return nullptr;
+}
+
+// ---- Commands ----
+
+void XXSkin::PostCommand(UINT id) {
+    commands_.push_back(id);
+    if (messageWindow_) ::PostMessageW(messageWindow_, WM_XSKIN_PROCESSPOSTCOMMAND, 0, 0);
+}
+
+void XXSkin::ProcessPostedCommands() {
+    if (!loaded_) return;
+    std::vector<UINT> queued;
+    queued.swap(commands_);
+    for (UINT id : queued) {
+        if (params_.postCommands && host_) ::PostMessageW(host_, WM_COMMAND, id, 0);
+        if (params_.callback) {
+            const wchar_t* name = ids_->GetNameById(id);
+            if (name && *name) params_.callback->OnCommand(id, name);
+        }
+    }
+}
+
+// ---- Timers ----
+
+void XXSkin::OnTimer(UINT_PTR id) {
+    switch (id) {
+    case kSkinTimerDeferredUnload:
+        ::KillTimer(messageWindow_, kSkinTimerDeferredUnload);
+        if (unloadDeferred_ && !IsBusy()) Unload(false);
+        break;
+    case kSkinTimerTooltipShow:
+    case kSkinTimerTooltipHide:
+        OnTooltipTimer(id);
+        break;
+    case kSkinTimerNextMenu:
+        OnNextMenuTimer();
+        break;
+    default:
+        break;
+    }
+}
+

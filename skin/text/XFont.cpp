@@ -1,0 +1,42 @@
+// CreateXFont: the font of a skin's engine, with a test seam for the factory.
+#include "skin/text/XFont.h"
+#include "skin/text/XFontGDI.h"
+#include "skin/text/XFontGDIP.h"
+
+#include <cmath>
+
+namespace {
+
+std::shared_ptr<XFont> CreateBuiltInFont(int engine) {
+#ifdef NF_SETUP_BUILD
+    // The setup program draws all text with GDI fonts.
+    if (engine == XFONT_ENGINE_GDI || engine == XFONT_ENGINE_GDIPLUS) return std::make_shared<XFontGDI>();
+#else
+    if (engine == XFONT_ENGINE_GDI) return std::make_shared<XFontGDI>();
+    if (engine == XFONT_ENGINE_GDIPLUS) return std::make_shared<XFontGDIP>();
+#endif
+    return nullptr;
+}
+
+XFontFactory g_factory = &CreateBuiltInFont;
+
+}  // namespace
+
+std::shared_ptr<XFont> CreateXFont(int engine) { return g_factory(engine); }
+
+XFontFactory SetXFontFactoryForTest(XFontFactory factory) {
+    XFontFactory previous = g_factory;
+    g_factory = factory ? factory : &CreateBuiltInFont;
+    return previous;
+}
+
+float ClampFontPoints(float points) {
+    if (std::isnan(points)) return 0.0f;
+    return std::fmax(-XFONT_MAX_POINTS, std::fmin(points, XFONT_MAX_POINTS));
+}
+
+int FontPixelHeight(float points, int dpi) {
+    const double pixels = static_cast<double>(dpi) * ClampFontPoints(points) / 72.0;
+    if (!(std::fabs(pixels) <= XFONT_MAX_PIXELS)) return pixels < 0 ? -XFONT_MAX_PIXELS : XFONT_MAX_PIXELS;
+    return static_cast<int>(pixels);
+}

@@ -1,0 +1,81 @@
+// The popup menus of a skin's menu buttons: a menu opens under its button
+// (mirrored in right-to-left skins), and while one is open, moving onto
+// another menu button closes it and opens that button's menu.
+#include "skin/core/XSkinMessages.h"
+#include "skin/core/XXSkin.h"
+
+namespace {
+
+XXSkin::TrackPopupHook g_trackPopupHook = nullptr;
+
+}  // namespace
+
+void XXSkin::SetTrackPopupHookForTest(TrackPopupHook hook) { g_trackPopupHook = hook; }
+
+int XXSkin::TrackPopupMenu(UINT id, HWND owner, HMENU destroyAfter, HMENU menu) {
+    AControlBase* control = ids_->FindControl(id);
+    if (!control) {
+        if (destroyAfter) ::DestroyMenu(destroyAfter);
+        return 0;
+    }
+    RECT r = control->rect;
+    if (params_.rtl) {
+        const LONG w = root_->rect.right - root_->rect.left;
+        const LONG left = w - r.right, right = w - r.left;
+        r.left = left;
+        r.right = right;
+    }
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    if (host_) ::MapWindowPoints(host_, nullptr, corners, 2);
+    r = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    popupOwner_ = owner;
+    popupId_ = id;
+    if (messageWindow_) ::SetTimer(messageWindow_, kSkinTimerNextMenu, 50, nullptr);
+    TPMPARAMS tpm{sizeof(TPMPARAMS), r};
+    XSkinBusyScope busy(this);
+    const UINT flags = TPM_RETURNCMD | TPM_VERTICAL | TPM_RIGHTBUTTON;
+    const BOOL result = g_trackPopupHook ? g_trackPopupHook(menu, flags, r.left, r.bottom, owner, &tpm)
+                                         : ::TrackPopupMenuEx(menu, flags, r.left, r.bottom, owner, &tpm);
+    if (owner) ::PostMessageW(owner, WM_NULL, 0, 0);
+    popupOwner_ = nullptr;
+    popupId_ = 0;
+    if (messageWindow_) ::KillTimer(messageWindow_, kSkinTimerNextMenu);
+    if (AControlBase* again = ids_->FindControl(id)) again->OnMouseLeave();
+    if (destroyAfter) ::DestroyMenu(destroyAfter);
+    return static_cast<int>(result);
+}
+
+void XXSkin::OpenNextMenu() {
+    AControlBase* button = nextMenuButton_;
+    if (!button) return;
+    nextMenuButton_ = nullptr;
+#ifdef NF_SETUP_BUILD
+    button->OnLButtonDown(POINT{0, 0}, 0);
+#else
+    if (button->focusWindow) ::SetFocus(button->focusWindow->Handle());
+    if (button->common.enabled) {
+        if (IXSkinButton* b = button->AsButton()) {
+            b->SetVisualState(kSkinButtonPressed);
+            b->HoverLinkedButtons();
+        }
+    }
+#endif
+    // A menu button opens its popup menu on release.
+    button->OnLButtonUp(POINT{0, 0}, 0);
+}
+
+// Polled while a popup menu is open: the cursor over another menu button
+// moves the open menu there.
+void XXSkin::OnNextMenuTimer() {
+    POINT cursor{};
+    if (!::GetCursorPos(&cursor) || !host_ || !::ScreenToClient(host_, &cursor)) return;
+    AControlBase* control = MouseSearch(cursor);
+    if (!control || control->Skin() != this) return;
+    IXSkinButton* button = control->AsButton();
+    const UINT controlId = control->common.id;
+    if (button && button->IsMenuButton() && controlId != 0 && controlId != popupId_ && popupOwner_) {
+        ::SendMessageW(popupOwner_, WM_CANCELMODE, 0, 0);
+        nextMenuButton_ = control;
+        ::PostMessageW(messageWindow_, WM_XSKIN_PROCESS_NEXTPOPUPMENU, 0, 0);
+    }
+}
