@@ -9,8 +9,7 @@
 #include "foundation/XPathUtil.h"
 
 AppSeamTable::AppSeamTable()
-    : makeMainWnd([] { return std::make_unique<CMainWnd>(); }),
-      notifyIcon(::Shell_NotifyIconW),
+    : notifyIcon(::Shell_NotifyIconW),
       shellOpen([](const wchar_t* file, const wchar_t* params, int show) {
           return ::ShellExecuteW(nullptr, L"open", file, params, nullptr, show);
       }),

@@ -1,11 +1,11 @@
 #pragma once
-// The program's calls at its boundary that tests replace: the frame window
-// the tray creates, the notification icon, the shell, the update services'
-// hosts, the program folder, the web-view library check, message boxes, the
-// print dialog, the DXGI entry points and the screen capture of one
-// rectangle. Process-wide; the defaults (AppSeams.cpp) are the real calls,
-// and tests replace entries only through AppSeamsOverride. Checks of trust
-// (signatures, checksums, the system-folder load) are never here.
+// The program's calls at its boundary that tests replace: the notification
+// icon, the shell, the update services' hosts, the program folder, the
+// web-view library check, message boxes, the print dialog, the DXGI entry
+// points and the screen capture of one rectangle. Process-wide; the defaults
+// (AppSeams.cpp) are the real calls, and tests replace entries only through
+// AppSeamsOverride. Checks of trust (signatures, checksums, the
+// system-folder load) are never here.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -24,8 +24,6 @@ struct CaptureResult;
 struct AppSeamTable {
     AppSeamTable();
 
-    // The capture frame the tray window creates.
-    std::function<std::unique_ptr<CMainWnd>()> makeMainWnd;
     // Shell_NotifyIconW.
     std::function<BOOL(DWORD message, PNOTIFYICONDATAW data)> notifyIcon;
     // ShellExecuteW (null, "open", file, params, null, show).

@@ -56,7 +56,7 @@ RECT PlaceStoredRect(const RECT& stored);
 // count updated (1 px for ten repeats, then n - 10 up to 50).
 int KeyStep(UINT key, UINT& lastKey, int& repeatCount);
 
-class CMainWnd : public XWndBase {
+class CMainWnd final : public XWndBase {
 public:
     static constexpr const wchar_t* kClassName = L"NimbrafocusClass";
     static constexpr int kMinimumSide = 20;   // a stored side below it opens as 100
@@ -99,7 +99,7 @@ public:
     void OnNcMouseLeave();
 
     // The capture area on screen; false while no skin is bound.
-    virtual bool GetCaptureAreaScreenRect(RECT* rect) const;
+    bool GetCaptureAreaScreenRect(RECT* rect) const;
 
     // ---- Skin binding and feedback lines (CMainWndSkin.cpp) ----
     static constexpr uint32_t kFrameColour = 0xFF00CC;   // #RRGGBB as a skin writes it
@@ -218,20 +218,20 @@ public:
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    virtual LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
+
+private:
+    friend class CMainWndTestPeer;
+
+    LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
     // Registers the control names, loads the skin and binds its controls;
     // false after the error was reported.
-    virtual bool InitSkin();
+    bool InitSkin();
     // Called before every load: the names of the window's controls.
     void RegisterSkinNames();
     // The state of a skin button (pin, maximise); nothing without a skin.
     void SetButtonState(UINT id, int state);
     void OnNcMouseMove(WPARAM hitTest);
     void FadeOutMagnifier();
-
-private:
-    friend class CMainWndTestPeer;
-
     void OnDestroy();
     void OnGetMinMaxInfo(MINMAXINFO* info);
     void BindControls();

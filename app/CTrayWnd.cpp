@@ -134,6 +134,8 @@ CTrayWnd::~CTrayWnd() {
     pMainWnd.reset();
 }
 
+void CTrayWnd::MarkRunning() { runningMark_.reset(::CreateMutexW(nullptr, FALSE, L"NimbrafocusTray")); }
+
 bool CTrayWnd::CreateTrayWindow() {
     if (!RegisterWndClass(kClassName, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), ::LoadCursorW(nullptr, IDC_ARROW),
                           CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS))
@@ -165,7 +167,7 @@ bool CTrayWnd::Start(wchar_t** words, int count) {
 bool CTrayWnd::MainWndAlive() const { return pMainWnd && pMainWnd->hwnd() && ::IsWindow(pMainWnd->hwnd()); }
 
 bool CTrayWnd::CreateMainWnd(int show) {
-    std::unique_ptr<CMainWnd> wnd = AppSeams().makeMainWnd();
+    auto wnd = std::make_unique<CMainWnd>();
     // Only 0 is a failure: on -1 the window exists and its skin error runs
     // its own course, so the object must stay alive with it.
     if (wnd->Create(hwnd(), show) == 0) return false;
@@ -179,8 +181,8 @@ void CTrayWnd::KeepReachable() {
 }
 
 void CTrayWnd::FocusDialog() {
-    ::SetFocus(hwndDialog);
-    ::SetForegroundWindow(hwndDialog);
+    ::SetFocus(dialog_);
+    ::SetForegroundWindow(dialog_);
 }
 
 bool CTrayWnd::AddTrayIcon() {
@@ -203,7 +205,7 @@ void CTrayWnd::RemoveTrayIcon() {
 }
 
 bool CTrayWnd::ShowMainWindow() {
-    if (hwndDialog) {
+    if (dialog_) {
         FocusDialog();
         return false;
     }
@@ -230,16 +232,16 @@ bool CTrayWnd::ShowMainWindow() {
 }
 
 void CTrayWnd::ShowSettings() {
-    if (hwndDialog) {
+    if (dialog_) {
         FocusDialog();
         return;
     }
     bool rebuild = false;
     {
-        CSettingDlg dialog(&hwndDialog);
+        CSettingDlg dialog(&dialog_);
         rebuild = dialog.DoModal(hwnd());
     }
-    hwndDialog = nullptr;
+    dialog_ = nullptr;
     if (MainWndAlive()) ::SetTimer(pMainWnd->hwnd(), CMainWnd::kTimerAlwaysOnTop, 100, nullptr);
     if (!rebuild) return;
     if (MainWndAlive()) {
@@ -287,11 +289,11 @@ LRESULT CTrayWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (!iconShown_ && !AddTrayIcon()) ::PostMessageW(hwnd(), WM_COMMAND, CMD_QUIT, 0);
         break;
     case CMD_ABOUT:
-        if (hwndDialog) {
+        if (dialog_) {
             FocusDialog();
         } else {
-            ShowAboutBox(::GetActiveWindow(), &hwndDialog);
-            hwndDialog = nullptr;
+            ShowAboutBox(::GetActiveWindow(), &dialog_);
+            dialog_ = nullptr;
         }
         break;
     case CMD_SETTING: ShowSettings(); break;
@@ -308,7 +310,7 @@ LRESULT CTrayWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CTrayWnd::OnHotkey(int id, LPARAM lParam) {
     XTrace(L"@@bhotkey %d arrived", id);  // the first mark of a capture's timing
-    if (hwndDialog) {
+    if (dialog_) {
         FocusDialog();
         // A hotkey passed on once is dropped here, so that instances that
         // all have a dialog open do not pass it between them for ever.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/CMainWnd.h"
+#include "foundation/XOwners.h"
 #include "foundation/XWndBase.h"
 
 // Marks a hotkey that an instance with a dialog open passed on to another
@@ -41,16 +42,20 @@ public:
     void RemoveTrayIcon();
     void ShowTrayMenu();
 
+    // Creates the named mutex "NimbrafocusTray" that marks a running
+    // instance for outside tools (nothing waits on it), held while the tray
+    // object lives.
+    void MarkRunning();
+
     CMainWnd* mainWnd() const { return pMainWnd.get(); }
     bool iconShown() const { return iconShown_; }
-
-    HWND hwndDialog = nullptr;  // the about box or settings dialog while open
-    HANDLE hMutex = nullptr;
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    friend class CTrayWndTestPeer;
+
     void OnDestroy();
     void FocusDialog();
     bool MainWndAlive() const;
@@ -62,6 +67,8 @@ private:
 
     std::unique_ptr<CMainWnd> pMainWnd;
     bool iconShown_ = false;
+    HWND dialog_ = nullptr;  // the about box or settings dialog while open
+    XHandle runningMark_;
 };
 
 // The window's class name equals "NimbrafocusTray" (whole names compared).

@@ -16,8 +16,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         CTrayWnd tray;
         TrayIconMessage();
         TaskbarCreatedMessage();
-        // Marks a running instance for outside tools; nothing waits on it.
-        tray.hMutex = ::CreateMutexW(nullptr, FALSE, L"NimbrafocusTray");
+        tray.MarkRunning();
 
         int count = 0;
         wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);

@@ -40,6 +40,32 @@ inline void UseProgramFolder(AppSeamsOverride& seams, const std::wstring& folder
 // ("...\\Skin\\"; made when missing). False when a copy fails.
 bool CopySkinFolder(const std::wstring& folder);
 
+// Makes `folder` (no last backslash) a program folder of its own: the built
+// program's English language file, resource.h and data files, and its skins
+// when `withSkins` (else an empty "Skin" folder). False when a copy fails.
+bool MakeProgramFolder(const std::wstring& folder, bool withSkins = true);
+
+// A frame skin with nothing but a capture area `inset` pixels inside the
+// window on every side.
+std::string InsetCaptureAreaSkin(int inset);
+
+// Watches this thread's capture frames (class "NimbrafocusClass") while it
+// lives: the commands they receive (WM_COMMAND taken from the queue or
+// sent) and their skin loads (the frame sets its title once per load).
+class FrameWatch {
+public:
+    FrameWatch();
+    ~FrameWatch();
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+    std::vector<UINT> commands;
+    int skinLoads = 0;
+
+private:
+    HHOOK queued_ = nullptr, sent_ = nullptr;
+};
+
 // Opens the settings dialog over `tray`, runs `action` (the dialog object and
 // its window) once it is shown and returns DoModal's result; `shown` tells
 // whether the action ran.

@@ -85,26 +85,15 @@ struct CaptureCall {
     int drawCursor, toClipboard, quiet;
 };
 
-// The frame with its real skin; its capture area can be pointed elsewhere,
-// and (in CaptureTest) every capture it takes is recorded with its arguments.
-class TestMain : public CMainWnd {
-public:
-    RECT area{};
-    std::vector<CaptureCall> calls;
-    bool GetCaptureAreaScreenRect(RECT* rect) const override {
-        if (::IsRectEmpty(&area)) return CMainWnd::GetCaptureAreaScreenRect(rect);
-        *rect = area;
-        return true;
-    }
-};
-
+// The frame with its real skin; every capture it takes is recorded with its
+// arguments.
 class CaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(apptest::StartWithDefaults());
         AppSeams().captureScreen = [this, real = AppSeams().captureScreen](CMainWnd& frame, const RECT& rect,
                                                                           int drawCursor, int toClipboard, int quiet) {
-            main_.calls.push_back({rect, drawCursor, toClipboard, quiet});
+            calls_.push_back({rect, drawCursor, toClipboard, quiet});
             return real(frame, rect, drawCursor, toClipboard, quiet);
         };
         apptest::UseCaptureTestSettings(dir_.path());
@@ -115,12 +104,20 @@ protected:
         main_.DestroyWnd();
         apptest::EndWithDefaults();
     }
+    // Moves the frame so that its capture area covers `r` exactly.
+    void AimCaptureArea(const RECT& r) {
+        main_.FitCaptureArea(r);
+        RECT area{};
+        ASSERT_TRUE(main_.GetCaptureAreaScreenRect(&area));
+        ASSERT_TRUE(::EqualRect(&area, &r)) << area.left << "," << area.top << "," << area.right << "," << area.bottom;
+    }
     std::wstring Status() { return Peer(main_).message() ? Peer(main_).message()->GetText() : L"<none>"; }
     std::vector<std::wstring> Files() const { return apptest::CaptureFiles(dir_.path()); }
 
     nftest::TempDir dir_;
     CTrayWnd tray_;
-    TestMain main_;
+    CMainWnd main_;
+    std::vector<CaptureCall> calls_;
     std::vector<std::wstring> messages_;
 };
 

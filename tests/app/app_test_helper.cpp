@@ -8,6 +8,7 @@
 #include "app/CTrayWnd.h"
 #include "app/Setting.h"
 #include "controls/XControlFactory.h"
+#include "foundation/XFileUtil.h"
 #include "skin/core/XSkinMessages.h"
 #include "tests/support/TestSupport.h"
 
@@ -96,6 +97,66 @@ bool CopySkinFolder(const std::wstring& folder) {
     } while (::FindNextFileW(find, &found));
     ::FindClose(find);
     return ok;
+}
+
+bool MakeProgramFolder(const std::wstring& folder, bool withSkins) {
+    const std::wstring from = ProgramFolder();
+    for (const wchar_t* sub : {L"\\langs", L"\\Skin", L"\\data"})
+        if (!CreateDirectoryTree(folder + sub)) return false;
+    for (const wchar_t* f : {L"resource.h", L"langs\\English.lang", L"data\\magnifier.png", L"data\\magnifier_mask.png"})
+        if (!::CopyFileW((from + f).c_str(), (folder + L"\\" + f).c_str(), FALSE)) return false;
+    return !withSkins || CopySkinFolder(folder + L"\\Skin\\");
+}
+
+std::string InsetCaptureAreaSkin(int inset) {
+    const std::string n = std::to_string(inset);
+    return "<XSkin><Head><WindowSize Width=\"400\" Height=\"300\"/></Head><Body>"
+           "<Static Align=\"top\" Height=\"" + n + "\"/><Static Align=\"bottom\" Height=\"" + n + "\"/>"
+           "<Static Align=\"left\" Width=\"" + n + "\"/><Static Align=\"right\" Width=\"" + n + "\"/>"
+           "<Static ID=\"STATIC_CAPTURE_AREA\" Align=\"client\"><Region Align=\"client\"/></Static>"
+           "</Body></XSkin>";
+}
+
+namespace {
+
+FrameWatch* g_frameWatch = nullptr;
+
+bool IsFrame(HWND w) {
+    wchar_t cls[64] = {};
+    ::GetClassNameW(w, cls, 64);
+    return wcscmp(cls, CMainWnd::kClassName) == 0;
+}
+
+void Watch(HWND w, UINT msg, WPARAM wParam) {
+    if (!g_frameWatch || !IsFrame(w)) return;
+    if (msg == WM_COMMAND) g_frameWatch->commands.push_back(LOWORD(wParam));
+    else if (msg == WM_SETTEXT) ++g_frameWatch->skinLoads;
+}
+
+LRESULT CALLBACK WatchQueued(int code, WPARAM wParam, LPARAM lParam) {
+    const MSG* m = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE) Watch(m->hwnd, m->message, m->wParam);
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK WatchSent(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPSTRUCT* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION) Watch(m->hwnd, m->message, m->wParam);
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+FrameWatch::FrameWatch() {
+    g_frameWatch = this;
+    queued_ = ::SetWindowsHookExW(WH_GETMESSAGE, WatchQueued, nullptr, ::GetCurrentThreadId());
+    sent_ = ::SetWindowsHookExW(WH_CALLWNDPROC, WatchSent, nullptr, ::GetCurrentThreadId());
+}
+
+FrameWatch::~FrameWatch() {
+    if (queued_) ::UnhookWindowsHookEx(queued_);
+    if (sent_) ::UnhookWindowsHookEx(sent_);
+    g_frameWatch = nullptr;
 }
 
 void ClearProgramRegistry() {

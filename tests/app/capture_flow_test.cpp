@@ -39,7 +39,7 @@ using namespace capturetest;
 TEST_F(CaptureTest, TheCaptureButtonSavesExactlyThePaintedPixels) {
     const RECT r{1200, 300, 1360, 400};
     XWindowOwner grid = GridWindow(r);
-    main_.area = r;
+    AimCaptureArea(r);
     struct {
         int format;
         const wchar_t* extension;
@@ -178,7 +178,7 @@ TEST_F(CaptureTest, TheClipboardHoldsABottomUpDibAndARefusalOutlivesTheSaveText)
     // although the capture is saved.
     const RECT r{1200, 300, 1260, 340};
     XWindowOwner grid = GridWindow(r);
-    main_.area = r;
+    AimCaptureArea(r);
     GetSetting().bCap2ClipboardAlways = 1;
     GetSetting().format = 2;
     HANDLE opened = ::CreateEventW(nullptr, TRUE, FALSE, nullptr), release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -367,7 +367,7 @@ TEST(CaptureFlowOnWine, NoDuplicationGivesTheBoxAndGdi) {
         GetSetting().dxgiCaptureWhenHDROn = 1;
         CTrayWnd tray;
         ASSERT_TRUE(tray.CreateTrayWindow());
-        TestMain main;
+        CMainWnd main;
         ASSERT_EQ(main.Create(tray.hwnd(), 1), 1);
         std::vector<std::wstring> boxes;
         AppSeams().messageBox = [&](HWND, const wchar_t* text, const wchar_t* title, UINT) {

@@ -96,7 +96,7 @@ void RunSelection(CMainWnd& main, void (*act)(HWND)) {
 TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
     const RECT r{1200, 300, 1280, 360};
     XWindowOwner grid = GridWindow(r);
-    main_.area = r;
+    AimCaptureArea(r);
     Setting& s = GetSetting();
     s.format = 1;
     s.selCapAction = 0;
@@ -133,13 +133,13 @@ TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
         ::SendMessageW(w, WM_COMMAND, CMD_COUNTDOWN, 0);  // 3
         main_.OnTimer(CMainWnd::kTimerCountdown);         // 2
         main_.OnTimer(CMainWnd::kTimerCountdown);         // 1
-        EXPECT_TRUE(main_.calls.empty());
+        EXPECT_TRUE(calls_.empty());
         main_.OnTimer(CMainWnd::kTimerCountdown);  // 0: the capture
         EXPECT_FALSE(::KillTimer(w, CMainWnd::kTimerCountdown));
     };
     auto continuousTick = [&] {
         ::SendMessageW(w, WM_COMMAND, CMD_CONT_CAP, 0);
-        EXPECT_TRUE(main_.calls.empty());
+        EXPECT_TRUE(calls_.empty());
         DispatchPosted(w);  // the start: timer 10 and its first tick at once
         EXPECT_TRUE(::KillTimer(w, CMainWnd::kTimerContinuous));
         ::SendMessageW(w, WM_COMMAND, CMD_STOP_CONT_CAP, 0);
@@ -152,7 +152,7 @@ TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
     auto selection = [&] {
         ::SendMessageW(w, WM_COMMAND, CMD_SEL_CAP, 0);
         EXPECT_FALSE(::IsWindowVisible(w));
-        EXPECT_TRUE(main_.calls.empty());
+        EXPECT_TRUE(calls_.empty());
         RunSelection(main_, DragInDialog);
         EXPECT_TRUE(g_selection.driven);
         EXPECT_FALSE(::KillTimer(w, CMainWnd::kTimerSelection));
@@ -192,7 +192,7 @@ TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
         s.bCap2ClipboardAlways = setting;
         for (const auto& row : rows) {
             SCOPED_TRACE(testing::Message() << row.mode << ", settings " << setting);
-            main_.calls.clear();
+            calls_.clear();
             printed.clear();
             g_selection = {};
             Peer(main_).statusPriority() = 0;
@@ -207,8 +207,8 @@ TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
 
             row.run();
 
-            ASSERT_EQ(main_.calls.size(), 1u);
-            const CaptureCall& call = main_.calls[0];
+            ASSERT_EQ(calls_.size(), 1u);
+            const CaptureCall& call = calls_[0];
             EXPECT_TRUE(::EqualRect(&call.rect, &where[row.where]))
                 << call.rect.left << "," << call.rect.top << "," << call.rect.right << "," << call.rect.bottom;
             EXPECT_EQ(call.drawCursor, row.cursor == kSetting ? setting : row.cursor);
@@ -242,9 +242,9 @@ TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
         }
     }
     // A notification code other than a menu's or an accelerator's is ignored.
-    main_.calls.clear();
+    calls_.clear();
     ::SendMessageW(w, WM_COMMAND, MAKEWPARAM(CMD_CAPTURE, EN_CHANGE), 0);
-    EXPECT_TRUE(main_.calls.empty());
+    EXPECT_TRUE(calls_.empty());
 
     // The editor started for exactly the editor rows, with the saved file.
     EXPECT_TRUE(nftest::PumpMessagesUntil(15000, [&] {
@@ -280,7 +280,7 @@ TEST_F(CaptureTest, ASelectionCommandWhileOneIsPendingOrOpenIsIgnored) {
         ::SendMessageW(dialog, WM_RBUTTONUP, 0, 0);
     });
     EXPECT_TRUE(g_selection.driven);
-    EXPECT_EQ(main_.calls.size(), 1u);
+    EXPECT_EQ(calls_.size(), 1u);
     EXPECT_TRUE(::IsWindowVisible(w));  // back, as it was before
     EXPECT_TRUE(Files().empty());
 
@@ -288,7 +288,7 @@ TEST_F(CaptureTest, ASelectionCommandWhileOneIsPendingOrOpenIsIgnored) {
     ::SendMessageW(w, WM_COMMAND, CMD_SEL_CAP, 0);
     EXPECT_FALSE(::IsWindowVisible(w));
     RunSelection(main_, [](HWND dialog) { ::SendMessageW(dialog, WM_RBUTTONUP, 0, 0); });
-    EXPECT_EQ(main_.calls.size(), 2u);
+    EXPECT_EQ(calls_.size(), 2u);
     EXPECT_TRUE(::IsWindowVisible(w));
 }
 
@@ -297,7 +297,7 @@ TEST_F(CaptureTest, ASelectionCommandWhileOneIsPendingOrOpenIsIgnored) {
 TEST_F(CaptureTest, AHotkeyUnderTheFlowsMessageBoxTakesNoSecondPicture) {
     const RECT r{1200, 300, 1240, 340};
     XWindowOwner grid = GridWindow(r);
-    main_.area = r;
+    AimCaptureArea(r);
     GetSetting().format = 2;
     g_pngBytes = -1;  // the PNG encoder fails: its box opens
     SetSaveEncoderFactory(SizedEncoders);
@@ -314,16 +314,16 @@ TEST_F(CaptureTest, AHotkeyUnderTheFlowsMessageBoxTakesNoSecondPicture) {
     ::SendMessageW(w, WM_HOTKEY, CMD_KEY_CAPTURE, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S'));
     DispatchPosted(w);
     EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(main_.calls.size(), 1u);
+    EXPECT_EQ(calls_.size(), 1u);
     // Afterwards captures run again.
     AppSeams().messageBox = [](HWND, const wchar_t*, const wchar_t*, UINT) { return IDOK; };
     ::SendMessageW(w, WM_COMMAND, CMD_CLIPBOARD, 0);
-    EXPECT_EQ(main_.calls.size(), 2u);
+    EXPECT_EQ(calls_.size(), 2u);
 }
 
 TEST_F(CaptureTest, TheSelectionSavesTheFrozenPictureWhatever) {
     XWindowOwner grid = GridWindow(RECT{0, 0, 100, 100});
-    main_.area = RECT{1200, 300, 1240, 340};  // where a stray capture would go
+    AimCaptureArea(RECT{1200, 300, 1240, 340});  // where a stray capture would go
     Setting& s = GetSetting();
     s.format = 2;
     s.selCapAction = 0;
@@ -345,7 +345,7 @@ TEST_F(CaptureTest, TheSelectionSavesTheFrozenPictureWhatever) {
     Peer(main_).continuous() = 0;
     ::KillTimer(main_.hwnd(), CMainWnd::kTimerContinuous);
     EXPECT_TRUE(g_selection.driven);
-    EXPECT_EQ(main_.calls.size(), 1u);
+    EXPECT_EQ(calls_.size(), 1u);
     const std::vector<std::wstring> files = Files();
     ASSERT_EQ(files.size(), 1u);
     XBitmap saved;
@@ -359,7 +359,7 @@ TEST_F(CaptureTest, TheSelectionSavesTheFrozenPictureWhatever) {
 TEST_F(CaptureTest, PrintingAfterAFailedSaveStillOpensTheDialogWithItsPath) {
     const RECT r{1200, 300, 1240, 340};
     XWindowOwner grid = GridWindow(r);
-    main_.area = r;
+    AimCaptureArea(r);
     GetSetting().format = 1;
     GetSetting().sTargetPath = dir_.path() + L"\\missing\\folder\\";
     std::vector<std::wstring> printed;
@@ -385,7 +385,7 @@ TEST_F(CaptureTest, PrintingAfterAFailedSaveStillOpensTheDialogWithItsPath) {
 TEST_F(CaptureTest, ButtonsLeaveTheCursorOutAndHotkeysDrawItFromItsHotspot) {
     const RECT r{1200, 300, 1280, 360};
     XWindowOwner grid = GridWindow(r);
-    main_.area = r;
+    AimCaptureArea(r);
     GetSetting().format = 2;
     GetSetting().bCaptureCursor = 1;
     ::SetCursorPos(1220, 320);
@@ -418,7 +418,7 @@ TEST_F(CaptureTest, ButtonsLeaveTheCursorOutAndHotkeysDrawItFromItsHotspot) {
 TEST_F(CaptureTest, ACountdownShowsThreeTwoOneZeroAndRestartsAtFour) {
     const RECT r{1200, 300, 1240, 340};
     XWindowOwner grid = GridWindow(r);
-    main_.area = r;
+    AimCaptureArea(r);
     GetSetting().format = 2;
     std::vector<std::wstring> shown;
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_COUNTDOWN, 0);
@@ -495,7 +495,7 @@ TEST_F(CaptureTest, ContinuousIntervalStepsAndPanels) {
 TEST_F(CaptureTest, ContinuousTicksAreQuietAndSkippedUnderAMessageBox) {
     const RECT r{1200, 300, 1240, 340};
     XWindowOwner grid = GridWindow(r);
-    main_.area = r;
+    AimCaptureArea(r);
     GetSetting().format = 2;
     GetSetting().dxgiCaptureWhenHDROn = 1;  // no duplication here: a box unless quiet
     Peer(main_).inCaptureMessage() = 1;

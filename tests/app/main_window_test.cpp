@@ -30,16 +30,6 @@ void SetKeys(std::initializer_list<int> down) {
     ::SetKeyboardState(state);
 }
 
-// A frame with a capture area 10 px inside its window rectangle.
-class FramedMain : public CMainWnd {
-public:
-    bool GetCaptureAreaScreenRect(RECT* rect) const override {
-        *rect = WindowRect(hwnd());
-        ::InflateRect(rect, -10, -10);
-        return true;
-    }
-};
-
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,6 +46,15 @@ protected:
         SetKeys({});
         apptest::EndWithDefaults();
     }
+    // Frames made next have a skin with nothing but a capture area 10 px
+    // inside the window.
+    void UseInsetSkin() {
+        ASSERT_TRUE(apptest::MakeProgramFolder(dir_.path(), false));
+        ASSERT_TRUE(nftest::WriteFileBytes(dir_.file(L"Skin\\Skin.xml"), apptest::InsetCaptureAreaSkin(10)));
+        apptest::UseProgramFolder(seams_, dir_.path());
+    }
+    AppSeamsOverride seams_;
+    nftest::TempDir dir_;
     CTrayWnd tray_;
 };
 
@@ -126,7 +125,8 @@ TEST_F(MainWindowTest, CreationPlacesAndStylesTheFrame) {
 }
 
 TEST_F(MainWindowTest, KeysMoveAndSizeTheWindow) {
-    FramedMain main;
+    UseInsetSkin();
+    CMainWnd main;
     ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
     HWND w = main.hwnd();
     MINMAXINFO info{};
@@ -186,7 +186,8 @@ TEST_F(MainWindowTest, ClosingHidesIntoTheTrayOrEndsTheProgram) {
 }
 
 TEST_F(MainWindowTest, TheMagnifierComesOnASizingBorderAndFades) {
-    FramedMain main;
+    UseInsetSkin();
+    CMainWnd main;
     ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
     HWND w = main.hwnd();
     ::SetCursorPos(102, 200);  // on the left border, within 10 px of the capture area
@@ -207,7 +208,8 @@ TEST_F(MainWindowTest, TheMagnifierComesOnASizingBorderAndFades) {
 }
 
 TEST_F(MainWindowTest, TheShowTimerPutsTheMagnifierBesideTheCursorAndLeavingTheFrameFadesIt) {
-    FramedMain main;
+    UseInsetSkin();
+    CMainWnd main;
     ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
     HWND w = main.hwnd();
     HWND m = main.magnifier().hwnd();

@@ -22,18 +22,6 @@
 
 namespace {
 
-// Counts its skin loads.
-class CountingMain : public CMainWnd {
-public:
-    int loads = 0;
-
-protected:
-    bool InitSkin() override {
-        ++loads;
-        return CMainWnd::InitSkin();
-    }
-};
-
 RECT AreaOf(CMainWnd& main) {
     RECT r{};
     main.GetCaptureAreaScreenRect(&r);
@@ -48,11 +36,7 @@ class SkinBindingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(apptest::StartWithDefaults());
-        const std::wstring from = apptest::ProgramFolder();
-        for (const wchar_t* sub : {L"langs", L"Skin", L"data"}) ASSERT_TRUE(CreateDirectoryTree(dir_.file(sub)));
-        for (const wchar_t* f : {L"resource.h", L"langs\\English.lang", L"data\\magnifier.png", L"data\\magnifier_mask.png"})
-            ASSERT_TRUE(::CopyFileW((from + f).c_str(), dir_.file(f).c_str(), FALSE));
-        ASSERT_TRUE(apptest::CopySkinFolder(dir_.file(L"Skin\\")));
+        ASSERT_TRUE(apptest::MakeProgramFolder(dir_.path()));
         apptest::UseProgramFolder(seams_, dir_.path());
         Setting& s = GetSetting();
         s.l = 200;
@@ -239,10 +223,11 @@ TEST_F(SkinBindingTest, MiniModeKeepsTheCornerOrTheCapturePixelsAndMaximisedStay
 
 TEST_F(SkinBindingTest, ABurstOfSkinChangesReloadsOnceAndOnlyTheMonitorIsHeard) {
     GetAppConfig().monitoringSkin = true;
-    CountingMain main;
+    apptest::FrameWatch watch;
+    CMainWnd main;
     ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
     ASSERT_TRUE(main.skinMonitor());
-    EXPECT_EQ(main.loads, 1);
+    EXPECT_EQ(watch.skinLoads, 1);
 
     // A notice of the monitor's message from anyone but the monitor (here:
     // sent directly, with the right id and a well-formed record) is ignored.
@@ -258,9 +243,9 @@ TEST_F(SkinBindingTest, ABurstOfSkinChangesReloadsOnceAndOnlyTheMonitorIsHeard) 
         ASSERT_TRUE(nftest::WriteFileBytes(dir_.file(L"Skin\\Skin.xml"), skin.data(), skin.size()));
         ASSERT_TRUE(nftest::WriteFileBytes(dir_.file(L"Skin\\extra" + std::to_wstring(i) + L".png"), std::string("x")));
     }
-    nftest::PumpMessagesUntil(3000, [&] { return main.loads > 1; });
+    nftest::PumpMessagesUntil(3000, [&] { return watch.skinLoads > 1; });
     nftest::PumpMessages(500);
-    EXPECT_EQ(main.loads, 2);
+    EXPECT_EQ(watch.skinLoads, 2);
     EXPECT_NE(Peer(main).captureArea(), nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AppTestUtil.h"
+#include "CTrayWndTestPeer.h"
 #include "app/AppInit.h"
 #include "app/CTrayWnd.h"
 #include "app/Setting.h"
@@ -13,21 +14,6 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
-
-// A frame that records its commands and can fail its skin.
-class FakeMain : public CMainWnd {
-public:
-    static inline bool skinResult = true;
-    static inline std::vector<UINT> commands;
-
-protected:
-    bool InitSkin() override { return skinResult; }
-    LRESULT OnCommand(WPARAM wParam, LPARAM lParam) override {
-        commands.push_back(LOWORD(wParam));
-        return CMainWnd::OnCommand(wParam, lParam);
-    }
-};
-std::unique_ptr<CMainWnd> MakeFake() { return std::make_unique<FakeMain>(); }
 
 BOOL WINAPI FailingNotifyIcon(DWORD, PNOTIFYICONDATAW) { return FALSE; }
 
@@ -55,12 +41,24 @@ class TrayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(apptest::StartWithDefaults());
-        seams_->makeMainWnd = MakeFake;
-        FakeMain::skinResult = true;
-        FakeMain::commands.clear();
+        // The frame's captures (the print hotkey) stay in the test's folder
+        // and open no dialog or box.
+        apptest::UseCaptureTestSettings(dir_.path());
+        seams_->printDialog = [](HWND, const XBitmap&, const std::wstring&) { return INT_PTR(IDCANCEL); };
+        seams_->messageBox = [](HWND, const wchar_t*, const wchar_t*, UINT) { return IDOK; };
     }
     void TearDown() override { apptest::EndWithDefaults(); }
+    // Frames made next get a skin without a capture area, which they refuse.
+    void UseFailingSkin() {
+        ASSERT_TRUE(apptest::MakeProgramFolder(dir_.path(), false));
+        ASSERT_TRUE(nftest::WriteFileBytes(dir_.file(L"Skin\\Skin.xml"),
+                                           "<XSkin><Head><WindowSize Width=\"300\" Height=\"200\"/></Head>"
+                                           "<Body><Static Align=\"client\"/></Body></XSkin>"));
+        apptest::UseProgramFolder(seams_, dir_.path());
+    }
     AppSeamsOverride seams_;
+    nftest::TempDir dir_;
+    apptest::FrameWatch frames_;  // the commands that reach the frame
 };
 
 }  // namespace
@@ -98,25 +96,25 @@ TEST_F(TrayTest, HotkeysReachTheFrameOnlyWhereTheyShould) {
     HWND main = tray.mainWnd()->hwnd();
     EXPECT_FALSE(::IsWindowVisible(main));
     EXPECT_EQ(::GetWindow(main, GW_OWNER), tray.hwnd());
-    nftest::PumpMessagesUntil(1000, [] { return !FakeMain::commands.empty(); });
-    EXPECT_EQ(FakeMain::commands, std::vector<UINT>{CMD_FIND_TARGET});
+    nftest::PumpMessagesUntil(1000, [&] { return !frames_.commands.empty(); });
+    EXPECT_EQ(frames_.commands, std::vector<UINT>{CMD_FIND_TARGET});
 
-    FakeMain::commands.clear();
+    frames_.commands.clear();
     tray.OnHotkey(CMD_PRINT, 0);  // hidden frame: dropped
     nftest::PumpMessages(50);
-    EXPECT_TRUE(FakeMain::commands.empty());
+    EXPECT_TRUE(frames_.commands.empty());
 
     tray.OnHotkey(CMD_SHOW, 0);  // shows the frame
     EXPECT_TRUE(::IsWindowVisible(main));
     tray.OnHotkey(CMD_PRINT, 0);
-    nftest::PumpMessagesUntil(1000, [] { return !FakeMain::commands.empty(); });
-    EXPECT_EQ(FakeMain::commands, std::vector<UINT>{CMD_PRINT});
+    nftest::PumpMessagesUntil(1000, [&] { return !frames_.commands.empty(); });
+    EXPECT_EQ(frames_.commands, std::vector<UINT>{CMD_PRINT});
 
     // Accelerator commands (high word 1) go to the frame, made when missing.
-    FakeMain::commands.clear();
+    frames_.commands.clear();
     ::PostMessageW(tray.hwnd(), WM_COMMAND, MAKEWPARAM(CMD_SIZE_300, 1), 0);
-    nftest::PumpMessagesUntil(1000, [] { return !FakeMain::commands.empty(); });
-    EXPECT_EQ(FakeMain::commands, std::vector<UINT>{CMD_SIZE_300});
+    nftest::PumpMessagesUntil(1000, [&] { return !frames_.commands.empty(); });
+    EXPECT_EQ(frames_.commands, std::vector<UINT>{CMD_SIZE_300});
 }
 
 TEST_F(TrayTest, IconComesBackWhenTheTaskbarIsMadeAgainAndAFailedIconQuits) {
@@ -151,11 +149,12 @@ TEST_F(TrayTest, IconComesBackWhenTheTaskbarIsMadeAgainAndAFailedIconQuits) {
 }
 
 TEST_F(TrayTest, AFrameWhoseSkinFailedStaysAliveAndReachable) {
-    FakeMain::skinResult = false;
+    UseFailingSkin();
     GetSetting().bMoveToTrayWhenExit = 1;
     CTrayWnd tray;
     wchar_t program[] = L"Nimbrafocus.exe";
     wchar_t* words[] = {program};
+    apptest::BoxCatcher box(L"Nimbrafocus");  // the skin's error
     ASSERT_TRUE(tray.Start(words, 1));
     // The object of the live window is kept (not freed under it) ...
     ASSERT_NE(tray.mainWnd(), nullptr);
@@ -189,8 +188,8 @@ TEST_F(TrayTest, AHotkeyIsPassedOnOnceBetweenInstancesWithDialogsOpen) {
     ASSERT_TRUE(a.CreateTrayWindow());
     ASSERT_TRUE(b.CreateTrayWindow());
     HWND dialogA = MakeDialogStandIn(), dialogB = MakeDialogStandIn();
-    a.hwndDialog = dialogA;
-    b.hwndDialog = dialogB;
+    Peer(a).dialog() = dialogA;
+    Peer(b).dialog() = dialogB;
     g_hotkeys.clear();
     HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, CountHotkeys, nullptr, ::GetCurrentThreadId());
     ASSERT_TRUE(hook);
