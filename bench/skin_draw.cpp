@@ -29,11 +29,12 @@ int main() {
     std::mt19937 random(3);
     for (int y = 0; y < noisy.height; ++y)
         for (int x = 0; x < noisy.width; ++x) noisy.SetPixel(x, y, random() % 4 == 0 ? 0x00FFFFFFu : 0xFF000000u);
-    const double region = bench::BestOf(3, [&] {
+    const bench::Figure region = bench::Rounds(15, [&] {
         HRGN r = noisy.CreateAlphaRegion();
         ::DeleteObject(r);
     });
-    std::printf("CreateAlphaRegion of 1920x1080 with noisy alpha (1 pixel in 4 clear): %.1f ms\n", region * 1e3);
+    std::printf("CreateAlphaRegion of 1920x1080 with noisy alpha (1 pixel in 4 clear): best %.1f ms, median %.1f ms\n",
+                region.best * 1e3, region.median * 1e3);
 
     // The usual skin: an opaque frame around one see-through area.
     XBitmap holed;

@@ -1,12 +1,13 @@
 // The frame drawings of skin images (nine-grid, horizontal and vertical
 // three-part) and the region of an image's fully transparent pixels.
 #include "image/XBitmap.h"
+#include "image/XRowBands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #ifdef __SSE2__
@@ -145,74 +146,34 @@ void XBitmap::DrawVFrame(XBitmap& dest, const RECT& s, const RECT& d, bool blend
 
 namespace {
 
-// Rectangles reach GDI in blocks of this many. Some systems (Wine among
-// them) add a region's rectangles one at a time, each addition costing the
-// size of the region so far, so small blocks combined as a tree are the
-// quickest there and cost little anywhere else. Measured on a noisy
-// 1920 x 1080 mask, 12 to 16 rectangles a block is the best balance between
-// the calls per block and the additions inside one (8 and 32 cost 15-30 %
-// more, 64 nearly twice as much).
-constexpr size_t kRegionBlock = 16;
+// The region is built in vertical strips, each turned into a region by one
+// CreatePolyPolygonRgn call (one rectangle polygon per run) on the process
+// thread pool, and the strips are OR-ed together as a balanced tree. Why,
+// as measured under Wine on a noisy 1920 x 1080 mask (346,000 rectangles):
+// - ExtCreateRegion adds its rectangles to the region one at a time, each
+//   addition copying the region built so far, so it only pays for a handful
+//   of rectangles; a tree of 20,000 blocks of 16 spends most of its time
+//   copying every rectangle once per tree level (14 levels).
+// - A polygon region is scan-converted row by row, each row costing the
+//   square of the polygon sides that cross it: a strip a few runs wide keeps
+//   that small, and 60 strips leave 6 tree levels.
+// - That scan converter files each side into a list per scanline, and each
+//   scanline into a list, searching both from the front. Handed over from the
+//   bottom row up and right to left, every side goes to the front; in reading
+//   order the same call takes nearly 30 times as long.
+// - The strips are made in parallel; GDI combines one pair at a time.
+// Rectangle polygons cover exactly their rectangle (left and top edges in,
+// right and bottom edges out), and the runs do not touch, so ALTERNATE fill
+// gives their union.
 
-// One block of rectangles as a region; null when GDI fails.
-HRGN BlockRegion(const RECT* rects, size_t count, LONG width, LONG height) {
-    struct {
-        RGNDATAHEADER header;
-        RECT rects[kRegionBlock];
-    } data{};
-    data.header.dwSize = sizeof(RGNDATAHEADER);
-    data.header.iType = RDH_RECTANGLES;
-    data.header.nCount = static_cast<DWORD>(count);
-    data.header.nRgnSize = static_cast<DWORD>(count * sizeof(RECT));
-    data.header.rcBound = {0, 0, width, height};
-    std::memcpy(data.rects, rects, count * sizeof(RECT));
-    return ::ExtCreateRegion(nullptr, static_cast<DWORD>(sizeof(RGNDATAHEADER) + count * sizeof(RECT)),
-                             reinterpret_cast<const RGNDATA*>(&data));
-}
-
-// ORs the blocks of rectangles into one region as a balanced tree: a stack
-// of partial regions, each twice the blocks of the one above it, so every
-// rectangle is copied about log2(blocks) times. Null when GDI fails.
-HRGN RegionOfRects(const std::vector<RECT>& rects, LONG width, LONG height) {
-    if (rects.empty()) return ::CreateRectRgn(0, 0, 0, 0);
-    struct Part {
-        HRGN region;
-        int level;
-    };
-    std::vector<Part> stack;
-    auto release = [&stack] {
-        for (const Part& p : stack) ::DeleteObject(p.region);
-        return static_cast<HRGN>(nullptr);
-    };
-    // Merges b into a (a lies above b); false when GDI fails.
-    auto merge = [](HRGN a, HRGN b) {
-        const bool ok = ::CombineRgn(a, a, b, RGN_OR) != ERROR;
-        ::DeleteObject(b);
-        return ok;
-    };
-    for (size_t at = 0; at < rects.size(); at += kRegionBlock) {
-        HRGN part = BlockRegion(rects.data() + at, std::min(kRegionBlock, rects.size() - at), width, height);
-        if (!part) return release();
-        int level = 0;
-        while (!stack.empty() && stack.back().level == level) {
-            HRGN above = stack.back().region;
-            stack.pop_back();
-            if (!merge(above, part)) return release();
-            part = above;
-            ++level;
-        }
-        stack.push_back({part, level});
-    }
-    HRGN result = stack.back().region;
-    stack.pop_back();
-    while (!stack.empty()) {
-        HRGN above = stack.back().region;
-        stack.pop_back();
-        if (!merge(above, result)) return release();
-        result = above;
-    }
-    return result;
-}
+// Strips are cut between columns of this many pixels, a quarter of a mask
+// word (QuarterBitCounts counts the runs starting in each).
+constexpr int32_t kColumn = 16;
+// A strip takes whole columns while it has at most this many runs a row on
+// average: 32 pixels of the noisy mask, where the cost of the rows and that
+// of the tree levels balance (6 costs 20 % more, 10 to 16 up to 10 % more).
+// A mask with few runs is one strip.
+constexpr size_t kStripRunsPerRow = 8;
 
 // Sets bit x of `bits` for every fully transparent pixel of one row of
 // 32-bit pixels; the bits past the row's width stay clear.
@@ -237,70 +198,214 @@ void ClearPixelBits(const uint8_t* p, int32_t width, uint64_t* bits, size_t word
         if (p[static_cast<size_t>(x) * 4 + 3] == 0) bits[static_cast<size_t>(x) >> 6] |= uint64_t{1} << (x & 63);
 }
 
-// The first x at or after `from` whose bit equals `set` (`limit` when none).
-int32_t NextBit(const uint64_t* bits, size_t words, int32_t from, int32_t limit, bool set) {
-    if (from >= limit) return limit;
-    size_t w = static_cast<size_t>(from) >> 6;
-    uint64_t word = (set ? bits[w] : ~bits[w]) & (~uint64_t{0} << (from & 63));
-    while (word == 0) {
-        if (++w == words) return limit;
-        word = set ? bits[w] : ~bits[w];
+// Calls found(start, end) for every run of set bits of a mask row between
+// x = left and right, left to right; runs are cut at both.
+template <typename Found>
+void ForEachRun(const uint64_t* bits, int32_t left, int32_t right, Found found) {
+    uint64_t carry = 0;  // the last bit of the previous word
+    bool inRun = false;
+    int32_t start = 0;
+    for (int32_t base = left & ~63; base < right; base += 64) {
+        uint64_t word = bits[base >> 6];
+        if (base < left) word &= ~uint64_t{0} << (left - base);
+        if (right - base < 64) word &= (uint64_t{1} << (right - base)) - 1;
+        // A set bit where a run starts or where the one before ends.
+        uint64_t changes = word ^ ((word << 1) | carry);
+        carry = word >> 63;
+        for (; changes; changes &= changes - 1) {
+            const int32_t x = base + __builtin_ctzll(changes);
+            if (inRun) found(start, x);
+            start = x;
+            inRun = !inRun;
+        }
     }
-    return std::min<int32_t>(limit, static_cast<int32_t>(w * 64 + __builtin_ctzll(word)));
+    if (inRun) found(start, right);
 }
+
+// The number of set bits in each 16-bit quarter of v, each in its quarter.
+uint64_t QuarterBitCounts(uint64_t v) {
+    v -= (v >> 1) & 0x5555555555555555u;
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return (v + (v >> 8)) & 0x00FF00FF00FF00FFu;
+}
+
+// The transparent pixels of a bitmap as bits, top row first, with the number
+// of runs that start in each column summed over all rows.
+struct AlphaMask {
+    int32_t width = 0, height = 0;
+    size_t words = 0;              // 64-bit words a row
+    std::vector<uint64_t> bits;    // row y at words * y
+    std::vector<size_t> columnRuns;
+
+    const uint64_t* Row(int32_t y) const { return bits.data() + words * static_cast<size_t>(y); }
+};
+
+// The x where each strip starts, and the width last: whole columns, each
+// strip as wide as its runs allow (at least one column).
+std::vector<int32_t> StripEdges(const AlphaMask& m) {
+    const size_t budget = kStripRunsPerRow * static_cast<size_t>(m.height);
+    std::vector<int32_t> edges{0};
+    size_t runs = 0;
+    for (size_t c = 0; c < m.columnRuns.size(); ++c) {
+        if (runs > 0 && runs + m.columnRuns[c] > budget) {
+            edges.push_back(static_cast<int32_t>(c) * kColumn);
+            runs = 0;
+        }
+        runs += m.columnRuns[c];
+    }
+    edges.push_back(m.width);
+    return edges;
+}
+
+// The rectangles of the runs between x = left and right (cut there), top
+// row first; a run that repeats exactly on the next row makes its rectangle
+// taller. They come out ordered by their top edge, then their left edge.
+void StripRects(const AlphaMask& m, int32_t left, int32_t right, std::vector<RECT>& rects,
+                std::vector<size_t>& open, std::vector<size_t>& next) {
+    rects.clear();
+    open.clear();  // rectangles reaching the previous (this) row, left to right
+    for (int32_t y = 0; y < m.height; ++y) {
+        next.clear();
+        size_t k = 0;
+        ForEachRun(m.Row(y), left, right, [&](int32_t start, int32_t end) {
+            while (k < open.size() && rects[open[k]].left < start) ++k;
+            if (k < open.size() && rects[open[k]].left == start && rects[open[k]].right == end) {
+                rects[open[k]].bottom = y + 1;
+                next.push_back(open[k++]);
+            } else {
+                next.push_back(rects.size());
+                rects.push_back({start, y, end, y + 1});
+            }
+        });
+        open.swap(next);
+    }
+}
+
+// One strip's rectangles as a region, bottom row first and right to left
+// (see above); null when GDI fails.
+HRGN StripRegion(const std::vector<RECT>& rects, std::vector<POINT>& points, std::vector<INT>& counts) {
+    points.resize(rects.size() * 4);
+    counts.assign(rects.size(), 4);
+    POINT* p = points.data();
+    for (auto r = rects.rbegin(); r != rects.rend(); ++r, p += 4) {
+        // Right side first, so that the left one lands in front of it.
+        p[0] = {r->right, r->top};
+        p[1] = {r->right, r->bottom};
+        p[2] = {r->left, r->bottom};
+        p[3] = {r->left, r->top};
+    }
+    return ::CreatePolyPolygonRgn(points.data(), counts.data(), static_cast<int>(rects.size()), ALTERNATE);
+}
+
+// ORs the strips' regions into one as a balanced tree while they are still
+// being made, on whichever threads make them: the strips are the leaves, in
+// order, and of the two halves under a node the one finished second merges
+// them and carries on upward. Every rectangle is so copied about
+// log2(strips) times, and merging overlaps building (GDI runs one
+// combination at a time anyway). A failure anywhere fails the whole.
+class RegionTree {
+public:
+    explicit RegionTree(size_t leaves) : slots_(leaves, nullptr) {
+        for (size_t nodes = (leaves + 1) / 2; leaves > 1; leaves = nodes, nodes = (nodes + 1) / 2)
+            arrivals_.emplace_back(nodes);
+    }
+    RegionTree(const RegionTree&) = delete;
+    RegionTree& operator=(const RegionTree&) = delete;
+    ~RegionTree() {
+        for (HRGN r : slots_)
+            if (r) ::DeleteObject(r);
+    }
+
+    // Leaf i is done: its region (null when it has none, or when making it
+    // failed, then with ok false). Safe from any thread, once per leaf.
+    void Finish(size_t i, HRGN region, bool ok) {
+        if (!ok) failed_ = true;
+        slots_[i] = region;
+        // The region of node (level, i) stays in slots_[i << level].
+        for (size_t level = 0; level < arrivals_.size(); ++level, i /= 2) {
+            const size_t right = (i | 1) << level;
+            if (right < slots_.size() && arrivals_[level][i / 2].fetch_add(1, std::memory_order_acq_rel) == 0)
+                return;  // the other half is not done; it carries on from here
+            if (right < slots_.size()) Merge(slots_[(i & ~size_t{1}) << level], slots_[right]);
+        }
+    }
+
+    // The union, once every leaf is done: an empty region when no leaf had
+    // one; null on failure.
+    HRGN Take() {
+        if (failed_) return nullptr;
+        HRGN result = slots_.empty() || !slots_[0] ? ::CreateRectRgn(0, 0, 0, 0) : slots_[0];
+        if (!slots_.empty()) slots_[0] = nullptr;
+        return result;
+    }
+
+private:
+    // ORs b into a (or moves it there when a is null); b ends null.
+    void Merge(HRGN& a, HRGN& b) {
+        if (!b) return;
+        if (!a) {
+            std::swap(a, b);
+            return;
+        }
+        if (::CombineRgn(a, a, b, RGN_OR) == ERROR) failed_ = true;
+        ::DeleteObject(b);
+        b = nullptr;
+    }
+
+    std::vector<HRGN> slots_;
+    std::vector<std::vector<std::atomic<int>>> arrivals_;  // per level above the leaves, per node
+    std::atomic<bool> failed_{false};
+};
 
 }  // namespace
 
 HRGN XBitmap::CreateAlphaRegion() const {
     if (bpp != 32 || !pixels || width <= 0 || height <= 0) return nullptr;
-    // Runs of fully transparent pixels, top row first; a run that repeats
-    // exactly on the next row makes its rectangle taller. Rectangles come out
-    // ordered by their top edge, then their left edge.
-    std::vector<RECT> rects;
-    std::vector<size_t> open, next;  // rectangles reaching the previous (this) row, left to right
     try {
-        // The transparent pixels of all rows as bits, and their number of runs:
-        // room for every rectangle is taken once, not grown step by step.
-        const size_t words = (static_cast<size_t>(width) + 63) / 64;
-        std::vector<uint64_t> mask(words * static_cast<size_t>(height));
-        size_t runs = 0;
+        AlphaMask m;
+        m.width = width;
+        m.height = height;
+        m.words = (static_cast<size_t>(width) + 63) / 64;
+        m.bits.resize(m.words * static_cast<size_t>(height));
+        m.columnRuns.assign((static_cast<size_t>(width) + kColumn - 1) / kColumn, 0);
+        // The mask, and the runs starting in each column (a set bit after a clear one).
         for (int32_t y = 0; y < height; ++y) {
             // A bottom-up DIB holds the bottom row first.
             const uint8_t* row = Row(allocKind == XBMP_DIB_BOTTOMUP ? height - 1 - y : y);
-            ClearPixelBits(row, width, mask.data() + words * y, words);
+            uint64_t* bits = m.bits.data() + m.words * static_cast<size_t>(y);
+            ClearPixelBits(row, width, bits, m.words);
             uint64_t carry = 0;  // the last bit of the previous word
-            for (size_t w = words * y; w < words * (y + 1); ++w) {
-                runs += static_cast<size_t>(__builtin_popcountll(mask[w] & ~((mask[w] << 1) | carry)));
-                carry = mask[w] >> 63;
+            for (size_t w = 0; w < m.words; ++w) {
+                const uint64_t starts = bits[w] & ~((bits[w] << 1) | carry);
+                carry = bits[w] >> 63;
+                if (!starts) continue;
+                const uint64_t counts = QuarterBitCounts(starts);
+                for (size_t q = 0; q < 4 && w * 4 + q < m.columnRuns.size(); ++q)
+                    m.columnRuns[w * 4 + q] += (counts >> (16 * q)) & 0xFF;
             }
         }
-        // Runs that repeat on the next row share a rectangle, so this is an
-        // upper bound; a huge one is left to grow as needed.
-        try {
-            rects.reserve(std::min<size_t>(runs, size_t{1} << 22));
-        } catch (const std::bad_alloc&) {
-        }
-        for (int32_t y = 0; y < height; ++y) {
-            const uint64_t* bits = mask.data() + words * y;
-            next.clear();
-            size_t k = 0;
-            for (int32_t x = NextBit(bits, words, 0, width, true); x < width;
-                 x = NextBit(bits, words, x, width, true)) {
-                const int32_t start = x;
-                x = NextBit(bits, words, x, width, false);
-                while (k < open.size() && rects[open[k]].left < start) ++k;
-                if (k < open.size() && rects[open[k]].left == start && rects[open[k]].right == x) {
-                    rects[open[k]].bottom = y + 1;
-                    next.push_back(open[k++]);
-                } else {
-                    next.push_back(rects.size());
-                    rects.push_back({start, y, x, y + 1});
-                }
+
+        const std::vector<int32_t> edges = StripEdges(m);
+        const int strips = static_cast<int>(edges.size()) - 1;
+        RegionTree tree(static_cast<size_t>(strips));
+        ForEachTask(strips, [&](int s) {
+            HRGN region = nullptr;
+            bool ok = true;
+            try {
+                std::vector<RECT> rects;
+                std::vector<size_t> open, next;
+                std::vector<POINT> points;
+                std::vector<INT> counts;
+                StripRects(m, edges[s], edges[s + 1], rects, open, next);
+                ok = rects.empty() || (region = StripRegion(rects, points, counts)) != nullptr;
+            } catch (const std::bad_alloc&) {
+                ok = false;
             }
-            open.swap(next);
-        }
+            tree.Finish(static_cast<size_t>(s), region, ok);
+        });
+        return tree.Take();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return RegionOfRects(rects, width, height);
 }

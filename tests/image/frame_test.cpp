@@ -136,9 +136,9 @@ TEST(AlphaRegion, CoversExactlyTheFullyTransparentPixels) {
 }
 
 TEST(AlphaRegion, NoisyImageGivesOneRectanglePerRun) {
-    // Over 1000 runs, so the rectangles reach GDI in several blocks.
+    // Some 6000 runs: the region is made of many strips, built on the thread pool.
     XBitmap noisy;
-    ASSERT_TRUE(noisy.Create(200, 30, 32));
+    ASSERT_TRUE(noisy.Create(600, 40, 32));
     std::mt19937 random(7);
     int runs = 0;
     for (int y = 0; y < noisy.height; ++y) {
@@ -182,8 +182,9 @@ HRGN ReferenceRegion(const XBitmap& b) {
 }
 
 // Masks whose runs repeat over many rows (merged into tall rectangles),
-// noise, and both at once, top-down and bottom-up: the same region as one
-// rectangle per run, in one block and in many.
+// noise, both at once, and the cases at the edges of the vertical strips
+// the region is built from, top-down and bottom-up: the same region as one
+// rectangle per run.
 TEST(AlphaRegion, SameRegionAsOneRectanglePerRun) {
     struct Case {
         const char* name;
@@ -197,6 +198,19 @@ TEST(AlphaRegion, SameRegionAsOneRectanglePerRun) {
         {"noise over blocks", 200, 150,
          [](int x, int y, std::mt19937& r) { return ((x / 20 + y / 30) % 2 == 0) ? r() % 5 == 0 : x % 9 == 0; }},
         {"one clear pixel", 40, 40, [](int x, int y, std::mt19937&) { return x == 17 && y == 39; }},
+        {"all clear", 130, 40, [](int, int, std::mt19937&) { return true; }},
+        // Every 16-pixel column full of runs: each strip is one column wide.
+        {"one-pixel columns", 97, 40, [](int x, int, std::mt19937&) { return x % 2 == 0; }},
+        // Runs and a clear block cut at strip edges must join up again.
+        {"long runs across strips", 230, 60,
+         [](int x, int y, std::mt19937& r) { return y % 4 == 0 ? x > 2 && x < 227 : r() % 3 == 0; }},
+        {"noise above a clear block", 200, 60,
+         [](int, int y, std::mt19937& r) { return y >= 30 || r() % 3 == 0; }},
+        // Strips without a single run between the noisy ones.
+        {"noise beside opaque columns", 300, 40,
+         [](int x, int, std::mt19937& r) { return (x / 48) % 2 == 0 && r() % 3 == 0; }},
+        {"one pixel wide", 1, 50, [](int, int y, std::mt19937&) { return y % 3 != 0; }},
+        {"odd width", 65, 30, [](int, int, std::mt19937& r) { return r() % 2 == 0; }},
     };
     for (const Case& c : cases) {
         for (bool bottomUp : {false, true}) {
