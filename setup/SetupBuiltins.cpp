@@ -371,7 +371,7 @@ int CSetupBuiltins::MessageBox(const SetupBuiltinCall& c) {
 
 int CSetupBuiltins::TextHelper(const SetupBuiltinCall& c) {
     if (Is(c, L"GetYYYYMMDD@v")) {
-        const SYSTEMTIME now = localTime();
+        const SYSTEMTIME now = SetupSeams().localTime();
         c.result->SetInt(now.wYear * 10000 + now.wMonth * 100 + now.wDay);
     } else if (Is(c, L"GetTime@v")) {
         c.result->SetInt(static_cast<int32_t>(static_cast<uint32_t>(_time64(nullptr))));

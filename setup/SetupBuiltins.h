@@ -40,9 +40,9 @@ public:
     // The folder dialog over the window (through the setup seams).
     std::wstring BrowseFolder(const std::wstring& initialFolder, const std::wstring& title);
     // The package's RTF file into the skin's hosted window of that id.
-    virtual bool LoadRtf(UINT controlId, const std::wstring& fileName);
+    bool LoadRtf(UINT controlId, const std::wstring& fileName);
     // A member of the package's data zip ('\\' between folders).
-    virtual bool ReadPackageFile(const std::wstring& name, XByteBuffer& bytes);
+    bool ReadPackageFile(const std::wstring& name, XByteBuffer& bytes);
 };
 
 struct SetupBuiltinCall {
@@ -67,15 +67,6 @@ public:
     // WM_XHTTP_COMPLETE of the window: true when it answered the version
     // check.
     bool OnHttpComplete(WPARAM requestId, LPARAM success);
-    // Local date and time; tests put a fixed clock in.
-    SYSTEMTIME (*localTime)() = [] {
-        SYSTEMTIME now{};
-        ::GetLocalTime(&now);
-        return now;
-    };
-    // Windows version code (foundation's WindowsVersion); tests inject one.
-    int (*windowsVersion)() = nullptr;
-
     // Selecting a folder (DoSelectFolder@ss) without the dialog part.
     static std::wstring CompleteSelectedFolder(const std::wstring& chosen, const std::wstring& productName);
     // strftime-style formatting of a time in local time; empty when the
@@ -85,8 +76,6 @@ public:
     uint32_t PendingVersionRequest() const { return versionRequest_; }
 
     using Handler = int (CSetupBuiltins::*)(const SetupBuiltinCall&);
-
-    ISetupBuiltinHost& host;
 
 private:
     void Register();
@@ -125,6 +114,7 @@ public:
     bool RunNonElevated(const std::wstring& program, const std::wstring& arguments);
 
 private:
+    ISetupBuiltinHost& host;
     bool registered_ = false;
     std::unordered_map<std::wstring, Handler> table_;
     std::wstring versionUrl_, versionSection_, versionKey_;

@@ -23,6 +23,7 @@
 #include "setup/SetupPath.h"
 #include "setup/SetupProcess.h"
 #include "setup/SetupRegistry.h"
+#include "setup/SetupSeams.h"
 #include "setup/SetupShell.h"
 #include "setup/SetupSysInfo.h"
 
@@ -301,7 +302,7 @@ int CSetupBuiltins::ShellBuiltin(const SetupBuiltinCall& c) {
 
 int CSetupBuiltins::FactBuiltin(const SetupBuiltinCall& c) {
     const CCommandLine& line = host.CommandLine();
-    const int version = windowsVersion ? windowsVersion() : static_cast<int>(xwin::GetWindowsVersion());
+    const int version = SetupSeams().windowsVersion();
     if (Is(c, L"Is64BitOS@v")) {
         c.result->SetInt(!line.Force32() && Is64BitOS() ? 1 : 0);
     } else if (Is(c, L"IsKoreanOS@v")) {

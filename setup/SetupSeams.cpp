@@ -2,6 +2,7 @@
 #include "setup/SetupSeams.h"
 
 #include "foundation/XShellUtil.h"
+#include "foundation/XWinVersion.h"
 #include "setup/CrashReport.h"
 #include "setup/SetupStartup.h"
 
@@ -16,7 +17,13 @@ SetupSeamTable::SetupSeamTable()
       browseFolder(::BrowseForFolder),
       askCrashReport(CrashReport::AskUser),
       memoryStatus(::GlobalMemoryStatusEx),
-      fileSize(CrashReport::FileSize) {}
+      fileSize(CrashReport::FileSize),
+      localTime([] {
+          SYSTEMTIME now{};
+          ::GetLocalTime(&now);
+          return now;
+      }),
+      windowsVersion([] { return static_cast<int>(xwin::GetWindowsVersion()); }) {}
 
 SetupSeamTable& SetupSeams() {
     static SetupSeamTable table;

@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <cstring>
-
-#include "foundation/XByteBuffer.h"
 #include "foundation/XHttpMessages.h"
 #include "foundation/XWinVersion.h"
 #include "script/XScriptValue.h"
@@ -23,6 +20,7 @@
 #include "setup/SetupRegistry.h"
 #include "setup/SetupSeams.h"
 #include "tests/foundation/HttpTestServer.h"
+#include "tests/skin/SkinZipWriter.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -59,6 +57,7 @@ public:
         window_ = ::CreateWindowExW(0, L"NfBuiltinHost", L"builtin host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                     nullptr, nullptr);
         SetCommandLine(L"");
+        SetLocalVersionIni("[Version]\r\nNo=0\r\n");
     }
     ~FakeHost() override { ::DestroyWindow(window_); }
 
@@ -75,11 +74,11 @@ public:
     void SetVisible(bool v) override { visible = v; }
     void RequestExit(bool withCode, int code) override { exits.push_back(withCode ? code : -1000); }
     void RunScript(const std::wstring& text) override { scripts.push_back(text); }
-    bool ReadPackageFile(const std::wstring& name, XByteBuffer& bytes) override {
-        if (name != L"bin\\VersionNo.ini" || !bytes.Resize(static_cast<int64_t>(localVersionIni.size()) + 2)) return false;
-        std::memcpy(bytes.Data(), localVersionIni.data(), localVersionIni.size() + 2);
-        bytes.SetLength(static_cast<int64_t>(localVersionIni.size()));
-        return true;
+    // The package's data zip: bin\\VersionNo.ini with this text.
+    void SetLocalVersionIni(const std::string& text) {
+        data_.zip.Close();
+        package_ = skintest::BuildZip({{"bin/VersionNo.ini", text}}).bytes;
+        data_.zip.OpenMemory(package_.data(), package_.size());
     }
 
     // Commands posted to the window since the last call.
@@ -93,12 +92,12 @@ public:
     bool visible = true;
     int boxAnswer = IDOK;
     std::wstring browseAnswer, browsedFrom;
-    std::string localVersionIni = "[Version]\r\nNo=0\r\n";
     std::vector<std::wstring> boxes, scripts;
     std::vector<int> exits;
 
 private:
     HWND window_ = nullptr;
+    std::string package_;  // the data zip's bytes, read in place
     CSetupData data_;
     CCommandLine line_;
     SetupSeamsOverride seams_;  // the message boxes and the folder dialog are recorded
@@ -198,7 +197,8 @@ TEST_F(SetupBuiltinsTest, ExitAndLanguageRequests) {
 // ---------------------------------------------------------------- helpers
 
 TEST_F(SetupBuiltinsTest, TextAndCommandLineHelpers) {
-    table_.localTime = [] {
+    SetupSeamsOverride seams;
+    seams->localTime = [] {
         SYSTEMTIME t{};
         t.wYear = 2025;
         t.wMonth = 3;
@@ -283,7 +283,7 @@ TEST_F(SetupBuiltinsTest, VersionCheckAnswersOnlyTheNewestRequest) {
     check(base + L"700");
     EXPECT_EQ(table_.PendingVersionRequest(), 0u);
 
-    host_.localVersionIni = "[Version]\r\nNo=500\r\n";
+    host_.SetLocalVersionIni("[Version]\r\nNo=500\r\n");
     check(base + L"600&ms=600");
     const uint32_t first = table_.PendingVersionRequest();
     check(base + L"700");
@@ -555,7 +555,8 @@ TEST_F(SetupBuiltinsTest, SystemFactsFollowSwitchesAndVersionCodes) {
     EXPECT_EQ(Call(L"Is64BitOS@v").Int(), 0);
 
     static int version = 0;
-    table_.windowsVersion = [] { return version; };
+    auto seams = std::make_unique<SetupSeamsOverride>();
+    (*seams)->windowsVersion = [] { return version; };
     struct Case {
         int code;
         int xp, vista, win10, win11;
@@ -578,7 +579,7 @@ TEST_F(SetupBuiltinsTest, SystemFactsFollowSwitchesAndVersionCodes) {
     host_.SetCommandLine(L"/xp");
     version = xwin::WinVer10;
     EXPECT_EQ(Call(L"IsXPOrLess@v").Int(), 1);
-    table_.windowsVersion = nullptr;
+    seams.reset();  // the real version again
     EXPECT_EQ(Call(L"IsWin11OrLater@v").Int(), 0);  // the win10 prefix
 }
 
