@@ -258,44 +258,50 @@ std::vector<int32_t> StripEdges(const AlphaMask& m) {
     return edges;
 }
 
-// The rectangles of the runs between x = left and right (cut there), top
-// row first; a run that repeats exactly on the next row makes its rectangle
-// taller. They come out ordered by their top edge, then their left edge.
-void StripRects(const AlphaMask& m, int32_t left, int32_t right, std::vector<RECT>& rects,
-                std::vector<size_t>& open, std::vector<size_t>& next) {
-    rects.clear();
-    open.clear();  // rectangles reaching the previous (this) row, left to right
-    for (int32_t y = 0; y < m.height; ++y) {
-        next.clear();
-        size_t k = 0;
-        ForEachRun(m.Row(y), left, right, [&](int32_t start, int32_t end) {
-            while (k < open.size() && rects[open[k]].left < start) ++k;
-            if (k < open.size() && rects[open[k]].left == start && rects[open[k]].right == end) {
-                rects[open[k]].bottom = y + 1;
-                next.push_back(open[k++]);
-            } else {
-                next.push_back(rects.size());
-                rects.push_back({start, y, end, y + 1});
-            }
-        });
-        open.swap(next);
+// True when two mask rows hold the same bits between x = from and to.
+bool SameBits(const uint64_t* a, const uint64_t* b, int32_t from, int32_t to) {
+    for (int32_t base = from & ~63; base < to; base += 64) {
+        uint64_t diff = a[base >> 6] ^ b[base >> 6];
+        if (base < from) diff &= ~uint64_t{0} << (from - base);
+        if (to - base < 64) diff &= (uint64_t{1} << (to - base)) - 1;
+        if (diff) return false;
     }
+    return true;
 }
 
-// One strip's rectangles as a region, bottom row first and right to left
-// (see above); null when GDI fails.
-HRGN StripRegion(const std::vector<RECT>& rects, std::vector<POINT>& points, std::vector<INT>& counts) {
-    points.resize(rects.size() * 4);
-    counts.assign(rects.size(), 4);
-    POINT* p = points.data();
-    for (auto r = rects.rbegin(); r != rects.rend(); ++r, p += 4) {
-        // Right side first, so that the left one lands in front of it.
-        p[0] = {r->right, r->top};
-        p[1] = {r->right, r->bottom};
-        p[2] = {r->left, r->bottom};
-        p[3] = {r->left, r->top};
+// The region of the runs between x = left and right (cut there), at most
+// maxRects of them: one rectangle polygon per run, where a run that repeats
+// exactly on the next row makes its polygon taller. The polygons are written
+// from the back of the buffer, so that they reach GDI bottom row first and
+// right to left (see above). False when GDI fails; `region` stays null when
+// the strip has no runs.
+bool StripRegion(const AlphaMask& m, int32_t left, int32_t right, size_t maxRects, HRGN& region) {
+    std::vector<POINT> points(maxRects * 4);
+    std::vector<size_t> startedAt(static_cast<size_t>(right - left));  // polygon of the run starting at x
+    size_t first = maxRects;  // the first polygon written
+    for (int32_t y = 0; y < m.height; ++y) {
+        const uint64_t* row = m.Row(y);
+        ForEachRun(row, left, right, [&](int32_t start, int32_t end) {
+            // The same run on the row above, with the same pixels on either side?
+            if (y > 0 && SameBits(row, m.Row(y - 1), std::max(start - 1, left), std::min(end + 1, right))) {
+                POINT* p = &points[startedAt[static_cast<size_t>(start - left)] * 4];
+                p[1].y = p[2].y = y + 1;
+                return;
+            }
+            startedAt[static_cast<size_t>(start - left)] = --first;
+            // Right side first, so that the left one lands in front of it.
+            POINT* p = &points[first * 4];
+            p[0] = {end, y};
+            p[1] = {end, y + 1};
+            p[2] = {start, y + 1};
+            p[3] = {start, y};
+        });
     }
-    return ::CreatePolyPolygonRgn(points.data(), counts.data(), static_cast<int>(rects.size()), ALTERNATE);
+    const size_t count = maxRects - first;
+    if (count == 0) return true;
+    const std::vector<INT> counts(count, 4);
+    region = ::CreatePolyPolygonRgn(points.data() + first * 4, counts.data(), static_cast<int>(count), ALTERNATE);
+    return region != nullptr;
 }
 
 // ORs the strips' regions into one as a balanced tree while they are still
@@ -390,15 +396,13 @@ HRGN XBitmap::CreateAlphaRegion() const {
         const int strips = static_cast<int>(edges.size()) - 1;
         RegionTree tree(static_cast<size_t>(strips));
         ForEachTask(strips, [&](int s) {
+            // Every run starts in one of the strip's columns, or is cut at its left edge.
+            size_t maxRects = static_cast<size_t>(height);
+            for (int32_t c = edges[s] / kColumn; c * kColumn < edges[s + 1]; ++c) maxRects += m.columnRuns[c];
             HRGN region = nullptr;
-            bool ok = true;
+            bool ok;
             try {
-                std::vector<RECT> rects;
-                std::vector<size_t> open, next;
-                std::vector<POINT> points;
-                std::vector<INT> counts;
-                StripRects(m, edges[s], edges[s + 1], rects, open, next);
-                ok = rects.empty() || (region = StripRegion(rects, points, counts)) != nullptr;
+                ok = StripRegion(m, edges[s], edges[s + 1], maxRects, region);
             } catch (const std::bad_alloc&) {
                 ok = false;
             }

@@ -204,6 +204,11 @@ TEST(AlphaRegion, SameRegionAsOneRectanglePerRun) {
         // Runs and a clear block cut at strip edges must join up again.
         {"long runs across strips", 230, 60,
          [](int x, int y, std::mt19937& r) { return y % 4 == 0 ? x > 2 && x < 227 : r() % 3 == 0; }},
+        // A run cut at a strip edge on every row, with nothing that joins rows up.
+        {"a run cut on every row", 64, 20,
+         [](int x, int y, std::mt19937&) {
+             return (x >= 14 && x < 20 + y % 2) || ((x < 14 || x >= 22) && (x + y) % 2 == 0);
+         }},
         {"noise above a clear block", 200, 60,
          [](int, int y, std::mt19937& r) { return y >= 30 || r() % 3 == 0; }},
         // Strips without a single run between the noisy ones.
