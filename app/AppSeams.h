@@ -1,8 +1,9 @@
 #pragma once
 // The program's calls at its boundary that tests replace: the notification
-// icon, the shell, the update services' hosts, the program folder, the
-// web-view library check, message boxes, the print dialog, the DXGI entry
-// points and the screen capture of one rectangle. Process-wide; the defaults
+// icon, the shell, the update services' hosts, the online test and the
+// notice draw, the program folder, the web-view library check, message
+// boxes, the settings' choosers and text measure, the print dialog and the spooler, the DXGI entry points and the
+// screen capture of one rectangle. Process-wide; the defaults
 // (AppSeams.cpp) are the real calls, and tests replace entries only through
 // AppSeamsOverride. Checks of trust (signatures, checksums, the
 // system-folder load) are never here.
@@ -20,6 +21,14 @@ class CMainWnd;
 class IDxgi;
 class XBitmap;
 struct CaptureResult;
+
+// The spooler calls the print dialog makes for the driver's settings.
+struct PrinterCalls {
+    bool (*open)(const wchar_t* name, HANDLE* printer);
+    LONG (*documentProperties)(HWND owner, HANDLE printer, const wchar_t* name, DEVMODEW* out, DEVMODEW* in,
+                               DWORD mode);
+    void (*close)(HANDLE printer);
+};
 
 struct AppSeamTable {
     AppSeamTable();
@@ -39,8 +48,27 @@ struct AppSeamTable {
     // The capture flow's boxes and the settings dialog's question
     // (XMessageBox); the box's result.
     std::function<int(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)> messageBox;
+    // The settings' choosers, which wait for the user: the folder dialog
+    // (BrowseForFolder) and the program file dialog (GetOpenFileNameW; empty
+    // on cancel).
+    std::function<std::wstring(HWND owner, const std::wstring& start, const std::wstring& title)> browseForFolder;
+    std::function<std::wstring(HWND owner)> chooseExecutable;
+    // TrackPopupMenu (TPM_RETURNCMD) of the settings' editor menu: the
+    // chosen id or 0.
+    std::function<UINT(HMENU menu, int x, int y, HWND owner)> trackMenu;
+    // The width of a text's longest line (GetMultiLineTextWidth) in the
+    // settings' translators list.
+    std::function<int(HDC dc, const wchar_t* text)> measureText;
     // The print dialog over a captured picture and its saved path.
     std::function<INT_PTR(HWND owner, const XBitmap& image, const std::wstring& path)> printDialog;
+    // OpenPrinterW, DocumentPropertiesW and ClosePrinter (the test prefix has
+    // no printer).
+    PrinterCalls printer;
+    // Whether the system is online, before the update check asks
+    // (CUpdateCheck::SystemIsOnline).
+    std::function<bool()> isOnline;
+    // A number from 0 to 99: the update notice's draw against its ratio.
+    std::function<int()> random0to99;
     // The DXGI entry points the duplication engine uses.
     std::function<std::unique_ptr<IDxgi>()> makeDxgi;
     // One capture of a screen rectangle by the frame (CMainWnd::Capture).

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "app/AppInit.h"
+#include "app/AppSeams.h"
 #include "app/Setting.h"
 #include "app/WebResource.h"
 #include "foundation/XLangTable.h"
@@ -115,54 +116,44 @@ bool LayoutPrintImage(XBitmap& target, const XBitmap& image, const PrintLayoutPa
 CPrintDlg::CPrintDlg() { printImage_.Create(100, 100, 32) && printImage_.Fill(kWhite); }
 CPrintDlg::~CPrintDlg() = default;
 
-PrinterCalls CPrintDlg::printerCalls = {
-    [](const wchar_t* name, HANDLE* printer) {
-        return ::OpenPrinterW(const_cast<wchar_t*>(name), printer, nullptr) != FALSE;
-    },
-    [](HWND owner, HANDLE printer, const wchar_t* name, DEVMODEW* out, DEVMODEW* in, DWORD mode) {
-        return ::DocumentPropertiesW(owner, printer, const_cast<wchar_t*>(name), out, in, mode);
-    },
-    [](HANDLE printer) { ::ClosePrinter(printer); },
-};
-
 DEVMODEW* CPrintDlg::SharedDevMode() { return reinterpret_cast<DEVMODEW*>(DevModeBuffer().get()); }
 void CPrintDlg::FreeSharedDevMode() { DevModeBuffer().reset(); }
 
 bool CPrintDlg::EditPrinterSettings(HWND owner, const std::wstring& name) {
     HANDLE printer = nullptr;
-    if (name.empty() || !printerCalls.open(name.c_str(), &printer)) return false;
+    if (name.empty() || !AppSeams().printer.open(name.c_str(), &printer)) return false;
     // The driver writes a whole DEVMODE of its own size: the output buffer is
     // never the null of a printer whose settings were not loaded, nor the
     // smaller block of another printer (that one is only the input).
     std::unique_ptr<uint8_t[]>& shared = DevModeBuffer();
-    const LONG size = printerCalls.documentProperties(owner, printer, name.c_str(), nullptr, nullptr, 0);
+    const LONG size = AppSeams().printer.documentProperties(owner, printer, name.c_str(), nullptr, nullptr, 0);
     bool changed = false;
     if (size >= static_cast<LONG>(sizeof(DEVMODEW))) {
         std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[size]());
         if (out) {
             auto* in = reinterpret_cast<DEVMODEW*>(shared.get());
             const DWORD mode = (in ? DM_IN_BUFFER : 0) | DM_PROMPT | DM_OUT_BUFFER;
-            if (printerCalls.documentProperties(owner, printer, name.c_str(), reinterpret_cast<DEVMODEW*>(out.get()),
+            if (AppSeams().printer.documentProperties(owner, printer, name.c_str(), reinterpret_cast<DEVMODEW*>(out.get()),
                                                 in, mode) == IDOK) {
                 shared = std::move(out);
                 changed = true;
             }
         }
     }
-    printerCalls.close(printer);
+    AppSeams().printer.close(printer);
     return changed;
 }
 
 PrintLayoutParams CPrintDlg::LayoutParams() const {
     PrintLayoutParams p;
-    p.horzSizeMM = metrics.horzSizeMM;
-    p.marginL = marginL;
-    p.marginT = marginT;
-    p.marginR = marginR;
-    p.marginB = marginB;
-    p.rotate = rotate;
-    p.fitIn = fitIn;
-    p.ratio = ratio;
+    p.horzSizeMM = metrics_.horzSizeMM;
+    p.marginL = marginL_;
+    p.marginT = marginT_;
+    p.marginR = marginR_;
+    p.marginB = marginB_;
+    p.rotate = rotate_;
+    p.fitIn = fitIn_;
+    p.ratio = ratio_;
     return p;
 }
 
@@ -179,17 +170,17 @@ void CPrintDlg::OnInitDialog() {
     canvas_ = ::GetDlgItem(hwnd(), IDC_STATIC_CANVAS);
     zoom_ = ::GetDlgItem(hwnd(), IDC_COMBO_ZOOM);
     const int marginIds[4] = {IDC_COMBO_MARGIN_L, IDC_COMBO_MARGIN_T, IDC_COMBO_MARGIN_R, IDC_COMBO_MARGIN_B};
-    const int margins[4] = {marginL, marginT, marginR, marginB};
+    const int margins[4] = {marginL_, marginT_, marginR_, marginB_};
 
-    FillNumberList(zoom_, L"%d%%", 100, 20, -10, ratio);
+    FillNumberList(zoom_, L"%d%%", 100, 20, -10, ratio_);
     if (::SendMessageW(zoom_, CB_GETCURSEL, 0, 0) == CB_ERR) ::SendMessageW(zoom_, CB_SETCURSEL, 0, 0);
-    ratio = ratio < 10 ? 10 : ratio > 100 ? 100 : ratio;
+    ratio_ = ratio_ < 10 ? 10 : ratio_ > 100 ? 100 : ratio_;
     for (int i = 0; i < 4; ++i) {
         marginLists_[i] = ::GetDlgItem(hwnd(), marginIds[i]);
         FillNumberList(marginLists_[i], L"%dmm", 0, 200, 5, margins[i]);
     }
-    ::CheckDlgButton(hwnd(), IDC_CHK_ROTATE, rotate ? BST_CHECKED : BST_UNCHECKED);
-    ::CheckDlgButton(hwnd(), IDC_CHK_FIT_IN, fitIn ? BST_CHECKED : BST_UNCHECKED);
+    ::CheckDlgButton(hwnd(), IDC_CHK_ROTATE, rotate_ ? BST_CHECKED : BST_UNCHECKED);
+    ::CheckDlgButton(hwnd(), IDC_CHK_FIT_IN, fitIn_ ? BST_CHECKED : BST_UNCHECKED);
     FillNumberList(::GetDlgItem(hwnd(), IDC_COMBO_COPIES), L"%d", 1, 10, 1, 1);
     FillPrinters();
     LoadPrinterSettings();
@@ -240,18 +231,18 @@ bool CPrintDlg::LoadPrinterSettings() {
 
 bool CPrintDlg::GetPageMetrics() {
     printerName_ = PrinterName();
-    metrics = PrintPageMetrics{};
+    metrics_ = PrintPageMetrics{};
     if (printerName_.empty()) return false;
     HDC dc = ::CreateDCW(nullptr, printerName_.c_str(), nullptr, SharedDevMode());
     if (!dc) return false;
-    metrics.horzSizeMM = ::GetDeviceCaps(dc, HORZSIZE);
-    metrics.vertSizeMM = ::GetDeviceCaps(dc, VERTSIZE);
-    metrics.physicalWidth = ::GetDeviceCaps(dc, PHYSICALWIDTH);
-    metrics.physicalHeight = ::GetDeviceCaps(dc, PHYSICALHEIGHT);
-    metrics.offsetX = ::GetDeviceCaps(dc, PHYSICALOFFSETX);
-    metrics.offsetY = ::GetDeviceCaps(dc, PHYSICALOFFSETY);
+    metrics_.horzSizeMM = ::GetDeviceCaps(dc, HORZSIZE);
+    metrics_.vertSizeMM = ::GetDeviceCaps(dc, VERTSIZE);
+    metrics_.physicalWidth = ::GetDeviceCaps(dc, PHYSICALWIDTH);
+    metrics_.physicalHeight = ::GetDeviceCaps(dc, PHYSICALHEIGHT);
+    metrics_.offsetX = ::GetDeviceCaps(dc, PHYSICALOFFSETX);
+    metrics_.offsetY = ::GetDeviceCaps(dc, PHYSICALOFFSETY);
     ::DeleteDC(dc);
-    return ValidatePageMetrics(metrics);
+    return ValidatePageMetrics(metrics_);
 }
 
 bool CPrintDlg::LayoutImage(XBitmap& target, bool guides, PrintPlacement* placement) {
@@ -267,7 +258,7 @@ void CPrintDlg::DrawPreview(bool recreate) {
         if (!preview_.Create(cw, ch, 32)) return;
     }
     preview_.Fill(kGrey);
-    const double p = static_cast<double>(metrics.horzSizeMM) / metrics.vertSizeMM;
+    const double p = static_cast<double>(metrics_.horzSizeMM) / metrics_.vertSizeMM;
     int pw, ph;
     if (p >= 1) {
         pw = cw - 10;
@@ -299,7 +290,7 @@ bool CPrintDlg::PrintToDC(HDC dc, int copies) {
     XBitmap page;
     // A page at printer resolution is large (an A4 page at 1200 dpi is
     // 557 MB): without it there is nothing to print.
-    if (!page.Create(metrics.physicalWidth, metrics.physicalHeight, 32)) {
+    if (!page.Create(metrics_.physicalWidth, metrics_.physicalHeight, 32)) {
         const wchar_t* text = GetLangTable().GetText(L"TEXT_PRINT_NO_MEMORY", L"TEXT");
         ::MessageBoxW(hwnd(), text ? text : L"Not enough memory to print this page.", GetProductName().c_str(),
                       MB_OK | MB_ICONERROR);
@@ -307,14 +298,14 @@ bool CPrintDlg::PrintToDC(HDC dc, int copies) {
     }
     DOCINFOW doc{};
     doc.cbSize = sizeof doc;
-    doc.lpszDocName = documentName.c_str();
+    doc.lpszDocName = documentName_.c_str();
     if (::StartDocW(dc, &doc) <= 0) return false;
     HDC pageDC = page.GetDC();
     for (int i = 0; i < copies; ++i) {
         ::StartPage(dc);
         page.Fill(kWhite);
         LayoutImage(page, false);
-        ::BitBlt(dc, 0, 0, page.width, page.height, pageDC, metrics.offsetX, metrics.offsetY, SRCCOPY);
+        ::BitBlt(dc, 0, 0, page.width, page.height, pageDC, metrics_.offsetX, metrics_.offsetY, SRCCOPY);
         ::EndPage(dc);
     }
     page.ReleaseDC();
@@ -323,7 +314,7 @@ bool CPrintDlg::PrintToDC(HDC dc, int copies) {
 }
 
 void CPrintDlg::ReadMargins() {
-    int* margins[4] = {&marginL, &marginT, &marginR, &marginB};
+    int* margins[4] = {&marginL_, &marginT_, &marginR_, &marginB_};
     for (int i = 0; i < 4; ++i) ListNumber(marginLists_[i], margins[i]);  // no selection keeps the value
 }
 
@@ -352,17 +343,17 @@ void CPrintDlg::OnCommand(UINT id, UINT code) {
         break;
     case IDC_CHK_ROTATE:
         if (code != BN_CLICKED) break;
-        rotate = ::IsDlgButtonChecked(hwnd(), IDC_CHK_ROTATE) == BST_CHECKED;
+        rotate_ = ::IsDlgButtonChecked(hwnd(), IDC_CHK_ROTATE) == BST_CHECKED;
         DrawPreview(false);
         break;
     case IDC_CHK_FIT_IN:
         if (code != BN_CLICKED) break;
-        fitIn = ::IsDlgButtonChecked(hwnd(), IDC_CHK_FIT_IN) == BST_CHECKED;
+        fitIn_ = ::IsDlgButtonChecked(hwnd(), IDC_CHK_FIT_IN) == BST_CHECKED;
         DrawPreview(false);
         break;
     case IDC_COMBO_ZOOM:
         if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && initialised_) {
-            ListNumber(zoom_, &ratio);
+            ListNumber(zoom_, &ratio_);
             DrawPreview(false);
         }
         break;
@@ -408,24 +399,24 @@ INT_PTR RunPrintDialog(HWND owner, const XBitmap& image, const std::wstring& sav
     CPrintDlg dlg;
     if (!dlg.printImage().Copy(image) || !dlg.printImage().ConvertTo32Bpp()) return 0;
     const size_t cut = savedPath.find_last_of(L"\\/|");
-    dlg.documentName = cut == std::wstring::npos ? savedPath : savedPath.substr(cut + 1);
+    dlg.documentName_ = cut == std::wstring::npos ? savedPath : savedPath.substr(cut + 1);
     PrintInfo& info = GetSetting().printInfo;
-    dlg.marginL = info.nMarginLMM;
-    dlg.marginT = info.nMarginTMM;
-    dlg.marginR = info.nMarginRMM;
-    dlg.marginB = info.nMarginBMM;
-    dlg.rotate = info.bRotate;
-    dlg.fitIn = info.bFitIn;
-    dlg.ratio = info.nRatioPercent;
+    dlg.marginL_ = info.nMarginLMM;
+    dlg.marginT_ = info.nMarginTMM;
+    dlg.marginR_ = info.nMarginRMM;
+    dlg.marginB_ = info.nMarginBMM;
+    dlg.rotate_ = info.bRotate;
+    dlg.fitIn_ = info.bFitIn;
+    dlg.ratio_ = info.nRatioPercent;
     const INT_PTR result = dlg.DoModal(owner);
     if (result == IDOK) {
-        info.nMarginLMM = dlg.marginL;
-        info.nMarginTMM = dlg.marginT;
-        info.nMarginRMM = dlg.marginR;
-        info.nMarginBMM = dlg.marginB;
-        info.bRotate = dlg.rotate;
-        info.bFitIn = dlg.fitIn;
-        info.nRatioPercent = dlg.ratio;
+        info.nMarginLMM = dlg.marginL_;
+        info.nMarginTMM = dlg.marginT_;
+        info.nMarginRMM = dlg.marginR_;
+        info.nMarginBMM = dlg.marginB_;
+        info.bRotate = dlg.rotate_;
+        info.bFitIn = dlg.fitIn_;
+        info.nRatioPercent = dlg.ratio_;
     }
     return result;
 }

@@ -48,15 +48,6 @@ struct PrintPlacement {
 bool LayoutPrintImage(XBitmap& target, const XBitmap& image, const PrintLayoutParams& params, bool guides,
                       PrintPlacement* placement = nullptr);
 
-// The spooler calls the dialog makes for the driver's settings (a seam: the
-// test prefix has no printer).
-struct PrinterCalls {
-    bool (*open)(const wchar_t* name, HANDLE* printer);
-    LONG (*documentProperties)(HWND owner, HANDLE printer, const wchar_t* name, DEVMODEW* out, DEVMODEW* in,
-                               DWORD mode);
-    void (*close)(HANDLE printer);
-};
-
 class CPrintDlg : public XModalDialog {
 public:
     CPrintDlg();
@@ -66,11 +57,6 @@ public:
     INT_PTR DoModal(HWND owner) { return RunModal(134, owner); }
 
     XBitmap& printImage() { return printImage_; }
-    std::wstring documentName;
-    int marginL = 15, marginT = 15, marginR = 15, marginB = 15;
-    int rotate = 0, fitIn = 0, ratio = 100;
-    PrintPageMetrics metrics;
-
     bool FillPrinters();
     bool LoadPrinterSettings();
     bool GetPageMetrics();
@@ -91,12 +77,14 @@ public:
     // as its input when there are any; on OK its output (a block of the
     // size this driver asks for) becomes the shared settings. True then.
     static bool EditPrinterSettings(HWND owner, const std::wstring& name);
-    static PrinterCalls printerCalls;
 
 protected:
     INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    friend INT_PTR RunPrintDialog(HWND owner, const XBitmap& image, const std::wstring& savedPath);
+    friend class CPrintDlgTestPeer;
+
     void OnInitDialog();
     void OnCommand(UINT id, UINT code);
     std::wstring PrinterName() const;
@@ -108,6 +96,11 @@ private:
     XBitmap printImage_;
     std::wstring printerName_;
     bool initialised_ = false;
+    // The page setup (from and back to Setting::printInfo) and the page.
+    std::wstring documentName_;
+    int marginL_ = 15, marginT_ = 15, marginR_ = 15, marginB_ = 15;
+    int rotate_ = 0, fitIn_ = 0, ratio_ = 100;
+    PrintPageMetrics metrics_;
 };
 
 // Runs the print dialog for a saved capture (the print mode): a 32-bpp copy

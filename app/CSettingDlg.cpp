@@ -20,7 +20,7 @@
 int bResetRequested = 0;
 int bRecreateMainWnd = 0;
 
-UINT CSettingDlg::s_nLastPage = IDD_SETTING_GENERAL;
+UINT CSettingDlg::lastPage_ = IDD_SETTING_GENERAL;
 
 namespace {
 
@@ -216,7 +216,7 @@ void CSettingDlg::OnInitDialog() {
         return;
     }
     PlacePages();
-    SelectPage(s_nLastPage);
+    SelectPage(lastPage_);
 }
 
 void CSettingDlg::PlacePages() {
@@ -270,7 +270,7 @@ void CSettingDlg::SelectPage(UINT key) {
         if (tab) tab->SetState(shown ? 1 : 0);
         if (shown) shownPage_ = page->hwnd();
     }
-    s_nLastPage = key;
+    lastPage_ = key;
     ::SetFocus(hwnd());
 }
 
@@ -304,7 +304,7 @@ INT_PTR CSettingDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: OnCommand(LOWORD(wParam)); return TRUE;
     case WM_DPICHANGED:
         InitSkin();
-        SelectPage(s_nLastPage);
+        SelectPage(lastPage_);
         for (const auto& page : pages_)
             if (page->hwnd()) page->RefreshTexts();
         return TRUE;

@@ -79,8 +79,9 @@ public:
     // True when the main window must be rebuilt (reset or new language).
     bool DoModal(HWND trayWindow);
 
-    // The dialog id of the page shown last (the general page at start).
-    static UINT s_nLastPage;
+    // The dialog id of the page shown last (the general page at start); the
+    // next dialog opens on it.
+    static UINT LastPage() { return lastPage_; }
     // The mutex name for a language: the product name in that language.
     static std::wstring MutexName(const std::wstring& language);
 
@@ -93,6 +94,8 @@ protected:
     INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    friend class CSettingDlgTestPeer;
+
     void OnInitDialog();
     bool InitSkin();
     void SelectPage(UINT key);
@@ -105,6 +108,7 @@ private:
     HWND shownPage_ = nullptr;
     std::unique_ptr<XXSkin> skin_;
     HANDLE mutex_ = nullptr;
+    static UINT lastPage_;
 };
 
 // EnumWindows callback: asks every instance's tray window to release its

@@ -1,6 +1,7 @@
 #include "app/CSettingPages.h"
 
 #include "app/AppInit.h"
+#include "app/AppSeams.h"
 #include "app/EditorList.h"
 #include "app/Setting.h"
 #include "app/resource.h"
@@ -15,47 +16,6 @@
 #include <commdlg.h>
 
 #include <cwchar>
-
-namespace {
-
-std::wstring OpenExecutableDialog(HWND owner) {
-    std::vector<wchar_t> buffer(MAX_PATH + 1, L'\0');
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = L"Executable File(*.exe)\0*.exe\0All Files\0*\0";
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = buffer.data();
-    ofn.nMaxFile = MAX_PATH;
-    ofn.Flags = OFN_DONTADDTORECENT | OFN_ENABLESIZING | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST |
-                OFN_HIDEREADONLY;
-    if (!::GetOpenFileNameW(&ofn)) return {};
-    return buffer.data();
-}
-
-void SetRealSeams(SettingPageSeams& s) {
-    s.browseForFolder = [](HWND owner, const std::wstring& start, const std::wstring& title) {
-        return BrowseForFolder(owner, start, title);
-    };
-    s.chooseExecutable = OpenExecutableDialog;
-    s.trackMenu = [](HMENU menu, int x, int y, HWND owner) {
-        return static_cast<UINT>(::TrackPopupMenu(menu, TPM_RETURNCMD, x, y, 0, owner, nullptr));
-    };
-    s.measureText = [](HDC dc, const wchar_t* text) { return GetMultiLineTextWidth(dc, text); };
-}
-
-}  // namespace
-
-SettingPageSeams& SettingSeams() {
-    static SettingPageSeams seams = [] {
-        SettingPageSeams s;
-        SetRealSeams(s);
-        return s;
-    }();
-    return seams;
-}
-
-void ResetSettingSeams() { SetRealSeams(SettingSeams()); }
 
 // ---- General page ----
 
@@ -116,12 +76,12 @@ std::wstring CSettingGeneralDlg::BrowseStartFolder(const std::wstring& text) {
 void CSettingGeneralDlg::BrowseTargetFolder() {
     const std::wstring start = BrowseStartFolder(ItemText(IDC_EDIT_TARGET_PATH, 1024));
     const wchar_t* title = GetLangTable().GetText(L"TEXT_SELECT_TARGET_PATH", L"TEXT");
-    const std::wstring chosen = SettingSeams().browseForFolder(hwnd(), start, title ? title : L"");
+    const std::wstring chosen = AppSeams().browseForFolder(hwnd(), start, title ? title : L"");
     if (!chosen.empty()) ::SetDlgItemTextW(hwnd(), IDC_EDIT_TARGET_PATH, chosen.c_str());
 }
 
 void CSettingGeneralDlg::ChooseExecutable() {
-    const std::wstring path = SettingSeams().chooseExecutable(hwnd());
+    const std::wstring path = AppSeams().chooseExecutable(hwnd());
     if (!path.empty()) ::SetDlgItemTextW(hwnd(), IDC_EDIT_EDITOR, path.c_str());
 }
 
@@ -134,7 +94,7 @@ void CSettingGeneralDlg::ShowPresetMenu() {
         ::AppendMenuW(menu, MF_STRING, 100 + i, editors[i].name.c_str());
     RECT r{};
     ::GetWindowRect(::GetDlgItem(hwnd(), IDC_BTN_SET_EDITOR_FAST), &r);
-    const UINT id = SettingSeams().trackMenu(menu, r.left, r.bottom, hwnd());
+    const UINT id = AppSeams().trackMenu(menu, r.left, r.bottom, hwnd());
     if (id >= 100 && id - 100 < editors.size())
         ::SetDlgItemTextW(hwnd(), IDC_EDIT_EDITOR, editors[id - 100].target.c_str());
     ::DestroyMenu(menu);
@@ -332,7 +292,7 @@ void CSettingLanguageDlg::ShowTranslators() {
         HDC dc = ::CreateCompatibleDC(screen);
         ::ReleaseDC(nullptr, screen);
         HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(edit, WM_GETFONT, 0, 0)));
-        auto measure = [dc](const wchar_t* t) { return SettingSeams().measureText(dc, t); };
+        auto measure = [dc](const wchar_t* t) { return AppSeams().measureText(dc, t); };
         const bool rtl = GetLangTable().IsRightToLeft();
         for (const LangListItem& item : languages_) {
             if (item.sTranslators.empty()) continue;

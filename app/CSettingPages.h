@@ -2,20 +2,6 @@
 // The four pages of the settings dialog.
 #include "app/CSettingDlg.h"
 
-#include <functional>
-
-// The interactive choosers of the general page and the translators text's
-// measurement, replaceable in tests (the folder browser and the file dialog
-// wait for the user; the menu is tracked modally).
-struct SettingPageSeams {
-    std::function<std::wstring(HWND owner, const std::wstring& start, const std::wstring& title)> browseForFolder;
-    std::function<std::wstring(HWND owner)> chooseExecutable;  // empty on cancel
-    std::function<UINT(HMENU menu, int x, int y, HWND owner)> trackMenu;
-    std::function<int(HDC dc, const wchar_t* text)> measureText;
-};
-SettingPageSeams& SettingSeams();
-// Back to the real system calls.
-void ResetSettingSeams();
 
 class CSettingGeneralDlg : public CSettingSubDlg {
 public:

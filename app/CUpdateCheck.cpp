@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "app/AppEndpoints.h"
+#include "app/AppSeams.h"
 #include "app/AppInit.h"
 #include "app/Setting.h"
 #include "foundation/XHttp.h"
@@ -40,7 +41,7 @@ std::wstring CUpdateCheck::UsagePageUrl() {
 void CUpdateCheck::CheckUpdate(bool forced) {
     Setting& s = GetSetting();
     if (!s.bCheckUpdate) return;
-    if (!(isOnline ? isOnline() : SystemIsOnline())) return;  // not counted: the next run tries again
+    if (!AppSeams().isOnline()) return;  // not counted: the next run tries again
     const int today = static_cast<int>(std::wcstol(GetTodayString().c_str(), nullptr, 10));
     if (!forced && today == s.dayOfLastUpdateCheck) return;
     s.dayOfLastUpdateCheck = today;
@@ -76,8 +77,7 @@ bool CUpdateCheck::OnHttpComplete(WPARAM requestId, LPARAM success) {
 
 bool CUpdateCheck::ParseVersionInfo(const void* bytes, size_t length) {
     const AppConfig& c = GetAppConfig();
-    auto draw = random0to99 ? random0to99 : [] { return std::rand() % 100; };
-    return ParseVersionInfoText(bytes, length, c.buildNo, c.buildNoText, info_, draw);
+    return ParseVersionInfoText(bytes, length, c.buildNo, c.buildNoText, info_, AppSeams().random0to99);
 }
 
 void CUpdateCheck::ShowUpdateDialog() {

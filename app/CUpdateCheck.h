@@ -30,10 +30,6 @@ public:
     CWebViewHost* usageView() const { return usageView_.get(); }
     void DestroyUsageView() { usageView_.reset(); }
 
-    // Seams: the online test (the two system calls), the notice-ratio draw.
-    std::function<bool()> isOnline;
-    std::function<int()> random0to99;
-
     // The online test of the system: InternetGetConnectedState, then
     // IsNetworkAlive; passes when wininet or its entry is missing.
     static bool SystemIsOnline();

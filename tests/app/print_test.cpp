@@ -15,6 +15,16 @@
 #include "app/WebResource.h"
 #include "tests/support/TestSupport.h"
 
+// The page the print dialog lays out on, set by the tests.
+class CPrintDlgTestPeer {
+public:
+    explicit CPrintDlgTestPeer(CPrintDlg& d) : d_(d) {}
+    PrintPageMetrics& metrics() { return d_.metrics_; }
+
+private:
+    CPrintDlg& d_;
+};
+
 namespace {
 
 constexpr uint32_t kRed = 0x000000FF;  // 0xAABBGGRR
@@ -214,15 +224,15 @@ TEST_F(PrintDialogTest, APageThatCannotBeAllocatedEndsThePrintWithAMessage) {
     HDC screen = ::GetDC(nullptr);
     {
         // 1200 dpi on a page far beyond A4: no bitmap, a message, no crash.
-        dlg.metrics.physicalWidth = 900000;
-        dlg.metrics.physicalHeight = 900000;
+        CPrintDlgTestPeer(dlg).metrics().physicalWidth = 900000;
+        CPrintDlgTestPeer(dlg).metrics().physicalHeight = 900000;
         apptest::BoxCatcher boxes(L"Nimbrafocus", true);
         EXPECT_FALSE(dlg.PrintToDC(screen, 1));
         nftest::PumpMessagesUntil(2000, [&] { return !boxes.texts().empty(); });
         ASSERT_EQ(boxes.texts().size(), 1u);
     }
     // A device that refuses the document: nothing printed, no message.
-    dlg.metrics = PrintPageMetrics{};
+    CPrintDlgTestPeer(dlg).metrics() = PrintPageMetrics{};
     EXPECT_FALSE(dlg.PrintToDC(screen, 1));
     ::ReleaseDC(nullptr, screen);
 }
@@ -258,8 +268,8 @@ struct FakeSpooler {
 };
 
 TEST(PrintSettings, ThePropertySheetAlwaysWritesIntoABlockOfItsDriversSize) {
-    const PrinterCalls saved = CPrintDlg::printerCalls;
-    CPrintDlg::printerCalls = FakeSpooler::Calls();
+    AppSeamsOverride seams;
+    seams->printer = FakeSpooler::Calls();
     CPrintDlg::FreeSharedDevMode();
     FakeSpooler::log.clear();
     // No settings loaded yet: the output is a new block, there is no input.
@@ -279,7 +289,6 @@ TEST(PrintSettings, ThePropertySheetAlwaysWritesIntoABlockOfItsDriversSize) {
     EXPECT_EQ(FakeSpooler::log, expected);
     EXPECT_STREQ(reinterpret_cast<const wchar_t*>(CPrintDlg::SharedDevMode()->dmDeviceName), L"Big");
     CPrintDlg::FreeSharedDevMode();
-    CPrintDlg::printerCalls = saved;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // registry of the test prefix. The dialog runs modally on the test thread; a
 // thread timer drives it from inside its modal loop.
 #include "AppTestUtil.h"
+#include "CSettingDlgTestPeer.h"
 
 #include "app/AppInit.h"
 #include "app/CSettingDlg.h"
@@ -85,14 +86,13 @@ class SettingDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(apptest::StartWithDefaults());
-        CSettingDlg::s_nLastPage = IDD_SETTING_GENERAL;
+        CSettingDlgTestPeer::lastPage() = IDD_SETTING_GENERAL;
         bResetRequested = bRecreateMainWnd = 0;
         tray_ = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     }
     void TearDown() override {
         RegisterHotkeys(false, tray_);
         ::DestroyWindow(tray_);
-        ResetSettingSeams();
         apptest::EndWithDefaults();
     }
     AppSeamsOverride seams_;
@@ -254,7 +254,7 @@ TEST_F(SettingDialogTest, TheLastPagePersistsAndThemeChangesUnmarkTheTabs) {
         PressCancel(w);
     });
     EXPECT_TRUE(generalFirst);
-    EXPECT_EQ(CSettingDlg::s_nLastPage, static_cast<UINT>(IDD_SETTING_ETC));
+    EXPECT_EQ(CSettingDlg::LastPage(), static_cast<UINT>(IDD_SETTING_ETC));
     std::vector<int> states, afterDpi;
     bool etcShown = false;
     RunDialog(tray_, [&](CSettingDlg& dlg, HWND w) {
@@ -310,13 +310,13 @@ TEST_F(SettingDialogTest, GeneralPageSwitchesBrowserStartAndPresetMenu) {
     for (const Switch& sw : switches) s.*sw.member = 0;
     const std::wstring existing = apptest::ProgramFolder() + L"langs";
     std::wstring browserStart;
-    SettingSeams().browseForFolder = [&](HWND, const std::wstring& start, const std::wstring&) {
+    seams_->browseForFolder = [&](HWND, const std::wstring& start, const std::wstring&) {
         browserStart = start;
         return std::wstring();  // cancelled: the field stays
     };
     int menuItems = -1;
     UINT firstId = 0;
-    SettingSeams().trackMenu = [&](HMENU menu, int, int, HWND) {
+    seams_->trackMenu = [&](HMENU menu, int, int, HWND) {
         menuItems = ::GetMenuItemCount(menu);
         firstId = ::GetMenuItemID(menu, 0);
         return firstId;
@@ -488,7 +488,7 @@ TEST_F(LanguagePageTest, TheSameLanguageInAnotherCaseChangesNothing) {
 }
 
 TEST_F(LanguagePageTest, AZeroWidthMeasurementStillOpensThePage) {
-    SettingSeams().measureText = [](HDC, const wchar_t*) { return 0; };
+    seams_->measureText = [](HDC, const wchar_t*) { return 0; };
     bool shown = false;
     std::wstring translators;
     RunDialog(tray_, [&](CSettingDlg& dlg, HWND w) {

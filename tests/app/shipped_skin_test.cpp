@@ -20,6 +20,7 @@
 
 #include "CMainWndTestPeer.h"
 #include "AppTestUtil.h"
+#include "CSettingDlgTestPeer.h"
 #include "app/AppInit.h"
 #include "app/CMainWnd.h"
 #include "app/CSettingDlg.h"
@@ -405,7 +406,7 @@ class ShippedDialogTest : public ShippedSkinTest {
 protected:
     void SetUp() override {
         ShippedSkinTest::SetUp();
-        CSettingDlg::s_nLastPage = IDD_SETTING_GENERAL;
+        CSettingDlgTestPeer::lastPage() = IDD_SETTING_GENERAL;
         tray_ = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     }
     void TearDown() override {

@@ -516,14 +516,14 @@ TEST_F(UpdateTest, CheckGatesAndOneRequestPerWindow) {
     {
         // Checks off: not even the forced command asks.
         CUpdateCheck check(window.hwnd);
-        check.isOnline = [] { return true; };
+        seams_->isOnline = [] { return true; };
         s.bCheckUpdate = 0;
         check.CheckUpdate(true);
         EXPECT_FALSE(check.started());
         // Offline: nothing asked, the date not recorded.
         s.bCheckUpdate = 1;
         s.dayOfLastUpdateCheck = 0;
-        check.isOnline = [] { return false; };
+        seams_->isOnline = [] { return false; };
         check.CheckUpdate(false);
         EXPECT_FALSE(check.started());
         EXPECT_EQ(s.dayOfLastUpdateCheck, 0);
@@ -532,8 +532,8 @@ TEST_F(UpdateTest, CheckGatesAndOneRequestPerWindow) {
     }
     CUpdateCheck check(window.hwnd);
     g_check = &check;
-    check.isOnline = [] { return true; };
-    check.random0to99 = [] { return 0; };
+    seams_->isOnline = [] { return true; };
+    seams_->random0to99 = [] { return 0; };
     check.CheckUpdate(false);
     EXPECT_EQ(s.dayOfLastUpdateCheck, today);
     ASSERT_NE(check.usageView(), nullptr);  // the hidden usage page (no runtime: the help window)
@@ -563,8 +563,8 @@ TEST_F(UpdateTest, FailedOrEmptyAnswersOfferNothing) {
         else TheServer().Put(L"versioninfo.ini", "");                // empty
         CUpdateCheck check(window.hwnd);
         g_check = &check;
-        check.isOnline = [] { return true; };
-        check.random0to99 = [] { return 0; };
+        seams_->isOnline = [] { return true; };
+        seams_->random0to99 = [] { return 0; };
         check.CheckUpdate(true);
         nftest::PumpMessages(1500);
         EXPECT_EQ(g_webHostChecks, 0) << variant;
@@ -601,7 +601,7 @@ TEST_F(UpdateTest, TheRealMainWindowAsksOnceWithItsAgent) {
     ASSERT_TRUE(tray.CreateTrayWindow());
     CMainWnd main;
     ASSERT_EQ(main.Create(tray.hwnd(), 0), 1);
-    main.updateCheck().isOnline = [] { return true; };
+    seams_->isOnline = [] { return true; };
     // The forced command, then the daily timer 12 of the window (300 ms).
     ::PostMessageW(main.hwnd(), WM_COMMAND, CMD_FORCE_UPDATE_CHECK, 0);
     nftest::PumpMessagesUntil(5000, [] { return VersionRequests("Nimbrafocus v1.05(english)") >= 1; });
