@@ -3,6 +3,7 @@
 #include "foundation/XLanguageIdTable.h"
 #include "foundation/XTrace.h"
 #include "setup/SetupPath.h"
+#include "setup/SetupSeams.h"
 #include "setup/XZipReader.h"
 
 namespace {
@@ -50,7 +51,7 @@ void CLangFileList::AddFromZip(XZipReader& zip, const std::wstring& folder) {
 }
 
 void CLangFileList::SetLangFolderCommon() {
-    const XLanguageIdRow* row = FindLanguageId(uiLanguage());
+    const XLanguageIdRow* row = FindLanguageId(SetupSeams().uiLanguage());
     const std::wstring name = row ? Widen(row->name) : std::wstring();
     const std::wstring label = row ? Widen(row->label) : std::wstring();
     XTrace(L"_SetLangFolderCommon - lang:%ls", name.c_str());

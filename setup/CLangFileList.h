@@ -27,8 +27,6 @@ public:
     bool hasKorean = false;
     bool hasEnglish = false;
     std::wstring englishFile;
-    // The user's UI language; tests put another in.
-    LANGID (*uiLanguage)() = [] { return ::GetUserDefaultUILanguage(); };
 
 private:
     void SetLangFolderCommon();

@@ -18,6 +18,7 @@ SetupSeamTable::SetupSeamTable()
       askCrashReport(CrashReport::AskUser),
       memoryStatus(::GlobalMemoryStatusEx),
       fileSize(CrashReport::FileSize),
+      uiLanguage([] { return ::GetUserDefaultUILanguage(); }),
       localTime([] {
           SYSTEMTIME now{};
           ::GetLocalTime(&now);

@@ -3,11 +3,12 @@
 // elevation, COM start, the shell starts, the admin-only folder's creation
 // (Wine keeps no DACL, so only the request can be checked), the system's
 // temporary folder, the message boxes, the folder dialog, the crash report's
-// question, the error report's system facts, the clock and the Windows
-// version. Process-wide; the defaults (SetupSeams.cpp) are the real calls,
-// and tests replace entries only through SetupSeamsOverride (or, in a test
-// program of their own, once at its start). Checks of trust (the
-// system-folder load, signatures, checksums) are never here.
+// question, the error report's system facts, the user's UI language, the
+// clock and the Windows version. Process-wide; the defaults (SetupSeams.cpp)
+// are the real calls, and tests replace entries only through
+// SetupSeamsOverride (or, in a test program of their own, once at its
+// start). Checks of trust (the system-folder load, signatures, checksums)
+// are never here.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -44,6 +45,8 @@ struct SetupSeamTable {
     BOOL(WINAPI* memoryStatus)(LPMEMORYSTATUSEX);
     // The size of a file in bytes, -1 when it cannot be opened.
     int64_t (*fileSize)(const std::wstring& path);
+    // GetUserDefaultUILanguage: the setup's first language choice.
+    LANGID (*uiLanguage)();
     // GetLocalTime: the date of the script built-ins.
     SYSTEMTIME (*localTime)();
     // The Windows version code (foundation's xwin::GetWindowsVersion) of

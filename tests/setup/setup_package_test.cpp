@@ -266,7 +266,7 @@ struct DataZip {
         r.data.langTable = &table;
         EXPECT_TRUE(r.data.zip.OpenMemory(bytes.data(), bytes.size()));
         uiLanguage = ui;
-        r.data.langs.uiLanguage = [] { return uiLanguage; };
+        r.seams->uiLanguage = [] { return uiLanguage; };
     }
     static inline LANGID uiLanguage = 0;
 };
