@@ -5,6 +5,7 @@
 // and rendering once, and a full window repaint against a bare BitBlt.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "BenchUtil.h"
 #include "controls/XControlFactory.h"
 #include "controls/XListBox.h"
+#include "skin/SkinSeams.h"
 #include "skin/core/XSkinMessages.h"
 #include "skin/core/XXSkin.h"
 
@@ -110,7 +112,8 @@ int main() {
     {
         Skin skin(host, folder, "ListItemHeight=\"20\"", 0);
         XListBox* list = FindList(&skin.skin);
-        XXSkin::SetTickSourceForTest([] { return g_now; });
+        std::optional<SkinSeamsOverride> seams(std::in_place);
+        (*seams)->tick = [] { return g_now; };
         int paints = 0;
         ULONGLONG last = skin.skin.LastInvalidateTick();
         const double t0 = bench::Now();
@@ -124,7 +127,7 @@ int main() {
             }
         }
         const double updated = bench::Now() - t0;
-        XXSkin::SetTickSourceForTest(nullptr);
+        seams.reset();
         bench::DrainMessages();
         Skin quiet(host, folder, "ListItemHeight=\"20\"", 0);
         XListBox* q = FindList(&quiet.skin);

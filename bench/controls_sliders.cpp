@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "BenchUtil.h"
@@ -14,6 +15,7 @@
 #include "controls/XScroll.h"
 #include "controls/XSlider.h"
 #include "image/XCodecConfig.h"
+#include "skin/SkinSeams.h"
 #include "skin/core/XXSkin.h"
 #include "tests/support/StoredPng.h"
 
@@ -140,7 +142,8 @@ void ScrollWheelAndDrag(HWND host) {
     auto* scroll = static_cast<XScroll*>(Find(&skin, L"sc"));
     Pump();
     g_cursor = POINT{500, 500};
-    XXSkin::SetCursorPosHookForTest(Cursor);
+    std::optional<SkinSeamsOverride> seams(std::in_place);
+    (*seams)->cursorPos = Cursor;
     int direction = -120;
     const int notches = 50;
     const double wheel = bench::BestOf(3, [&] {
@@ -151,7 +154,7 @@ void ScrollWheelAndDrag(HWND host) {
         }
         direction = -direction;
     });
-    XXSkin::SetCursorPosHookForTest(nullptr);
+    seams.reset();
     const int offsetAfterWheel = scroll->Offset();
     const RECT thumb = scroll->ThumbRect();
     const int x = (thumb.left + thumb.right) / 2, y = thumb.top + 2;

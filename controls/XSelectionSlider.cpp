@@ -301,12 +301,6 @@ void XSelectionSlider::OnMouseLeave() {
     }
 }
 
-void XSelectionSlider::SetSelectionForTest(int start, int end) {
-    start_ = start;
-    end_ = end;
-    Render(0);
-}
-
 int XSelectionSlider::OnMouseWheel(UINT, short, POINT) { return 0; }
 
 int XSelectionSlider::Enable(int enabled) {

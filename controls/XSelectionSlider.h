@@ -41,10 +41,11 @@ public:
     bool CenterThumbTop() const { return centerThumbTop_; }
     SIZE FrameSize(int part) const { return frames_[part]; }
     const RECT& PartRect(int part) const { return rects_[part]; }
-    // Test seam: a selection without dragging (drawn at once).
-    void SetSelectionForTest(int start, int end);
 
 private:
+    // Sets a selection without dragging.
+    friend class XSelectionSliderTestPeer;
+
     bool LoadSideThumbs();
     void TakeFrameSizes();
 

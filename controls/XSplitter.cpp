@@ -8,16 +8,6 @@
 #include "skin/image/XSkinCursor.h"
 #include "skin/core/XXSkin.h"
 
-namespace {
-
-XSplitter::CursorPosHook g_cursorPos = nullptr;
-
-BOOL CursorPos(POINT* point) { return g_cursorPos ? g_cursorPos(point) : ::GetCursorPos(point); }
-
-}  // namespace
-
-void XSplitter::SetCursorPosHookForTest(CursorPosHook hook) { g_cursorPos = hook; }
-
 XSplitter::XSplitter(XSkinCreateParam* createParams) : XStatic(createParams) {}
 
 bool XSplitter::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
@@ -36,7 +26,7 @@ bool XSplitter::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 }
 
 int XSplitter::OnLButtonDown(POINT, int) {
-    CursorPos(&press_);
+    XXSkin::CursorPosition(&press_);
     CaptureMouse();
     if (parent && parent->layoutNode) {
         const XAlignSpec& s = parent->layoutNode->spec;
@@ -59,7 +49,7 @@ int XSplitter::OnMouseMove(POINT point, int nonClient) {
     const RECT& box = node->parent->rect;
     const int containerW = box.right - box.left, containerH = box.bottom - box.top;
     POINT now{};
-    CursorPos(&now);
+    XXSkin::CursorPosition(&now);
     const int dx = press_.x - now.x, dy = press_.y - now.y;
     XAlignSpec& s = node->spec;
     switch (s.align) {

@@ -14,10 +14,6 @@ public:
     int OnLButtonDown(POINT point, int nonClient) override;
     int OnLButtonUp(POINT point, int nonClient) override;
 
-    // Test seam: the screen cursor position (null: GetCursorPos).
-    using CursorPosHook = BOOL (*)(POINT* point);
-    static void SetCursorPosHookForTest(CursorPosHook hook);
-
     // The new size of the parent's item: start size moved by the drag,
     // at least the minimum, at most the maximum (a negative maximum counts
     // from the container).

@@ -4,6 +4,7 @@
 #include <uxtheme.h>
 #include <cstdio>
 
+#include "controls/ControlsSeams.h"
 #include "foundation/XSysUtil.h"
 #include "foundation/XXmlNode.h"
 #include "skin/layout/XLayout.h"
@@ -23,8 +24,6 @@ constexpr wchar_t kRichEditModule[] = L"MSFTEDIT.dll";
 constexpr wchar_t kPropertyName[] = L"XSKINCONTROLSUBCLASSERPROP";
 constexpr wchar_t kRichEditModule[] = L"msftedit.dll";
 #endif
-
-XWindow::CreateWindowHook g_createHook = nullptr;
 
 HBRUSH BrushOf(COLORREF colour) { return colour == CLR_INVALID ? nullptr : ::CreateSolidBrush(colour); }
 
@@ -212,8 +211,6 @@ bool XSkinControlSubClasser::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam,
 
 // ---- XWindow ----
 
-void XWindow::SetCreateWindowHookForTest(CreateWindowHook hook) { g_createHook = hook; }
-
 XWindow::XWindow(XSkinCreateParam* p) : AControlBase(p) { Reset(); }
 
 XWindow::~XWindow() {
@@ -241,9 +238,7 @@ void XWindow::Reset() {
 
 HWND XWindow::CreateChildWindow(DWORD exStyle, const wchar_t* className, DWORD style, HWND parentWindow, UINT id,
                                 HINSTANCE instance) {
-    if (g_createHook) return g_createHook(exStyle, className, style, parentWindow, id, instance);
-    return ::CreateWindowExW(exStyle, className, nullptr, style, 0, 0, 0, 0, parentWindow,
-                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), instance, nullptr);
+    return ControlsSeams().createWindow(exStyle, className, style, parentWindow, id, instance);
 }
 
 bool XWindow::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {

@@ -115,14 +115,10 @@ public:
     HWND ColorParent() const { return colorParent_; }
     HMODULE RichEditModule() const { return richEdit_; }
 
+    // The native child window (ControlsSeams().createWindow). The rich edit
+    // module is always loaded from the system folder.
     static HWND CreateChildWindow(DWORD exStyle, const wchar_t* className, DWORD style, HWND parent, UINT id,
                                   HINSTANCE instance);
-
-    // Test seam: window creation (null: the real one). The rich edit module
-    // is always loaded from the system folder.
-    using CreateWindowHook = HWND (*)(DWORD exStyle, const wchar_t* className, DWORD style, HWND parent, UINT id,
-                                      HINSTANCE instance);
-    static void SetCreateWindowHookForTest(CreateWindowHook hook);
 
 private:
     bool CreateOwnWindow(const XXmlNode* element, const std::wstring& className);

@@ -7,19 +7,9 @@
 #include <shellapi.h>
 
 #include "foundation/XDpiApi.h"
+#include "skin/SkinSeams.h"
 
 namespace {
-
-bool SystemTaskbarQuery(RECT* taskbar) {
-    HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr);
-    if (!tray) return false;
-    APPBARDATA data{};
-    data.cbSize = sizeof(data);
-    if (!(::SHAppBarMessage(ABM_GETSTATE, &data) & ABS_AUTOHIDE)) return false;
-    return ::GetWindowRect(tray, taskbar) != FALSE;
-}
-
-XFullscreenHandler::TaskbarQuery g_taskbarQuery = SystemTaskbarQuery;
 
 #ifndef NF_SETUP_BUILD
 // The frame thickness at the DPI of the monitor the window is on.
@@ -66,13 +56,9 @@ void XFullscreenHandler::Reset() {
     regionWidth_ = regionHeight_ = 0;
 }
 
-void XFullscreenHandler::SetTaskbarQueryForTest(TaskbarQuery query) {
-    g_taskbarQuery = query ? query : SystemTaskbarQuery;
-}
-
 void XFullscreenHandler::LeaveTaskbarGap(RECT& client) {
     RECT taskbar{};
-    if (!g_taskbarQuery(&taskbar)) return;
+    if (!SkinSeams().autoHideTaskbar(&taskbar)) return;
     RECT work{};
     MONITORINFO info{};
     info.cbSize = sizeof(info);

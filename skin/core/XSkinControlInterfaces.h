@@ -97,9 +97,7 @@ XSkinStandardTagFactory GetSkinStandardTagFactory();
 // Creates the unbound control of a custom tag (XXSkin::RegisterCustomTag).
 using XSkinCustomTagCreator = AControlBase* (*)(void* context, XXSkin* skin);
 
-// Builds a skin's tooltip for a style (0 control, 1 window); null when it
-// cannot be made. CreateSkinTooltip (skin/XSkinTooltip.h) by default; tests
-// may replace it, and null means no tooltips.
+// What a skin's tooltip is built with (CreateSkinTooltip, skin/ui/XSkinTooltip.h).
 struct XSkinTooltipSettings {
     int style = 0;
     int position = 0;
@@ -110,6 +108,3 @@ struct XSkinTooltipSettings {
     POINT cursor{-1, -1};
     int layered = 0;
 };
-using XSkinTooltipFactory = IXSkinTooltip* (*)(XXSkin* skin, const XSkinTooltipSettings& settings);
-void SetSkinTooltipFactory(XSkinTooltipFactory factory);
-XSkinTooltipFactory GetSkinTooltipFactory();

@@ -42,11 +42,9 @@ public:
     void Reset();
     int State() const { return state_; }
 
-    // The auto-hide taskbar, when there is one: its window rectangle.
-    using TaskbarQuery = bool (*)(RECT* taskbar);
-    static void SetTaskbarQueryForTest(TaskbarQuery query);
     // Leaves one pixel of the client rectangle free on the edge where an
-    // auto-hide taskbar sits, so that the taskbar can still be brought up.
+    // auto-hide taskbar sits (SkinSeams().autoHideTaskbar), so that the
+    // taskbar can still be brought up.
     static void LeaveTaskbarGap(RECT& client);
 
 protected:

@@ -23,7 +23,6 @@
 namespace {
 
 XSkinStandardTagFactory g_standardFactory = nullptr;
-XSkinTooltipFactory g_tooltipFactory = CreateSkinTooltip;
 
 // Child skins nest at most this deep.
 constexpr int kMaxChildSkinDepth = 32;
@@ -83,8 +82,6 @@ void UnregisterTree(XSkinIdMap& ids, AControlBase* control) {
 
 void SetSkinStandardTagFactory(XSkinStandardTagFactory factory) { g_standardFactory = factory; }
 XSkinStandardTagFactory GetSkinStandardTagFactory() { return g_standardFactory; }
-void SetSkinTooltipFactory(XSkinTooltipFactory factory) { g_tooltipFactory = factory; }
-XSkinTooltipFactory GetSkinTooltipFactory() { return g_tooltipFactory; }
 
 const XXmlNode* FindChildElement(const XXmlNode* node, const wchar_t* name) {
     if (!node) return nullptr;
@@ -527,12 +524,11 @@ bool XXSkin::CreateTooltip() {
     tooltipDpi_ = GetDpi();
     tooltipLayered_ = params_.layeredComposition;
     if (tooltipSettings_.style == 2) return true;
-    if (!g_tooltipFactory) return false;
     XSkinTooltipSettings settings = tooltipSettings_;
     settings.dpi = tooltipDpi_;
     settings.cursor = tooltipCursor_;
     settings.layered = tooltipLayered_;
-    IXSkinTooltip* made = g_tooltipFactory(this, settings);
+    IXSkinTooltip* made = CreateSkinTooltip(this, settings);
     if (!made) return false;
     tooltip_.reset(made);
     return true;

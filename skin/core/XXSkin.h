@@ -155,13 +155,7 @@ public:
     // the focus window along; nothing when the flag already matches.
     void SetControlVisible(AControlBase* control, bool visible);
     XSkinTimeMan& TimeMan() { return *timeMan_; }
-    // Test seams: MessageBoxW and ShellExecuteW of the built-ins (null: the
-    // system's).
-    using MessageBoxHook = int (*)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
-    static void SetMessageBoxHookForTest(MessageBoxHook hook);
-    using ShellExecuteHook = HINSTANCE (*)(HWND owner, const wchar_t* verb, const wchar_t* file,
-                                            const wchar_t* parameters, const wchar_t* folder, int show);
-    static void SetShellExecuteHookForTest(ShellExecuteHook hook);
+    // The built-ins' message box (SkinSeams().messageBox).
     static int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
     // ---- Repaint, commands, timers (XXSkinRepaint.cpp) ----
@@ -229,18 +223,13 @@ public:
     POINT Mirror(POINT point) const;
     // The host's full-screen handler, null without one.
     const XFullscreenHandler* FullscreenHandler() const;
-    // Test seam: the cursor position the wheel, the leave and the cursor
-    // search read (null: GetCursorPos).
-    using CursorPosHook = BOOL (*)(POINT* point);
-    static void SetCursorPosHookForTest(CursorPosHook hook);
-    // The cursor position as the skin reads it (the hook, else GetCursorPos).
+    // The cursor position as the skin reads it (SkinSeams().cursorPos): the
+    // wheel, the leave and the cursor search.
     static BOOL CursorPosition(POINT* point);
-    // The skin's clock: GetTickCount64 unless a test replaced it. The paint
-    // ticks (LastInvalidateTick, FirstQueueTick) and the controls' throttles
-    // read it.
+    // The skin's clock (SkinSeams().tick, GetTickCount64). The paint ticks
+    // (LastInvalidateTick, FirstQueueTick) and the controls' throttles read
+    // it.
     static ULONGLONG Tick();
-    using TickSource = ULONGLONG (*)();
-    static void SetTickSourceForTest(TickSource source);
     // Load step 6: the host subclass and the full-screen handler.
     void AttachHost();
     // Removes every subclass still attached to the host (also at destruction).
@@ -290,13 +279,6 @@ public:
     void ApplyPendingRegion();
     HRGN PendingRegion() const { return pendingRegion_; }
     void SetTooltipsEnabled(bool enabled) { tooltipsEnabled_ = enabled ? 1 : 0; }
-
-    // Test seams: the rectangle handed to InvalidateRect of the host, and
-    // the popup menu tracker.
-    using InvalidateHook = void (*)(HWND window, const RECT* rect);
-    static void SetInvalidateHookForTest(InvalidateHook hook);
-    using TrackPopupHook = BOOL (*)(HMENU menu, UINT flags, int x, int y, HWND owner, const TPMPARAMS* params);
-    static void SetTrackPopupHookForTest(TrackPopupHook hook);
 
 private:
     friend class XSkinMainWindowSubClasser;

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "foundation/XDpiApi.h"
+#include "skin/SkinSeams.h"
 #include "skin/source/XSkinFileMan.h"
 #include "skin/core/XSkinHostSubclass.h"
 #include "skin/core/XSkinMessages.h"
@@ -14,17 +15,13 @@
 
 namespace {
 
-XXSkin::CursorPosHook g_cursorPos = nullptr;
-
-BOOL CursorPos(POINT* point) { return g_cursorPos ? g_cursorPos(point) : ::GetCursorPos(point); }
+BOOL CursorPos(POINT* point) { return SkinSeams().cursorPos(point); }
 
 POINT Relative(const AControlBase* control, POINT point) {
     return POINT{point.x - control->rect.left, point.y - control->rect.top};
 }
 
 }  // namespace
-
-void XXSkin::SetCursorPosHookForTest(CursorPosHook hook) { g_cursorPos = hook; }
 
 // ---- Host binding ----
 

@@ -3,6 +3,7 @@
 // and tooltip scheduling live in skin/ui.
 #include <algorithm>
 
+#include "skin/SkinSeams.h"
 #include "skin/core/XSkinMessages.h"
 #include "skin/core/XXSkin.h"
 
@@ -12,8 +13,6 @@ constexpr wchar_t kClassName[] = L"XSKIN_CLASS";
 constexpr wchar_t kWindowName[] = L"XSKIN_NAME";
 constexpr wchar_t kPropName[] = L"XSKIN_PROP";
 
-XXSkin::InvalidateHook g_invalidateHook = nullptr;
-
 bool Intersects(const RECT& a, const RECT& b) {
     RECT r;
     return ::IntersectRect(&r, &a, &b) != 0;
@@ -22,8 +21,6 @@ bool Intersects(const RECT& a, const RECT& b) {
 bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
-
-void XXSkin::SetInvalidateHookForTest(InvalidateHook hook) { g_invalidateHook = hook; }
 
 // ---- Message-only window ----
 
@@ -94,12 +91,7 @@ void XXSkin::PostNotify(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- Queues ----
 
-namespace {
-XXSkin::TickSource g_tickSource = nullptr;
-}  // namespace
-
-ULONGLONG XXSkin::Tick() { return g_tickSource ? g_tickSource() : ::GetTickCount64(); }
-void XXSkin::SetTickSourceForTest(TickSource source) { g_tickSource = source; }
+ULONGLONG XXSkin::Tick() { return SkinSeams().tick(); }
 
 namespace {
 
@@ -309,8 +301,7 @@ void XXSkin::ComposeTopLevelItems(const RECT& area) {
 }
 
 void XXSkin::InvalidateHost(const RECT* r) {
-    if (g_invalidateHook) g_invalidateHook(host_, r);
-    if (host_) ::InvalidateRect(host_, r, FALSE);
+    SkinSeams().invalidateHost(host_, r);
 }
 
 void XXSkin::RedrawAll() {

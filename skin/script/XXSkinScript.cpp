@@ -17,6 +17,7 @@
 #include "skin/text/XSkinText.h"
 #include "skin/core/XSkinTimeMan.h"
 #include "skin/values/XSkinValues.h"
+#include "skin/SkinSeams.h"
 #include "skin/core/XXSkin.h"
 #if __has_include("skin/source/XSkinFileMan.h")
 #include "skin/source/XSkinFileMan.h"
@@ -24,9 +25,6 @@
 #endif
 
 namespace {
-
-XXSkin::MessageBoxHook g_messageBoxHook = nullptr;
-XXSkin::ShellExecuteHook g_shellExecuteHook = nullptr;
 
 // The console formats at most this many characters per line.
 constexpr size_t kConsoleChars = 4096;
@@ -177,12 +175,8 @@ LRESULT XSkinDebugPrintf(const wchar_t* format, ...) {
     return XSkinDebugPrint(1, L"%ls", text);
 }
 
-void XXSkin::SetMessageBoxHookForTest(MessageBoxHook hook) { g_messageBoxHook = hook; }
-void XXSkin::SetShellExecuteHookForTest(ShellExecuteHook hook) { g_shellExecuteHook = hook; }
-
 int XXSkin::ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
-    if (g_messageBoxHook) return g_messageBoxHook(owner, text, caption, type);
-    return ::MessageBoxW(owner, text, caption, type);
+    return SkinSeams().messageBox(owner, text, caption, type);
 }
 
 // ---- Running scripts ----
@@ -443,8 +437,7 @@ int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScript
             XSkinDebugPrint(0, L"OpenUrl() - not a web address, not opened: '%ls'", url.c_str());
             break;
         }
-        if (g_shellExecuteHook) g_shellExecuteHook(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        else ::ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        SkinSeams().shellExecute(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
         break;
     }
     case kCloseWindow:

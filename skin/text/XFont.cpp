@@ -1,13 +1,12 @@
-// CreateXFont: the font of a skin's engine, with a test seam for the factory.
+// CreateXFont: the font of a skin's engine, made through the skin's seams.
 #include "skin/text/XFont.h"
+#include "skin/SkinSeams.h"
 #include "skin/text/XFontGDI.h"
 #include "skin/text/XFontGDIP.h"
 
 #include <cmath>
 
-namespace {
-
-std::shared_ptr<XFont> CreateBuiltInFont(int engine) {
+std::shared_ptr<XFont> CreateEngineFont(int engine) {
 #ifdef NF_SETUP_BUILD
     // The setup program draws all text with GDI fonts.
     if (engine == XFONT_ENGINE_GDI || engine == XFONT_ENGINE_GDIPLUS) return std::make_shared<XFontGDI>();
@@ -18,17 +17,7 @@ std::shared_ptr<XFont> CreateBuiltInFont(int engine) {
     return nullptr;
 }
 
-XFontFactory g_factory = &CreateBuiltInFont;
-
-}  // namespace
-
-std::shared_ptr<XFont> CreateXFont(int engine) { return g_factory(engine); }
-
-XFontFactory SetXFontFactoryForTest(XFontFactory factory) {
-    XFontFactory previous = g_factory;
-    g_factory = factory ? factory : &CreateBuiltInFont;
-    return previous;
-}
+std::shared_ptr<XFont> CreateXFont(int engine) { return SkinSeams().makeFont(engine); }
 
 float ClampFontPoints(float points) {
     if (std::isnan(points)) return 0.0f;

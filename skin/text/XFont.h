@@ -49,10 +49,8 @@ inline constexpr int XFONT_ENGINE_GDIPLUS = 1;
 
 // A new, not yet created font of the engine: 0 GDI, 1 GDI+ (the setup
 // program's build has GDI fonts only, so both give GDI there); any other
-// engine gives null.
+// engine gives null. Made through SkinSeams().makeFont, which tests replace
+// (for example with a font of fixed metrics).
 std::shared_ptr<XFont> CreateXFont(int engine);
-
-// Tests replace the factory behind CreateXFont (for example with a font of
-// fixed metrics); null restores the built-in one. Returns the previous one.
-using XFontFactory = std::shared_ptr<XFont> (*)(int engine);
-XFontFactory SetXFontFactoryForTest(XFontFactory factory);
+// The engine's own font, what CreateXFont makes outside tests.
+std::shared_ptr<XFont> CreateEngineFont(int engine);

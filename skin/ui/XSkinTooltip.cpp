@@ -5,6 +5,7 @@
 
 #include "foundation/XDpiApi.h"
 #include "foundation/XXmlDoc.h"
+#include "skin/SkinSeams.h"
 #include "skin/text/XFont.h"
 #include "skin/layout/XLayout.h"
 #include "skin/text/XSkinFontNames.h"
@@ -14,9 +15,7 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"XSkinTooltip";
 
-XSkinTooltip::CursorHook g_cursorHook = nullptr;
-
-BOOL ReadCursor(POINT* point) { return g_cursorHook ? g_cursorHook(point) : ::GetCursorPos(point); }
+BOOL ReadCursor(POINT* point) { return SkinSeams().cursorPos(point); }
 
 std::wstring XmlEscape(const std::wstring& text) {
     std::wstring out;
@@ -57,8 +56,6 @@ bool Covers(POINT origin, int w, int h, POINT point) {
 }
 
 }  // namespace
-
-void XSkinTooltip::SetCursorHookForTest(CursorHook hook) { g_cursorHook = hook; }
 
 IXSkinTooltip* CreateSkinTooltip(XXSkin* skin, const XSkinTooltipSettings& settings) {
     auto tooltip = std::make_unique<XSkinTooltip>(settings, static_cast<int>(skin->Params().fontEngine));

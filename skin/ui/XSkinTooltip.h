@@ -41,10 +41,6 @@ public:
     // The skin text the inline control is built from.
     static std::wstring InlineSkinText(const std::wstring& faceName, int layered);
 
-    // Test seam: where the window tooltip thinks the cursor is (null: GetCursorPos).
-    using CursorHook = BOOL (*)(POINT* point);
-    static void SetCursorHookForTest(CursorHook hook);
-
 private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     int TooltipDpi() const;

@@ -1,16 +1,9 @@
 // The popup menus of a skin's menu buttons: a menu opens under its button
 // (mirrored in right-to-left skins), and while one is open, moving onto
 // another menu button closes it and opens that button's menu.
+#include "skin/SkinSeams.h"
 #include "skin/core/XSkinMessages.h"
 #include "skin/core/XXSkin.h"
-
-namespace {
-
-XXSkin::TrackPopupHook g_trackPopupHook = nullptr;
-
-}  // namespace
-
-void XXSkin::SetTrackPopupHookForTest(TrackPopupHook hook) { g_trackPopupHook = hook; }
 
 int XXSkin::TrackPopupMenu(UINT id, HWND owner, HMENU destroyAfter, HMENU menu) {
     AControlBase* control = ids_->FindControl(id);
@@ -34,8 +27,7 @@ int XXSkin::TrackPopupMenu(UINT id, HWND owner, HMENU destroyAfter, HMENU menu) 
     TPMPARAMS tpm{sizeof(TPMPARAMS), r};
     XSkinBusyScope busy(this);
     const UINT flags = TPM_RETURNCMD | TPM_VERTICAL | TPM_RIGHTBUTTON;
-    const BOOL result = g_trackPopupHook ? g_trackPopupHook(menu, flags, r.left, r.bottom, owner, &tpm)
-                                         : ::TrackPopupMenuEx(menu, flags, r.left, r.bottom, owner, &tpm);
+    const BOOL result = SkinSeams().trackPopup(menu, flags, r.left, r.bottom, owner, &tpm);
     if (owner) ::PostMessageW(owner, WM_NULL, 0, 0);
     popupOwner_ = nullptr;
     popupId_ = 0;

@@ -12,6 +12,7 @@
 #include "controls/XSelectionSlider.h"
 #include "controls/XSlider.h"
 #include "controls/XWindow.h"
+#include "skin/SkinSeams.h"
 #include "skin/core/XSkinMessages.h"
 #include "tests/skin/SkinHostFixture.h"
 #include "image/XBitmap.h"
@@ -59,12 +60,12 @@ public:
         POINT p{x, y};
         ::ClientToScreen(host, &p);
         cursor() = p;
-        XXSkin::SetCursorPosHookForTest([](POINT* out) -> BOOL {
+        SkinSeamsOverride seams;
+        seams->cursorPos = [](POINT* out) -> BOOL {
             *out = cursor();
             return TRUE;
-        });
+        };
         ::SendMessageW(host, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), MAKELPARAM(p.x, p.y));
-        XXSkin::SetCursorPosHookForTest(nullptr);
     }
     // The posted notifications of one message (wParam, lParam), removed.
     std::vector<std::pair<WPARAM, LPARAM>> Take(UINT message) {

@@ -8,6 +8,7 @@
 
 #include "Controls2Fixture.h"
 #include "controls/XListBox.h"
+#include "skin/SkinSeams.h"
 #include "skin/core/XSkinMessages.h"
 
 namespace lbtest {
@@ -30,10 +31,10 @@ inline ULONGLONG& FakeNow() {
 // Replaces the skin clock while alive.
 struct FakeClock {
     FakeClock() {
-        XXSkin::SetTickSourceForTest([] { return FakeNow(); });
+        seams->tick = [] { return FakeNow(); };
     }
-    ~FakeClock() { XXSkin::SetTickSourceForTest(nullptr); }
     void Advance(ULONGLONG ms) { FakeNow() += ms; }
+    SkinSeamsOverride seams;
 };
 
 // The header: a static (it answers AsStatic) painting a flat colour.

@@ -17,6 +17,7 @@
 #include "../skin/CursorFiles.h"
 #include "../skin/FuzzRun.h"
 #include "ControlsFixture.h"
+#include "skin/SkinSeams.h"
 #include "skin/values/XSkinError.h"
 
 using namespace ctltest;
@@ -149,7 +150,8 @@ TEST(ControlsFuzz, EveryMutationLoadsOrRecordsAnError) {
     ASSERT_FALSE(good.empty());
     ControlsHost host;
     ::ShowWindow(host.host, SW_SHOWNA);
-    XXSkin::SetMessageBoxHookForTest([](HWND, const wchar_t*, const wchar_t*, UINT) { return IDOK; });
+    SkinSeamsOverride seams;
+    seams->messageBox = [](HWND, const wchar_t*, const wchar_t*, UINT) { return IDOK; };
     {
         const std::string png = StripPng(20, 10, 0);
         host.Write(L"truncated.png", png.substr(0, png.size() / 2));
@@ -196,7 +198,6 @@ TEST(ControlsFuzz, EveryMutationLoadsOrRecordsAnError) {
         ::SetWindowPos(host.host, nullptr, 0, 0, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
         ASSERT_TRUE(host.LoadXml(good)) << "after round " << round << ": " << std::hex << host.Error().error.code;
     }
-    XXSkin::SetMessageBoxHookForTest(nullptr);
     EXPECT_GT(failures, 0);
 }
 

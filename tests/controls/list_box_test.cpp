@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ListBoxFixture.h"
 #include "skin/text/XFont.h"
 #include "skin/values/XSkinError.h"
+#include "tests/skin/SkinSeamsTestUtil.h"
 
 using lbtest::ListHost;
 
@@ -369,10 +371,7 @@ namespace {
 std::atomic<int> g_drawCalls{0};
 class CountingFont : public XFont {
 public:
-    CountingFont() {
-        SetXFontFactoryForTest(nullptr);
-        inner_ = CreateXFont(XFONT_ENGINE_GDI);
-    }
+    CountingFont() : inner_(CreateEngineFont(XFONT_ENGINE_GDI)) {}
     bool Create(const wchar_t* f, float p, bool b, bool i, bool u, int d) override { return inner_->Create(f, p, b, i, u, d); }
     void SetBold(bool b) override { inner_->SetBold(b); }
     void SetUnderline(bool u) override { inner_->SetUnderline(u); }
@@ -390,19 +389,16 @@ private:
     std::shared_ptr<XFont> inner_;
 };
 
-std::shared_ptr<XFont> MakeCountingFont(int) {
-    auto font = std::make_shared<CountingFont>();
-    SetXFontFactoryForTest(MakeCountingFont);
-    return font;
-}
+std::shared_ptr<XFont> MakeCountingFont(int) { return std::make_shared<CountingFont>(); }
 
 }  // namespace
 
 TEST(ListBoxDrawing, RenderingStopsBelowTheView) {
-    SetXFontFactoryForTest(MakeCountingFont);
+    std::optional<SkinSeamsOverride> seams(std::in_place);
+    (*seams)->makeFont = MakeCountingFont;
     ListHost h;
     const bool loaded = h.LoadList(L"", ListHost::Slider());
-    SetXFontFactoryForTest(nullptr);
+    seams.reset();
     ASSERT_TRUE(loaded);
     for (int i = 0; i < 10000; ++i) h.list->AddItem(L"line " + std::to_wstring(i), false);
     h.list->UpdateScrollSlider();
@@ -425,7 +421,8 @@ void RecordHostRect(HWND, const RECT* r) {
 // only them, and leaves the window as a full repaint draws it; plain rows,
 // row backgrounds with a cursor mark, and a key press alike.
 TEST(ListBoxRepaint, OnlyTheRowsThatChangedAreDrawnAgain) {
-    SetXFontFactoryForTest(MakeCountingFont);
+    SkinSeamsOverride fonts;
+    fonts->makeFont = MakeCountingFont;
     const wchar_t* looks[] = {L"", L"ListItemBknd='bk.png' ListItemBkndSel='bksel.png' ListItemCursor='cursor.png'"};
     for (const wchar_t* look : looks) {
         SCOPED_TRACE(testing::Message() << "attributes: " << look);
@@ -451,9 +448,11 @@ TEST(ListBoxRepaint, OnlyTheRowsThatChangedAreDrawnAgain) {
             clock.Advance(100);
             g_drawCalls = 0;
             g_hostRects.clear();
-            XXSkin::SetInvalidateHookForTest(RecordHostRect);
-            step.act();
-            XXSkin::SetInvalidateHookForTest(nullptr);
+            {
+                SkinSeamsOverride seams;
+                skintest::RecordInvalidations(seams, RecordHostRect);
+                step.act();
+            }
             EXPECT_EQ(g_drawCalls.load(), 2);
             ASSERT_FALSE(g_hostRects.empty());
             for (const RECT& r : g_hostRects) {
@@ -472,7 +471,6 @@ TEST(ListBoxRepaint, OnlyTheRowsThatChangedAreDrawnAgain) {
                 for (int x = 0; x < shown.width; ++x, ++i) ASSERT_EQ(partial[i], shown.GetPixel(x, y)) << x << "," << y;
         }
     }
-    SetXFontFactoryForTest(nullptr);
 }
 
 TEST(ListBoxRepaint, ImmediatePaintsAtMostEveryTenMilliseconds) {

@@ -5,6 +5,7 @@
 #include "ControlsFixture.h"
 #include "controls/XRegion.h"
 #include "controls/XSplitter.h"
+#include "skin/SkinSeams.h"
 #include "skin/layout/XLayout.h"
 
 using namespace ctltest;
@@ -74,7 +75,8 @@ struct SplitterCase {
 };
 
 TEST(Splitter, DragResizesTheParentWithinItsLimits) {
-    XSplitter::SetCursorPosHookForTest(FakeCursor);
+    SkinSeamsOverride seams;
+    seams->cursorPos = FakeCursor;
     const SplitterCase cases[] = {
         {L"", 50, 150},
         {L"", 1000, 400},                  // stops at the container
@@ -103,11 +105,11 @@ TEST(Splitter, DragResizesTheParentWithinItsLimits) {
         host.Commands();
         EXPECT_EQ(panel->rect.right - panel->rect.left, c.width);
     }
-    XSplitter::SetCursorPosHookForTest(nullptr);
 }
 
 TEST(Splitter, AParentInNoContainerDoesNothing) {
-    XSplitter::SetCursorPosHookForTest(FakeCursor);
+    SkinSeamsOverride seams;
+    seams->cursorPos = FakeCursor;
     ControlsHost host(400, 300);
     ASSERT_TRUE(host.LoadBody(L"<Splitter Name=\"s\" Align=\"left\" Width=\"4\"/>"));
     auto* s = host.Get<XSplitter>(L"s");
@@ -118,7 +120,6 @@ TEST(Splitter, AParentInNoContainerDoesNothing) {
     host.Mouse(WM_MOUSEMOVE, 100, 50, MK_LBUTTON);
     host.Mouse(WM_LBUTTONUP, 100, 50);
     EXPECT_EQ(s->rect.right - s->rect.left, 4);
-    XSplitter::SetCursorPosHookForTest(nullptr);
 }
 
 }  // namespace

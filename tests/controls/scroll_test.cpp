@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "Controls2Fixture.h"
+#include "skin/SkinSeams.h"
 #include "skin/layout/XLayout.h"
 #include "skin/values/XSkinError.h"
 
@@ -56,9 +58,9 @@ struct CursorAt {
     CursorAt(HWND host, int x, int y) {
         g_cursor = POINT{x, y};
         ::ClientToScreen(host, &g_cursor);
-        XXSkin::SetCursorPosHookForTest(FakeCursor);
+        seams->cursorPos = FakeCursor;
     }
-    ~CursorAt() { XXSkin::SetCursorPosHookForTest(nullptr); }
+    SkinSeamsOverride seams;
 };
 
 ULONGLONG g_now = 0;
@@ -228,7 +230,8 @@ TEST(ScrollContainer, ThumbDragRepaintsAtOnceOnlyAfterNineMilliseconds) {
     Host h;
     XScroll* s = Load(h);
     ASSERT_NE(s, nullptr);
-    XXSkin::SetTickSourceForTest(FakeTick);
+    std::optional<SkinSeamsOverride> clock(std::in_place);
+    (*clock)->tick = FakeTick;
     g_now = h.skin->LastInvalidateTick();
     h.Mouse(WM_LBUTTONDOWN, 194, 20, MK_LBUTTON);
     ASSERT_TRUE(s->Dragging());
@@ -245,7 +248,7 @@ TEST(ScrollContainer, ThumbDragRepaintsAtOnceOnlyAfterNineMilliseconds) {
     EXPECT_EQ(h.Get<AControlBase>(L"c1")->rect.top, -540);
     s->OnMouseMove(POINT{194, 500}, 0);
     EXPECT_EQ(s->Offset(), 900);
-    XXSkin::SetTickSourceForTest(nullptr);
+    clock.reset();
     h.Mouse(WM_LBUTTONUP, 0, 0);
     EXPECT_FALSE(s->Dragging());
     EXPECT_EQ(s->ThumbState(), 0);

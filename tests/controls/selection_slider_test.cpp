@@ -11,6 +11,16 @@
 
 using c2test::Host;
 
+// Sets a selection without dragging (drawn at once).
+class XSelectionSliderTestPeer {
+public:
+    static void SetSelection(XSelectionSlider* s, int start, int end) {
+        s->start_ = start;
+        s->end_ = end;
+        s->Render(0);
+    }
+};
+
 namespace {
 
 constexpr uint32_t kTrack = 0xFF0000A0u;
@@ -105,7 +115,7 @@ TEST(SelectionSlider, HitPartTable) {
         Host h;
         XSelectionSlider* s = Load(h, c.extra);
         ASSERT_NE(s, nullptr);
-        s->SetSelectionForTest(c.start, c.end);
+        XSelectionSliderTestPeer::SetSelection(s, c.start, c.end);
         EXPECT_EQ(s->HitPart(c.point), c.expected);
     }
 }
@@ -177,7 +187,7 @@ TEST(SelectionSlider, NegativeMinimumLengthReadsAsZeroAndThumbsNeverCross) {
     XSelectionSlider* s = Load(h, L"MinimumSelectionLength='-5'");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->MinimumSelectionLength(), 0);
-    s->SetSelectionForTest(60, 60);
+    XSelectionSliderTestPeer::SetSelection(s, 60, 60);
     // Drag the right thumb far to the left: it stops at start.
     const RECT r = s->PartRect(2);
     h.Mouse(WM_LBUTTONDOWN, r.right - 1, 19, MK_LBUTTON);
@@ -192,7 +202,7 @@ TEST(SelectionSlider, FillOnlyWhileEnabledAndDisabledColumns) {
     Host h;
     XSelectionSlider* s = Load(h);
     ASSERT_NE(s, nullptr);
-    s->SetSelectionForTest(20, 80);
+    XSelectionSliderTestPeer::SetSelection(s, 20, 80);
     EXPECT_EQ(s->content.GetPixel(60, 2), kFill);
     EXPECT_EQ(s->content.GetPixel(20, 2), kTrack);  // before the left centre
     s->Enable(0);

@@ -11,6 +11,7 @@
 #include "Controls2Fixture.h"
 #include "controls/XSliderMath.h"
 #include "controls/XSplitter.h"
+#include "tests/skin/SkinSeamsTestUtil.h"
 #include "skin/values/XSkinError.h"
 
 using c2test::Host;
@@ -214,10 +215,12 @@ TEST(Slider, DragRepaintsOnlyTheStretchBetweenTheThumbs) {
         ASSERT_NE(s, nullptr);
         h.Mouse(WM_LBUTTONDOWN, c.press.x, c.press.y, MK_LBUTTON);
         h.Drain();
-        XXSkin::SetInvalidateHookForTest(RecordInvalidation);
-        g_hostInvalidations.clear();
-        h.Mouse(WM_MOUSEMOVE, c.move.x, c.move.y, MK_LBUTTON);
-        XXSkin::SetInvalidateHookForTest(nullptr);
+        {
+            SkinSeamsOverride seams;
+            skintest::RecordInvalidations(seams, RecordInvalidation);
+            g_hostInvalidations.clear();
+            h.Mouse(WM_MOUSEMOVE, c.move.x, c.move.y, MK_LBUTTON);
+        }
         ASSERT_EQ(g_hostInvalidations.size(), 1u);
         const RECT r = g_hostInvalidations[0];
         EXPECT_LE(r.left, c.within.left);

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Controls2Fixture.h"
 #include "PoisonFreedMemory.h"
+#include "controls/ControlsSeams.h"
 #include "foundation/XWndSubclass.h"
 #include "skin/values/XSkinError.h"
 #include "skin/source/XSkinPathUtil.h"
@@ -61,25 +63,24 @@ COLORREF BrushColor(HBRUSH brush) {
 std::vector<std::wstring> g_created;
 DWORD g_failError = 0;
 const wchar_t* g_failClass = nullptr;  // null: every class fails
+std::function<HWND(DWORD, const wchar_t*, DWORD, HWND, UINT, HINSTANCE)> g_realCreate;
 HWND CreateHook(DWORD ex, const wchar_t* cls, DWORD style, HWND parent, UINT id, HINSTANCE instance) {
     g_created.push_back(cls);
     if (!g_failClass || std::wstring(cls) == g_failClass) {
         ::SetLastError(g_failError);
         return nullptr;
     }
-    XWindow::SetCreateWindowHookForTest(nullptr);
-    HWND w = XWindow::CreateChildWindow(ex, cls, style, parent, id, instance);
-    XWindow::SetCreateWindowHookForTest(CreateHook);
-    return w;
+    return g_realCreate(ex, cls, style, parent, id, instance);
 }
 struct HookScope {
     HookScope() {
         g_created.clear();
         g_failError = 1407;
         g_failClass = nullptr;
-        XWindow::SetCreateWindowHookForTest(CreateHook);
+        g_realCreate = ControlsSeams().createWindow;
+        seams->createWindow = CreateHook;
     }
-    ~HookScope() { XWindow::SetCreateWindowHookForTest(nullptr); }
+    ControlsSeamsOverride seams;
 };
 
 // Runs the tests of `filter` (disabled ones too) in a fresh process of this

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "controls/XControlFactory.h"
@@ -25,6 +26,7 @@
 #include "setup/XExtract.h"
 #include "setup/XPngSimple.h"
 #include "setup/XZipReader.h"
+#include "skin/SkinSeams.h"
 #include "skin/core/AControlBase.h"
 #include "skin/core/XSkinMessages.h"
 #include "skin/text/XSkinText.h"
@@ -132,13 +134,14 @@ protected:
         g_dpi = GetParam();
         GetDpiApi().pfnGetDpiForMonitor = DpiOfEveryMonitor;
         GetDpiApi().pfnGetDpiForWindow = DpiOfEveryWindow;
-        XXSkin::SetMessageBoxHookForTest(AnswerNo);
+        seams.emplace();
+        (*seams)->messageBox = AnswerNo;
         RemoveInstallTraces();
         pictures = std::wstring(L"" NF_SKIN_PAGES_DIR);
         std::filesystem::create_directories(pictures);
     }
     void TearDown() override {
-        XXSkin::SetMessageBoxHookForTest(nullptr);
+        seams.reset();
         GetDpiApi().pfnGetDpiForMonitor = savedMonitor;
         GetDpiApi().pfnGetDpiForWindow = savedWindow;
         RemoveInstallTraces();
@@ -194,6 +197,7 @@ protected:
     std::wstring install;
     XDpiApi::GetDpiForMonitorFn savedMonitor = nullptr;
     XDpiApi::GetDpiForWindowFn savedWindow = nullptr;
+    std::optional<SkinSeamsOverride> seams;
     std::wstring pictures;
     nftest::TempDir temp;
 };
@@ -220,10 +224,12 @@ TEST_P(SkinPagesTest, EveryPageFitsTheWindowAndTheLastOneSaysTheProgramIsInstall
     EXPECT_EQ(hitTest(737, 15), HTCLIENT);  // the close button
     EXPECT_EQ(hitTest(300, 200), HTCLIENT);
     // The language button's menu drops down at its bottom-left corner.
-    XXSkin::SetTrackPopupHookForTest(NoteMenu);
-    g_menuAt = POINT{-1, -1};
-    window->ShowLanguageMenu();
-    XXSkin::SetTrackPopupHookForTest(nullptr);
+    {
+        SkinSeamsOverride menus;
+        menus->trackPopup = NoteMenu;
+        g_menuAt = POINT{-1, -1};
+        window->ShowLanguageMenu();
+    }
     if (AControlBase* button = Find(skin, L"CMD_SELECT_LANG")) {
         EXPECT_EQ(g_menuAt.x, placed.left + button->rect.left);
         EXPECT_EQ(g_menuAt.y, placed.top + button->rect.bottom);

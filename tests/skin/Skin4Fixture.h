@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 #include "foundation/XUtf8.h"
 #include "tests/foundation/TraceViewerWindow.h"
+#include "skin/SkinSeams.h"
 #include "skin/core/XSkinTimeMan.h"
 #include "skin/core/XXSkin.h"
 
@@ -158,14 +160,16 @@ protected:
         static XXSkin* current;
         ASSERT_TRUE(Load());
         current = skin.get();
-        XXSkin::SetMessageBoxHookForTest([](HWND, const wchar_t*, const wchar_t*, UINT) {
-            EXPECT_TRUE(current->IsBusy());
-            current->Unload(false);
-            return IDOK;
-        });
-        EXPECT_FALSE(skin->IsBusy());
-        EXPECT_TRUE(skin->DoScript(L"MessageBox(\"reload now\"); Hide(IDC_BOX1); int after = 5;"));
-        XXSkin::SetMessageBoxHookForTest(nullptr);
+        {
+            SkinSeamsOverride seams;
+            seams->messageBox = [](HWND, const wchar_t*, const wchar_t*, UINT) {
+                EXPECT_TRUE(current->IsBusy());
+                current->Unload(false);
+                return IDOK;
+            };
+            EXPECT_FALSE(skin->IsBusy());
+            EXPECT_TRUE(skin->DoScript(L"MessageBox(\"reload now\"); Hide(IDC_BOX1); int after = 5;"));
+        }
         ASSERT_TRUE(skin->IsLoaded());
         EXPECT_TRUE(skin->UnloadDeferred());
         EXPECT_EQ(0, Box(1001)->layoutNode->spec.visible);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include "SkinTestContext.h"
 #include "foundation/XXmlNode.h"
+#include "skin/SkinSeams.h"
 #include "skin/text/XFont.h"
 #include "skin/text/XFontGDI.h"
 #include "skin/values/XSkinError.h"
@@ -95,8 +96,11 @@ public:
 // font made is kept in `made`.
 class FakeFontScope {
 public:
-    FakeFontScope() { previous_ = SetXFontFactoryForTest(&Make); made().clear(); }
-    ~FakeFontScope() { SetXFontFactoryForTest(previous_); made().clear(); }
+    FakeFontScope() {
+        seams_->makeFont = &Make;
+        made().clear();
+    }
+    ~FakeFontScope() { made().clear(); }
     static std::vector<std::shared_ptr<FakeFont>>& made() {
         static std::vector<std::shared_ptr<FakeFont>> fonts;
         return fonts;
@@ -109,7 +113,7 @@ private:
         made().push_back(f);
         return f;
     }
-    XFontFactory previous_;
+    SkinSeamsOverride seams_;
 };
 
 // The limits of a text's attributes, the same in both builds: draw counts

@@ -11,6 +11,7 @@
 #include "SkinHostFixture.h"
 #include "SkinTreeLimits.h"
 #include "foundation/XWndSubclass.h"
+#include "skin/SkinSeams.h"
 #include "skin/core/XSkinHostSubclass.h"
 #include "skin/core/XSkinMessages.h"
 
@@ -71,7 +72,8 @@ TEST(SetupSkinHost, TheFullScreenHandlerInsetsByTheDialogFrameWhenMaximised) {
     EXPECT_TRUE(::EqualRect(&nc.rgrc[0], &normal));
     EXPECT_EQ(::SendMessageW(h.host, WM_NCMOUSEMOVE, HTCLIENT, 0), 0);
 
-    XFullscreenHandler::SetTaskbarQueryForTest([](RECT*) { return false; });
+    SkinSeamsOverride seams;
+    seams->autoHideTaskbar = [](RECT*) { return false; };
     ::ShowWindow(h.host, SW_MAXIMIZE);
     const LONG style = ::GetWindowLongW(h.host, GWL_STYLE);
     EXPECT_FALSE(style & WS_POPUP);
@@ -83,7 +85,6 @@ TEST(SetupSkinHost, TheFullScreenHandlerInsetsByTheDialogFrameWhenMaximised) {
     const RECT inset{-frame.left, -frame.top, 1920 - frame.right, 1080 - frame.bottom};
     EXPECT_TRUE(::EqualRect(&nc.rgrc[0], &inset));
     EXPECT_GT(inset.left, 0);
-    XFullscreenHandler::SetTaskbarQueryForTest(nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "SkinHostFixture.h"
 #include "SkinImageFiles.h"
 #include "foundation/XWndSubclass.h"
+#include "skin/SkinSeams.h"
 #include "skin/image/XSkinBitmap.h"
 #include "skin/source/XSkinFileMan.h"
 #include "skin/core/XSkinHostSubclass.h"
@@ -31,9 +32,9 @@ struct CursorScope {
     explicit CursorScope(HWND host, POINT client) {
         g_cursor = client;
         ::ClientToScreen(host, &g_cursor);
-        XXSkin::SetCursorPosHookForTest(FakeCursor);
+        seams->cursorPos = FakeCursor;
     }
-    ~CursorScope() { XXSkin::SetCursorPosHookForTest(nullptr); }
+    SkinSeamsOverride seams;
 };
 
 LPARAM Pt(int x, int y) { return MAKELPARAM(x, y); }
@@ -382,7 +383,8 @@ TEST_P(FullscreenTaskbar, AMaximisedWindowLeavesOnePixelOnTheTaskbarsEdge) {
     const TaskbarCase& c = GetParam();
     g_autoHide = c.autoHide;
     g_taskbar = c.taskbar;
-    XFullscreenHandler::SetTaskbarQueryForTest(FakeTaskbar);
+    SkinSeamsOverride seams;
+    seams->autoHideTaskbar = FakeTaskbar;
     SkinHost h(400, 300);
     h.params.fullscreenHandler = 1;
     ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Align='client'/>")));
@@ -419,7 +421,6 @@ TEST_P(FullscreenTaskbar, AMaximisedWindowLeavesOnePixelOnTheTaskbarsEdge) {
     EXPECT_EQ(box.right, client.right);
     EXPECT_EQ(box.bottom, client.bottom);
     ::DeleteObject(probe);
-    XFullscreenHandler::SetTaskbarQueryForTest(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,7 @@
 
 #include "RectTestUtil.h"
 #include "SkinHostFixture.h"
+#include "SkinSeamsTestUtil.h"
 #include "skin/layout/XLayout.h"
 
 using namespace skintest;
@@ -31,8 +32,7 @@ int CountMessages(HWND window, UINT message) {
 
 class Repaint : public ::testing::Test {
 protected:
-    void SetUp() override { XXSkin::SetInvalidateHookForTest(RecordInvalidate); }
-    void TearDown() override { XXSkin::SetInvalidateHookForTest(nullptr); }
+    void SetUp() override { skintest::RecordInvalidations(seams, RecordInvalidate); }
     bool Load(const std::wstring& body) {
         if (!h.LoadXml(SkinXml(L"<Static Name=\"back\" Align=\"client\" StubColor=\"#0000ff\">" + body + L"</Static>")))
             return false;
@@ -47,6 +47,7 @@ protected:
         return g_invalidated;
     }
     SkinHost h;
+    SkinSeamsOverride seams;
 };
 
 TEST_F(Repaint, EqualRectanglesQueueOnceWithOneMessage) {
@@ -281,7 +282,8 @@ BOOL RecordTrack(HMENU, UINT flags, int x, int y, HWND, const TPMPARAMS* p) {
 }
 
 TEST(SkinPopupMenu, PlacedUnderTheButtonAlsoMirrored) {
-    XXSkin::SetTrackPopupHookForTest(RecordTrack);
+    SkinSeamsOverride seams;
+    seams->trackPopup = RecordTrack;
     for (int rtl = 0; rtl < 2; ++rtl) {
         SCOPED_TRACE(rtl);
         SkinHost h;
@@ -312,7 +314,6 @@ TEST(SkinPopupMenu, PlacedUnderTheButtonAlsoMirrored) {
         EXPECT_FALSE(::IsMenu(other));
         EXPECT_EQ(g_tracks.size(), 1u);
     }
-    XXSkin::SetTrackPopupHookForTest(nullptr);
 }
 
 TEST(SkinLookups, ChildSkinsFindTheParentsTagsAndNames) {

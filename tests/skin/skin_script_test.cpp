@@ -29,14 +29,15 @@ protected:
     void SetUp() override {
         SkinFixture::SetUp();
         g_rec = Recorded();
-        XXSkin::SetMessageBoxHookForTest(RecordBox);
-        XXSkin::SetShellExecuteHookForTest(RecordOpen);
+        seams.emplace();
+        (*seams)->messageBox = RecordBox;
+        (*seams)->shellExecute = RecordOpen;
     }
     void TearDown() override {
-        XXSkin::SetMessageBoxHookForTest(nullptr);
-        XXSkin::SetShellExecuteHookForTest(nullptr);
+        seams.reset();
         SkinFixture::TearDown();
     }
+    std::optional<SkinSeamsOverride> seams;
 };
 
 TEST_F(ScriptTest, PreludeDefinesConstantsAndControlNames) {
@@ -292,14 +293,16 @@ TEST_F(ScriptTest, AnUnloadWhileAPopupMenuIsOpenWaitsForTheMenu) {
     static XXSkin* current;
     ASSERT_TRUE(Load());
     current = skin.get();
-    XXSkin::SetTrackPopupHookForTest([](HMENU, UINT, int, int, HWND, const TPMPARAMS*) -> BOOL {
-        EXPECT_TRUE(current->IsBusy());
-        current->Unload(false);
-        return 0;
-    });
-    HMENU menu = ::CreatePopupMenu();
-    skin->TrackPopupMenu(1001, host, menu, menu);
-    XXSkin::SetTrackPopupHookForTest(nullptr);
+    {
+        SkinSeamsOverride menus;
+        menus->trackPopup = [](HMENU, UINT, int, int, HWND, const TPMPARAMS*) -> BOOL {
+            EXPECT_TRUE(current->IsBusy());
+            current->Unload(false);
+            return 0;
+        };
+        HMENU menu = ::CreatePopupMenu();
+        skin->TrackPopupMenu(1001, host, menu, menu);
+    }
     EXPECT_TRUE(skin->IsLoaded());
     for (int i = 0; i < 50 && skin->IsLoaded(); ++i) {
         Pump();

@@ -28,12 +28,14 @@ class TooltipTest : public SkinFixture {
 protected:
     void SetUp() override {
         SkinFixture::SetUp();
-        XSkinTooltip::SetCursorHookForTest(FakeCursor);
+        seams.emplace();
+        (*seams)->cursorPos = FakeCursor;
     }
     void TearDown() override {
-        XSkinTooltip::SetCursorHookForTest(nullptr);
+        seams.reset();
         SkinFixture::TearDown();
     }
+    std::optional<SkinSeamsOverride> seams;
     bool LoadStyle(const char* style, const char* extra = "") {
         return Load(kTooltipBody, "",
                     std::string("<Style TooltipStyle='") + style + "' TooltipShowDelay='1' " + extra + "/>");
