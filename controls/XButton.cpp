@@ -150,12 +150,12 @@ bool XButton::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 #endif
     std::wstring unused;
     const bool hasBorderWidth = p.ReadAttribute(element, L"BorderWidth", &unused);
-    if (!hasBorderWidth && !current_ && !text && !set_.hasColour) empty = 1;
+    if (!hasBorderWidth && !current_ && !text && !set_.hasColour) SetDrawsNothing(true);
     if (text && !p.ReadAttribute(element, L"TextFormat", &unused)) SetTextFormat(*text, 0x25);
-    if (!current_ && !set_.hasColour && !hasBorderWidth) textOnly = 1;
+    if (!current_ && !set_.hasColour && !hasBorderWidth) SetTextOnly(true);
     if (common.tabStop) MakeFocusWindow(*this);
 #ifndef NF_SETUP_BUILD
-    if (read(L"NcHitTest")) ncHitTest = ParseHitTest(v.c_str(), p.rtl != 0);
+    if (read(L"NcHitTest")) SetNcHitTest(ParseHitTest(v.c_str(), p.rtl != 0));
 #endif
     // The button takes the mouse unless the skin disabled it with Enable.
     if (!p.ReadAttribute(element, L"Enable", &unused)) common.enabled = common.enabledLook = 1;
@@ -208,7 +208,7 @@ void XButton::Reset() {
     for (auto& image : images_) image.reset();
     drawType_ = state_ = stateWidth_ = stateHeight_ = 0;
     pressed_ = menuButton_ = inCommand_ = alphaRegion_ = 0;
-    hoverLook = 0;
+    SetHoverLook(false);
     imageIndex_ = 0;
     linkedHover_ = 0;
 }
@@ -387,19 +387,19 @@ void XButton::OnTimer() {
 
 void XButton::SetVisualState(int visual) {
     if (visual == kSkinButtonPressed) {
-        hoverLook = 1;
+        SetHoverLook(true);
         if (SetVisualState(DisplayState(), kSkinButtonPressed, 0)) {
             pressed_ = 1;
             HoverLinkedButtons();
         }
         return;
     }
-    hoverLook = visual == kSkinButtonHover ? 1 : 0;
+    SetHoverLook(visual == kSkinButtonHover);
     SetVisualState(pressed_ ? kSkinButtonPressed : DisplayState(), visual, 0);
 }
 
 void XButton::SetFocusLook(int shownState, int focused) {
-    hoverLook = focused ? 1 : 0;
+    SetHoverLook(focused);
     SetVisualState(shownState, focused ? kSkinButtonHover : kSkinButtonNormal, 0);
 }
 
@@ -419,7 +419,7 @@ void XButton::HoverLinkedButtons() {
     linked->linkedHover_ = 1;
     if (!linked->common.tooltip.empty() && linked->skin)
         linked->skin->ScheduleTooltip(linked, 1, linked->common.autoHideTooltip, 0);
-    linked->hoverLook = 1;
+    linked->SetHoverLook(true);
     linked->SetVisualState(linked->DisplayState(), kSkinButtonHover, 0);
 }
 
@@ -429,14 +429,14 @@ int XButton::OnMouseMove(POINT point, int nonClient) {
     if (!linkedHover_) AControlBase::OnMouseMove(point, nonClient);
     else if (!common.tooltip.empty() && skin) skin->ScheduleTooltip(this, 1, common.autoHideTooltip, 0);
     if (common.enabled) {
-        hoverLook = 1;
+        SetHoverLook(true);
         if (SetVisualState(DisplayState(), kSkinButtonHover, 0)) HoverLinkedButtons();
     }
     return 0;
 }
 
 void XButton::ClearHoverOf(XButton* button, bool) {
-    button->hoverLook = 0;
+    button->SetHoverLook(false);
     button->pressed_ = 0;
     button->SetVisualState(button->state_, kSkinButtonNormal, 0);
 }
@@ -455,7 +455,7 @@ void XButton::OnMouseLeave() {
 }
 
 void XButton::Press() {
-    hoverLook = 1;
+    SetHoverLook(true);
     if (SetVisualState(DisplayState(), kSkinButtonPressed, 0)) {
         pressed_ = 1;
         HoverLinkedButtons();
@@ -463,9 +463,9 @@ void XButton::Press() {
 }
 
 int XButton::OnLButtonDown(POINT, int nonClient) {
-    if (focusWindow) ::SetFocus(focusWindow->Handle());
+    if (FocusWindow()) ::SetFocus(FocusWindow()->Handle());
     if (!common.enabled) return 0;
-    if (nonClient && ncHitTest == -2) return 0;
+    if (nonClient && OwnNcHitTest() == -2) return 0;
     Press();
     return 1;
 }
@@ -489,7 +489,7 @@ int XButton::Release(int kind, bool* wentThrough, bool* sent, bool* alive) {
     if (!common.enabled) return 0;
     const bool wasPressed = DisplayState() == kSkinButtonPressed;
     if (!SetVisualState(DisplayState(), kSkinButtonHover, 1)) return 0;
-    hoverLook = 1;
+    SetHoverLook(true);
     if (skin) skin->AddHoverControl(this);
     if (!wasPressed) return 1;
     if (wentThrough) *wentThrough = true;
@@ -574,13 +574,13 @@ int XButton::Enable(int enable) {
     const int remembered = DisplayState();
     common.enabled = common.enabledLook = enable ? 1 : 0;
     InvalidateSelf();
-    hoverLook = 0;
+    SetHoverLook(false);
     SetVisualState(remembered, enable ? kSkinButtonNormal : kSkinButtonDisabled, 0);
     return 1;
 }
 
 int XButton::SetFocus() {
-    if (focusWindow) ::SetFocus(focusWindow->Handle());
+    if (FocusWindow()) ::SetFocus(FocusWindow()->Handle());
     return 1;
 }
 
@@ -597,7 +597,7 @@ void XButton::PerformClick() {
     if (!skin) return;
     // The top skin keeps the focused control (a child skin hands it over).
     skin->SetFocusControl(this);
-    if (focusWindow) ::SetFocus(focusWindow->Handle());
+    if (FocusWindow()) ::SetFocus(FocusWindow()->Handle());
     if (common.enabled) Press();
     OnLButtonUp(POINT{0, 0}, 0);
 }

@@ -35,7 +35,7 @@ int XComboBox::OnLButtonUp(POINT, int) {
     if (!common.enabled) return 0;
     const bool wasPressed = DisplayState() == kSkinButtonPressed;
     if (!SetVisualState(DisplayState(), kSkinButtonHover, 1)) return 0;
-    hoverLook = 1;
+    SetHoverLook(true);
     if (skin) skin->AddHoverControl(this);
     if (!wasPressed || !skin) return 1;
     if (list_ && list_->Handle() && ::IsWindowVisible(list_->Handle())) {

@@ -59,7 +59,7 @@ void DrawControlBorder(const AControlBase& control, XBitmap& target, int w, int 
 }
 
 void RerenderAfterResize(AControlBase& control, int oldWidth, int oldHeight) {
-    if (control.empty || control.IsEmptyRect()) return;
+    if (control.DrawsNothing() || control.IsEmptyRect()) return;
     const int w = control.rect.right - control.rect.left, h = control.rect.bottom - control.rect.top;
     if ((w != oldWidth || h != oldHeight) && control.IsVisible()) control.Render(0);
 }
@@ -71,7 +71,7 @@ void SetTextFormat(XSkinText& text, UINT format) { text.SetFormat(format); }
 void MakeFocusWindow(AControlBase& control) {
     XXSkin* skin = control.Skin();
     if (!skin || !control.params || control.params->keyboardMode == 0 || !skin->HostWindow()) return;
-    control.focusWindow = ShadowWindow::Make(skin->HostWindow(), control.rect, &control);
+    control.SetFocusWindow(ShadowWindow::Make(skin->HostWindow(), control.rect, &control));
 }
 
 bool RunSkinScript(XXSkin& skin, const std::wstring& script) { return skin.DoScript(script.c_str()); }

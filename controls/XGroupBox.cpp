@@ -31,8 +31,8 @@ void XGroupBox::MeasureCaption() {
 
 bool XGroupBox::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (!XStatic::LoadAttributes(element, spec)) return false;
-    empty = 0;
-    textOnly = 0;
+    SetDrawsNothing(false);
+    SetTextOnly(false);
     LoadBuiltInFrame();
     std::wstring unused;
     if (text && !params->ReadAttribute(element, L"TextFormat", &unused)) SetTextFormat(*text, 0);

@@ -355,7 +355,7 @@ void XListBox::SetSliderShown(bool shown) {
         s->Show(shown ? 1 : 0);
         if (skin) skin->InvalidateAlign(s);
     }
-    if (s->focusWindow && s->focusWindow->IsVisible() != shown) s->focusWindow->SetVisible(shown);
+    if (s->FocusWindow() && s->FocusWindow()->IsVisible() != shown) s->FocusWindow()->SetVisible(shown);
 }
 
 int XListBox::SetRect(const RECT* r) {

@@ -181,9 +181,9 @@ int XListBox::OnLButtonUp(POINT, int) {
 #ifndef NF_SETUP_BUILD
     if (dragMultiSelect_) {
         remembered_.clear();
-        if (capture) {
+        if (HasCapture()) {
             if (skin && skin->TopSkin()->CaptureControl() == this) skin->SetCapture(nullptr);
-            capture = 0;
+            ClearCapture();
         }
     }
 #endif
@@ -197,7 +197,7 @@ int XListBox::OnMouseMove(POINT point, int nonClient) {
     return 0;
 #else
     (void)nonClient;
-    if (!capture) {
+    if (!HasCapture()) {
         UpdateTooltip(point);
         return 1;
     }

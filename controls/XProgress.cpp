@@ -36,7 +36,7 @@ void XProgress::Reset() {
 
 bool XProgress::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (!AControlBase::LoadAttributes(element, spec)) return false;
-    empty = 0;
+    SetDrawsNothing(false);
     if (!element) return true;
     const XSkinCreateParam& p = *params;
     std::wstring v;

@@ -25,7 +25,7 @@ void XRegion::Reset() {
 }
 
 bool XRegion::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
-    empty = 1;
+    SetDrawsNothing(true);
     std::wstring name;
     if (element && params->ReadAttribute(element, L"Image", &name) && !name.empty()) {
         auto image = LoadControlImage(*this, name, 0, 1, 0, element->line, element->column, 1);

@@ -96,8 +96,8 @@ bool XScroll::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
         bar_[i].name = v;
         bar_[i].line = element->line;
         bar_[i].column = element->column;
-        empty = 0;
-        textOnly = 0;
+        SetDrawsNothing(false);
+        SetTextOnly(false);
     }
     if (read(L"ScrollAutoHide")) autoHide_ = ReadInt(v);
     if (!LoadBarImages()) return false;
@@ -330,8 +330,8 @@ void XScroll::OnMouseLeave() {
 }
 
 int XScroll::OnLButtonUp(POINT point, int) {
-    if (!capture) return 1;
-    capture = 0;
+    if (!HasCapture()) return 1;
+    ClearCapture();
     if (skin) skin->SetCapture(nullptr);
     KillTimer();
     auto release = [&](uint8_t& flag, int& state, const RECT& r) {

@@ -252,7 +252,7 @@ int XSelectionSlider::OnMouseMove(POINT point, int nonClient) {
     AControlBase::OnMouseMove(point, nonClient);
     bool valueChanged = false, stateChanged = false;
     const bool moved = point.x != press_.x || point.y != press_.y;
-    if (capture) {
+    if (HasCapture()) {
         if (leftState_ == 2 && moved)
             valueChanged |= ValueFromPoint(point, min_, static_cast<int64_t>(end_) - minimumLength_, start_);
         if (rightState_ == 2 && moved)

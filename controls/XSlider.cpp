@@ -65,7 +65,7 @@ void XSlider::InvalidateArea(const RECT& area) {
 
 bool XSlider::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     common.enabled = 1;
-    empty = 0;
+    SetDrawsNothing(false);
     if (!AControlBase::LoadAttributes(element, spec)) return false;
     if (!element) return true;
     const int atLine = element->line, atColumn = element->column;
@@ -310,7 +310,7 @@ void XSlider::NotifyChanging() {
 int XSlider::OnMouseMove(POINT point, int nonClient) {
     if (!common.enabled) return 0;
     AControlBase::OnMouseMove(point, nonClient);
-    if (capture) {
+    if (HasCapture()) {
         const XSliderThumb before = CalcThumbRect(pos_);
         if (!ValueFromPoint(point, min_, max_)) return 1;
         Render(0);
@@ -339,9 +339,9 @@ int XSlider::OnLButtonDown(POINT point, int) {
 }
 
 bool XSlider::EndCapture() {
-    const bool held = capture != 0;
+    const bool held = HasCapture();
     if (skin) skin->SetCapture(nullptr);
-    capture = 0;
+    ClearCapture();
     return held;
 }
 

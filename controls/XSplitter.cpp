@@ -17,9 +17,7 @@ bool XSplitter::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (align == kAlignTop || align == kAlignBottom) cursor = L"IDC_SIZENS";
     else if (align == kAlignLeft || align == kAlignRight) cursor = L"IDC_SIZEWE";
     if (cursor) {
-        DestroyCursor();
-        common.cursor = ParseCursor(cursor, skin ? skin->FileMan().get() : nullptr);
-        ownsCursor = 0;
+        SetSharedCursor(ParseCursor(cursor, skin ? skin->FileMan().get() : nullptr));
     }
     common.enabled = 1;
     return true;
@@ -28,10 +26,10 @@ bool XSplitter::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 int XSplitter::OnLButtonDown(POINT, int) {
     XXSkin::CursorPosition(&press_);
     CaptureMouse();
-    if (parent && parent->layoutNode) {
-        const XAlignSpec& s = parent->layoutNode->spec;
-        startWidth_ = s.width >= 0 ? static_cast<int32_t>(s.width) : parent->rect.right - parent->rect.left;
-        startHeight_ = s.height >= 0 ? static_cast<int32_t>(s.height) : parent->rect.bottom - parent->rect.top;
+    if (Parent() && Parent()->layoutNode) {
+        const XAlignSpec& s = Parent()->layoutNode->spec;
+        startWidth_ = s.width >= 0 ? static_cast<int32_t>(s.width) : Parent()->rect.right - Parent()->rect.left;
+        startHeight_ = s.height >= 0 ? static_cast<int32_t>(s.height) : Parent()->rect.bottom - Parent()->rect.top;
     }
     return 1;
 }
@@ -44,8 +42,8 @@ int XSplitter::ClampSize(int size, float minimum, float maximum, int container) 
 
 int XSplitter::OnMouseMove(POINT point, int nonClient) {
     XStatic::OnMouseMove(point, nonClient);
-    if (!capture || !parent || !parent->layoutNode || !parent->layoutNode->parent) return 0;
-    XLayoutNode* node = parent->layoutNode;
+    if (!HasCapture() || !Parent() || !Parent()->layoutNode || !Parent()->layoutNode->parent) return 0;
+    XLayoutNode* node = Parent()->layoutNode;
     const RECT& box = node->parent->rect;
     const int containerW = box.right - box.left, containerH = box.bottom - box.top;
     POINT now{};
@@ -69,16 +67,16 @@ int XSplitter::OnMouseMove(POINT point, int nonClient) {
         return 0;
     }
     if (skin) {
-        skin->InvalidateAlign(parent);
+        skin->InvalidateAlign(Parent());
         RepaintRootSkin(skin);
     }
     return 0;
 }
 
 int XSplitter::OnLButtonUp(POINT, int) {
-    if (capture) {
+    if (HasCapture()) {
         if (skin) skin->TopSkin()->SetCapture(nullptr);
-        capture = 0;
+        ClearCapture();
     }
     return 1;
 }

@@ -88,12 +88,12 @@ bool XStatic::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     auto read = [&](const wchar_t* name) { return p.ReadAttribute(element, name, &v); };
 
     imageIndex_ = 0;
-    empty = 1;
+    SetDrawsNothing(true);
     common.enabled = 0;
     if (read(L"Color")) {
         colour_ = static_cast<int32_t>(ParseColor(v.c_str()));
-        opaque = 1;
-        empty = 0;
+        SetOpaque(true);
+        SetDrawsNothing(false);
     }
     for (int i = 0; i < 9; ++i) {
         names_[i].clear();
@@ -115,7 +115,7 @@ bool XStatic::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
         columns_[0] = element->column;
         if (spec && align != kAlignTop && align != kAlignBottom && spec->width == -1.0f) widthFromImage_ = 1;
         if (spec && align != kAlignLeft && align != kAlignRight && spec->height == -1.0f) heightFromImage_ = 1;
-        empty = 0;
+        SetDrawsNothing(false);
     }
     static const wchar_t* const kNames[] = {L"Image2", L"Image3", L"Image4", L"Image5",
                                             L"Image6", L"Image7", L"Image8", L"Image9"};
@@ -132,13 +132,13 @@ bool XStatic::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
         if (spec->height == -1.0f && align != kAlignLeft && align != kAlignRight) spec->height = natural;
     }
     // Both builds: the installer's title bar is a static that drags its window.
-    if (read(L"NcHitTest")) ncHitTest = ParseHitTest(v.c_str(), p.rtl != 0);
+    if (read(L"NcHitTest")) SetNcHitTest(ParseHitTest(v.c_str(), p.rtl != 0));
     // Statics take the mouse from here on, unless the skin disabled them.
     std::wstring unused;
     common.enabled = p.ReadAttribute(element, L"Enable", &unused) ? ParseBool(unused.c_str()) : 1;
     const bool hasBorder = p.ReadAttribute(element, L"BorderWidth", &unused);
-    if (common.alpha != 255 || common.blur != 0 || hasBorder || text) empty = 0;
-    if (!current_ && colour_ == -1 && !hasBorder) textOnly = 1;
+    if (common.alpha != 255 || common.blur != 0 || hasBorder || text) SetDrawsNothing(false);
+    if (!current_ && colour_ == -1 && !hasBorder) SetTextOnly(true);
     return true;
 }
 
@@ -194,7 +194,7 @@ int XStatic::Render(int) {
         }
 #endif
         if (!drawn) DrawBitmapByMode(drawType_, *current_, content, w, h);
-        bool all = common.alpha == 255 && !empty && w > 0 && h > 0 && content.bpp == 32 && content.width >= w &&
+        bool all = common.alpha == 255 && !DrawsNothing() && w > 0 && h > 0 && content.bpp == 32 && content.width >= w &&
                    content.height >= h;
         // Tiles copied whole and fully opaque make the area opaque: a tile
         // smaller than the area is the shorter scan. Otherwise the area is scanned.
@@ -205,7 +205,7 @@ int XStatic::Render(int) {
                 tileOpaque = RowOpaque(current_->Row(y), current_->width);
         }
         for (int y = 0; all && !tileOpaque && y < h; ++y) all = RowOpaque(content.Row(y), w);
-        opaque = all ? 1 : 0;
+        SetOpaque(all);
     }
     DrawControlBorder(*this, content, w, h);
     return 1;

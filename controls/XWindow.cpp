@@ -242,7 +242,7 @@ HWND XWindow::CreateChildWindow(DWORD exStyle, const wchar_t* className, DWORD s
 }
 
 bool XWindow::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
-    empty = 1;  // draws nothing into the skin's buffers
+    SetDrawsNothing(true);  // draws nothing into the skin's buffers
     if (spec) spec->alwaysSetRect = 1;
     if (!AControlBase::LoadAttributes(element, spec)) return false;
     if (!skin || !element) return false;
@@ -347,7 +347,7 @@ int XWindow::SetRect(const RECT* r) {
     if (!window_ || !r) return 1;
     rect = *r;
     if (layoutNode && layoutNode->spec.hideWhenSmall) {
-        for (AControlBase* ancestor = parent; ancestor; ancestor = ancestor->parent) {
+        for (AControlBase* ancestor = Parent(); ancestor; ancestor = ancestor->Parent()) {
             RECT inside{};
             ::IntersectRect(&inside, &rect, &ancestor->rect);
             if (!::EqualRect(&inside, &rect)) {

@@ -397,8 +397,8 @@ bool Intersects(const RECT& a, const RECT& b) {
 // drawn, fully opaque content at full alpha, and a plain control (no skin
 // of its own, no text-only look).
 bool PaintsWholeRect(const AControlBase* child) {
-    return !child->empty && !child->IsEmptyRect() && child->IsVisible() && child->opaque && !child->textOnly &&
-           !child->childSkin && child->common.alpha == 255;
+    return !child->DrawsNothing() && !child->IsEmptyRect() && child->IsVisible() && child->IsOpaque() &&
+           !child->IsTextOnly() && !child->IsChildSkin() && child->common.alpha == 255;
 }
 
 // area less the holes, as rectangles that do not overlap.

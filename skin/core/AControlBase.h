@@ -149,6 +149,25 @@ public:
     // Sets the alpha (0..255) when it differs: buffers prepared, repainted.
     void ApplyAlpha(int alpha);
 
+    // ---- State the skin, the layout and the controls read ----
+    // The parent control (null for a skin root at the top).
+    AControlBase* Parent() const { return parent; }
+    // The loader places a control: the skin that owns it and its parent.
+    void SetOwnerSkin(XXSkin* owner) { skin = owner; }
+    void SetParentControl(AControlBase* control) { parent = control; }
+    // The control's own non-client hit-test value (-2: none).
+    int OwnNcHitTest() const { return ncHitTest; }
+    // Whether the control draws nothing of its own (text aside).
+    bool DrawsNothing() const { return empty != 0; }
+    // Whether its own image fills its rectangle with opaque pixels, and
+    // whether it draws its text only (the composition reads both).
+    bool IsOpaque() const { return opaque != 0; }
+    bool IsTextOnly() const { return textOnly != 0; }
+    bool IsChildSkin() const { return childSkin != 0; }
+    // The keyboard stand-in window of a control with TabStop (null without).
+    IXSkinFocusWindow* FocusWindow() const { return focusWindow.get(); }
+    void SetFocusWindow(std::unique_ptr<IXSkinFocusWindow> window) { focusWindow = std::move(window); }
+
     // Helpers of the skin and the controls.
     bool IsVisible() const;
     bool IsMouseTarget() const { return common.enabled != 0 || !common.tooltip.empty(); }
@@ -164,18 +183,24 @@ public:
     // before touching the control again.
     std::weak_ptr<void> Liveness() const { return liveness_; }
 
-    // ---- Fields (public: the skin, the layout and the controls read them) ----
-    volatile LONG refCount = 0;
+    // ---- Fields not yet behind methods ----
     XSkinCreateParam* params;
     XBitmap content;       // the control's own drawing
     XBitmap composition;   // the control and its subtree before its alpha
     RECT rect{};
     std::vector<AControlBase*> children;  // owned
+    XLayoutNode* layoutNode = nullptr;
+    std::unique_ptr<XSkinText> text;
+    XControlCommon common;
+    XXSkin* skin = nullptr;
+
+private:
+    friend class AControlBaseTestPeer;
+
+    volatile LONG refCount = 0;
     uint32_t line = 0;
     AControlBase* parent = nullptr;
-    XLayoutNode* layoutNode = nullptr;
     uint32_t mouseOver = 0;
-    std::unique_ptr<XSkinText> text;
     int32_t ncHitTest = -2;  // -2: none
     uint32_t hoverLook = 0;
     uint32_t derivedState = 1;
@@ -183,21 +208,32 @@ public:
     uint8_t empty = 0;
     uint8_t opaque = 0;
     uint8_t textOnly = 0;
-    XControlCommon common;
     uint32_t capture = 0;
-    XXSkin* skin = nullptr;
     std::unique_ptr<IXSkinFocusWindow> focusWindow;
     // Whether the cursor came from a skin file (shared system cursors are
     // never destroyed).
     uint8_t ownsCursor = 0;
 
-private:
     std::shared_ptr<int> liveness_ = std::make_shared<int>(0);
     // While Compose draws the control: parts (skin coordinates) its own
     // image need not be blended over, since opaque children paint them whole.
     const std::vector<RECT>* blendHoles_ = nullptr;
 
 protected:
+    // What a control sets about itself while it loads and draws.
+    void SetNcHitTest(int value) { ncHitTest = value; }
+    void SetDrawsNothing(bool value) { empty = value ? 1 : 0; }
+    void SetOpaque(bool value) { opaque = value ? 1 : 0; }
+    void SetTextOnly(bool value) { textOnly = value ? 1 : 0; }
+    void SetChildSkin(bool value) { childSkin = value ? 1 : 0; }
+    void SetHoverLook(bool value) { hoverLook = value ? 1 : 0; }
+    // Whether the control holds the mouse (CaptureMouse sets it); a control
+    // clears it when its button comes up.
+    bool HasCapture() const { return capture != 0; }
+    void ClearCapture() { capture = 0; }
+    // Drops the control's cursor and takes a shared system cursor (never
+    // destroyed by the control).
+    void SetSharedCursor(HCURSOR cursor);
     // Grows the buffers for the current rectangle.
     void PrepareBuffers();
     // Creates the text object as LoadAttributes does (element may be null).

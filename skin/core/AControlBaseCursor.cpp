@@ -17,3 +17,8 @@ void AControlBase::ReadCursor(const std::wstring& value) {
     common.cursor = ParseCursor(value.c_str(), files);
     ownsCursor = common.cursor ? 1 : 0;
 }
+
+void AControlBase::SetSharedCursor(HCURSOR cursor) {
+    DestroyCursor();
+    common.cursor = cursor;
+}

@@ -109,7 +109,7 @@ XXSkin::~XXSkin() {
 
 XXSkin* XXSkin::TopSkin() {
     XXSkin* s = this;
-    while (s->childSkin && s->parentSkin_) s = s->parentSkin_;
+    while (s->IsChildSkin() && s->parentSkin_) s = s->parentSkin_;
     return s;
 }
 
@@ -185,7 +185,7 @@ bool XXSkin::Load(HINSTANCE instance, HWND host, const std::shared_ptr<XSkinFile
     if (idFileName && *idFileName) params_.idFile = idFileName;
     if (params_.dpi == 0) params_.dpi = static_cast<uint32_t>(host ? GetWindowDpi(host) : GetSystemDpi());
     fileMan_ = files;
-    childSkin = child ? 1 : 0;
+    SetChildSkin(child);
     if (!child) {
         rootDepth_ = 0;
         loadedControls_ = loadedSkins_ = 0;
@@ -246,7 +246,7 @@ bool XXSkin::LoadDocument(const XXmlNode& root) {
     CreateTooltip();
     loaded_ = 1;
     if (!RunSkinScripts(&root)) return false;
-    if (!childSkin && !params_.keepSourceOpen && fileMan_) fileMan_->CloseSource();
+    if (!IsChildSkin() && !params_.keepSourceOpen && fileMan_) fileMan_->CloseSource();
     if (params_.callback && !params_.callback->OnScriptInit()) {
         ReportError(kSkinErrScriptCaller, L"", L"", 0, 0);
         return false;
@@ -400,7 +400,7 @@ bool XXSkin::LoadBody(AControlBase* parentControl, const XXmlNode* element) {
 
 int XXSkin::LevelBelow(const AControlBase* parentControl) const {
     int level = rootDepth_ + 1;
-    for (const AControlBase* c = parentControl; c && c != this; c = c->parent) ++level;
+    for (const AControlBase* c = parentControl; c && c != this; c = c->Parent()) ++level;
     return level;
 }
 
@@ -464,7 +464,7 @@ AControlBase* XXSkin::CreateControl(const XXmlNode* element, AControlBase* paren
         return nullptr;
     }
     control->skin = this;
-    control->parent = parentControl;
+    control->SetParentControl(parentControl);
     if (!control->LoadAttributes(element, spec)) {
         if (control->common.id && ids_->FindControl(control->common.id) == control)
             ids_->UnregisterControl(control->common.id);
@@ -491,7 +491,7 @@ XXSkin* XXSkin::CreateChildSkin(const XXmlNode* element, AControlBase* parentCon
         }
     }
     auto* child = new XXSkin();
-    child->parent = parentControl;
+    child->SetParentControl(parentControl);
     child->rootDepth_ = LevelBelow(parentControl);
     if (!LoadChildSkin(child, this, file.c_str(), element, spec)) {
         CopyErrorFrom(*child);
@@ -509,16 +509,16 @@ XXSkin* XXSkin::CreateChildSkin(const XXmlNode* element, AControlBase* parentCon
 bool XXSkin::LoadChildSkin(XXSkin* child, XXSkin* parentSkin, const wchar_t* fileName, const XXmlNode* element,
                            XAlignSpec* spec) {
     child->parentSkin_ = parentSkin;
-    AControlBase* parentControl = child->parent;
+    AControlBase* parentControl = child->Parent();
     if (!child->Load(parentSkin->instance_, parentSkin->host_, parentSkin->fileMan_, fileName,
                      parentSkin->params_.idFile.c_str(), parentSkin->params_, true))
         return false;
-    child->parent = parentControl;
+    child->SetParentControl(parentControl);
     return child->LoadAttributes(element, spec);
 }
 
 bool XXSkin::CreateTooltip() {
-    if (childSkin) return false;
+    if (IsChildSkin()) return false;
     if (tooltip_ && tooltip_->Style() == 0) return true;
     tooltip_.reset();
     tooltipDpi_ = GetDpi();
@@ -556,7 +556,7 @@ XSkinBusyScope::~XSkinBusyScope() {
 
 bool XXSkin::IsBusy() const {
     const XXSkin* s = this;
-    while (s->childSkin && s->parentSkin_) s = s->parentSkin_;
+    while (s->IsChildSkin() && s->parentSkin_) s = s->parentSkin_;
     return s->busy_ > 0;
 }
 
@@ -579,7 +579,7 @@ void XXSkin::Unload(bool final) {
     composition.Destroy();
     ResetBase();
     common.name = L"ROOT";
-    parent = nullptr;
+    SetParentControl(nullptr);
     skin = this;
     timeMan_->Shutdown();
     if (!final && regionApplied_ && host_ && params_.clearRegionOnUnload) ::SetWindowRgn(host_, nullptr, TRUE);
@@ -650,7 +650,7 @@ bool XXSkin::FindCustomTag(const wchar_t* tag, XSkinCustomTag* entry, bool searc
             return true;
         }
     }
-    if (searchParents && childSkin && parentSkin_) return parentSkin_->FindCustomTag(tag, entry, true);
+    if (searchParents && IsChildSkin() && parentSkin_) return parentSkin_->FindCustomTag(tag, entry, true);
     return false;
 }
 

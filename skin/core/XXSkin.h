@@ -241,7 +241,6 @@ public:
 
     // ---- State the hosts, controls and tests read ----
     bool IsLoaded() const { return loaded_ != 0; }
-    bool IsChildSkin() const { return childSkin != 0; }
     HWND HostWindow() const { return host_; }
     // The module instance the host passed to the load.
     HINSTANCE Instance() const { return instance_; }

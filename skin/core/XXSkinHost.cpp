@@ -57,7 +57,7 @@ POINT XXSkin::Mirror(POINT point) const {
     return point;
 }
 
-bool XXSkin::RoutesInput() const { return !childSkin && root_->common.enabled != 0; }
+bool XXSkin::RoutesInput() const { return !IsChildSkin() && root_->common.enabled != 0; }
 
 // ---- Sizing ----
 
@@ -123,7 +123,7 @@ bool XXSkin::Resize(int width, int height, bool force) {
 }
 
 int XXSkin::SetRect(const RECT* r) {
-    if (childSkin && r) {
+    if (IsChildSkin() && r) {
         if (params_.callback) params_.callback->OnBeginLayout(r);
         layout_.ArrangeRect(*r);
         if (params_.callback) params_.callback->OnEndLayout();
@@ -132,7 +132,7 @@ int XXSkin::SetRect(const RECT* r) {
 }
 
 void XXSkin::Show(int visible) {
-    if (childSkin && layout_.Root()) layout_.Root()->spec.visible = visible ? 1 : 0;
+    if (IsChildSkin() && layout_.Root()) layout_.Root()->spec.visible = visible ? 1 : 0;
 }
 
 // ---- Mouse routing ----
@@ -161,7 +161,7 @@ int XXSkin::OnMouseMove(POINT point, int nonClient) {
 }
 
 void XXSkin::OnMouseLeave() {
-    if (childSkin) return;
+    if (IsChildSkin()) return;
     tracking_ = 0;
     POINT cursor{};
     RECT client{};
@@ -273,7 +273,7 @@ int XXSkin::OnMouseWheel(UINT keys, short delta, bool horizontal) {
         const POINT p = Relative(target, point);
         const int handled = horizontal ? target->OnMouseHWheel(keys, delta, p) : target->OnMouseWheel(keys, delta, p);
         if (handled) return 1;
-        target = target->parent;
+        target = target->Parent();
     }
     return 0;
 }
@@ -346,7 +346,7 @@ int XXSkin::NcHitTest(POINT point) {
     const bool resizable = params_.resizableFrame && !maximised;
     AControlBase* target = MouseSearch(point);
     if (target && (target->AsCheckBox() || target->AsButton())) {
-        const int own = !target->AsCheckBox() && target->ncHitTest > 0 ? target->ncHitTest : 0;
+        const int own = !target->AsCheckBox() && target->OwnNcHitTest() > 0 ? target->OwnNcHitTest() : 0;
         // A button or check box laid out against the window's edge does not
         // take the sizing band away: the frame stays resizable on all sides.
         if (resizable && !(own >= HTLEFT && own <= HTBOTTOMRIGHT))
@@ -422,7 +422,7 @@ void XXSkin::ApplyDpi(int dpi, XLayoutNode* node, bool toDevice) {
 
 void XXSkin::OnDpiChanged(int dpi) {
     if (!loaded_ || dpi <= 0) return;
-    if (!childSkin) {
+    if (!IsChildSkin()) {
         if (!fileMan_) return;
         // Images load again for the new DPI.
         fileMan_->ClearCache();
@@ -449,7 +449,7 @@ void XXSkin::OnDpiChanged(int dpi) {
         }
     }
     for (XXSkin* nested : childSkins) nested->OnDpiChanged(dpi);
-    if (childSkin) {
+    if (IsChildSkin()) {
         // It takes its parent's tooltip again when it needs one.
         tooltip_.reset();
         return;

@@ -138,7 +138,7 @@ std::vector<RECT> MergeDirtyRects(const std::vector<RECT>& queued) {
 void XXSkin::Invalidate(const RECT& r) {
     // A child skin draws into its top skin's composition: the top skin
     // queues and composes the rectangle, once.
-    if (childSkin && parentSkin_) {
+    if (IsChildSkin() && parentSkin_) {
         parentSkin_->Invalidate(r);
         return;
     }
@@ -160,7 +160,7 @@ void XXSkin::Invalidate(const RECT& r) {
 }
 
 void XXSkin::InvalidateAlign(AControlBase* control) {
-    if (childSkin && parentSkin_) parentSkin_->InvalidateAlign(control);
+    if (IsChildSkin() && parentSkin_) parentSkin_->InvalidateAlign(control);
     if (!alignQueue_.empty() && alignQueue_.back() == control) return;
     if (alignQueue_.empty() && messageWindow_) ::PostMessageW(messageWindow_, WM_XSKIN_INVALIDATEALIGN, 0, 0);
     alignQueue_.push_back(control);
@@ -191,11 +191,11 @@ void XXSkin::SetControlVisible(AControlBase* control, bool visible) {
         spec.visible = visible ? 1 : 0;
         control->Show(visible ? 1 : 0);
         InvalidateAlign(control);
-        AControlBase* up = control->parent;
+        AControlBase* up = control->Parent();
         if (up && up->layoutNode && (up->layoutNode->spec.widthFitChild || up->layoutNode->spec.heightFitChild))
-            InvalidateAlign(up->parent ? up->parent : up);
+            InvalidateAlign(up->Parent() ? up->Parent() : up);
     }
-    if (control->focusWindow) control->focusWindow->SetVisible(visible);
+    if (control->FocusWindow()) control->FocusWindow()->SetVisible(visible);
 }
 
 void XXSkin::ProcessAlignQueue() {
@@ -207,10 +207,10 @@ void XXSkin::ProcessAlignQueue() {
     for (AControlBase* control : queued) {
         const XLayoutNode* node = control->layoutNode;
         const bool docks = node && node->spec.align >= kAlignClient && node->spec.align <= kAlignBottom;
-        if (!node || node->spec.visible != 1 || (docks && control->parent)) {
-            if (AControlBase* p = control->parent) {
+        if (!node || node->spec.visible != 1 || (docks && control->Parent())) {
+            if (AControlBase* p = control->Parent()) {
                 if (XXSkin* s = p->Skin()) s->Invalidate(p->rect);
-            } else if (XXSkin* s = control->AsSkin(); s && s->childSkin) {
+            } else if (XXSkin* s = control->AsSkin(); s && s->IsChildSkin()) {
                 Invalidate(root_->rect);
             }
         } else if (XXSkin* s = control->Skin()) {
@@ -255,7 +255,7 @@ const std::vector<AControlBase*>& XXSkin::GetTopLevelItems() {
 void XXSkin::RepaintRegion(std::vector<AControlBase*>& out, AControlBase* control, const RECT& r) {
     for (AControlBase* child : control->children) {
         if (child->IsEmptyRect()) continue;
-        if (Intersects(child->rect, r) && !child->empty) out.push_back(child);
+        if (Intersects(child->rect, r) && !child->DrawsNothing()) out.push_back(child);
         else RepaintRegion(out, child, r);
     }
 }
@@ -280,7 +280,7 @@ void XXSkin::ComposeTopLevelItems(const RECT& area) {
         std::vector<AControlBase*> drawn;
         for (AControlBase* c : list) {
             AControlBase* target = c;
-            while (target && !target->common.topLevelItem && target->parent != root_) target = target->parent;
+            while (target && !target->common.topLevelItem && target->Parent() != root_) target = target->Parent();
             if (!target || target == root_) return;
             // Several dirty controls under one ancestor compose it once:
             // blending the same pixels twice would darken soft edges.
@@ -308,7 +308,7 @@ void XXSkin::RedrawAll() {
     root_->Render(0);
     for (AControlBase* child : root_->children) child->RenderSubtree();
     Invalidate(root_->rect);
-    if (childSkin) RepaintRootSkin(this);
+    if (IsChildSkin()) RepaintRootSkin(this);
     else InvalidateControl();
 }
 

@@ -396,7 +396,7 @@ int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScript
     case kGetRect:
         if (AControlBase* c = control(0)) {
             RECT r = c->rect;
-            if (c->parent) ::OffsetRect(&r, -c->parent->rect.left, -c->parent->rect.top);
+            if (c->Parent()) ::OffsetRect(&r, -c->Parent()->rect.left, -c->Parent()->rect.top);
             setRect(r);
         }
         break;

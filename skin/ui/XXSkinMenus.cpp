@@ -44,7 +44,7 @@ void XXSkin::OpenNextMenu() {
 #ifdef NF_SETUP_BUILD
     button->OnLButtonDown(POINT{0, 0}, 0);
 #else
-    if (button->focusWindow) ::SetFocus(button->focusWindow->Handle());
+    if (button->FocusWindow()) ::SetFocus(button->FocusWindow()->Handle());
     if (button->common.enabled) {
         if (IXSkinButton* b = button->AsButton()) {
             b->SetVisualState(kSkinButtonPressed);

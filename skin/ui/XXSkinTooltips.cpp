@@ -9,7 +9,7 @@
 void XXSkin::ScheduleTooltip(AControlBase* control, int show, int autoHide, int immediate) {
     if (show) {
 #ifndef NF_SETUP_BUILD
-        if (childSkin && !tooltip_) tooltip_ = GetTooltip();
+        if (IsChildSkin() && !tooltip_) tooltip_ = GetTooltip();
 #else
         immediate = 0;
 #endif
@@ -35,7 +35,7 @@ void XXSkin::ScheduleTooltip(AControlBase* control, int show, int autoHide, int 
 std::shared_ptr<IXSkinTooltip> XXSkin::GetTooltip() {
 #ifndef NF_SETUP_BUILD
     // The setup program's child skins show no tooltips of their parents.
-    if (childSkin && !tooltip_ && parentSkin_) tooltip_ = parentSkin_->GetTooltip();
+    if (IsChildSkin() && !tooltip_ && parentSkin_) tooltip_ = parentSkin_->GetTooltip();
 #endif
     return tooltip_;
 }

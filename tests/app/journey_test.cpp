@@ -184,7 +184,7 @@ public:
 
 private:
     static bool Shown(AControlBase* c) {
-        for (; c; c = c->parent)
+        for (; c; c = c->Parent())
             if (!c->IsVisible()) return false;
         return true;
     }

@@ -132,7 +132,7 @@ TEST(Button, TextFormatDefaultsToCentredSingleLine) {
     XButton* b = host.Get<XButton>(L"b");
     ASSERT_NE(b->Text(), nullptr);
     EXPECT_EQ(b->Text()->GetStyle().format, 0x25u);
-    EXPECT_TRUE(b->textOnly);
+    EXPECT_TRUE(b->IsTextOnly());
     EXPECT_NE(host.Get<XButton>(L"f")->Text()->GetStyle().format, 0x25u);
 }
 
@@ -358,16 +358,16 @@ TEST(Button, FocusWindowCarriesTheTextAndSpaceClicks) {
     ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\" ID=\"go\" Text=\"Go\"") +
                               L"<Button Name=\"off\" TabStop=\"false\" Align=\"fixed\" Left=\"50\" Top=\"10\" Image=\"strip.png\"/>"));
     XButton* b = host.Get<XButton>(L"b");
-    ASSERT_NE(b->focusWindow, nullptr);
-    EXPECT_EQ(host.Get<XButton>(L"off")->focusWindow, nullptr);
+    ASSERT_NE(b->FocusWindow(), nullptr);
+    EXPECT_EQ(host.Get<XButton>(L"off")->FocusWindow(), nullptr);
     wchar_t title[32] = {};
-    ::GetWindowTextW(b->focusWindow->Handle(), title, 32);
+    ::GetWindowTextW(b->FocusWindow()->Handle(), title, 32);
     EXPECT_STREQ(title, L"Go");
     host.Commands();
-    ::SetFocus(b->focusWindow->Handle());
-    ::SendMessageW(b->focusWindow->Handle(), WM_SETFOCUS, 0, 0);
+    ::SetFocus(b->FocusWindow()->Handle());
+    ::SendMessageW(b->FocusWindow()->Handle(), WM_SETFOCUS, 0, 0);
     EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1));
-    ::SendMessageW(b->focusWindow->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+    ::SendMessageW(b->FocusWindow()->Handle(), WM_KEYDOWN, VK_SPACE, 0);
     EXPECT_EQ(host.Commands(), std::vector<UINT>{b->common.id});
 }
 

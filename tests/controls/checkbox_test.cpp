@@ -145,8 +145,8 @@ TEST(CheckBox, TabStopGivesAFocusWindowInKeyboardModes) {
         ControlsHost host;
         host.params.keyboardMode = mode;
         ASSERT_TRUE(host.LoadBody(Box(L"tab", 10, L"TabStop=\"true\"") + Box(L"plain", 40, L"")));
-        EXPECT_EQ(host.Get<XCheckBox>(L"plain")->focusWindow, nullptr);
-        EXPECT_EQ(host.Get<XCheckBox>(L"tab")->focusWindow != nullptr, mode != 0);
+        EXPECT_EQ(host.Get<XCheckBox>(L"plain")->FocusWindow(), nullptr);
+        EXPECT_EQ(host.Get<XCheckBox>(L"tab")->FocusWindow() != nullptr, mode != 0);
     }
 }
 

@@ -99,11 +99,11 @@ TEST(ComboBox, SpaceOnItsFocusWindowOpensTheList) {
     ::ShowWindow(host.host, SW_SHOWNA);
     ASSERT_TRUE(host.LoadBody(kCombo));
     XComboBox* c = host.Get<XComboBox>(L"c");
-    ASSERT_NE(c->focusWindow, nullptr);
-    ::SetFocus(c->focusWindow->Handle());
-    ::SendMessageW(c->focusWindow->Handle(), WM_SETFOCUS, 0, 0);
+    ASSERT_NE(c->FocusWindow(), nullptr);
+    ::SetFocus(c->FocusWindow()->Handle());
+    ::SendMessageW(c->FocusWindow()->Handle(), WM_SETFOCUS, 0, 0);
     EXPECT_EQ(c->VisualState(), kSkinButtonHover);
-    ::SendMessageW(c->focusWindow->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+    ::SendMessageW(c->FocusWindow()->Handle(), WM_KEYDOWN, VK_SPACE, 0);
     ASSERT_NE(c->List(), nullptr);
     EXPECT_TRUE(::IsWindowVisible(c->List()->Handle()));
 }

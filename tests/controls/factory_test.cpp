@@ -83,7 +83,7 @@ struct CustomControl : AControlBase {
     ~CustomControl() override { ++destroyed; }
     bool LoadAttributes(const XXmlNode* element, XAlignSpec* spec) override {
         boundSkin = skin;
-        boundParent = parent;
+        boundParent = Parent();
         std::wstring v;
         if (params->ReadAttribute(element, L"Fail", &v)) {
             ReportError(0xBADB303, L"Fail", v.c_str(), element->line, element->column);

@@ -10,6 +10,7 @@
 
 #include "ListBoxFixture.h"
 #include "skin/text/XSkinText.h"
+#include "tests/skin/AControlBaseTestPeer.h"
 
 using lbtest::ListHost;
 using lbtest::SetKeys;
@@ -259,7 +260,7 @@ TEST(ListBoxDrag, SelectsAcrossRowsCtrlKeepsAndReleaseForgets) {
     SetKeys(false, true);
     h.Posted();
     h.Click(WM_LBUTTONDOWN, 1);
-    EXPECT_TRUE(h.list->capture);
+    EXPECT_TRUE(AControlBaseTestPeer(*h.list).capture());
     EXPECT_EQ(h.list->RememberedCount(), 1u);
     // Moves: the boundary nearest the point; one SELCHANGE per new boundary.
     POINT p = h.RowPoint(3);
@@ -275,7 +276,7 @@ TEST(ListBoxDrag, SelectsAcrossRowsCtrlKeepsAndReleaseForgets) {
     EXPECT_EQ(h.Selected(), (std::vector<int>{1, 2, 8}));
     EXPECT_EQ(h.Posted(), "SSSS");  // press, then three new boundaries
     h.Click(WM_LBUTTONUP, 2);
-    EXPECT_FALSE(h.list->capture);
+    EXPECT_FALSE(AControlBaseTestPeer(*h.list).capture());
     EXPECT_EQ(h.list->RememberedCount(), 0u);
     EXPECT_EQ(h.skin->CaptureControl(), nullptr);
     // A move after the release selects nothing.
@@ -318,11 +319,11 @@ TEST(ListBoxDrag, LosingTheCaptureEndsTheDrag) {
     h.Click(WM_LBUTTONDOWN, 5);
     SetKeys(false, true);
     h.Click(WM_LBUTTONDOWN, 1);
-    ASSERT_TRUE(h.list->capture);
+    ASSERT_TRUE(AControlBaseTestPeer(*h.list).capture());
     ASSERT_EQ(h.list->RememberedCount(), 1u);
     HWND other = skintest::CreateHostWindow(50, 50);
     ::SetCapture(other);
-    EXPECT_FALSE(h.list->capture);
+    EXPECT_FALSE(AControlBaseTestPeer(*h.list).capture());
     EXPECT_EQ(h.list->RememberedCount(), 0u);
     EXPECT_EQ(h.skin->CaptureControl(), nullptr);
     ::ReleaseCapture();

@@ -7,6 +7,7 @@
 #include "controls/XSplitter.h"
 #include "skin/SkinSeams.h"
 #include "skin/layout/XLayout.h"
+#include "tests/skin/AControlBaseTestPeer.h"
 
 using namespace ctltest;
 
@@ -28,7 +29,7 @@ TEST(Region, TransparentPixelsOfTheImageAreCutOut) {
     ASSERT_TRUE(host.LoadBody(L"<Region Name=\"r\" Align=\"fixed\" Left=\"0\" Top=\"0\" Image=\"border.png\"/>"));
     auto* r = host.Get<XRegion>(L"r");
     EXPECT_EQ(r->rect.right, 40);
-    EXPECT_TRUE(r->empty);
+    EXPECT_TRUE(r->DrawsNothing());
     EXPECT_EQ(Probe(host.host, {{5, 5}, {39, 20}, {20, 20}, {29, 29}, {60, 60}, {99, 99}}),
               (std::vector<bool>{false, false, true, true, true, true}));
 }
@@ -96,11 +97,11 @@ TEST(Splitter, DragResizesTheParentWithinItsLimits) {
         g_cursor = POINT{98, 50};
         host.Mouse(WM_MOUSEMOVE, 98, 50);
         host.Mouse(WM_LBUTTONDOWN, 98, 50, MK_LBUTTON);
-        EXPECT_TRUE(s->capture);
+        EXPECT_TRUE(AControlBaseTestPeer(*s).capture());
         g_cursor = POINT{98 + c.dragBy, 50};
         host.Mouse(WM_MOUSEMOVE, 98 + c.dragBy, 50, MK_LBUTTON);
         host.Mouse(WM_LBUTTONUP, 98 + c.dragBy, 50);
-        EXPECT_FALSE(s->capture);
+        EXPECT_FALSE(AControlBaseTestPeer(*s).capture());
         EXPECT_EQ(static_cast<int>(panel->layoutNode->spec.width), c.width);
         host.Commands();
         EXPECT_EQ(panel->rect.right - panel->rect.left, c.width);

@@ -6,6 +6,7 @@
 
 #include "ListBoxFixture.h"
 #include "setup/XPngSimple.h"
+#include "tests/skin/AControlBaseTestPeer.h"
 
 using lbtest::ListHost;
 
@@ -61,7 +62,7 @@ TEST(SetupListBox, NoDragTooltipOrCursorMode) {
     EXPECT_FALSE(l.MultiSelect());
     EXPECT_FALSE(l.TooltipEnabled());
     h.Click(WM_LBUTTONDOWN, 1);
-    EXPECT_FALSE(l.capture);
+    EXPECT_FALSE(AControlBaseTestPeer(l).capture());
     const POINT p = h.RowPoint(4);
     h.Mouse(WM_MOUSEMOVE, p.x, p.y);
     h.Click(WM_LBUTTONUP, 4);

@@ -13,6 +13,7 @@
 #include "controls/XSplitter.h"
 #include "tests/skin/SkinSeamsTestUtil.h"
 #include "skin/values/XSkinError.h"
+#include "tests/skin/AControlBaseTestPeer.h"
 
 using c2test::Host;
 
@@ -352,10 +353,10 @@ TEST(Splitter, CaptureTakenByAnotherWindowLetsGo) {
     auto* s = h.Get<XSplitter>(L"s");
     ASSERT_NE(s, nullptr);
     h.Mouse(WM_LBUTTONDOWN, 98, 50, MK_LBUTTON);
-    ASSERT_TRUE(s->capture);
+    ASSERT_TRUE(AControlBaseTestPeer(*s).capture());
     HWND other = skintest::CreateHostWindow(50, 50);
     ::SetCapture(other);
-    EXPECT_FALSE(s->capture);
+    EXPECT_FALSE(AControlBaseTestPeer(*s).capture());
     EXPECT_EQ(h.skin->CaptureControl(), nullptr);
     // Moves no longer reach it as a drag.
     h.Mouse(WM_MOUSEMOVE, 300, 50);

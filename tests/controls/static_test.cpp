@@ -20,8 +20,8 @@ TEST(Static, WithoutImageColourOrSizeIs30SquareAndTextOnly) {
     XStatic* s = host.Get<XStatic>(L"s");
     EXPECT_EQ(s->rect.right - s->rect.left, 30);
     EXPECT_EQ(s->rect.bottom - s->rect.top, 30);
-    EXPECT_TRUE(s->textOnly);
-    EXPECT_FALSE(s->empty);
+    EXPECT_TRUE(s->IsTextOnly());
+    EXPECT_FALSE(s->DrawsNothing());
 }
 
 TEST(Static, ABorderAloneMakesItDrawAndEnableLeavesTheLookAlone) {
@@ -33,10 +33,10 @@ TEST(Static, ABorderAloneMakesItDrawAndEnableLeavesTheLookAlone) {
                               L"Color=\"255\"/>"));
     XStatic* plain = host.Get<XStatic>(L"plain");
     XStatic* bordered = host.Get<XStatic>(L"bordered");
-    EXPECT_TRUE(plain->empty);
-    EXPECT_TRUE(plain->textOnly);
-    EXPECT_FALSE(bordered->empty);
-    EXPECT_FALSE(bordered->textOnly);
+    EXPECT_TRUE(plain->DrawsNothing());
+    EXPECT_TRUE(plain->IsTextOnly());
+    EXPECT_FALSE(bordered->DrawsNothing());
+    EXPECT_FALSE(bordered->IsTextOnly());
     // A decimal number is no colour: black.
     EXPECT_EQ(Pixel(host.Find(L"decimal"), 10, 10), 0xFF000000u);
     // Enabling and disabling change whether it takes the mouse, not its look.
@@ -80,7 +80,7 @@ TEST(Static, OpaqueOnlyForAnAllOpaqueImageAtFullAlpha) {
     for (const auto& [attributes, opaque] : cases) {
         ControlsHost host;
         ASSERT_TRUE(host.LoadBody(L"<Static Name=\"s\" Align=\"fixed\" Left=\"0\" Top=\"0\" " + std::wstring(attributes) + L"/>"));
-        EXPECT_EQ(host.Get<XStatic>(L"s")->opaque != 0, opaque) << skintest::Utf8(attributes);
+        EXPECT_EQ(host.Get<XStatic>(L"s")->IsOpaque() != 0, opaque) << skintest::Utf8(attributes);
     }
 }
 
@@ -146,7 +146,7 @@ TEST(GroupBox, CaptionIsIndentedByTwoThirdsOfItsHeightAndCutOutOfTheFrame) {
     EXPECT_EQ(caption.left, g->CaptionIndent());
     EXPECT_EQ(g->layoutNode->spec.textMargin.left, static_cast<float>(g->CaptionIndent()));
     EXPECT_EQ(g->Text()->GetStyle().format, 0u);
-    EXPECT_FALSE(g->textOnly);
+    EXPECT_FALSE(g->IsTextOnly());
     // The built-in frame's top line (y = 7) is open behind the caption only.
     ASSERT_LT(caption.right + 5, 190);
     EXPECT_EQ(Pixel(g, caption.left + 1, 7) >> 24, 0u);

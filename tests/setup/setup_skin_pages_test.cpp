@@ -109,7 +109,7 @@ std::wstring TextOf(XXSkin& skin, const wchar_t* name) {
 
 bool Shown(XXSkin& skin, const wchar_t* name) {
     AControlBase* control = Find(skin, name);
-    for (; control; control = control->parent)
+    for (; control; control = control->Parent())
         if (!control->IsVisible()) return false;
     return true;
 }

@@ -29,11 +29,11 @@ public:
         std::wstring v;
         if (params->ReadAttribute(element, L"StubColor", &v)) colour = ParseColor(v.c_str()) & 0xFFFFFFu;
         if (params->ReadAttribute(element, L"StubAlpha", &v)) colourAlpha = _wtoi(v.c_str());
-        if (params->ReadAttribute(element, L"StubOpaque", &v)) opaque = static_cast<uint8_t>(ParseBool(v.c_str()));
-        if (params->ReadAttribute(element, L"StubEmpty", &v)) empty = static_cast<uint8_t>(ParseBool(v.c_str()));
+        if (params->ReadAttribute(element, L"StubOpaque", &v)) SetOpaque(ParseBool(v.c_str()) != 0);
+        if (params->ReadAttribute(element, L"StubEmpty", &v)) SetDrawsNothing(ParseBool(v.c_str()) != 0);
         if (params->ReadAttribute(element, L"StubTextOnly", &v))
-            textOnly = static_cast<uint8_t>(ParseBool(v.c_str()));
-        if (params->ReadAttribute(element, L"NcHit", &v)) ncHitTest = _wtoi(v.c_str());
+            SetTextOnly(ParseBool(v.c_str()) != 0);
+        if (params->ReadAttribute(element, L"NcHit", &v)) SetNcHitTest(_wtoi(v.c_str()));
         return true;
     }
     int SetRect(const RECT* r) override {
@@ -42,7 +42,7 @@ public:
         return result;
     }
     int Render(int) override {
-        if (content.pixels && !empty && !textOnly)
+        if (content.pixels && !DrawsNothing() && !IsTextOnly())
             content.Fill((static_cast<uint32_t>(colourAlpha) << 24) | colour);
         return 0;
     }

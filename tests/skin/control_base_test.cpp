@@ -7,6 +7,7 @@
 #include "foundation/XXmlDoc.h"
 #include "skin/layout/XLayout.h"
 #include "skin/text/XSkinText.h"
+#include "tests/skin/AControlBaseTestPeer.h"
 
 using namespace skintest;
 
@@ -80,7 +81,7 @@ TEST(ControlBase, ResetKeepsTheBorderOnly) {
     EXPECT_TRUE(a->common.tooltip.empty());
     EXPECT_TRUE(a->children.empty());
     EXPECT_EQ(a->skin, nullptr);
-    EXPECT_EQ(a->ncHitTest, -2);
+    EXPECT_EQ(a->OwnNcHitTest(), -2);
 }
 
 TEST(ControlBase, HugeRectanglesInBothDirectionsAreIgnored) {
@@ -190,7 +191,7 @@ TEST(ControlBase, AControlUnderAnOpaqueChildIsNotDrawn) {
     h.skin->InvalidateControl();
     EXPECT_EQ(back->drawCount, 0);
     EXPECT_EQ(cover->drawCount, 1);
-    cover->opaque = 0;
+    AControlBaseTestPeer(*cover).opaque() = 0;
     h.skin->Invalidate(RECT{100, 100, 120, 120});
     h.skin->InvalidateControl();
     EXPECT_EQ(back->drawCount, 1);
@@ -240,7 +241,7 @@ TEST(ControlBase, SharedSystemCursorsAreNeverDestroyed) {
         SkinHost h;
         ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Name=\"a\" Cursor=\"IDC_HAND\"/>")));
         EXPECT_EQ(h.Stub(L"a")->common.cursor, hand);
-        EXPECT_EQ(h.Stub(L"a")->ownsCursor, 0);
+        EXPECT_EQ(AControlBaseTestPeer(*h.Stub(L"a")).ownsCursor(), 0);
         EXPECT_EQ(h.Stub(L"a")->OnSetCursor(POINT{0, 0}), 1);
     }
     ICONINFO info{};

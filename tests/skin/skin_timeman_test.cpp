@@ -253,13 +253,13 @@ TEST_F(FocusWindowTest, SpaceClicksOnlyAHoveredEnabledButtonAndFocusGivesTheLook
 TEST_F(FocusWindowTest, HidingAControlHidesItsFocusWindow) {
     ASSERT_TRUE(Load());
     StubBox* box = Box(1002);
-    box->focusWindow = ShadowWindow::Make(host, box->rect, box);
-    ASSERT_TRUE(box->focusWindow);
+    box->SetFocusWindow(ShadowWindow::Make(host, box->rect, box));
+    ASSERT_TRUE(box->FocusWindow());
     skin->SetControlVisible(box, false);
-    EXPECT_FALSE(box->focusWindow->IsVisible());
-    EXPECT_FALSE(::IsWindowVisible(box->focusWindow->Handle()));
+    EXPECT_FALSE(box->FocusWindow()->IsVisible());
+    EXPECT_FALSE(::IsWindowVisible(box->FocusWindow()->Handle()));
     skin->SetControlVisible(box, true);
-    EXPECT_TRUE(box->focusWindow->IsVisible());
+    EXPECT_TRUE(box->FocusWindow()->IsVisible());
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ void Collect(AControlBase& control, const LayoutRules& rules, std::vector<Contro
         }
         const std::wstring text = ShownText(*child);
         // A leaf that draws nothing (an empty slot or row) is not seen.
-        const bool drawn = !child->empty || child->AsWindow();
+        const bool drawn = !child->DrawsNothing() || child->AsWindow();
         if ((!HasVisibleChild(*child) && drawn) || !text.empty())
             out.push_back(ControlBox{child, child->common.name, child->rect, text});
         Collect(*child, rules, out);
