@@ -132,7 +132,7 @@ int main() {
     const double check = bench::BestOf(3, [&] {
         CSetupData data;
         if (!data.CheckIntegrity(pkg.c_str())) std::printf("check failed\n");
-        info = data.payload;
+        info = data.payload();
     });
     const double bareCrc = bench::BestOf(3, [&] {
         HANDLE h = ::CreateFileW(pkg.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

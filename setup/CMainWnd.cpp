@@ -50,10 +50,8 @@ void CenterOnWorkArea(HWND window) {
 
 CMainWnd::CMainWnd(const std::wstring& argumentText) : skin_(std::make_unique<XXSkin>()) {
     commandLine_.Init(argumentText);
-    data_.installFolderOverride = commandLine_.InstallFolder();
-    data_.debugPrint = [this](const std::wstring& line) {
-        XSkinDebugPrintf(L"%ls", line.c_str());
-    };
+    data_.SetInstallFolderOverride(commandLine_.InstallFolder());
+    data_.SetDebugPrint([](const std::wstring& line) { XSkinDebugPrintf(L"%ls", line.c_str()); });
     LoadRichEditLibrary();
 }
 
@@ -68,11 +66,11 @@ bool CMainWnd::Init() {
     modulePath_ = ModulePath();
     ::SetCurrentDirectoryW(ModuleFolder().c_str());
     if (!CheckIntegrity(modulePath_)) return false;
-    if (!ReadData(data_.payload.config)) {
+    if (!ReadData(data_.payload().config)) {
         SetupSeams().messageBox(nullptr, L"Error at ReadData", CSetupData::kCaption, MB_ICONWARNING);
         return false;
     }
-    if (data_.config.launch_in_temp != 0 && !IsTempCopy()) {
+    if (data_.config().launch_in_temp != 0 && !IsTempCopy()) {
         if (RelaunchFromTemp()) return true;
     }
     if (!RegisterWndClass(kWindowClass, nullptr, ::LoadCursorW(nullptr, IDC_ARROW), 0)) return false;
@@ -80,7 +78,7 @@ bool CMainWnd::Init() {
     if (!CreateWnd(0, kWindowClass, kWindowTitle, kWindowStyle, empty, nullptr)) return false;
     HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_SETUP_ICON));
     if (icon) ::SetClassLongPtrW(hwnd(), GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
-    if (!data_.config.title.empty()) ::SetWindowTextW(hwnd(), data_.config.title.c_str());
+    if (!data_.config().title.empty()) ::SetWindowTextW(hwnd(), data_.config().title.c_str());
     DefineCommandIds();
     if (!LoadSkin()) {
         ::SendMessageW(hwnd(), WM_CLOSE, 0, 0);
@@ -91,7 +89,7 @@ bool CMainWnd::Init() {
 }
 
 bool CMainWnd::RelaunchFromTemp() {
-    return ::RelaunchFromTemp(modulePath_, data_.config.name_eng, commandLine_.ArgumentText(), IsElevated2());
+    return ::RelaunchFromTemp(modulePath_, data_.config().name_eng, commandLine_.ArgumentText(), IsElevated2());
 }
 
 bool CMainWnd::DefineCommandIds() {
@@ -118,10 +116,10 @@ bool CMainWnd::LoadSkin() {
     XLangSettings settings;
     settings.lineBreakTag = 1;
     settings.rightToLeft = table.IsRightToLeft() ? 1 : 0;
-    settings.appName = data_.config.name_local;
-    settings.appVersion = data_.config.app_version;
+    settings.appName = data_.config().name_local;
+    settings.appVersion = data_.config().app_version;
     table.SetSettings(settings);
-    return CreateSkin(data_.config.skin_file_name);
+    return CreateSkin(data_.config().skin_file_name);
 }
 
 bool CMainWnd::CreateSkin(const std::wstring& skinFileName) {
@@ -133,8 +131,8 @@ bool CMainWnd::CreateSkin(const std::wstring& skinFileName) {
     params.resizableFrame = 1;
     params.dropShadow = 1;
     params.clearRegionOnUnload = 0;
-    const bool loaded = skin_->LoadSkinFromMemory(::GetModuleHandleW(nullptr), hwnd(), data_.dataZip.Data(),
-                                                  static_cast<size_t>(data_.dataZip.Length()),
+    const bool loaded = skin_->LoadSkinFromMemory(::GetModuleHandleW(nullptr), hwnd(), data_.dataZip().Data(),
+                                                  static_cast<size_t>(data_.dataZip().Length()),
                                                   skinFileName.c_str(), L"", params);
     if (loaded) {
         if (!exitRequested_) {
@@ -182,7 +180,7 @@ bool CMainWnd::OnScriptInit() {
     DefineIntConstant(L"MB_ICONQUESTION", MB_ICONQUESTION);
     DefineIntConstant(L"MB_SYSTEMMODAL", MB_SYSTEMMODAL);
 
-    const std::wstring& script = data_.config.config_script;
+    const std::wstring& script = data_.config().config_script;
     if (!script.empty()) {
         XByteBuffer bytes;
         std::wstring text;
@@ -201,8 +199,8 @@ bool CMainWnd::OnScriptInit() {
         const XScriptValue* result = skin_->GetScriptResult();
         result = result ? result->Deref() : nullptr;
         if (result && result->IsStringLike() && result->Text() && *result->Text() &&
-            _wcsicmp(result->Text(), data_.langs.GetSelectedTitle().c_str()) != 0) {
-            data_.langs.SelectByName(result->Text());
+            _wcsicmp(result->Text(), data_.langs().GetSelectedTitle().c_str()) != 0) {
+            data_.langs().SelectByName(result->Text());
             ::PostMessageW(hwnd(), WM_COMMAND, ID_SETUP_APPLY_LANGUAGE, 0);
             return false;
         }
@@ -211,23 +209,23 @@ bool CMainWnd::OnScriptInit() {
 }
 
 bool CMainWnd::ApplyLanguage() {
-    if (!LoadLanguage(data_.langs.GetSelectedFile(), data_.langs.englishFile)) return false;
+    if (!LoadLanguage(data_.langs().GetSelectedFile(), data_.langs().englishFile)) return false;
     DefineCommandIds();
     return LoadSkin();
 }
 
 void CMainWnd::ShowLanguageMenu() {
-    if (data_.langs.files.empty()) return;
+    if (data_.langs().files.empty()) return;
     HMENU menu = ::CreatePopupMenu();
-    for (size_t i = 0; i < data_.langs.files.size(); ++i) {
+    for (size_t i = 0; i < data_.langs().files.size(); ++i) {
         UINT flags = MF_STRING;
-        if (static_cast<int>(i) == data_.langs.selected) flags |= MF_CHECKED;
-        ::AppendMenuW(menu, flags, kLanguageMenuFirstId + i, data_.langs.files[i].displayName.c_str());
+        if (static_cast<int>(i) == data_.langs().selected) flags |= MF_CHECKED;
+        ::AppendMenuW(menu, flags, kLanguageMenuFirstId + i, data_.langs().files[i].displayName.c_str());
     }
     const int chosen = skin_->TrackPopupMenu(CMD_SELECT_LANG, hwnd(), menu, menu);
     const int index = chosen - static_cast<int>(kLanguageMenuFirstId);
-    if (chosen == 0 || index < 0 || index >= static_cast<int>(data_.langs.files.size())) return;
-    data_.langs.selected = index;
+    if (chosen == 0 || index < 0 || index >= static_cast<int>(data_.langs().files.size())) return;
+    data_.langs().selected = index;
     ApplyLanguage();
 }
 
@@ -379,8 +377,8 @@ void CMainWnd::DoInstall() {
     RunScript(L"OnBeforeExtract();");
     if (exitRequested_) return;
     lastProgress_ = -1;
-    extractionRunning_ = StartExtractThread(hwnd(), modulePath_, data_.payload.stub_size, data_.payload.archive_size,
-                                            data_.config.inst_path, &handover_);
+    extractionRunning_ = StartExtractThread(hwnd(), modulePath_, data_.payload().stub_size, data_.payload().archive_size,
+                                            data_.config().inst_path, &handover_);
     if (!extractionRunning_) OnExtractCompleted(1, nullptr);
 }
 
@@ -422,7 +420,7 @@ int CMainWnd::OnExtractCantOpenFile(const wchar_t* path) {
     const wchar_t* found = GetLangTable().GetText(L"MSG_FILE_OPEN_ERROR", L"INSTALLER");
     std::wstring text = found ? found : L"";
     ReplaceAll(text, L"${str1}", path ? path : L"");
-    return XXSkin::ShowMessageBox(hwnd(), text.c_str(), data_.config.title.c_str(), MB_ICONERROR | MB_RETRYCANCEL);
+    return XXSkin::ShowMessageBox(hwnd(), text.c_str(), data_.config().title.c_str(), MB_ICONERROR | MB_RETRYCANCEL);
 }
 
 void CMainWnd::OnExtractCompleted(int result, wchar_t* pathCopy) {

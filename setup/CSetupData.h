@@ -51,20 +51,38 @@ public:
     bool ReadConfig(const std::wstring& configName);
     bool LoadLanguage(const std::wstring& file, const std::wstring& fallbackFile);
 
-    SPayloadInfo payload;
-    XByteBuffer dataZip;
-    XZipReader zip;
-    XIniFile configIni;
-    SSetupConfig config;
-    CLangFileList langs;
+    // The package's layout (CheckIntegrity).
+    const SPayloadInfo& payload() const { return payload_; }
+    // The data zip's bytes, which the skin is loaded from.
+    const XByteBuffer& dataZip() const { return dataZip_; }
+    // Section [config]; the script built-ins change its names, title and
+    // install folder.
+    SSetupConfig& config() { return config_; }
+    const SSetupConfig& config() const { return config_; }
+    // The language files; the window's language menu selects among them.
+    CLangFileList& langs() { return langs_; }
+    const CLangFileList& langs() const { return langs_; }
     // The folder of the command line's "/D:", replacing inst_path when set.
-    std::wstring installFolderOverride;
-
-    // The debug print of the skin and the language table the texts go to.
-    std::function<void(const std::wstring&)> debugPrint;
-    XLangTable* langTable = nullptr;
+    void SetInstallFolderOverride(const std::wstring& folder) { installFolderOverride_ = folder; }
+    // Where the debug prints go (the trace until set).
+    void SetDebugPrint(std::function<void(const std::wstring&)> print) { debugPrint_ = std::move(print); }
+    // The language table the texts go to; null for the program's one.
+    void SetLangTable(XLangTable* table) { langTable_ = table; }
+    XLangTable* langTable() const { return langTable_; }
 
 private:
+    friend class CSetupDataTestPeer;
+
     bool IntegrityFailed(const wchar_t* path);
     void ReadLanguageNames();
+
+    SPayloadInfo payload_;
+    XByteBuffer dataZip_;
+    XZipReader zip_;
+    XIniFile configIni_;
+    SSetupConfig config_;
+    CLangFileList langs_;
+    std::wstring installFolderOverride_;
+    std::function<void(const std::wstring&)> debugPrint_;
+    XLangTable* langTable_ = nullptr;
 };

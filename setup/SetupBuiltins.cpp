@@ -164,7 +164,7 @@ void CSetupBuiltins::Register() {
 // ---- Installation flow ----
 
 int CSetupBuiltins::StartInstall(const SetupBuiltinCall& c) {
-    const SSetupConfig& config = host.Data().config;
+    const SSetupConfig& config = host.Data().config();
     if (config.name_eng.empty()) {
         host.ShowMessageBox(L"call SetName() first", L"", MB_OK);
         return 0;
@@ -212,33 +212,33 @@ int CSetupBuiltins::DoSelectFolder(const SetupBuiltinCall& c) {
         }
     }
     const std::wstring chosen = host.BrowseFolder(initial, c.Text(1));
-    c.result->SetString(CompleteSelectedFolder(chosen, host.Data().config.name_eng));
+    c.result->SetString(CompleteSelectedFolder(chosen, host.Data().config().name_eng));
     return 1;
 }
 
 int CSetupBuiltins::SetInstallPath(const SetupBuiltinCall& c) {
-    std::wstring& folder = host.Data().config.inst_path;
+    std::wstring& folder = host.Data().config().inst_path;
     folder = c.Text(0);
     c.result->SetInt(IsValidInstallPath(folder) ? 1 : 0);
     return 1;
 }
 
 int CSetupBuiltins::GetInstallPath(const SetupBuiltinCall& c) {
-    std::wstring folder = host.Data().config.inst_path;
+    std::wstring folder = host.Data().config().inst_path;
     if (!folder.empty()) AddEndBS(folder);
     c.result->SetString(folder);
     return 1;
 }
 
 int CSetupBuiltins::SetName(const SetupBuiltinCall& c) {
-    host.Data().config.name_eng = c.Text(0);
+    host.Data().config().name_eng = c.Text(0);
     return 1;
 }
 
 // ---- Configuration, package and command line ----
 
 int CSetupBuiltins::ConfigValue(const SetupBuiltinCall& c) {
-    const SSetupConfig& config = host.Data().config;
+    const SSetupConfig& config = host.Data().config();
     if (Is(c, L"GetAppVersion@v")) c.result->SetString(config.app_version);
     else if (Is(c, L"GetBetaVersion@v")) c.result->SetInt(static_cast<int32_t>(config.beta_version));
     else if (Is(c, L"GetTargetMachine@v")) c.result->SetString(config.target_machine);
@@ -268,7 +268,7 @@ std::wstring CSetupBuiltins::FormatLocalTime(int64_t time, const std::wstring& f
 }
 
 int CSetupBuiltins::GetPackingDate(const SetupBuiltinCall& c) {
-    int64_t when = host.Data().payload.pack_time;
+    int64_t when = host.Data().payload().pack_time;
     if (when == 0) when = _time64(nullptr);
     c.result->SetString(FormatLocalTime(when, c.Text(0)));
     return 1;
@@ -302,7 +302,7 @@ int CSetupBuiltins::SetupFileNameHasString(const SetupBuiltinCall& c) {
 // ---- Language and window ----
 
 int CSetupBuiltins::Language(const SetupBuiltinCall& c) {
-    CLangFileList& langs = host.Data().langs;
+    CLangFileList& langs = host.Data().langs();
     if (Is(c, L"SetLanguage@s")) {
         langs.SelectByName(c.Text(0));
         ::PostMessageW(host.Hwnd(), WM_COMMAND, ID_SETUP_APPLY_LANGUAGE, 0);
@@ -312,7 +312,7 @@ int CSetupBuiltins::Language(const SetupBuiltinCall& c) {
         const bool valid = langs.selected >= 0 && langs.selected < static_cast<int>(langs.files.size());
         c.result->SetString(valid ? langs.files[langs.selected].displayName : std::wstring());
     } else {
-        XLangTable* table = host.Data().langTable ? host.Data().langTable : &GetLangTable();
+        XLangTable* table = host.Data().langTable() ? host.Data().langTable() : &GetLangTable();
         const std::wstring key = c.Text(0);
         const wchar_t* text = table->GetText(key.c_str(), L"INSTALLER");
         c.result->SetString(text ? text : L"");
@@ -322,8 +322,8 @@ int CSetupBuiltins::Language(const SetupBuiltinCall& c) {
 
 int CSetupBuiltins::Window(const SetupBuiltinCall& c) {
     if (Is(c, L"SetTitle@s")) {
-        host.Data().config.title = c.Text(0);
-        if (host.Hwnd()) ::SetWindowTextW(host.Hwnd(), host.Data().config.title.c_str());
+        host.Data().config().title = c.Text(0);
+        if (host.Hwnd()) ::SetWindowTextW(host.Hwnd(), host.Data().config().title.c_str());
     } else if (Is(c, L"HideWindow@v")) {
         if (host.Hwnd()) ::ShowWindow(host.Hwnd(), SW_HIDE);
     } else if (Is(c, L"ShowMainWindow@i")) {
@@ -364,7 +364,7 @@ int CSetupBuiltins::MessageBox(const SetupBuiltinCall& c) {
     std::wstring text = c.Text(0);
     if (Is(c, L"MessageBox@i")) text = std::to_wstring(c.Int(0));
     const UINT style = withStyle ? static_cast<UINT>(c.Int(1)) : MB_OK;
-    const int pressed = host.ShowMessageBox(text.c_str(), host.Data().config.title.c_str(), style);
+    const int pressed = host.ShowMessageBox(text.c_str(), host.Data().config().title.c_str(), style);
     if (withStyle) c.result->SetInt(pressed);
     return 1;
 }
@@ -405,7 +405,7 @@ int CSetupBuiltins::CheckVersionAsync(const SetupBuiltinCall& c) {
         return 1;
     versionLocal_ = local.GetInt(c.Text(1).c_str(), c.Text(2).c_str());
     if (versionLocal_ == 0) return 1;
-    const SSetupConfig& config = host.Data().config;
+    const SSetupConfig& config = host.Data().config();
     const std::wstring agent = config.name_eng + config.app_version + L"(Setup)";
     auto sink = std::make_unique<XMemoryWriteStream>();
     uint32_t id = 0;

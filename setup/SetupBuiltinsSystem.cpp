@@ -238,7 +238,7 @@ bool CSetupBuiltins::CloseApp(const std::wstring& windowClass, const std::wstrin
         // A hidden (silent) installer asks nobody: the program that stays
         // open ends the install as a refusal would.
         if (!host.IsVisible()) return false;
-        if (host.ShowMessageBox(question.c_str(), host.Data().config.title.c_str(), MB_OKCANCEL) == IDCANCEL)
+        if (host.ShowMessageBox(question.c_str(), host.Data().config().title.c_str(), MB_OKCANCEL) == IDCANCEL)
             return false;
     }
 }
@@ -273,7 +273,7 @@ bool CSetupBuiltins::RunNonElevated(const std::wstring& program, const std::wstr
     const HRESULT hr = ShellExecInExplorerProcess(program, arguments, folder);
     if (SUCCEEDED(hr)) return true;
     XTrace(L"@@rerr at ShellExecInExplorerProcess() - hr:0x%x)", static_cast<unsigned>(hr));
-    return RunNonElevatedViaExplorer(host.Data().config.inst_path, program, arguments);
+    return RunNonElevatedViaExplorer(host.Data().config().inst_path, program, arguments);
 }
 
 int CSetupBuiltins::ShellBuiltin(const SetupBuiltinCall& c) {

@@ -69,9 +69,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
     RegisterSetupImageDecoders();
     RegisterSetupSkinArchive();
     CSetupData data;
-    if (!data.CheckIntegrity(commandLine) || !data.ReadData(data.payload.config)) return 1;
-    return StartExtractThread(nullptr, commandLine, data.payload.stub_size, data.payload.archive_size,
-                              data.config.inst_path, nullptr)
+    if (!data.CheckIntegrity(commandLine) || !data.ReadData(data.payload().config)) return 1;
+    return StartExtractThread(nullptr, commandLine, data.payload().stub_size, data.payload().archive_size,
+                              data.config().inst_path, nullptr)
                ? 0
                : 2;
 }

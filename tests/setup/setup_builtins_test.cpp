@@ -20,6 +20,7 @@
 #include "setup/SetupRegistry.h"
 #include "setup/SetupSeams.h"
 #include "tests/foundation/HttpTestServer.h"
+#include "tests/setup/CSetupDataTestPeer.h"
 #include "tests/skin/SkinZipWriter.h"
 #include "tests/support/TestSupport.h"
 
@@ -76,9 +77,10 @@ public:
     void RunScript(const std::wstring& text) override { scripts.push_back(text); }
     // The package's data zip: bin\\VersionNo.ini with this text.
     void SetLocalVersionIni(const std::string& text) {
-        data_.zip.Close();
+        XZipReader& zip = CSetupDataTestPeer(data_).zip();
+        zip.Close();
         package_ = skintest::BuildZip({{"bin/VersionNo.ini", text}}).bytes;
-        data_.zip.OpenMemory(package_.data(), package_.size());
+        zip.OpenMemory(package_.data(), package_.size());
     }
 
     // Commands posted to the window since the last call.
@@ -146,7 +148,7 @@ TEST_F(SetupBuiltinsTest, TheFirstCallFillsTheTableAndKeysMatchExactly) {
     EXPECT_FALSE(table_.Registered());
     EXPECT_EQ(Call(L"NoSuchFunction@v").handled, 0);
     EXPECT_TRUE(table_.Registered());
-    host_.Data().config.app_version = L"5.04";
+    host_.Data().config().app_version = L"5.04";
     EXPECT_NE(Call(L"GetAppVersion@v").handled, 0);
     for (const wchar_t* other : {L"getappversion@v", L"GetAppVersion@i", L"GetAppVersion", L"GetAppVersion@vv"})
         EXPECT_EQ(Call(other).handled, 0) << other;
@@ -174,7 +176,7 @@ TEST_F(SetupBuiltinsTest, StartInstallNeedsANameAndAValidFolder) {
 }
 
 TEST_F(SetupBuiltinsTest, MessageBoxesOnlyWhileVisible) {
-    host_.Data().config.title = L"Nimbrafocus Setup";
+    host_.Data().config().title = L"Nimbrafocus Setup";
     host_.boxAnswer = IDNO;
     EXPECT_EQ(Call(L"MessageBox@si", {L"Go on?", MB_YESNO}).Int(), IDNO);
     Call(L"MessageBox@i", {42});
@@ -265,7 +267,7 @@ TEST_F(SetupBuiltinsTest, SelectedFoldersGetTheProductName) {
 }
 
 TEST_F(SetupBuiltinsTest, PackingDateFormatsAndRefusesBadFormats) {
-    host_.Data().payload.pack_time = 1741176000;  // 5 March 2025, noon UTC
+    CSetupDataTestPeer(host_.Data()).payload().pack_time = 1741176000;  // 5 March 2025, noon UTC
     EXPECT_EQ(Call(L"GetPackingDate@s", {L"%Y-%m"}).Text(), L"2025-03");
     EXPECT_EQ(Call(L"GetPackingDate@s", {L"built %#d %%"}).Text().substr(0, 6), L"built ");
     for (const wchar_t* bad : {L"%Q", L"%", L"%Y%", L"%E", L""})

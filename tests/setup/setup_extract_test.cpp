@@ -320,18 +320,18 @@ TEST(SetupExtract, DamagedOrHostileArchivesEndWithTheSdkCode) {
         ASSERT_TRUE(data.CheckIntegrity(Fixture(L"pkg.exe").c_str()));
         nftest::TempDir dir;
         ExtractWindow w;
-        EXPECT_EQ(w.Run(Fixture(L"pkg.exe"), dir.path(), data.payload.stub_size + 1, data.payload.archive_size),
+        EXPECT_EQ(w.Run(Fixture(L"pkg.exe"), dir.path(), data.payload().stub_size + 1, data.payload().archive_size),
                   kExtractSdkBase + 17);
         // A window that ends before the archive does: its end header lies
         // outside, and the data zip behind the window is never read instead.
         nftest::TempDir cutDir;
         ExtractWindow cut;
-        const int r = cut.Run(Fixture(L"pkg.exe"), cutDir.path(), data.payload.stub_size, data.payload.archive_size - 64);
+        const int r = cut.Run(Fixture(L"pkg.exe"), cutDir.path(), data.payload().stub_size, data.payload().archive_size - 64);
         EXPECT_TRUE(r == kExtractSdkBase + 6 || r == kExtractSdkBase + 8) << r;
         EXPECT_EQ(cut.log.size(), 1u);
         // The right window extracts the package's archive.
         ExtractWindow ok;
-        EXPECT_EQ(ok.Run(Fixture(L"pkg.exe"), dir.path(), data.payload.stub_size, data.payload.archive_size),
+        EXPECT_EQ(ok.Run(Fixture(L"pkg.exe"), dir.path(), data.payload().stub_size, data.payload().archive_size),
                   kExtractOk);
         EXPECT_TRUE(nftest::ReadFileBytes(dir.file(L"data\\bin.dat")) == ReadFixture(L"src\\solid\\data\\bin.dat"));
         ::SetFileAttributesW(dir.file(L"ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -8,6 +8,7 @@
 #include "foundation/XLangTable.h"
 #include "setup/CSetupData.h"
 #include "setup/SetupSeams.h"
+#include "tests/setup/CSetupDataTestPeer.h"
 #include "tests/setup/SetupTestUtil.h"
 
 using setuptest::Fixture;
@@ -40,7 +41,7 @@ bool Check(const std::vector<uint8_t>& bytes, std::vector<Shown>* shown = nullpt
     Recorded r;
     const bool ok = r.data.CheckIntegrity(path.c_str());
     if (shown) *shown = r.shown;
-    if (info) *info = r.data.payload;
+    if (info) *info = r.data.payload();
     return ok;
 }
 
@@ -68,13 +69,13 @@ TEST(SetupPackage, APlainPackagePassesAndGivesItsLayout) {
     const std::wstring path = Fixture(L"pkg.exe");
     ASSERT_TRUE(r.data.CheckIntegrity(path.c_str()));
     EXPECT_TRUE(r.shown.empty());
-    const SPayloadInfo& p = r.data.payload;
+    const SPayloadInfo& p = r.data.payload();
     EXPECT_EQ(p.stub_size, ReadFixture(L"stub.exe").size());
     EXPECT_EQ(p.archive_size, ReadFixture(L"solid.7z").size());
     EXPECT_EQ(p.data_size, ReadFixture(L"data.zip").size());
     EXPECT_EQ(p.pack_time, 1700000000);
     EXPECT_EQ(p.config, L"setup.ini");
-    EXPECT_GE(r.data.zip.FindEntry(L"LANGS\\english.lang"), 0);
+    EXPECT_GE(CSetupDataTestPeer(r.data).zip().FindEntry(L"LANGS\\english.lang"), 0);
 }
 
 TEST(SetupPackage, TailIsFoundWithinItsSearchRangeOnly) {
@@ -263,8 +264,8 @@ struct DataZip {
     Recorded r;
     XLangTable table;
     explicit DataZip(const wchar_t* name, LANGID ui) : bytes(ReadFixture(name)) {
-        r.data.langTable = &table;
-        EXPECT_TRUE(r.data.zip.OpenMemory(bytes.data(), bytes.size()));
+        r.data.SetLangTable(&table);
+        EXPECT_TRUE(CSetupDataTestPeer(r.data).zip().OpenMemory(bytes.data(), bytes.size()));
         uiLanguage = ui;
         r.seams->uiLanguage = [] { return uiLanguage; };
     }
@@ -275,14 +276,14 @@ TEST(SetupData, ConfigurationAndLanguageByUiLanguage) {
     ::SetEnvironmentVariableW(L"NF_TEST_ROOT", L"D:\\Apps");
     DataZip z(L"data.zip", 1042);
     ASSERT_TRUE(z.r.data.ReadData(L"setup.ini"));
-    const SSetupConfig& c = z.r.data.config;
+    const SSetupConfig& c = z.r.data.config();
     EXPECT_EQ(c.name_eng, L"Nimbrafocus");
     EXPECT_EQ(c.name_local, L"Nimbrafocus");
     EXPECT_EQ(c.uninst_disp_name, L"Nimbrafocus");
     EXPECT_EQ(c.beta_version, 3u);
     EXPECT_EQ(c.launch_in_temp, 1u);
     EXPECT_EQ(c.inst_path, L"D:\\Apps\\Nimbrafocus");
-    const CLangFileList& l = z.r.data.langs;
+    const CLangFileList& l = z.r.data.langs();
     EXPECT_EQ(l.GetSelectedFile(), L"Korean.lang");
     EXPECT_TRUE(l.hasKorean);
     EXPECT_EQ(l.englishFile, L"English.lang");
@@ -297,14 +298,14 @@ TEST(SetupData, ConfigurationAndLanguageByUiLanguage) {
 TEST(SetupData, UnknownUiLanguageGivesEnglishAndAnAbsentDefaultKeepsTheUiChoice) {
     DataZip unknown(L"data.zip", 4096);
     ASSERT_TRUE(unknown.r.data.ReadData(L"setup.ini"));
-    EXPECT_EQ(unknown.r.data.langs.GetSelectedTitle(), L"English");
+    EXPECT_EQ(unknown.r.data.langs().GetSelectedTitle(), L"English");
     DataZip klingon(L"data_klingon.zip", 1042);
     ASSERT_TRUE(klingon.r.data.ReadData(L"setup.ini"));
-    EXPECT_EQ(klingon.r.data.langs.GetSelectedFile(), L"Korean.lang");
+    EXPECT_EQ(klingon.r.data.langs().GetSelectedFile(), L"Korean.lang");
     DataZip chosen(L"data_klingon.zip", 1042);
-    chosen.r.data.installFolderOverride = L"E:\\Elsewhere";
+    chosen.r.data.SetInstallFolderOverride(L"E:\\Elsewhere");
     ASSERT_TRUE(chosen.r.data.ReadConfig(L"setup.ini"));
-    EXPECT_EQ(chosen.r.data.config.inst_path, L"E:\\Elsewhere");
+    EXPECT_EQ(chosen.r.data.config().inst_path, L"E:\\Elsewhere");
 }
 
 TEST(SetupData, MissingLanguagesAndFiles) {
@@ -315,7 +316,7 @@ TEST(SetupData, MissingLanguagesAndFiles) {
     EXPECT_EQ(z.r.shown[0].flags, static_cast<UINT>(MB_ICONWARNING));
 
     std::vector<std::wstring> lines;
-    z.r.data.debugPrint = [&](const std::wstring& line) { lines.push_back(line); };
+    z.r.data.SetDebugPrint([&](const std::wstring& line) { lines.push_back(line); });
     XByteBuffer b;
     EXPECT_FALSE(z.r.data.ReadWholeFile(L"nothing.txt", b));
     ASSERT_EQ(lines.size(), 1u);

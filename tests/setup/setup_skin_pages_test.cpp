@@ -62,7 +62,7 @@ public:
     explicit PageWindow(const std::wstring& arguments) : CMainWnd(arguments) {}
 
     bool Open(const std::wstring& package) {
-        if (!CheckIntegrity(package) || !ReadData(Data().payload.config)) return false;
+        if (!CheckIntegrity(package) || !ReadData(Data().payload().config)) return false;
         if (!RegisterWndClass(skerl::kWindowClass, nullptr, ::LoadCursorW(nullptr, IDC_ARROW))) return false;
         if (!CreateWnd(0, skerl::kWindowClass, skerl::kWindowTitle, skerl::kWindowStyle, RECT{}, nullptr))
             return false;
