@@ -314,7 +314,10 @@ void XButton::RenderState(XBitmap& target, int display, int w, int h) {
 
 int XButton::Render(int) {
     if (!content.pixels) return 0;
-    RenderState(content, DisplayState(), rect.right - rect.left, rect.bottom - rect.top);
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    RenderState(content, DisplayState(), w, h);
+    // A picture that fills the whole area spares the parent's drawing under it.
+    SetOpaque(AreaOpaque(content, w, h));
     return 1;
 }
 
@@ -373,9 +376,10 @@ void XButton::TransitionStep() {
         StopTransition();
         return;
     }
-    content.FillRect(RECT{0, 0, w, h}, 0);
     transition_.alpha = std::min(transition_.alpha + std::max(transition_.speed, 1), 255);
-    content.CrossFade(transition_.to, transition_.from, transition_.alpha);
+    // The cross-fade writes every pixel of the area.
+    if (!content.CrossFade(transition_.to, transition_.from, transition_.alpha)) content.FillRect(RECT{0, 0, w, h}, 0);
+    SetOpaque(AreaOpaque(content, w, h));
     InvalidateSelf();
     if (transition_.alpha > 254) StopTransition();
 }

@@ -3,6 +3,10 @@
 
 #include <cwchar>
 
+#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
+#include <emmintrin.h>
+#endif
+
 #include "image/XBitmap.h"
 #include "skin/core/AControlBase.h"
 #include "skin/image/XSkinBitmap.h"
@@ -56,6 +60,27 @@ void DrawControlBorder(const AControlBase& control, XBitmap& target, int w, int 
     const RECT frame{0, 0, w - 1, h - 1};
     target.DrawRoundFrame(frame, control.common.borderColor, control.common.borderRound);
     target.ClearRoundCorners(frame, 0, control.common.borderRound);
+}
+
+bool RowOpaque(const uint8_t* row, int w) {
+    int x = 0;
+#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= w; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 4));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) != 0xFFFF) return false;
+    }
+#endif
+    for (; x < w; ++x)
+        if (row[x * 4 + 3] != 0xFF) return false;
+    return true;
+}
+
+bool AreaOpaque(const XBitmap& bitmap, int w, int h) {
+    if (w <= 0 || h <= 0 || bitmap.bpp != 32 || !bitmap.pixels || bitmap.width < w || bitmap.height < h) return false;
+    for (int y = 0; y < h; ++y)
+        if (!RowOpaque(bitmap.Row(y), w)) return false;
+    return true;
 }
 
 void RerenderAfterResize(AControlBase& control, int oldWidth, int oldHeight) {

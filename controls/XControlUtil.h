@@ -30,6 +30,13 @@ std::shared_ptr<XSkinBitmap> LoadControlImage(AControlBase& control, const std::
 // corners outside it cleared; nothing without a border.
 void DrawControlBorder(const AControlBase& control, XBitmap& target, int w, int h);
 
+// True when every pixel of the 32-bpp row of w pixels has alpha 255.
+bool RowOpaque(const uint8_t* row, int w);
+
+// True when the bitmap is 32-bpp, holds (0, 0, w, h) and every pixel there
+// has alpha 255 (false for an empty area).
+bool AreaOpaque(const XBitmap& bitmap, int w, int h);
+
 // Render again when the size changed and the control has something to draw.
 void RerenderAfterResize(AControlBase& control, int oldWidth, int oldHeight);
 

@@ -1,10 +1,6 @@
 // The static control: images by index, colour, text-only areas, the opaque scan.
 #include "controls/XStatic.h"
 
-#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
-#include <emmintrin.h>
-#endif
-
 #include "controls/XButton.h"
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
@@ -14,25 +10,6 @@
 #include "skin/values/XSkinError.h"
 #include "skin/values/XSkinValues.h"
 #include "skin/core/XXSkin.h"
-
-namespace {
-
-// True when every pixel of the 32-bpp row has alpha 255.
-bool RowOpaque(const uint8_t* row, int w) {
-    int x = 0;
-#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; x + 4 <= w; x += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 4));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) != 0xFFFF) return false;
-    }
-#endif
-    for (; x < w; ++x)
-        if (row[x * 4 + 3] != 0xFF) return false;
-    return true;
-}
-
-}  // namespace
 
 XStatic::XStatic(XSkinCreateParam* createParams) : AControlBase(createParams) {}
 

@@ -134,12 +134,60 @@ bool XBitmap::DrawTo(XBitmap& dest, int dx, int dy, int sx, int sy, int w, int h
     return true;
 }
 
+namespace {
+
+// TileTo of a plain copy whose piece lies wholly inside the source: every
+// destination pixel takes the piece's pixel at its offset modulo the piece,
+// as tile-by-tile copies give it. The first row of each band of piece rows
+// is built from one period doubled in place; the rows below repeat the row
+// one piece height up. Whole rows cost a few long copies instead of one
+// short copy per tile and row.
+void TileCopy(const XBitmap& src, XBitmap& dest, int64_t left, int64_t top, int64_t right, int64_t bottom, int sx,
+              int sy, int w, int h) {
+    const size_t bpp = static_cast<size_t>(src.bytesPerPixel);
+    const int64_t x0 = std::max<int64_t>(left, 0), y0 = std::max<int64_t>(top, 0);
+    const int64_t x1 = std::min<int64_t>(right, dest.width), y1 = std::min<int64_t>(bottom, dest.height);
+    if (x1 <= x0 || y1 <= y0) return;
+    const size_t span = static_cast<size_t>(x1 - x0);
+    const int phaseX = static_cast<int>((x0 - left) % w);
+    for (int64_t y = y0; y < y1; ++y) {
+        uint8_t* row = dest.Row(static_cast<int>(y)) + static_cast<size_t>(x0) * bpp;
+        if (y - h >= y0) {
+            std::memcpy(row, dest.Row(static_cast<int>(y - h)) + static_cast<size_t>(x0) * bpp, span * bpp);
+            continue;
+        }
+        const uint8_t* piece = src.Row(sy + static_cast<int>((y - top) % h)) + static_cast<size_t>(sx) * bpp;
+        // One period from the phase: the piece's tail, then its head.
+        const size_t tail = std::min(span, static_cast<size_t>(w - phaseX));
+        std::memcpy(row, piece + static_cast<size_t>(phaseX) * bpp, tail * bpp);
+        size_t done = tail;
+        if (done < span) {
+            const size_t head = std::min(span - done, static_cast<size_t>(phaseX));
+            std::memcpy(row + done * bpp, piece, head * bpp);
+            done += head;
+        }
+        // Whole periods doubled: a copy of the first n pixels continues the pattern at n.
+        while (done < span) {
+            const size_t n = std::min(done, span - done);
+            std::memcpy(row + done * bpp, row, n * bpp);
+            done += n;
+        }
+    }
+}
+
+}  // namespace
+
 bool XBitmap::TileTo(XBitmap& dest, const RECT& destRect, int sx, int sy, int w, int h, bool blend) const {
     if (w == -1) w = width;
     if (h == -1) h = height;
     if (sx == -1) sx = 0;
     if (sy == -1) sy = 0;
     if (w <= 0 || h <= 0) return true;
+    if (!blend && pixels && dest.pixels && &dest != this && bpp == dest.bpp && (bpp == 24 || bpp == 32) && sx >= 0 &&
+        sy >= 0 && int64_t{sx} + w <= width && int64_t{sy} + h <= height) {
+        TileCopy(*this, dest, destRect.left, destRect.top, destRect.right, destRect.bottom, sx, sy, w, h);
+        return true;
+    }
     // Tiles wholly outside the destination would draw nothing: start at the
     // first one that can reach column (row) 0 and stop at its edge, which
     // keeps the tile phase and bounds the loop for any rectangle.

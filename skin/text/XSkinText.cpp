@@ -13,7 +13,24 @@
 #include "skin/text/XSkinFontNames.h"
 #include "skin/values/XSkinValues.h"
 
+#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// Sets the alpha byte of the 32-bpp pixels [left, right) of a row to 255.
+void MakeRowOpaque(uint8_t* row, LONG left, LONG right) {
+    LONG x = left;
+#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= right; x += 4) {
+        __m128i* p = reinterpret_cast<__m128i*>(row + static_cast<ptrdiff_t>(x) * 4);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_loadu_si128(p), alpha));
+    }
+#endif
+    for (; x < right; ++x) row[static_cast<ptrdiff_t>(x) * 4 + 3] = 255;
+}
 
 constexpr UINT kFormatLeft = DT_SINGLELINE | DT_VCENTER;
 constexpr UINT kFormatRight = DT_SINGLELINE | DT_VCENTER | DT_RIGHT;
@@ -351,10 +368,7 @@ int XSkinText::DrawToBitmap(XBitmap& dest, const RECT& box, const RECT* clip, co
         // the text's box within the clip can have been drawn on.
         RECT area{0, 0, dest.width, dest.height};
         if (::IntersectRect(&area, &area, &box) && (!clip || ::IntersectRect(&area, &area, clip))) {
-            for (LONG y = area.top; y < area.bottom; ++y) {
-                uint8_t* p = dest.Row(y) + static_cast<ptrdiff_t>(area.left) * 4 + 3;
-                for (LONG x = area.left; x < area.right; ++x, p += 4) *p = 255;
-            }
+            for (LONG y = area.top; y < area.bottom; ++y) MakeRowOpaque(dest.Row(y), area.left, area.right);
         }
     }
     return 1;

@@ -273,6 +273,29 @@ TEST(Button, FadeShowsHalfAtOnceAndTheNewStateOneStepLater) {
     EXPECT_FALSE(b->HoldsTimer());
 }
 
+// half.png's normal picture is transparent in its left half, its other
+// states opaque: the button is opaque exactly while an opaque picture fills
+// it, not while a fade mixes in the transparent one.
+TEST(Button, OpaqueFollowsThePictureShownThroughStatesAndFades) {
+    for (const bool fade : {false, true}) {
+        ControlsHost host;
+        ASSERT_TRUE(host.LoadBody(FixedButton(std::wstring(L"Image=\"half.png\" AlphaTransition=\"") +
+                                              (fade ? L"true" : L"false") + L"\"")));
+        XButton* b = host.Get<XButton>(L"b");
+        EXPECT_FALSE(b->IsOpaque()) << fade;
+        b->SetVisualState(b->DisplayState(), kSkinButtonHover, 0);
+        EXPECT_EQ(b->IsOpaque(), !fade) << fade;
+        if (fade) {
+            b->OnTimer();
+            ASSERT_FALSE(b->Transition().running);
+            EXPECT_TRUE(b->IsOpaque());
+        }
+        b->SetVisualState(b->DisplayState(), kSkinButtonNormal, 0);
+        if (fade) b->OnTimer();
+        EXPECT_FALSE(b->IsOpaque()) << fade;
+    }
+}
+
 TEST(Button, AResizeDuringAFadeStopsIt) {
     ControlsHost host;
     ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\" AlphaTransition=\"true\" AlphaTransitionSpeed=\"50\"")));

@@ -253,6 +253,42 @@ TEST(TileTo, HugeRectangleKeepsItsPhaseAndEnds) {
     for (int y = 0; y < 6; ++y) EXPECT_EQ(Get(dst, 0, y).g, (y + phaseY) % 3) << y;
 }
 
+// A copy of a piece of the source (every pixel different) tiled over a
+// rectangle that starts before, inside or past the destination, cut by its
+// edges, in both pixel sizes: every pixel inside is the piece's pixel at its
+// offset modulo the piece, every pixel outside keeps its colour.
+TEST(TileTo, PieceCopiesMatchThePixelAtTheOffsetModuloThePiece) {
+    struct Case {
+        RECT area;
+        int sx, sy, w, h;
+    };
+    const Case cases[] = {
+        {{0, 0, 37, 23}, 0, 0, 13, 11},     {{-5, -3, 40, 30}, 2, 1, 7, 5},  {{4, 6, 9, 8}, 3, 4, 13, 11},
+        {{1, 2, 37, 30}, 12, 10, 1, 1},     {{-29, 0, 38, 30}, 0, 0, 16, 16}, {{3, -17, 20, 29}, 5, 0, 11, 16},
+        {{10, 10, 100, 100}, 1, 2, 3, 14},
+    };
+    for (const int bpp : {24, 32}) {
+        XBitmap src;
+        ASSERT_TRUE(src.Create(16, 16, bpp));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) Put(src, x, y, {x, y, x * 16 + y, 255 - x});
+        for (const Case& c : cases) {
+            XBitmap dst;
+            ASSERT_TRUE(dst.Create(37, 30, bpp));
+            FillPx(dst, {1, 2, 3, 4});
+            ASSERT_TRUE(src.TileTo(dst, c.area, c.sx, c.sy, c.w, c.h));
+            for (int y = 0; y < dst.height; ++y)
+                for (int x = 0; x < dst.width; ++x) {
+                    const bool inside = x >= c.area.left && x < c.area.right && y >= c.area.top && y < c.area.bottom;
+                    const Px want = inside ? Get(src, c.sx + (x - c.area.left) % c.w, c.sy + (y - c.area.top) % c.h)
+                                           : Px{1, 2, 3, bpp == 32 ? 4 : -1};
+                    ASSERT_EQ(Get(dst, x, y), want) << bpp << " bpp, area from " << c.area.left << "," << c.area.top
+                                                    << ", pixel " << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST(CrossFade, TableValuesAndEdgeAlphas) {
     XBitmap white, black, out;
     ASSERT_TRUE(white.Create(4, 4, 32));
