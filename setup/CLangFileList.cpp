@@ -22,10 +22,10 @@ std::wstring Widen(const char* s) { return std::wstring(s, s + strlen(s)); }
 }  // namespace
 
 void CLangFileList::AddFromZip(XZipReader& zip, const std::wstring& folder) {
-    files.clear();
-    selected = -1;
-    hasKorean = hasEnglish = false;
-    englishFile.clear();
+    files_.clear();
+    selected_ = -1;
+    hasKorean_ = hasEnglish_ = false;
+    englishFile_.clear();
     std::wstring prefix = folder;
     AddEndBS(prefix);
     prefix = Lower(prefix);
@@ -40,14 +40,14 @@ void CLangFileList::AddFromZip(XZipReader& zip, const std::wstring& folder) {
         f.displayName = FileTitleOfPath(f.fileName);
         const std::wstring lowerFile = Lower(f.fileName);
         if (Lower(f.displayName) == L"korean") f.displayName = L"\uD55C\uAD6D\uC5B4";
-        if (lowerFile == L"korean.ini" || lowerFile == L"korean.lang") hasKorean = true;
+        if (lowerFile == L"korean.ini" || lowerFile == L"korean.lang") hasKorean_ = true;
         if (lowerFile == L"english.ini" || lowerFile == L"english.lang") {
-            hasEnglish = true;
-            englishFile = f.fileName;
+            hasEnglish_ = true;
+            englishFile_ = f.fileName;
         }
-        files.push_back(std::move(f));
+        files_.push_back(std::move(f));
     }
-    if (!files.empty()) SetLangFolderCommon();
+    if (!files_.empty()) SetLangFolderCommon();
 }
 
 void CLangFileList::SetLangFolderCommon() {
@@ -58,15 +58,15 @@ void CLangFileList::SetLangFolderCommon() {
     if (!name.empty() && SelectByName(name)) return;
     if (!label.empty() && SelectByName(label)) return;
     if (SelectByName(L"English")) return;
-    selected = 0;
+    selected_ = 0;
 }
 
 bool CLangFileList::SelectByName(const std::wstring& name) {
     const std::wstring ini = Lower(name + L".ini"), lang = Lower(name + L".lang");
-    for (size_t i = 0; i < files.size(); ++i) {
-        const std::wstring f = Lower(files[i].fileName);
+    for (size_t i = 0; i < files_.size(); ++i) {
+        const std::wstring f = Lower(files_[i].fileName);
         if (f == ini || f == lang) {
-            selected = static_cast<int>(i);
+            selected_ = static_cast<int>(i);
             return true;
         }
     }
@@ -74,8 +74,8 @@ bool CLangFileList::SelectByName(const std::wstring& name) {
 }
 
 std::wstring CLangFileList::GetSelectedFile() const {
-    return selected >= 0 && selected < static_cast<int>(files.size()) ? files[static_cast<size_t>(selected)].fileName
-                                                                       : std::wstring();
+    const bool valid = selected_ >= 0 && selected_ < static_cast<int>(files_.size());
+    return valid ? files_[static_cast<size_t>(selected_)].fileName : std::wstring();
 }
 
 std::wstring CLangFileList::GetSelectedTitle() const {

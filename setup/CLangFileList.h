@@ -22,12 +22,28 @@ public:
     std::wstring GetSelectedFile() const;
     std::wstring GetSelectedTitle() const;
 
-    std::vector<SLangFile> files;
-    int selected = -1;
-    bool hasKorean = false;
-    bool hasEnglish = false;
-    std::wstring englishFile;
+    const std::vector<SLangFile>& files() const { return files_; }
+    // The index of the chosen file, -1 while none.
+    int selected() const { return selected_; }
+    // Chooses the file at `index`; an index outside the list is ignored.
+    void Select(int index) {
+        if (index >= 0 && index < static_cast<int>(files_.size())) selected_ = index;
+    }
+    // The menu name of the file at `index` (its LANG_NAME).
+    void SetDisplayName(size_t index, const std::wstring& name) {
+        if (index < files_.size()) files_[index].displayName = name;
+    }
+    bool hasKorean() const { return hasKorean_; }
+    bool hasEnglish() const { return hasEnglish_; }
+    // The English file's name, empty when there is none.
+    const std::wstring& englishFile() const { return englishFile_; }
 
 private:
     void SetLangFolderCommon();
+
+    std::vector<SLangFile> files_;
+    int selected_ = -1;
+    bool hasKorean_ = false;
+    bool hasEnglish_ = false;
+    std::wstring englishFile_;
 };

@@ -209,23 +209,23 @@ bool CMainWnd::OnScriptInit() {
 }
 
 bool CMainWnd::ApplyLanguage() {
-    if (!LoadLanguage(data_.langs().GetSelectedFile(), data_.langs().englishFile)) return false;
+    if (!LoadLanguage(data_.langs().GetSelectedFile(), data_.langs().englishFile())) return false;
     DefineCommandIds();
     return LoadSkin();
 }
 
 void CMainWnd::ShowLanguageMenu() {
-    if (data_.langs().files.empty()) return;
+    if (data_.langs().files().empty()) return;
     HMENU menu = ::CreatePopupMenu();
-    for (size_t i = 0; i < data_.langs().files.size(); ++i) {
+    for (size_t i = 0; i < data_.langs().files().size(); ++i) {
         UINT flags = MF_STRING;
-        if (static_cast<int>(i) == data_.langs().selected) flags |= MF_CHECKED;
-        ::AppendMenuW(menu, flags, kLanguageMenuFirstId + i, data_.langs().files[i].displayName.c_str());
+        if (static_cast<int>(i) == data_.langs().selected()) flags |= MF_CHECKED;
+        ::AppendMenuW(menu, flags, kLanguageMenuFirstId + i, data_.langs().files()[i].displayName.c_str());
     }
     const int chosen = skin_->TrackPopupMenu(CMD_SELECT_LANG, hwnd(), menu, menu);
     const int index = chosen - static_cast<int>(kLanguageMenuFirstId);
-    if (chosen == 0 || index < 0 || index >= static_cast<int>(data_.langs().files.size())) return;
-    data_.langs().selected = index;
+    if (chosen == 0 || index < 0 || index >= static_cast<int>(data_.langs().files().size())) return;
+    data_.langs().Select(index);
     ApplyLanguage();
 }
 

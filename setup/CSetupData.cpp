@@ -75,7 +75,7 @@ bool CSetupData::ReadWholeFile(const std::wstring& name, XByteBuffer& buffer) {
 
 bool CSetupData::ReadData(const std::wstring& configName) {
     if (!ReadConfig(configName)) return false;
-    return LoadLanguage(langs_.GetSelectedFile(), langs_.englishFile);
+    return LoadLanguage(langs_.GetSelectedFile(), langs_.englishFile());
 }
 
 bool CSetupData::ReadConfig(const std::wstring& configName) {
@@ -104,7 +104,7 @@ bool CSetupData::ReadConfig(const std::wstring& configName) {
     config_ = std::move(c);
 
     langs_.AddFromZip(zip_, config_.lang_folder);
-    if (langs_.files.empty()) {
+    if (langs_.files().empty()) {
         SetupSeams().messageBox(nullptr, L"Critial Error - no language file found.", kCaption, MB_ICONWARNING);
         return false;
     }
@@ -116,12 +116,13 @@ bool CSetupData::ReadConfig(const std::wstring& configName) {
 }
 
 void CSetupData::ReadLanguageNames() {
-    for (SLangFile& f : langs_.files) {
+    for (size_t i = 0; i < langs_.files().size(); ++i) {
+        const SLangFile& f = langs_.files()[i];
         XByteBuffer text;
         if (!ReadWholeFile(PathJoin(config_.lang_folder, f.fileName), text)) continue;
         XIniFile ini(CP_UTF8);
         if (!ini.LoadMemory(text.Data(), static_cast<size_t>(text.Length()))) continue;
-        f.displayName = ini.GetString(L"INSTALLER", L"LANG_NAME", f.displayName.c_str());
+        langs_.SetDisplayName(i, ini.GetString(L"INSTALLER", L"LANG_NAME", f.displayName.c_str()));
     }
 }
 

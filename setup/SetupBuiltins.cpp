@@ -309,8 +309,9 @@ int CSetupBuiltins::Language(const SetupBuiltinCall& c) {
     } else if (Is(c, L"GetLanguage@v")) {
         c.result->SetString(Lower(langs.GetSelectedTitle()));
     } else if (Is(c, L"GetLanguageAsLocal@v")) {
-        const bool valid = langs.selected >= 0 && langs.selected < static_cast<int>(langs.files.size());
-        c.result->SetString(valid ? langs.files[langs.selected].displayName : std::wstring());
+        const int selected = langs.selected();
+        const bool valid = selected >= 0 && selected < static_cast<int>(langs.files().size());
+        c.result->SetString(valid ? langs.files()[static_cast<size_t>(selected)].displayName : std::wstring());
     } else {
         XLangTable* table = host.Data().langTable() ? host.Data().langTable() : &GetLangTable();
         const std::wstring key = c.Text(0);

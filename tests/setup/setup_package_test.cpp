@@ -285,12 +285,12 @@ TEST(SetupData, ConfigurationAndLanguageByUiLanguage) {
     EXPECT_EQ(c.inst_path, L"D:\\Apps\\Nimbrafocus");
     const CLangFileList& l = z.r.data.langs();
     EXPECT_EQ(l.GetSelectedFile(), L"Korean.lang");
-    EXPECT_TRUE(l.hasKorean);
-    EXPECT_EQ(l.englishFile, L"English.lang");
+    EXPECT_TRUE(l.hasKorean());
+    EXPECT_EQ(l.englishFile(), L"English.lang");
     // Every file of the folder is listed; display names come from LANG_NAME.
-    ASSERT_EQ(l.files.size(), 3u);
-    EXPECT_EQ(l.files[1].displayName, L"\uD55C\uAD6D\uC5B4 (Korean)");
-    EXPECT_EQ(l.files[2].fileName, L"readme.txt");
+    ASSERT_EQ(l.files().size(), 3u);
+    EXPECT_EQ(l.files()[1].displayName, L"\uD55C\uAD6D\uC5B4 (Korean)");
+    EXPECT_EQ(l.files()[2].fileName, L"readme.txt");
     EXPECT_STREQ(z.table.GetText(L"HELLO", L"INSTALLER"), L"\uC548\uB155");
     EXPECT_STREQ(z.table.GetText(L"ONLY_ENGLISH", L"INSTALLER"), L"fallback text");
 }
