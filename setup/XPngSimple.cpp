@@ -42,15 +42,16 @@ bool XPngDecoder::Open() {
     if (!ReadChunkHeader(&length, &type) || type != Tag('I', 'H', 'D', 'R') || length != 13 || !ReadExact(stream_, h, 17))
         return Fail(kErrHeader);
     crc_ = Crc32Update(crc_, h, 13);
-    width = Be32(h);
-    height = Be32(h + 4);
-    bitDepth = h[8], colourType = h[9], compression = h[10], filter = h[11], interlace = h[12];
-    const bool depthOk = bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8 || bitDepth == 16;
-    if (crc_ != Be32(h + 13) || !width || !height || !depthOk || compression || filter) return Fail(kErrHeader);
-    if ((colourType != 2 && colourType != 3 && colourType != 6) || bitDepth != 8 || interlace) return Fail(kErrUnsupported);
-    if (width > 0x7FFFFFFFu / 4) return Fail(kErrNoMemory);
-    rawBpp_ = colourType == 2 ? 3 : colourType == 6 ? 4 : 1;
-    rowBytes_ = static_cast<size_t>(width) * static_cast<size_t>(rawBpp_);
+    width_ = Be32(h);
+    height_ = Be32(h + 4);
+    bitDepth_ = h[8], colourType_ = h[9], compression_ = h[10], filter_ = h[11], interlace_ = h[12];
+    const bool depthOk = bitDepth_ == 1 || bitDepth_ == 2 || bitDepth_ == 4 || bitDepth_ == 8 || bitDepth_ == 16;
+    if (crc_ != Be32(h + 13) || !width_ || !height_ || !depthOk || compression_ || filter_) return Fail(kErrHeader);
+    if ((colourType_ != 2 && colourType_ != 3 && colourType_ != 6) || bitDepth_ != 8 || interlace_)
+        return Fail(kErrUnsupported);
+    if (width_ > 0x7FFFFFFFu / 4) return Fail(kErrNoMemory);
+    rawBpp_ = colourType_ == 2 ? 3 : colourType_ == 6 ? 4 : 1;
+    rowBytes_ = static_cast<size_t>(width_) * static_cast<size_t>(rawBpp_);
     std::memset(alpha_, 255, sizeof alpha_);
     if (!inflate_.Reset()) return Fail(kErrNoMemory);
     return true;
@@ -101,7 +102,7 @@ bool XPngDecoder::Decode(uint8_t* pixels, int32_t stride, int32_t /*padding*/, i
 }
 
 bool XPngDecoder::OnIdat(uint32_t length) {
-    if (colourType == 3 && !havePalette_) return Fail(kErrUnsupported);
+    if (colourType_ == 3 && !havePalette_) return Fail(kErrUnsupported);
     // First pass: the CRC over the chunk, read in pieces, so that a damaged
     // chunk is refused before any of it is decoded and a lying length fails
     // at the end of the stream rather than in one huge allocation.
@@ -142,7 +143,7 @@ bool XPngDecoder::OnIdat(uint32_t length) {
 }
 
 bool XPngDecoder::Feed(const uint8_t* data, size_t n) {
-    while (n > 0 && row_ < height) {
+    while (n > 0 && row_ < height_) {
         if (needFilterByte_) {
             rowFilter_ = *data++;
             --n;
@@ -189,14 +190,14 @@ bool XPngDecoder::FinishRow() {
     }
     uint8_t* out = pixels_ + static_cast<ptrdiff_t>(row_) * stride_;
     const size_t ob = static_cast<size_t>(outBpp_);
-    if (colourType == 3) {
-        for (uint32_t x = 0; x < width; ++x, out += ob) {
+    if (colourType_ == 3) {
+        for (uint32_t x = 0; x < width_; ++x, out += ob) {
             const uint8_t* e = palette_ + c[x] * 3;
             out[0] = e[2], out[1] = e[1], out[2] = e[0];
             if (ob == 4) out[3] = alpha_[c[x]];
         }
     } else {
-        for (uint32_t x = 0; x < width; ++x, out += ob, c += bpp) {
+        for (uint32_t x = 0; x < width_; ++x, out += ob, c += bpp) {
             out[0] = c[2], out[1] = c[1], out[2] = c[0];
             if (ob == 4) out[3] = bpp == 4 ? c[3] : 255;
         }
@@ -217,12 +218,12 @@ bool XPngSimple::ReadHeader(XReadStream& stream, XBitmapLoadOptions& options) {
         return false;
     }
     if (!core_->Open()) {
-        error_ = core_->error;
+        error_ = core_->error();
         core_.reset();
         return false;
     }
-    options.width = static_cast<int32_t>(core_->width);
-    options.height = static_cast<int32_t>(core_->height);
+    options.width = static_cast<int32_t>(core_->width());
+    options.height = static_cast<int32_t>(core_->height());
     options.sourceBpp = core_->OutputBytesPerPixel() * 8;
     options.bitsPerChannel = 8;
     return true;

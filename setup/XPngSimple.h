@@ -29,14 +29,16 @@ public:
     // Rows top-down from `pixels`; bytesPerPixel must be what Open reported.
     bool Decode(uint8_t* pixels, int32_t stride, int32_t padding, int32_t bytesPerPixel);
 
-    int error = 0;
-    uint32_t width = 0, height = 0;
-    uint8_t bitDepth = 0, colourType = 0, compression = 0, filter = 0, interlace = 0;
-    int OutputBytesPerPixel() const { return colourType == 2 ? 3 : 4; }
+    // The last error (Error), 0 while none.
+    int error() const { return error_; }
+    // The image's size from IHDR (after Open).
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+    int OutputBytesPerPixel() const { return colourType_ == 2 ? 3 : 4; }
 
 private:
     bool Fail(int code) {
-        error = code;
+        error_ = code;
         return false;
     }
     bool ReadChunkHeader(uint32_t* length, uint32_t* type);
@@ -46,6 +48,9 @@ private:
     bool FinishRow();
 
     XReadStream& stream_;
+    int error_ = 0;
+    uint32_t width_ = 0, height_ = 0;
+    uint8_t bitDepth_ = 0, colourType_ = 0, compression_ = 0, filter_ = 0, interlace_ = 0;
     uint32_t crc_ = 0;
     XInflate inflate_;
     bool finished_ = false;
@@ -77,7 +82,7 @@ public:
     bool Decode(XReadStream& stream, XBitmapLoadOptions& options, uint8_t* pixels, int32_t stride, int32_t padding,
                 int32_t bytesPerPixel) override;
     void Close() override;
-    int GetError() const { return error_ ? error_ : core_ ? core_->error : 0; }
+    int GetError() const { return error_ ? error_ : core_ ? core_->error() : 0; }
     XErrorPair LastError() const override { return XErrorPair(static_cast<uint32_t>(GetError())); }
 
 private:
