@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <typeinfo>
 
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
@@ -204,6 +205,8 @@ bool XButton::LoadImages() {
 
 void XButton::Reset() {
     AControlBase::Reset();
+    renderedSet_ = false;
+    rendered_ = XButtonRenderInputs{};
     current_.reset();
     for (auto& image : images_) image.reset();
     drawType_ = state_ = stateWidth_ = stateHeight_ = 0;
@@ -313,13 +316,48 @@ void XButton::RenderState(XBitmap& target, int display, int w, int h) {
 }
 
 int XButton::Render(int) {
+    renderedSet_ = false;
     if (!content.pixels) return 0;
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     RenderState(content, DisplayState(), w, h);
     // A picture that fills the whole area spares the parent's drawing under it.
     SetOpaque(AreaOpaque(content, w, h));
+    rendered_ = RenderInputs();
+    renderedSet_ = true;
     return 1;
 }
+
+XButtonRenderInputs XButton::RenderInputs() const {
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    const RECT picture = PictureArea(w, h);
+    XButtonRenderInputs in;
+    in.image = current_;
+    in.display = DisplayState();
+    in.drawType = drawType_;
+    in.width = w;
+    in.height = h;
+    in.stateWidth = stateWidth_;
+    in.stateHeight = stateHeight_;
+    in.pictureLeft = picture.left;
+    in.pictureTop = picture.top;
+    in.pictureRight = picture.right;
+    in.pictureBottom = picture.bottom;
+    in.clear = common.hasClearColor ? common.clearColor : 0u;
+    in.hasColour = set_.hasColour;
+    in.colour = set_.colour;
+    in.borderWidth = common.borderWidth;
+    in.borderColor = common.borderColor;
+    in.borderRound = common.borderRound;
+    in.rtl = params && params->rtl ? 1 : 0;
+    in.contentBuilds = ContentBuilds();
+    return in;
+}
+
+bool XButton::RenderedContentCurrent() const {
+    return renderedSet_ && content.pixels && !transition_.running && rendered_ == RenderInputs();
+}
+
+bool XButton::RenderIsCurrent() { return typeid(*this) == typeid(XButton) && RenderedContentCurrent(); }
 
 // ---- Visual states and transitions ----
 
@@ -377,6 +415,7 @@ void XButton::TransitionStep() {
         return;
     }
     transition_.alpha = std::min(transition_.alpha + std::max(transition_.speed, 1), 255);
+    renderedSet_ = false;
     // The cross-fade writes every pixel of the area.
     if (!content.CrossFade(transition_.to, transition_.from, transition_.alpha)) content.FillRect(RECT{0, 0, w, h}, 0);
     SetOpaque(AreaOpaque(content, w, h));

@@ -46,6 +46,23 @@ struct XButtonImageSet {
     void Clear();
 };
 
+// What a button's Render draws from: while these stay the same, the
+// content holds the same drawing.
+struct XButtonRenderInputs {
+    std::shared_ptr<XSkinBitmap> image;
+    int32_t display = 0, drawType = 0, width = 0, height = 0, stateWidth = 0, stateHeight = 0;
+    int32_t pictureLeft = 0, pictureTop = 0, pictureRight = 0, pictureBottom = 0;
+    uint32_t clear = 0;
+    uint8_t hasColour = 0;
+    uint32_t colour = 0;
+    int32_t borderWidth = 0;
+    uint32_t borderColor = 0;
+    int32_t borderRound = 0;
+    uint8_t rtl = 0;
+    uint32_t contentBuilds = 0;
+    bool operator==(const XButtonRenderInputs&) const = default;
+};
+
 struct XButtonTransition {
     int32_t running = 0;
     int32_t enabled = 0;
@@ -75,6 +92,8 @@ public:
     int OnMButtonDown(POINT point) override;
     int OnMButtonUp(POINT point) override;
     int Render(int flags) override;
+    // The button's own drawing only: a class that draws more answers false.
+    bool RenderIsCurrent() override;
     int SetState(int index) override;
     int GetState() override { return imageIndex_; }
     int Enable(int enabled) override;
@@ -149,6 +168,11 @@ protected:
     void StopTimer();
     void RunClickScript();
     void ClearHoverOf(XButton* button, bool linked);
+    // What Render would draw from now.
+    XButtonRenderInputs RenderInputs() const;
+    // Whether the content holds the drawing of the last Render and nothing
+    // changed what it would draw since.
+    bool RenderedContentCurrent() const;
     // Records the element's position of the first image (its attribute loads).
     void SetImagePosition(int index, const XXmlNode* element);
 
@@ -166,6 +190,10 @@ protected:
     int32_t alphaRegion_ = 0;
     std::wstring onClick_;
     XButtonTransition transition_;
+    // What the last Render drew from; unset while the content holds
+    // anything else (a cross-fade).
+    XButtonRenderInputs rendered_;
+    bool renderedSet_ = false;
     uint8_t linkedHover_ = 0;
     uint8_t timerHeld_ = 0;
     int timersStarted_ = 0;

@@ -1,6 +1,8 @@
 // The check box and radio groups.
 #include "controls/XCheckBox.h"
 
+#include <typeinfo>
+
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
 #include "skin/layout/XLayout.h"
@@ -10,6 +12,8 @@
 XCheckBox::XCheckBox(XSkinCreateParam* createParams) : XButton(createParams) {}
 
 XCheckBox::~XCheckBox() = default;
+
+bool XCheckBox::RenderIsCurrent() { return typeid(*this) == typeid(XCheckBox) && RenderedContentCurrent(); }
 
 void XCheckBox::Reset() {
     radioGroup_.clear();

@@ -18,6 +18,7 @@ public:
     void OnFontOrDpiChanged() override;
     int OnLButtonUp(POINT point, int nonClient) override;
     IXSkinCheckBox* AsCheckBox() override { return this; }
+    bool RenderIsCurrent() override;
 
     // ---- IXSkinCheckBox (the script built-ins) ----
     int GetCheck() const override { return imageIndex_; }

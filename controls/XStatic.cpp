@@ -1,6 +1,8 @@
 // The static control: images by index, colour, text-only areas, the opaque scan.
 #include "controls/XStatic.h"
 
+#include <typeinfo>
+
 #include "controls/XButton.h"
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
@@ -32,6 +34,8 @@ void XStatic::Reset() {
     for (auto& image : images_) image.reset();
     drawType_ = 0;
     imageIndex_ = 0;
+    renderedSet_ = false;
+    rendered_ = XStaticRenderInputs{};
 }
 
 bool XStatic::LoadImages(XAlignSpec* spec) {
@@ -136,7 +140,39 @@ uint32_t XStatic::ClearValue() const {
 #endif
 }
 
+XStaticRenderInputs XStatic::RenderInputs() const {
+    XStaticRenderInputs in;
+    in.image = current_;
+    in.drawType = drawType_;
+    in.width = rect.right - rect.left;
+    in.height = rect.bottom - rect.top;
+    in.colour = colour_;
+    in.colourShown = colour_ < -1 ? ::GetSysColor(-colour_) : 0u;
+    in.clear = ClearValue();
+    in.alpha = common.alpha;
+    in.drawsNothing = DrawsNothing() ? 1 : 0;
+    in.borderWidth = common.borderWidth;
+    in.borderColor = common.borderColor;
+    in.borderRound = common.borderRound;
+    in.contentBuilds = ContentBuilds();
+    return in;
+}
+
+bool XStatic::RenderIsCurrent() {
+    return typeid(*this) == typeid(XStatic) && renderedSet_ && content.pixels && rendered_ == RenderInputs();
+}
+
 int XStatic::Render(int) {
+    renderedSet_ = false;
+    const int rendered = RenderContent();
+    if (rendered) {
+        rendered_ = RenderInputs();
+        renderedSet_ = true;
+    }
+    return rendered;
+}
+
+int XStatic::RenderContent() {
     if (!content.pixels) return 0;
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     const RECT area{0, 0, w, h};

@@ -9,6 +9,23 @@
 #include "skin/core/AControlBase.h"
 #include "skin/image/XSkinBitmap.h"
 
+// What a static's Render draws from: while these stay the same, the
+// content holds the same drawing.
+struct XStaticRenderInputs {
+    std::shared_ptr<XSkinBitmap> image;
+    int32_t drawType = 0, width = 0, height = 0;
+    int32_t colour = -1;
+    uint32_t colourShown = 0;  // a system colour as it is now
+    uint32_t clear = 0;
+    int32_t alpha = 255;
+    uint8_t drawsNothing = 0;
+    int32_t borderWidth = 0;
+    uint32_t borderColor = 0;
+    int32_t borderRound = 0;
+    uint32_t contentBuilds = 0;
+    bool operator==(const XStaticRenderInputs&) const = default;
+};
+
 class XStatic : public AControlBase, public IXSkinStatic {
 public:
     explicit XStatic(XSkinCreateParam* params);
@@ -19,6 +36,8 @@ public:
     void Reset() override;
     void OnFontOrDpiChanged() override;
     int Render(int flags) override;
+    // The static's own drawing only: a class that draws more answers false.
+    bool RenderIsCurrent() override;
     int SetState(int index) override;
     int GetState() override { return imageIndex_; }
     IXSkinStatic* AsStatic() override { return this; }
@@ -38,6 +57,10 @@ protected:
     bool LoadImages(XAlignSpec* spec);
     // The clear value without image and colour.
     uint32_t ClearValue() const;
+    // What Render would draw from now.
+    XStaticRenderInputs RenderInputs() const;
+    // Render's drawing (Render records what it drew from).
+    int RenderContent();
 
     int32_t colour_ = -1;  // -1 none; other negatives: system colour -index
     std::shared_ptr<XSkinBitmap> current_;
@@ -54,4 +77,7 @@ protected:
     XBitmap sharp_;
     std::shared_ptr<XSkinBitmap> sharpOf_;
     int32_t sharpWidth_ = 0, sharpHeight_ = 0;
+    // What the last Render drew from.
+    XStaticRenderInputs rendered_;
+    bool renderedSet_ = false;
 };

@@ -94,6 +94,7 @@ void AControlBase::PrepareBuffers() {
     const int h = rect.bottom - rect.top;
     if (parent && (content.width < w || content.height < h)) {
         content.Create(std::max(w, content.width), std::max(h, content.height), 32);
+        ++contentBuilds_;
     }
     if ((common.topLevelItem || common.alpha < 255) && (composition.width < w || composition.height < h)) {
         if (composition.Create(std::max(w, composition.width), std::max(h, composition.height), 32)) {
@@ -382,7 +383,7 @@ void AControlBase::CaptureMouse() {
 // ---- Drawing ----
 
 void AControlBase::RenderSubtree() {
-    Render(0);
+    if (!RenderIsCurrent()) Render(0);
     for (AControlBase* child : children) child->RenderSubtree();
 }
 

@@ -116,6 +116,10 @@ public:
     // The text object was just replaced (new font); the old one, and its
     // GDI font, is released right after this returns.
     virtual void OnTextObjectReplaced() {}
+    // Whether content still holds what Render would draw now, so that a
+    // full redraw need only compose it again. False here; a control that
+    // records what its last Render drew from answers by comparing.
+    virtual bool RenderIsCurrent() { return false; }
 
     // ---- Non-virtual operations ----
     void ReportError(DWORD code, const wchar_t* attribute, const wchar_t* value, int line, int column);
@@ -132,6 +136,8 @@ public:
     int SetUnderline(int underline);
     SIZE GetTextExtent();
     void RelayoutText(XLayoutNode* node);
+    // Renders the control and its subtree, each control whose content is
+    // not current (RenderIsCurrent).
     void RenderSubtree();
     // Draws control and its subtree into target (whose pixel (0, 0) is at
     // targetRect's top-left in skin coordinates); counter counts the calls.
@@ -218,6 +224,7 @@ private:
     // While Compose draws the control: parts (skin coordinates) its own
     // image need not be blended over, since opaque children paint them whole.
     const std::vector<RECT>* blendHoles_ = nullptr;
+    uint32_t contentBuilds_ = 0;
 
 protected:
     // What a control sets about itself while it loads and draws.
@@ -236,6 +243,8 @@ protected:
     void SetSharedCursor(HCURSOR cursor);
     // Grows the buffers for the current rectangle.
     void PrepareBuffers();
+    // Counts the times content was made anew (and so lost its drawing).
+    uint32_t ContentBuilds() const { return contentBuilds_; }
     // Creates the text object as LoadAttributes does (element may be null).
     bool CreateTextObject(const XXmlNode* element);
     // Lets go of every child and empties the list.

@@ -296,6 +296,28 @@ TEST(Button, OpaqueFollowsThePictureShownThroughStatesAndFades) {
     }
 }
 
+// A full redraw draws a button's look again when it changed since its last
+// Render, and during a fade (its content then holds a mix).
+TEST(Button, RedrawAllRendersAChangedLookAndAFadingButton) {
+    for (const bool fade : {false, true}) {
+        ControlsHost host;
+        ASSERT_TRUE(host.LoadBody(FixedButton(std::wstring(L"Image=\"strip.png\" Image2=\"strip2.png\" AlphaTransition=\"") +
+                                              (fade ? L"true" : L"false") + L"\" AlphaTransitionSpeed=\"50\"")));
+        XButton* b = host.Get<XButton>(L"b");
+        host.skin->RedrawAll();
+        EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 0));
+        b->SetVisualState(b->DisplayState(), kSkinButtonHover, 0);
+        host.skin->RedrawAll();
+        EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1)) << fade;
+        b->OnTimer();  // the next fade step mixes again
+        host.skin->RedrawAll();
+        EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1)) << fade;
+        EXPECT_EQ(b->SetState(1), 1);
+        host.skin->RedrawAll();
+        EXPECT_EQ(Pixel(b, 5, 5), StateColour(1, 1)) << fade;
+    }
+}
+
 TEST(Button, AResizeDuringAFadeStopsIt) {
     ControlsHost host;
     ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\" AlphaTransition=\"true\" AlphaTransitionSpeed=\"50\"")));

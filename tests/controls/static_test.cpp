@@ -84,6 +84,29 @@ TEST(Static, OpaqueOnlyForAnAllOpaqueImageAtFullAlpha) {
     }
 }
 
+// A full redraw composes what did not change as it is, and renders again
+// what did: a new colour, a new size, a new image.
+TEST(Static, RedrawAllRendersWhatChangedSinceTheLastRender) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(L"<Static Name=\"c\" Align=\"fixed\" Left=\"0\" Top=\"0\" Width=\"20\" Height=\"10\" Color=\"#102030\"/>"
+                              L"<Static Name=\"i\" Align=\"fixed\" Left=\"30\" Top=\"0\" Image=\"red.png\" Image2=\"green.png\" ImageType=\"tile\" Width=\"20\" Height=\"10\"/>"));
+    XStatic* c = host.Get<XStatic>(L"c");
+    XStatic* i = host.Get<XStatic>(L"i");
+    host.skin->RedrawAll();
+    EXPECT_EQ(Pixel(c, 5, 5), 0xFF302010u);
+    c->SetColour(0x405060);  // shown from the next Render
+    host.skin->RedrawAll();
+    EXPECT_EQ(Pixel(c, 5, 5), 0xFF405060u);
+    c->MoveTo(0, 0, 40, 20);
+    host.skin->InvalidateControl();
+    host.skin->RedrawAll();
+    EXPECT_EQ(Pixel(c, 35, 15), 0xFF405060u);
+    EXPECT_EQ(Pixel(i, 5, 5), 0xFF0000FFu);
+    EXPECT_EQ(i->SetState(1), 1);
+    host.skin->RedrawAll();
+    EXPECT_EQ(Pixel(i, 5, 5), 0xFF00FF00u);
+}
+
 TEST(Static, ColourFillsOpaqueAndPaintsTheWindow) {
     ControlsHost host;
     ::ShowWindow(host.host, SW_SHOWNA);
