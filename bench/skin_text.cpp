@@ -1,4 +1,4 @@
-// Speed of skin text: Measure and DrawText per call with GDI and GDI+ fonts
+// Speed of skin text: Measure and Draw per call with GDI and GDI+ fonts
 // (GDI+ makes a graphics object per call), markup layout of a wrapped
 // 2,000-character paragraph against DrawTextW with DT_WORDBREAK, and text
 // shadows: the first render with blur 8 and 16 on 300x40 against a cached
@@ -33,10 +33,10 @@ void FontCalls(int engine, const char* name, XBitmap& canvas) {
         for (int i = 0; i < n; ++i) sink = sink + font->Measure(dc, text, -1, DT_SINGLELINE).cx;
     });
     const double draw = BestOf(3, [&] {
-        for (int i = 0; i < n; ++i) font->DrawText(dc, text, -1, RECT{0, 0, 300, 40}, DT_SINGLELINE | DT_VCENTER, nullptr);
+        for (int i = 0; i < n; ++i) font->Draw(dc, text, -1, RECT{0, 0, 300, 40}, DT_SINGLELINE | DT_VCENTER, nullptr);
     });
     canvas.ReleaseDC();
-    std::printf("%-5s Measure %7.1f us/call   DrawText %7.1f us/call\n", name, measure / n * 1e6, draw / n * 1e6);
+    std::printf("%-5s Measure %7.1f us/call   Draw %7.1f us/call\n", name, measure / n * 1e6, draw / n * 1e6);
 }
 
 std::wstring Paragraph(size_t length) {

@@ -118,19 +118,11 @@ int XXSkin::GetDpi() const { return params_.dpi ? static_cast<int>(params_.dpi) 
 // ---- Errors ----
 
 void XXSkin::ReportError(DWORD code, const wchar_t* detail, const wchar_t* second, int errLine, int column) {
-    error_.Clear();
-    error_.error = XErrorPair{code, 0};
-    error_.detail = detail ? detail : L"";
-    error_.second = second ? second : L"";
-    error_.line = errLine;
-    error_.column = column;
+    error_.Report(XErrorPair{code, 0}, detail, second, errLine, column);
 }
 
 void XXSkin::ReportXmlError(const wchar_t* fileName, const XErrorPair& xmlError, int errLine, int column) {
-    ReportError(kSkinErrXml, fileName, L"", errLine, column);
-    error_.xmlError = xmlError;
-    error_.xmlLine = errLine;
-    error_.xmlColumn = column;
+    error_.ReportXml(fileName, xmlError, errLine, column);
 }
 
 void XXSkin::CopyErrorFrom(const XXSkin& other) { error_ = other.error_; }

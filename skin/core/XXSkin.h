@@ -217,8 +217,6 @@ public:
     void SetFocusControl(AControlBase* control);
     void OnDpiChanged(int dpi);
     void ApplyDpi(int dpi, XLayoutNode* node, bool toDevice);
-    // The border and corner part of the frame hit test; 0 inside.
-    int FrameHitTest(POINT point) const;
     // x becomes (skin width - x) in a right-to-left skin.
     POINT Mirror(POINT point) const;
     // The host's full-screen handler, null without one.

@@ -9,6 +9,7 @@
 #include "foundation/XDpiApi.h"
 #include "skin/SkinSeams.h"
 #include "skin/source/XSkinFileMan.h"
+#include "skin/core/XFrameHitTest.h"
 #include "skin/core/XSkinHostSubclass.h"
 #include "skin/core/XSkinMessages.h"
 #include "skin/core/XXSkin.h"
@@ -344,48 +345,28 @@ int XXSkin::NcHitTest(POINT point) {
     const bool maximised = params_.fullscreenHandler && fullscreen_ &&
                            fullscreen_->State() == XFullscreenHandler::kStateMaximized;
     const bool resizable = params_.resizableFrame && !maximised;
+    // The border and corner part; 0 inside.
+    const auto band = [&] {
+        const XFrameBands bands = FrameBandsAt(GetDpi(), params_.frameWidth, params_.frameHeight, params_.cornerSize,
+                                               ::GetSystemMetrics(SM_CXFRAME), ::GetSystemMetrics(SM_CYFRAME));
+        return FrameHitTest(root_->rect.right - root_->rect.left, root_->rect.bottom - root_->rect.top, point, bands);
+    };
     AControlBase* target = MouseSearch(point);
     if (target && (target->AsCheckBox() || target->AsButton())) {
         const int own = !target->AsCheckBox() && target->OwnNcHitTest() > 0 ? target->OwnNcHitTest() : 0;
         // A button or check box laid out against the window's edge does not
         // take the sizing band away: the frame stays resizable on all sides.
         if (resizable && !(own >= HTLEFT && own <= HTBOTTOMRIGHT))
-            if (const int band = FrameHitTest(point)) return band;
+            if (const int code = band()) return code;
         return own;
     }
     if (resizable) {
         const int own = AControlBase::GetNcHitTest(point);
         if (own >= HTLEFT && own <= HTBOTTOMRIGHT) return own;
-        const int code = FrameHitTest(point);
-        if (code) return code;
+        if (const int code = band()) return code;
     }
     const int code = AControlBase::GetNcHitTest(point);
     return code == -2 ? 0 : code;
-}
-
-int XXSkin::FrameHitTest(POINT point) const {
-    const int w = root_->rect.right - root_->rect.left;
-    const int h = root_->rect.bottom - root_->rect.top;
-    const int x = point.x, y = point.y;
-    const int dpi = GetDpi();
-    int cx = std::min(::GetSystemMetrics(SM_CXFRAME), 8);
-    int cy = std::min(::GetSystemMetrics(SM_CYFRAME), 8);
-    int top = cy;
-    int corner = dpi * 16 / 96;
-    if (params_.frameWidth) {
-        cx = cy = static_cast<int>(params_.frameWidth) * dpi / 96;
-        top = static_cast<int>(params_.frameHeight) * dpi / 96;
-    }
-    if (params_.cornerSize) corner = static_cast<int>(params_.cornerSize) * dpi / 96;
-    if ((x <= cx && y <= corner) || (x <= corner && y <= cy)) return HTTOPLEFT;
-    if ((x >= w - cx && y <= corner) || (x >= w - corner && y <= cy)) return HTTOPRIGHT;
-    if (x >= w - corner && y >= h - corner) return HTBOTTOMRIGHT;
-    if ((x <= cx && y >= h - corner) || (x <= corner && y >= h - cy)) return HTBOTTOMLEFT;
-    if (y <= top) return HTTOP;
-    if (y >= h - cy) return HTBOTTOM;
-    if (x <= cx) return HTLEFT;
-    if (x >= w - cx) return HTRIGHT;
-    return 0;
 }
 
 // ---- DPI ----

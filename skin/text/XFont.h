@@ -8,9 +8,7 @@
 // several lines (DT_VCENTER alone works only with DT_SINGLELINE).
 inline constexpr UINT XDT_VCENTERMULTI = 0x80000000u;
 
-// Callers pass DrawTextW-style format flags. Note: <windows.h> maps the name
-// DrawText to DrawTextW; the member below is renamed the same way everywhere,
-// so calls through the interface are unaffected.
+// Callers pass DrawTextW-style format flags.
 class XFont {
 public:
     virtual ~XFont() = default;
@@ -22,7 +20,7 @@ public:
     virtual void SetColor(COLORREF colour, BYTE alpha) = 0;
     // length -1: the whole zero-terminated text. Never fails outwards: an
     // empty rectangle draws nothing and succeeds.
-    virtual bool DrawText(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format,
+    virtual bool Draw(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format,
                           const RECT* clip) = 0;
     // Extent of the text; (0, 0) for an empty text or a failed measurement.
     virtual SIZE Measure(HDC dc, const wchar_t* text, int length, UINT format) = 0;

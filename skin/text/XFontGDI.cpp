@@ -31,7 +31,7 @@ void XFontGDI::DrawCore(HDC dc, const wchar_t* text, int length, RECT& rect, UIN
     ::SetBkMode(dc, oldMode);
 }
 
-bool XFontGDI::DrawText(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format,
+bool XFontGDI::Draw(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format,
                         const RECT* clip) {
     if (rect.right - rect.left < 1 || rect.bottom - rect.top < 1) return true;
     if (!text) return true;

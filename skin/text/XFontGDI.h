@@ -9,7 +9,7 @@ public:
     void SetBold(bool) override {}
     void SetUnderline(bool) override {}
     void SetColor(COLORREF colour, BYTE) override { colour_ = colour; }
-    bool DrawText(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format,
+    bool Draw(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format,
                   const RECT* clip) override;
     SIZE Measure(HDC dc, const wchar_t* text, int length, UINT format) override;
     RECT CalcRect(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format) override;

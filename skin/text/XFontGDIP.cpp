@@ -197,7 +197,7 @@ GpStringFormat* XFontGDIP::CreateStringFormat(UINT format) {
     return f;
 }
 
-bool XFontGDIP::DrawText(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format,
+bool XFontGDIP::Draw(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format,
                          const RECT* clip) {
     if (rect.right - rect.left < 1 || rect.bottom - rect.top < 1) return true;
     if (!text || !font_ || !brush_) return true;

@@ -306,7 +306,7 @@ int XRichText::Draw(HDC dc, int x, int y, int width, int height, bool white, con
                     right -= run.width;
                 }
                 run.font->SetColor(white ? 0xFFFFFF : run.colour, alpha_);
-                run.font->DrawText(dc, run.text.c_str() + segment.first, segment.count, rect, format, clip);
+                run.font->Draw(dc, run.text.c_str() + segment.first, segment.count, rect, format, clip);
             }
         }
         top += line.advance;

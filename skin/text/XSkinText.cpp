@@ -319,7 +319,7 @@ void XSkinText::DrawTextOnce(HDC dc, const RECT& box, const RECT& padding, int32
             font->SetColor(white ? 0xFFFFFF : ToColorRef(colour), alpha);
             const RECT inner{box.left + padding.left, box.top + padding.top, box.right - padding.right,
                              box.bottom - padding.bottom};
-            font->DrawText(dc, style_.text.c_str(), -1, inner, style_.format, clip);
+            font->Draw(dc, style_.text.c_str(), -1, inner, style_.format, clip);
         }
     }
 }

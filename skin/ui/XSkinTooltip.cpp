@@ -215,7 +215,7 @@ void XSkinTooltip::Layout(const wchar_t* text) {
     RECT textRect{dpi * 5 / 96, dpi * 5 / 96 + 1, w + dpi * 5 / 96, h + dpi * 5 / 96 + 1};
     if (font_) {
         font_->SetColor(settings_.textColor, 255);
-        font_->DrawText(bdc, text_.c_str(), -1, textRect, DT_SINGLELINE | DT_NOPREFIX, nullptr);
+        font_->Draw(bdc, text_.c_str(), -1, textRect, DT_SINGLELINE | DT_NOPREFIX, nullptr);
     }
     const POINT frame[] = {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {0, h - 1}, {0, 0}};
     ::Polyline(bdc, frame, 5);

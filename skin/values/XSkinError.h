@@ -54,12 +54,28 @@ enum XSkinErrorCode : uint32_t {
 };
 
 struct XSkinErrorInfo {
-    XErrorPair error;         // the skin code and its system error (0 here)
-    std::wstring detail;      // usually a file name or a tag name
-    std::wstring second;      // the offending value, or an XML or script message
-    int32_t line = 0;         // 0 when not known
+    // The skin code with system error 0; when the skin's source (a zip, the
+    // setup archive, a zip in memory) cannot be opened, the source's own
+    // error instead (a zip: the reader's code and the system error).
+    XErrorPair error;
+    // What failed: a file name (the skin file, a script's or a child skin's
+    // file, the source's path, "MemoryBuffer"), a tag's name (an unknown tag,
+    // "script" without src), an attribute's name (for an image: "Image"), a
+    // font's face, a window class, the limit reached ("control depth",
+    // "controls", "child skins"), the skin file for a bad Align; empty where
+    // the code says it all.
+    std::wstring detail;
+    // The offending value (an attribute's value, an image's path, the Align
+    // text, the limit's number), a script error's message with an excerpt of
+    // the script; empty otherwise (also for XML errors: see xmlError).
+    std::wstring second;
+    // The element's (or the script token's) line and column; 0 when not
+    // known or not tied to an element.
+    int32_t line = 0;
     int32_t column = 0;
-    XErrorPair xmlError;      // the XML parser's error, only with kSkinErrXml
+    // The XML parser's error and where it stopped, only with kSkinErrXml
+    // (the same line and column as above).
+    XErrorPair xmlError;
     int32_t xmlLine = 0;
     int32_t xmlColumn = 0;
 

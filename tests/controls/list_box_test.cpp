@@ -367,7 +367,7 @@ TEST(ListBoxDrawing, CursorMarkInListStyle) {
 
 namespace {
 
-// A GDI font that counts its DrawText calls.
+// A GDI font that counts its Draw calls.
 std::atomic<int> g_drawCalls{0};
 class CountingFont : public XFont {
 public:
@@ -376,9 +376,9 @@ public:
     void SetBold(bool b) override { inner_->SetBold(b); }
     void SetUnderline(bool u) override { inner_->SetUnderline(u); }
     void SetColor(COLORREF c, BYTE a) override { inner_->SetColor(c, a); }
-    bool DrawText(HDC dc, const wchar_t* t, int n, const RECT& r, UINT f, const RECT* clip) override {
+    bool Draw(HDC dc, const wchar_t* t, int n, const RECT& r, UINT f, const RECT* clip) override {
         ++g_drawCalls;
-        return inner_->DrawText(dc, t, n, r, f, clip);
+        return inner_->Draw(dc, t, n, r, f, clip);
     }
     SIZE Measure(HDC dc, const wchar_t* t, int n, UINT f) override { return inner_->Measure(dc, t, n, f); }
     RECT CalcRect(HDC dc, const wchar_t* t, int n, const RECT& r, UINT f) override {

@@ -66,7 +66,7 @@ public:
         colour = c;
         alpha = a;
     }
-    bool DrawText(HDC, const wchar_t* text, int length, const RECT& rect, UINT format, const RECT*) override {
+    bool Draw(HDC, const wchar_t* text, int length, const RECT& rect, UINT format, const RECT*) override {
         if (length < 0) length = static_cast<int>(wcslen(text));
         draws.push_back({std::wstring(text, length), rect, format, colour, alpha});
         return true;

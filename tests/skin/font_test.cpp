@@ -91,7 +91,7 @@ TEST(XFontGDI, UnderlineAddsInkRows) {
     auto inkBottom = [](XFont& font) {
         Canvas canvas(200, 40);
         font.SetColor(0, 255);
-        font.DrawText(canvas.dc, L"acemnorsuvwxz", -1, RECT{0, 0, 200, 40}, DT_SINGLELINE | DT_VCENTER, nullptr);
+        font.Draw(canvas.dc, L"acemnorsuvwxz", -1, RECT{0, 0, 200, 40}, DT_SINGLELINE | DT_VCENTER, nullptr);
         GdiFlush();
         return InkBounds(canvas.bmp, 0xFFFFFF).bottom;
     };
@@ -126,7 +126,7 @@ TEST(XFontGDI, ClipLimitsTheDrawingAndLeavesNoClipRegion) {
     font.SetColor(RGB(0, 0, 0), 255);
     const RECT box{0, 0, 200, 40};
     const RECT clip{0, 0, 60, 40};
-    ASSERT_TRUE(font.DrawText(canvas.dc, L"WWWWWWWWWW", -1, box, DT_SINGLELINE | DT_VCENTER, &clip));
+    ASSERT_TRUE(font.Draw(canvas.dc, L"WWWWWWWWWW", -1, box, DT_SINGLELINE | DT_VCENTER, &clip));
     GdiFlush();
     const RECT ink = InkBounds(canvas.bmp, 0xFFFFFF);
     EXPECT_GT(ink.right, 0);
@@ -140,8 +140,8 @@ TEST(XFont, EmptyRectangleSucceedsAndDrawsNothing) {
         Canvas canvas(100, 40);
         auto font = MadeFont(engine);
         font->SetColor(0, 255);
-        EXPECT_TRUE(font->DrawText(canvas.dc, L"Text", -1, RECT{10, 0, 10, 40}, 0, nullptr));
-        EXPECT_TRUE(font->DrawText(canvas.dc, L"Text", -1, RECT{0, 10, 100, 10}, 0, nullptr));
+        EXPECT_TRUE(font->Draw(canvas.dc, L"Text", -1, RECT{10, 0, 10, 40}, 0, nullptr));
+        EXPECT_TRUE(font->Draw(canvas.dc, L"Text", -1, RECT{0, 10, 100, 10}, 0, nullptr));
         GdiFlush();
         const RECT ink = InkBounds(canvas.bmp, 0xFFFFFF);
         EXPECT_EQ(ink.right, 0) << engine;
@@ -160,8 +160,8 @@ TEST(XFontGDI, Bit31CentresABlockOfSeveralLines) {
     ASSERT_LT(height, 100);
 
     Canvas plain(200, 100), centred(200, 100);
-    font.DrawText(plain.dc, L"First\nSecond", -1, box, 0, nullptr);
-    font.DrawText(centred.dc, L"First\nSecond", -1, box, XDT_VCENTERMULTI, nullptr);
+    font.Draw(plain.dc, L"First\nSecond", -1, box, 0, nullptr);
+    font.Draw(centred.dc, L"First\nSecond", -1, box, XDT_VCENTERMULTI, nullptr);
     GdiFlush();
     const RECT a = InkBounds(plain.bmp, 0xFFFFFF);
     const RECT b = InkBounds(centred.bmp, 0xFFFFFF);
@@ -256,7 +256,7 @@ TEST(XFontGDIP, DrawsWithTheBrushColourInCOLORREFOrder) {
     XFontGDIP font;
     ASSERT_TRUE(font.Create(L"Arial", 20, true, false, false, 96));
     font.SetColor(RGB(0, 0, 255), 255);
-    ASSERT_TRUE(font.DrawText(canvas.dc, L"Blue", -1, RECT{0, 0, 200, 40}, DT_SINGLELINE, nullptr));
+    ASSERT_TRUE(font.Draw(canvas.dc, L"Blue", -1, RECT{0, 0, 200, 40}, DT_SINGLELINE, nullptr));
     GdiFlush();
     // GetPixel gives 0xAABBGGRR: the most blue pixel has no red.
     uint32_t best = 0;
