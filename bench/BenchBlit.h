@@ -2,6 +2,7 @@
 // The floor a full window repaint is compared with: a bare BitBlt of a
 // same-size opaque DIB to the window.
 #include <windows.h>
+#include <cstdio>
 #include "BenchUtil.h"
 #include "image/XBitmap.h"
 
@@ -19,6 +20,20 @@ inline double BareBlitSeconds(HWND host, int w, int h) {
     });
 }
 
+// Best and median of `rounds` bare blits of a w x h grey bitmap to the
+// window through GetDC.
+inline Figure GetDcBlit(HWND window, int w, int h, int rounds) {
+    XBitmap plain;
+    plain.Create(w, h, 32);
+    plain.Fill(0xFF808080u);
+    plain.GetDC();  // one memory DC, as the skin's buffers keep
+    return Rounds(rounds, [&] {
+        HDC dc = ::GetDC(window);
+        plain.BltToDC(dc, 0, 0, 0, 0);
+        ::ReleaseDC(window, dc);
+    });
+}
+
 // The same floor delivered the way a window repaints: a w x h window
 // invalidated whole and updated, its WM_PAINT blitting a grey bitmap of its
 // size between BeginPaint and EndPaint. The system's paint round trip is in
@@ -27,6 +42,7 @@ inline Figure PaintedBlit(int w, int h, int rounds) {
     static XBitmap plain;
     plain.Create(w, h, 32);
     plain.Fill(0xFF808080u);
+    plain.GetDC();
     WNDCLASSEXW wc{sizeof(wc)};
     wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         if (message != WM_PAINT) return ::DefWindowProcW(hwnd, message, wParam, lParam);
@@ -49,6 +65,21 @@ inline Figure PaintedBlit(int w, int h, int rounds) {
     ::DestroyWindow(window);
     plain.Destroy();
     return figure;
+}
+
+// One repaint's figures against both floors, each ratio best to best and
+// median to median; the goal is a ratio to the WM_PAINT blit (the way a
+// skin paints), the GetDC ratio stands beside it.
+inline void PrintAgainstBlits(const char* what, const Figure& repaint, const Figure& fromDc, const Figure& painted,
+                              double goal = 0) {
+    char goalText[32] = "";
+    if (goal > 0) std::snprintf(goalText, sizeof(goalText), " (goal %.0f)", goal);
+    std::printf("%s: best %.2f ms, median %.2f ms\n"
+                "    bare BitBlt in WM_PAINT best %.2f ms, median %.2f ms: ratio best %.1f, median %.1f%s\n"
+                "    bare BitBlt from GetDC best %.2f ms, median %.2f ms: ratio best %.1f, median %.1f\n",
+                what, repaint.best * 1e3, repaint.median * 1e3, painted.best * 1e3, painted.median * 1e3,
+                repaint.best / painted.best, repaint.median / painted.median, goalText, fromDc.best * 1e3,
+                fromDc.median * 1e3, repaint.best / fromDc.best, repaint.median / fromDc.median);
 }
 
 }  // namespace bench

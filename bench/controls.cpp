@@ -1,8 +1,9 @@
 // The first controls: one cross-fade step of a small and of a wide button
 // against a memcpy of the same bytes; a static's Render of a 1920 x 1080
 // image with its opaque scan against a plain DrawTo; a skin of about 100 real
-// controls: load time and a full repaint against a bare BitBlt (from GetDC,
-// and inside WM_PAINT as the skin paints); a hover
+// controls: load time and a full repaint (RedrawAll, and the same with every
+// control rendered again) against a bare BitBlt (inside WM_PAINT as the skin
+// paints, and from GetDC); a hover
 // storm over a row of 50 linked, fading buttons.
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,14 @@ T* Find(AControlBase* root, const wchar_t* name) {
         if (T* deeper = Find<T>(child, name)) return deeper;
     }
     return nullptr;
+}
+
+// Every control of the tree renders its look.
+void RenderAll(AControlBase* root) {
+    for (AControlBase* child : root->children) {
+        child->Render(0);
+        RenderAll(child);
+    }
 }
 
 // 100 controls over 1920 x 1080: rows of buttons, statics, check boxes and a progress bar.
@@ -139,18 +148,18 @@ int main() {
         skin.RedrawAll();
         ::UpdateWindow(host);
     });
-    const bench::Figure blit = bench::Rounds(21, [&] {
-        HDC dc = ::GetDC(host);
-        target.BltToDC(dc, 0, 0, 0, 0);
-        ::ReleaseDC(host, dc);
+    // The same with every control rendering its look again first, as after
+    // a change of every control.
+    const bench::Figure rendered = bench::Rounds(21, [&] {
+        RenderAll(&skin);
+        skin.RedrawAll();
+        ::UpdateWindow(host);
     });
+    const bench::Figure blit = bench::GetDcBlit(host, 1920, 1080, 21);
     const bench::Figure painted = bench::PaintedBlit(1920, 1080, 21);
-    std::printf("skin of ~100 controls: load %.2f ms; repaint best %.2f ms, median %.2f ms\n"
-                "  bare BitBlt best %.2f ms, median %.2f ms: ratio best %.1f, median %.1f (goal 12)\n"
-                "  bare BitBlt in WM_PAINT best %.2f ms, median %.2f ms: ratio best %.1f, median %.1f\n",
-                load * 1e3, redraw.best * 1e3, redraw.median * 1e3, blit.best * 1e3, blit.median * 1e3,
-                redraw.best / blit.best, redraw.median / blit.median, painted.best * 1e3, painted.median * 1e3,
-                redraw.best / painted.best, redraw.median / painted.median);
+    std::printf("skin of ~100 controls: load %.2f ms\n", load * 1e3);
+    bench::PrintAgainstBlits("  full repaint (RedrawAll)", redraw, blit, painted, 12);
+    bench::PrintAgainstBlits("  full repaint with every control rendered again", rendered, blit, painted, 12);
 
     // Hover storm over 50 linked buttons with fades.
     std::wstring row;

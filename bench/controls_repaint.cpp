@@ -1,8 +1,10 @@
 // The program's own frame skin (Skin.xml of the program folder's Skin) on a
-// 1920 x 1080 host with the real controls: a full repaint (render, compose,
-// paint) against a bare BitBlt of a same-size DIB (from GetDC, and inside
-// WM_PAINT as the skin paints), and the repaint of one
-// button as the mouse moves onto it and off it again. Best and median of 21.
+// 1920 x 1080 host with the real controls: a full repaint (RedrawAll: the
+// controls whose look changed render, everything is composed and painted;
+// and the same with every control rendered again) against a bare BitBlt of
+// a same-size DIB (inside WM_PAINT as the skin paints, and from GetDC), and
+// the repaint of one button as the mouse moves onto it and off it again.
+// Best and median of 21.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -25,6 +27,14 @@ XButton* FirstButton(AControlBase* root) {
         if (XButton* deeper = FirstButton(c)) return deeper;
     }
     return nullptr;
+}
+
+// Every control of the tree renders its look.
+void RenderAll(AControlBase* root) {
+    for (AControlBase* child : root->children) {
+        child->Render(0);
+        RenderAll(child);
+    }
 }
 
 }  // namespace
@@ -53,26 +63,22 @@ int main() {
         skin.RedrawAll();
         ::UpdateWindow(host);
     });
+    // The same with every control rendering its look again first.
+    const Figure rendered = Rounds(kRounds, [&] {
+        RenderAll(&skin);
+        skin.RedrawAll();
+        ::UpdateWindow(host);
+    });
     // The floor: a plain window of the same size without the frame's see-through region.
-    XBitmap plain;
-    plain.Create(kWidth, kHeight, 32);
-    plain.Fill(0xFF808080u);
     HWND bare = ::CreateWindowExW(0, L"NfBenchSkinHost", L"bare", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
                                   nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    const Figure blit = Rounds(kRounds, [&] {
-        HDC dc = ::GetDC(bare);
-        plain.BltToDC(dc, 0, 0, 0, 0);
-        ::ReleaseDC(bare, dc);
-    });
+    const Figure blit = bench::GetDcBlit(bare, kWidth, kHeight, kRounds);
     ::DestroyWindow(bare);
     const Figure painted = bench::PaintedBlit(kWidth, kHeight, kRounds);
     ::SetWindowPos(host, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    std::printf("frame skin, full repaint at %ldx%ld: best %.2f ms, median %.2f ms; bare BitBlt best %.2f ms, median "
-                "%.2f ms; ratio best %.1f, median %.1f (goal 2)\n",
-                client.right, client.bottom, full.best * 1e3, full.median * 1e3, blit.best * 1e3, blit.median * 1e3,
-                full.best / blit.best, full.median / blit.median);
-    std::printf("  bare BitBlt in WM_PAINT best %.2f ms, median %.2f ms; ratio best %.1f, median %.1f\n",
-                painted.best * 1e3, painted.median * 1e3, full.best / painted.best, full.median / painted.median);
+    std::printf("frame skin at %ldx%ld\n", client.right, client.bottom);
+    bench::PrintAgainstBlits("  full repaint (RedrawAll)", full, blit, painted, 2);
+    bench::PrintAgainstBlits("  full repaint with every control rendered again", rendered, blit, painted, 2);
 
     XButton* button = FirstButton(&skin);
     if (!button) {

@@ -63,13 +63,13 @@ int main() {
         bench::DrainMessages();
 
         // Full repaint through WM_PAINT against one BitBlt of a same-size DIB.
-        const double redraw = bench::BestOf(20, [&] {
+        const bench::Figure redraw = bench::Rounds(21, [&] {
             skin.RedrawAll();
             ::UpdateWindow(host);
         });
-        const double blit = bench::BareBlitSeconds(host, 1920, 1080);
-        std::printf("repaint 1920x1080: RedrawAll %.2f ms, bare BitBlt %.2f ms, ratio %.1f\n", redraw * 1e3,
-                    blit * 1e3, redraw / blit);
+        const bench::Figure blit = bench::GetDcBlit(host, 1920, 1080, 21);
+        const bench::Figure painted = bench::PaintedBlit(1920, 1080, 21);
+        bench::PrintAgainstBlits("repaint 1920x1080 (RedrawAll)", redraw, blit, painted);
 
         // Mouse moves across the grid: routing, hover, notifications, repaint.
         const double moves = bench::BestOf(5, [&] {
