@@ -208,7 +208,7 @@ void CMainWnd::OnTimer(UINT_PTR id) {
         if (message_) {
             message_->SetText(L"");
             message_->Render(0);
-            skin_.Invalidate(message_->rect);
+            skin_.Invalidate(message_->Rect());
         }
         break;
     case kTimerTooltip: OnSkinMouseLeave(); break;

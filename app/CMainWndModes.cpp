@@ -156,7 +156,7 @@ void CMainWnd::UpdateContCapTimeText() {
     else swprintf(seconds, 32, L"%.1f", s.nContCapTimeMS / 1000.0);
     contCapTime_->SetText(GetLangTable().GetTextWithArg(L"TEXT_CONT_CAP_TIME", seconds));
     contCapTime_->Render(0);
-    skin_.Invalidate(contCapTime_->rect);
+    skin_.Invalidate(contCapTime_->Rect());
 }
 
 // ---- Selection ----

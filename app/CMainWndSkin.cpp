@@ -127,7 +127,7 @@ void SetControlText(XXSkin& skin, AControlBase* control, const std::wstring& tex
     if (!control) return;
     control->SetText(text);
     control->Render(0);
-    skin.Invalidate(control->rect);
+    skin.Invalidate(control->Rect());
 }
 
 void SetControlState(AControlBase* control, int state) {
@@ -200,7 +200,7 @@ bool CMainWnd::InitSkin() {
 
 bool CMainWnd::GetCaptureAreaScreenRect(RECT* rect) const {
     if (!captureArea_ || !hwnd()) return false;
-    *rect = captureArea_->rect;
+    *rect = captureArea_->Rect();
     ::MapWindowPoints(hwnd(), nullptr, reinterpret_cast<POINT*>(rect), 2);
     return true;
 }
@@ -319,7 +319,7 @@ void CMainWnd::SetFrameColour(uint32_t skinColour) {
         if (!frame || static_cast<COLORREF>(frame->Colour()) == colour) continue;
         frame->SetColour(static_cast<int32_t>(colour));
         frame->Render(0);
-        skin_.Invalidate(frame->rect);
+        skin_.Invalidate(frame->Rect());
     }
 }
 

@@ -220,7 +220,7 @@ void CSettingDlg::OnInitDialog() {
 }
 
 void CSettingDlg::PlacePages() {
-    RECT area = pageArea_->rect;
+    RECT area = pageArea_->Rect();
     for (const auto& page : pages_) {
         HWND w = page->hwnd() ? page->hwnd() : page->Create(hwnd());
         if (w)
@@ -255,7 +255,7 @@ bool CSettingDlg::InitSkin() {
     if (IsDarkColour(face) && face != StaticColour(pageArea_)) {
         pageArea_->SetColour(static_cast<int32_t>(face));
         pageArea_->Render(0);
-        skin_->Invalidate(pageArea_->rect);
+        skin_->Invalidate(pageArea_->Rect());
     }
     const COLORREF colour = StaticColour(pageArea_);
     for (const auto& page : pages_) page->SetBackgroundColour(colour);

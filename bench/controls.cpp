@@ -62,7 +62,7 @@ bool Load(XXSkin& skin, HWND host, const std::wstring& folder, const std::wstrin
 
 template <class T>
 T* Find(AControlBase* root, const wchar_t* name) {
-    for (AControlBase* child : root->children) {
+    for (AControlBase* child : root->Children()) {
         if (child->common.name == name) return dynamic_cast<T*>(child);
         if (T* deeper = Find<T>(child, name)) return deeper;
     }
@@ -71,7 +71,7 @@ T* Find(AControlBase* root, const wchar_t* name) {
 
 // Every control of the tree renders its look.
 void RenderAll(AControlBase* root) {
-    for (AControlBase* child : root->children) {
+    for (AControlBase* child : root->Children()) {
         child->Render(0);
         RenderAll(child);
     }

@@ -40,7 +40,7 @@ struct Skin {
 };
 
 XListBox* FindList(AControlBase* root) {
-    for (AControlBase* c : root->children) {
+    for (AControlBase* c : root->Children()) {
         if (auto* l = dynamic_cast<XListBox*>(c)) return l;
         if (XListBox* deeper = FindList(c)) return deeper;
     }

@@ -22,7 +22,7 @@ using bench::Figure;
 using bench::Rounds;
 
 XButton* FirstButton(AControlBase* root) {
-    for (AControlBase* c : root->children) {
+    for (AControlBase* c : root->Children()) {
         if (auto* b = dynamic_cast<XButton*>(c); b && b->IsVisible() && !b->IsEmptyRect()) return b;
         if (XButton* deeper = FirstButton(c)) return deeper;
     }
@@ -31,7 +31,7 @@ XButton* FirstButton(AControlBase* root) {
 
 // Every control of the tree renders its look.
 void RenderAll(AControlBase* root) {
-    for (AControlBase* child : root->children) {
+    for (AControlBase* child : root->Children()) {
         child->Render(0);
         RenderAll(child);
     }
@@ -85,7 +85,7 @@ int main() {
         std::printf("no button in the frame skin\n");
         return 1;
     }
-    const POINT on{(button->rect.left + button->rect.right) / 2, (button->rect.top + button->rect.bottom) / 2};
+    const POINT on{(button->Rect().left + button->Rect().right) / 2, (button->Rect().top + button->Rect().bottom) / 2};
     const POINT off{kWidth / 2, kHeight / 2};
     ::SetCursorPos(on.x, on.y);
     bool over = false;
@@ -97,7 +97,7 @@ int main() {
         ::UpdateWindow(host);
     });
     std::printf("hover repaint of one button (%ld x %ld), on and off: best %.3f ms, median %.3f ms (goal 0.5 ms)\n",
-                button->rect.right - button->rect.left, button->rect.bottom - button->rect.top, hover.best * 1e3,
+                button->Rect().right - button->Rect().left, button->Rect().bottom - button->Rect().top, hover.best * 1e3,
                 hover.median * 1e3);
     skin.Unload(false);
     ::DestroyWindow(host);

@@ -78,7 +78,7 @@ bool Load(XXSkin& skin, HWND host, const std::wstring& body, int w, int h) {
 }
 
 AControlBase* Find(AControlBase* root, const wchar_t* name) {
-    for (AControlBase* c : root->children) {
+    for (AControlBase* c : root->Children()) {
         if (c->common.name == name) return c;
         if (AControlBase* d = Find(c, name)) return d;
     }
@@ -119,7 +119,7 @@ void SliderDrag(HWND host) {
     });
     XBitmap target;
     target.Create(1920, 20, 32);
-    const double copy = bench::BestOf(200, [&] { slider->content.DrawTo(target, 0, 0, 0, 0, 1920, 20); });
+    const double copy = bench::BestOf(200, [&] { slider->Content().DrawTo(target, 0, 0, 0, 0, 1920, 20); });
     std::printf("slider drag 1920 px: %.1f us per move (route, render, invalidate, paint); one DrawTo of the "
                 "area %.2f us; ratio %.0f\n",
                 drag / moves * 1e6, copy * 1e6, drag / moves / copy);

@@ -83,8 +83,8 @@ int main() {
 
         // 1,000 invalidations of control rectangles, then one repaint.
         std::vector<RECT> rects;
-        for (AControlBase* row : skin.children[0]->children)
-            for (AControlBase* c : row->children) rects.push_back(c->rect);
+        for (AControlBase* row : skin.Children()[0]->Children())
+            for (AControlBase* c : row->Children()) rects.push_back(c->Rect());
         const double burst = bench::BestOf(10, [&] {
             for (int i = 0; i < 1000; ++i) skin.Invalidate(rects[static_cast<size_t>(i) % rects.size()]);
             skin.InvalidateControl();

@@ -69,15 +69,15 @@ XButton::~XButton() {
     // Reset clears the skin, so the base destructor could no longer drop
     // this control's timers and fades: drop them first.
     ForgetTimers();
-    content.Destroy();
-    composition.Destroy();
+    Content().Destroy();
+    Composition().Destroy();
     XButton::Reset();
 }
 
 // ---- Geometry ----
 
 int XButton::SetRect(const RECT* newRect) {
-    const int oldW = rect.right - rect.left, oldH = rect.bottom - rect.top;
+    const int oldW = Rect().right - Rect().left, oldH = Rect().bottom - Rect().top;
     const int result = AControlBase::SetRect(newRect);
     RerenderAfterResize(*this, oldW, oldH);
     return result;
@@ -221,9 +221,9 @@ void XButton::OnFontOrDpiChanged() {
     StopTransition();
     const std::wstring saved = set_.names[0];
     if (!LoadImages()) return;
-    if (layoutNode) {
-        if (set_.widthFromImage) layoutNode->spec.width = static_cast<float>(stateWidth_);
-        if (set_.heightFromImage) layoutNode->spec.height = static_cast<float>(stateHeight_);
+    if (LayoutNode()) {
+        if (set_.widthFromImage) LayoutNode()->spec.width = static_cast<float>(stateWidth_);
+        if (set_.heightFromImage) LayoutNode()->spec.height = static_cast<float>(stateHeight_);
     }
     if (imageIndex_ > 0 && imageIndex_ < 5 && images_[imageIndex_]) current_ = images_[imageIndex_];
     Render(0);
@@ -317,18 +317,18 @@ void XButton::RenderState(XBitmap& target, int display, int w, int h) {
 
 int XButton::Render(int) {
     renderedSet_ = false;
-    if (!content.pixels) return 0;
-    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-    RenderState(content, DisplayState(), w, h);
+    if (!Content().pixels) return 0;
+    const int w = Rect().right - Rect().left, h = Rect().bottom - Rect().top;
+    RenderState(Content(), DisplayState(), w, h);
     // A picture that fills the whole area spares the parent's drawing under it.
-    SetOpaque(AreaOpaque(content, w, h));
+    SetOpaque(AreaOpaque(Content(), w, h));
     rendered_ = RenderInputs();
     renderedSet_ = true;
     return 1;
 }
 
 XButtonRenderInputs XButton::RenderInputs() const {
-    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    const int w = Rect().right - Rect().left, h = Rect().bottom - Rect().top;
     const RECT picture = PictureArea(w, h);
     XButtonRenderInputs in;
     in.image = current_;
@@ -354,7 +354,7 @@ XButtonRenderInputs XButton::RenderInputs() const {
 }
 
 bool XButton::RenderedContentCurrent() const {
-    return renderedSet_ && content.pixels && !transition_.running && rendered_ == RenderInputs();
+    return renderedSet_ && Content().pixels && !transition_.running && rendered_ == RenderInputs();
 }
 
 bool XButton::RenderIsCurrent() { return typeid(*this) == typeid(XButton) && RenderedContentCurrent(); }
@@ -366,8 +366,8 @@ bool XButton::SetVisualState(int oldDisplay, int newState, int release) {
     if (release) pressed_ = 0;
     const int display = DisplayState();
     if (display == oldDisplay) return false;
-    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-    if (transition_.enabled && content.pixels && w > 0 && h > 0) {
+    const int w = Rect().right - Rect().left, h = Rect().bottom - Rect().top;
+    if (transition_.enabled && Content().pixels && w > 0 && h > 0) {
         StopTransition();
         if (transition_.from.Create(w, h, 32) && transition_.to.Create(w, h, 32)) {
             transition_.running = 1;
@@ -409,16 +409,16 @@ void XButton::StopTransition() {
 }
 
 void XButton::TransitionStep() {
-    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-    if (transition_.to.width != w || transition_.to.height != h || !content.pixels) {
+    const int w = Rect().right - Rect().left, h = Rect().bottom - Rect().top;
+    if (transition_.to.width != w || transition_.to.height != h || !Content().pixels) {
         StopTransition();
         return;
     }
     transition_.alpha = std::min(transition_.alpha + std::max(transition_.speed, 1), 255);
     renderedSet_ = false;
     // The cross-fade writes every pixel of the area.
-    if (!content.CrossFade(transition_.to, transition_.from, transition_.alpha)) content.FillRect(RECT{0, 0, w, h}, 0);
-    SetOpaque(AreaOpaque(content, w, h));
+    if (!Content().CrossFade(transition_.to, transition_.from, transition_.alpha)) Content().FillRect(RECT{0, 0, w, h}, 0);
+    SetOpaque(AreaOpaque(Content(), w, h));
     InvalidateSelf();
     if (transition_.alpha > 254) StopTransition();
 }
@@ -628,9 +628,9 @@ int XButton::SetFocus() {
 }
 
 int XButton::HitTest(POINT point) {
-    if (!::PtInRect(&rect, point)) return 0;
+    if (!::PtInRect(&Rect(), point)) return 0;
     if (!alphaRegion_ || !current_) return 1;
-    const int x = point.x - rect.left, y = point.y - rect.top;
+    const int x = point.x - Rect().left, y = point.y - Rect().top;
     if (x >= stateWidth_ || y >= current_->height) return 0;
     if (current_->bpp != 32) return 1;
     return (current_->GetPixel(x, y) >> 24) >= 1 ? 1 : 0;

@@ -53,7 +53,7 @@ int XComboBox::OnLButtonUp(POINT, int) {
             return 1;
         }
     }
-    POINT corners[2] = {{rect.left, rect.bottom}, {rect.right, rect.bottom + listHeight_}};
+    POINT corners[2] = {{Rect().left, Rect().bottom}, {Rect().right, Rect().bottom + listHeight_}};
     if (host) ::MapWindowPoints(host, nullptr, corners, 2);
     const HWND window = list_->Handle();
     list_->SetOpen(true);

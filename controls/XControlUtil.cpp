@@ -85,7 +85,7 @@ bool AreaOpaque(const XBitmap& bitmap, int w, int h) {
 
 void RerenderAfterResize(AControlBase& control, int oldWidth, int oldHeight) {
     if (control.DrawsNothing() || control.IsEmptyRect()) return;
-    const int w = control.rect.right - control.rect.left, h = control.rect.bottom - control.rect.top;
+    const int w = control.Rect().right - control.Rect().left, h = control.Rect().bottom - control.Rect().top;
     if ((w != oldWidth || h != oldHeight) && control.IsVisible()) control.Render(0);
 }
 
@@ -96,7 +96,7 @@ void SetTextFormat(XSkinText& text, UINT format) { text.SetFormat(format); }
 void MakeFocusWindow(AControlBase& control) {
     XXSkin* skin = control.Skin();
     if (!skin || !control.params || control.params->keyboardMode == 0 || !skin->HostWindow()) return;
-    control.SetFocusWindow(ShadowWindow::Make(skin->HostWindow(), control.rect, &control));
+    control.SetFocusWindow(ShadowWindow::Make(skin->HostWindow(), control.Rect(), &control));
 }
 
 bool RunSkinScript(XXSkin& skin, const std::wstring& script) { return skin.DoScript(script.c_str()); }

@@ -45,7 +45,7 @@ void XGroupBox::OnFontOrDpiChanged() {
     XStatic::OnFontOrDpiChanged();
     LoadBuiltInFrame();
     MeasureCaption();
-    if (layoutNode) layoutNode->spec.textMargin.left = static_cast<float>(indent_);
+    if (LayoutNode()) LayoutNode()->spec.textMargin.left = static_cast<float>(indent_);
     Render(0);
 }
 
@@ -53,6 +53,6 @@ int XGroupBox::Render(int flags) {
     if (!XStatic::Render(flags)) return 0;
     MeasureCaption();
     // The frame line stays open behind the caption text.
-    content.FillRect(caption_, 0);
+    Content().FillRect(caption_, 0);
     return 1;
 }

@@ -36,17 +36,17 @@ RECT ToRect(const XInsetF& in) {
 // The layout width or height of a child with its margins: the size it is
 // given, else the size it was placed at.
 int LaidOutWidth(const AControlBase* c) {
-    if (!c->layoutNode) return c->rect.right - c->rect.left;
-    const XAlignSpec& s = c->layoutNode->spec;
-    const int placed = c->layoutNode->rect.right - c->layoutNode->rect.left;
+    if (!c->LayoutNode()) return c->Rect().right - c->Rect().left;
+    const XAlignSpec& s = c->LayoutNode()->spec;
+    const int placed = c->LayoutNode()->rect.right - c->LayoutNode()->rect.left;
     const int width = s.width > 0 ? static_cast<int>(s.width) : placed;
     return width + static_cast<int>(s.margin.left + s.margin.right);
 }
 
 int LaidOutHeight(const AControlBase* c) {
-    if (!c->layoutNode) return c->rect.bottom - c->rect.top;
-    const XAlignSpec& s = c->layoutNode->spec;
-    return (c->layoutNode->rect.bottom - c->layoutNode->rect.top) + static_cast<int>(s.margin.top + s.margin.bottom);
+    if (!c->LayoutNode()) return c->Rect().bottom - c->Rect().top;
+    const XAlignSpec& s = c->LayoutNode()->spec;
+    return (c->LayoutNode()->rect.bottom - c->LayoutNode()->rect.top) + static_cast<int>(s.margin.top + s.margin.bottom);
 }
 
 }  // namespace
@@ -272,9 +272,9 @@ void XListBox::AttachControl(AControlBase* child) {
 // ---- Geometry ----
 
 RECT XListBox::GetInnerRect() const {
-    RECT r{0, 0, rect.right - rect.left, rect.bottom - rect.top};
-    if (layoutNode) {
-        const XInsetF& pad = layoutNode->spec.padding;
+    RECT r{0, 0, Rect().right - Rect().left, Rect().bottom - Rect().top};
+    if (LayoutNode()) {
+        const XInsetF& pad = LayoutNode()->spec.padding;
         r.left += static_cast<int>(pad.left);
         r.top += static_cast<int>(pad.top);
         r.right -= static_cast<int>(pad.right);
@@ -307,8 +307,8 @@ int XListBox::GetColumnsPerRow() const {
     const int tile = TileWidth();
     if (tile <= 0) return 0;
     const RECT inner = GetInnerRect();
-    const int w = (slider_ && slider_->IsVisible() && slider_->layoutNode) ? LaidOutWidth(slider_) -
-                      static_cast<int>(slider_->layoutNode->spec.margin.left + slider_->layoutNode->spec.margin.right)
+    const int w = (slider_ && slider_->IsVisible() && slider_->LayoutNode()) ? LaidOutWidth(slider_) -
+                      static_cast<int>(slider_->LayoutNode()->spec.margin.left + slider_->LayoutNode()->spec.margin.right)
                                                                            : 0;
     return std::max<int>(0, (inner.right - inner.left - w) / tile);
 }
@@ -338,7 +338,7 @@ void XListBox::UpdateScrollSlider() {
         slider_->SetRange(0, std::max(maximum, 0));
         if (!slider_->IsEmptyRect()) {
             slider_->Render(0);
-            if (skin) skin->Invalidate(slider_->rect);
+            if (skin) skin->Invalidate(slider_->Rect());
             if (slider_->Pos() != oldPos) slider_->NotifyChanging();
         }
     }
@@ -347,11 +347,11 @@ void XListBox::UpdateScrollSlider() {
 
 void XListBox::SetSliderShown(bool shown) {
     XSlider* s = slider_;
-    if (!s->layoutNode) return;
-    const bool isShown = s->layoutNode->spec.visible == 1;
+    if (!s->LayoutNode()) return;
+    const bool isShown = s->LayoutNode()->spec.visible == 1;
     if (isShown != shown) {
-        if (!shown && skin && !s->IsEmptyRect()) skin->Invalidate(s->rect);
-        s->layoutNode->spec.visible = shown ? 1 : 0;
+        if (!shown && skin && !s->IsEmptyRect()) skin->Invalidate(s->Rect());
+        s->LayoutNode()->spec.visible = shown ? 1 : 0;
         s->Show(shown ? 1 : 0);
         if (skin) skin->InvalidateAlign(s);
     }
@@ -359,10 +359,10 @@ void XListBox::SetSliderShown(bool shown) {
 }
 
 int XListBox::SetRect(const RECT* r) {
-    if (header_ && (header_->rect.right <= header_->rect.left || !header_->IsVisible())) return 0;
-    const int oldW = rect.right - rect.left, oldH = rect.bottom - rect.top;
+    if (header_ && (header_->Rect().right <= header_->Rect().left || !header_->IsVisible())) return 0;
+    const int oldW = Rect().right - Rect().left, oldH = Rect().bottom - Rect().top;
     const int result = AControlBase::SetRect(r);
-    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    const int w = Rect().right - Rect().left, h = Rect().bottom - Rect().top;
     if (IsVisible() && w > 0 && h > 0) UpdateScrollSlider();
     if (w != oldW || h != oldH) Render(0);
     return result;
@@ -398,8 +398,8 @@ void XListBox::PrepareBackgrounds(int width, int height) {
         }
     };
     if (header_) {
-        for (const AControlBase* c : header_->children) {
-            const int w = c->rect.right - c->rect.left;
+        for (const AControlBase* c : header_->Children()) {
+            const int w = c->Rect().right - c->Rect().left;
             build(*itemBk_, w, bk_);
             if (itemBkSel_) build(*itemBkSel_, w, bkSel_);
         }
@@ -416,20 +416,20 @@ void XListBox::DrawItemWithBackground(const XListBoxItem& item, const RECT& box,
     const RECT noPadding{};
     if (header_) {
         size_t k = 0;
-        for (AControlBase* c : header_->children) {
-            const RECT column{c->rect.left - header_->rect.left, box.top, c->rect.right - header_->rect.left,
+        for (AControlBase* c : header_->Children()) {
+            const RECT column{c->Rect().left - header_->Rect().left, box.top, c->Rect().right - header_->Rect().left,
                               box.bottom};
             if (k < set.size() && !set[k].IsEmpty()) set[k].DrawTo(listBitmap_, column.left, column.top);
             XSkinText* object = c->Text() ? c->Text() : Text();
             if (!object) return;
-            const RECT padding = c->layoutNode ? ToRect(c->layoutNode->spec.textPadding) : noPadding;
+            const RECT padding = c->LayoutNode() ? ToRect(c->LayoutNode()->spec.textPadding) : noPadding;
             DrawColumnText(object, item.GetColumnText(k), column, padding, colour, false);
             ++k;
         }
         return;
     }
     if (!set.empty() && !set[0].IsEmpty()) set[0].DrawTo(listBitmap_, box.left, box.top);
-    RECT padding = layoutNode ? ToRect(layoutNode->spec.textPadding) : noPadding;
+    RECT padding = LayoutNode() ? ToRect(LayoutNode()->spec.textPadding) : noPadding;
     if (listStyle_ == kIconStyle) {
         const XSkinBitmap* icon = item.icon ? item.icon.get() : defaultIcon_.get();
         if (icon) icon->DrawTo(listBitmap_, box.left + iconRect_.left, box.top + iconRect_.top);
@@ -443,10 +443,10 @@ void XListBox::DrawItemText(const XListBoxItem& item, const RECT& box, COLORREF 
     const RECT noPadding{};
     if (header_) {
         size_t k = 0;
-        for (AControlBase* c : header_->children) {
-            const XInsetF margin = c->layoutNode ? c->layoutNode->spec.textMargin : XInsetF{};
-            const RECT column{c->rect.left + static_cast<LONG>(margin.left) - header_->rect.left, box.top,
-                              c->rect.right - static_cast<LONG>(margin.right) - header_->rect.left, box.bottom};
+        for (AControlBase* c : header_->Children()) {
+            const XInsetF margin = c->LayoutNode() ? c->LayoutNode()->spec.textMargin : XInsetF{};
+            const RECT column{c->Rect().left + static_cast<LONG>(margin.left) - header_->Rect().left, box.top,
+                              c->Rect().right - static_cast<LONG>(margin.right) - header_->Rect().left, box.bottom};
             XSkinText* object = c->Text() ? c->Text() : Text();
             if (!object) return;
             DrawColumnText(object, item.GetColumnText(k), column, noPadding, colour, false);
@@ -475,8 +475,8 @@ int XListBox::Render(int) {
     shownTop_ = shownCount_ = -1;
     const RECT inner = GetInnerRect();
     const int w = inner.right - inner.left, h = inner.bottom - inner.top;
-    if (w <= 0 || h <= 0 || content.IsEmpty()) return 0;
-    content.Fill(Opaque(colourBk_));
+    if (w <= 0 || h <= 0 || Content().IsEmpty()) return 0;
+    Content().Fill(Opaque(colourBk_));
     const uint32_t depth = (params && params->fontEngine == 0) ? 24 : 32;
     if (listBitmap_.width != w || listBitmap_.height != h || listBitmap_.bpp != depth) {
         if (!listBitmap_.Create(w, h, depth)) return 0;
@@ -523,7 +523,7 @@ int XListBox::Render(int) {
         }
     }
     if (text) text->SetText(std::wstring());
-    listBitmap_.DrawTo(content, inner.left, inner.top);
+    listBitmap_.DrawTo(Content(), inner.left, inner.top);
     if (listStyle_ != kIconStyle) {
         shownTop_ = top_;
         shownCount_ = count;
@@ -545,7 +545,7 @@ XListBox::RowLook XListBox::LookOf(int index) const {
 
 bool XListBox::RenderChangedRows(std::vector<RECT>& changed) {
     if (listStyle_ == kIconStyle || renderPending_ || shownTop_ != top_ || shownCount_ != Count() ||
-        ShowsNoRows() || common.alpha < 255 || common.topLevelItem || content.IsEmpty())
+        ShowsNoRows() || common.alpha < 255 || common.topLevelItem || Content().IsEmpty())
         return false;
     const RECT inner = GetInnerRect();
     const int w = inner.right - inner.left, h = inner.bottom - inner.top;
@@ -578,7 +578,7 @@ bool XListBox::RenderChangedRows(std::vector<RECT>& changed) {
             else cursorImage_->DrawTo(listBitmap_, 0, markTop);
         }
         const int bottom = std::min(y + itemHeight_, h);
-        listBitmap_.DrawTo(content, inner.left, inner.top + y, 0, y, w, bottom - y);
+        listBitmap_.DrawTo(Content(), inner.left, inner.top + y, 0, y, w, bottom - y);
         changed.push_back(RECT{inner.left, inner.top + y, inner.right, inner.top + bottom});
         shownRows_[rows[n]] = std::move(looks[n]);
     }
@@ -605,7 +605,7 @@ void XListBox::Repaint() {
         // Only the rows that look different are drawn and composed again.
         if (skin)
             for (RECT r : rows) {
-                ::OffsetRect(&r, rect.left, rect.top);
+                ::OffsetRect(&r, Rect().left, Rect().top);
                 skin->Invalidate(r);
             }
     } else {

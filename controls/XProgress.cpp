@@ -13,12 +13,12 @@
 XProgress::XProgress(XSkinCreateParam* createParams) : AControlBase(createParams) {}
 
 XProgress::~XProgress() {
-    content.Destroy();
-    composition.Destroy();
+    Content().Destroy();
+    Composition().Destroy();
 }
 
 int XProgress::SetRect(const RECT* newRect) {
-    const int oldW = rect.right - rect.left, oldH = rect.bottom - rect.top;
+    const int oldW = Rect().right - Rect().left, oldH = Rect().bottom - Rect().top;
     const int result = AControlBase::SetRect(newRect);
     RerenderAfterResize(*this, oldW, oldH);
     return result;
@@ -103,19 +103,19 @@ void XProgress::Drawn::Reset() {
 }
 
 int XProgress::Render(int) {
-    if (!content.pixels) return 0;
-    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-    content.FillRect(RECT{0, 0, w, h}, 0);
+    if (!Content().pixels) return 0;
+    const int w = Rect().right - Rect().left, h = Rect().bottom - Rect().top;
+    Content().FillRect(RECT{0, 0, w, h}, 0);
     if (w <= 0 || h <= 0) return 1;
     // Both images at this size are drawn once and kept for later positions.
     if (back_) {
-        if (const XBitmap* back = backDrawn_.Get(back_, drawType_, w, h)) back->DrawTo(content, 0, 0, 0, 0, w, h);
-        else DrawBitmapByMode(drawType_, *back_, content, w, h);
+        if (const XBitmap* back = backDrawn_.Get(back_, drawType_, w, h)) back->DrawTo(Content(), 0, 0, 0, 0, w, h);
+        else DrawBitmapByMode(drawType_, *back_, Content(), w, h);
     }
     if (!front_) return 1;
     const XBitmap* front = frontDrawn_.Get(front_, drawType_, w, h);
     const int fill = FillWidth(w, min_, max_, pos_);
-    if (front && fill > 0) front->DrawTo(content, 0, 0, 0, 0, fill, h);
+    if (front && fill > 0) front->DrawTo(Content(), 0, 0, 0, 0, fill, h);
     return 1;
 }
 

@@ -49,17 +49,17 @@ int XRegion::SetRect(const RECT* newRect) {
     const int result = AControlBase::SetRect(newRect);
     if (rectangle_) {
         DeleteRegion();
-        region_ = ::CreateRectRgnIndirect(&rect);
-    } else if (region_ && (rect.left != x_ || rect.top != y_)) {
-        ::OffsetRgn(region_, rect.left - x_, rect.top - y_);
-        x_ = rect.left;
-        y_ = rect.top;
+        region_ = ::CreateRectRgnIndirect(&Rect());
+    } else if (region_ && (Rect().left != x_ || Rect().top != y_)) {
+        ::OffsetRgn(region_, Rect().left - x_, Rect().top - y_);
+        x_ = Rect().left;
+        y_ = Rect().top;
     }
     XXSkin* top = skin ? skin->TopSkin() : nullptr;
     if (!top || top->IsEmptyRect() || !region_) return result;
     HRGN pending = top->PendingRegion();
     if (!pending) {
-        pending = ::CreateRectRgn(0, 0, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top);
+        pending = ::CreateRectRgn(0, 0, top->Rect().right - top->Rect().left, top->Rect().bottom - top->Rect().top);
         if (!pending) return result;
         top->SetPendingRegion(pending);
     }

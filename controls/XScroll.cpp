@@ -70,16 +70,16 @@ void XScroll::Reset() {
     fallbackOffset_ = 0;
 }
 
-int& XScroll::OffsetRef() { return layoutNode ? layoutNode->spec.scrollOffsetV : fallbackOffset_; }
+int& XScroll::OffsetRef() { return LayoutNode() ? LayoutNode()->spec.scrollOffsetV : fallbackOffset_; }
 
-int XScroll::Offset() const { return layoutNode ? layoutNode->spec.scrollOffsetV : fallbackOffset_; }
+int XScroll::Offset() const { return LayoutNode() ? LayoutNode()->spec.scrollOffsetV : fallbackOffset_; }
 
 int XScroll::ContentHeight() const {
-    return layoutNode ? static_cast<int>(std::min<int64_t>(Trunc(layoutNode->spec.scrollHeight), INT_MAX)) : 0;
+    return LayoutNode() ? static_cast<int>(std::min<int64_t>(Trunc(LayoutNode()->spec.scrollHeight), INT_MAX)) : 0;
 }
 
 int XScroll::LineStep() const {
-    return layoutNode ? static_cast<int>(Trunc(layoutNode->spec.scrollStepV)) : 5 * Dpi() / 96;
+    return LayoutNode() ? static_cast<int>(Trunc(LayoutNode()->spec.scrollStepV)) : 5 * Dpi() / 96;
 }
 
 // ---- Attributes and images ----
@@ -150,13 +150,13 @@ void XScroll::OnFontOrDpiChanged() {
 
 void XScroll::PlaceThumb(int drag) {
     int& offset = OffsetRef();
-    if (!layoutNode) {
+    if (!LayoutNode()) {
         barVisible_ = 0;
         thumb_ = RECT{};
         return;
     }
-    const XAlignSpec& s = layoutNode->spec;
-    const RECT& r = layoutNode->rect;
+    const XAlignSpec& s = LayoutNode()->spec;
+    const RECT& r = LayoutNode()->rect;
     const int64_t view = std::max<int64_t>(
         0, (static_cast<int64_t>(r.bottom) - Trunc(s.padding.bottom)) - (static_cast<int64_t>(r.top) + Trunc(s.padding.top)));
     const int64_t content = std::min<int64_t>(Trunc(s.scrollHeight), INT_MAX);
@@ -187,22 +187,22 @@ void XScroll::DrawStripFrame(const XSkinBitmap* strip, int frame, const RECT& ta
     if (!strip || target.right <= target.left || target.bottom <= target.top) return;
     const int fw = strip->width / 4;
     if (fw <= 0 || strip->height <= 0) return;
-    strip->DrawFrame(content, RECT{frame * fw, 0, (frame + 1) * fw, strip->height}, target, true, true);
+    strip->DrawFrame(Content(), RECT{frame * fw, 0, (frame + 1) * fw, strip->height}, target, true, true);
 }
 
 void XScroll::DrawBar() {
-    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    const int w = Rect().right - Rect().left, h = Rect().bottom - Rect().top;
     const RECT bar{w - barWidth_, 0, w, h};
     const XSkinBitmap* back = bar_[kBackground].image.get();
     if (autoHide_) {
         // The bar's ground is the static's colour (opaque white without one).
         uint32_t colour = 0xFFFFFFFFu;
         if (colour_ != -1) colour = (colour_ < 0 ? ::GetSysColor(-colour_) : static_cast<uint32_t>(colour_)) | 0xFF000000u;
-        if (std::min(barWidth_, h) > 0) content.FillRect(bar, colour);
+        if (std::min(barWidth_, h) > 0) Content().FillRect(bar, colour);
     } else if (back) {
-        back->DrawFrame(content, RECT{0, 0, back->width, back->height}, bar, true, false);
+        back->DrawFrame(Content(), RECT{0, 0, back->width, back->height}, bar, true, false);
     } else if (colour_ == -1) {
-        content.Fill(0);
+        Content().Fill(0);
     }
     up_ = RECT{bar.left, bar.top, bar.right, bar.top + upHeight_};
     down_ = RECT{bar.left, bar.bottom - downHeight_, bar.right, bar.bottom};
@@ -210,7 +210,7 @@ void XScroll::DrawBar() {
     PlaceThumb(0);
     if (autoHide_ && !barVisible_) return;
     if (back && track_.bottom > track_.top && track_.right > track_.left)
-        back->DrawFrame(content, RECT{0, 0, back->width, back->height}, track_, true, false);
+        back->DrawFrame(Content(), RECT{0, 0, back->width, back->height}, track_, true, false);
     DrawStripFrame(bar_[kUp].image.get(), upState_, up_);
     DrawStripFrame(bar_[kDown].image.get(), downState_, down_);
     DrawStripFrame(bar_[kThumb].image.get(), thumbState_, thumb_);
@@ -218,7 +218,7 @@ void XScroll::DrawBar() {
 
 int XScroll::Render(int flags) {
     const int result = XStatic::Render(flags);
-    if (!content.pixels || IsEmptyRect()) return result;
+    if (!Content().pixels || IsEmptyRect()) return result;
     DrawBar();
     return 1;
 }
@@ -278,7 +278,7 @@ void XScroll::OnTimer() {
     XXSkin* top = skin->TopSkin();
     if (!top->HostWindow() || !::ScreenToClient(top->HostWindow(), &cursor)) return;
     cursor = top->Mirror(cursor);
-    const POINT p{cursor.x - rect.left, cursor.y - rect.top};
+    const POINT p{cursor.x - Rect().left, cursor.y - Rect().top};
     const int step = LineStep();
     if (upPressed_ && Inside(up_, p)) ScrollBy(-step);
     else if (downPressed_ && Inside(down_, p)) ScrollBy(step);
@@ -298,7 +298,7 @@ void XScroll::UpdateHover(POINT point) {
     Render(0);
     if (skin) {
         RECT area = *last;
-        ::OffsetRect(&area, rect.left, rect.top);
+        ::OffsetRect(&area, Rect().left, Rect().top);
         skin->Invalidate(area);
     }
 }

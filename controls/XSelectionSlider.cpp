@@ -107,8 +107,8 @@ void XSelectionSlider::OnFontOrDpiChanged() {
 XSliderThumb XSelectionSlider::CalcThumbRect(int part, int64_t value) const {
     const int64_t w = Width(), h = Height();
     int64_t padLeft = 0, padTop = 0, padRight = 0, padBottom = 0;
-    if (layoutNode) {
-        const XInsetF& pad = layoutNode->spec.padding;
+    if (LayoutNode()) {
+        const XInsetF& pad = LayoutNode()->spec.padding;
         padLeft = static_cast<int64_t>(pad.left);
         padTop = static_cast<int64_t>(pad.top);
         padRight = static_cast<int64_t>(pad.right);
@@ -196,10 +196,10 @@ int XSelectionSlider::HitPart(POINT point) const {
 // ---- Drawing ----
 
 int XSelectionSlider::Render(int) {
-    if (!content.pixels || IsEmptyRect()) return 0;
+    if (!Content().pixels || IsEmptyRect()) return 0;
     const XSliderThumb left = CalcThumbRect(kLeft, start_);
     const XSliderThumb right = CalcThumbRect(kRight, end_);
-    content.Fill(0);
+    Content().Fill(0);
     DrawTrack();
     if (common.enabled) {
         const int length = std::max(0, right.centre - left.centre);

@@ -57,8 +57,8 @@ void XSlider::Invalidate() { InvalidateSelf(); }
 
 void XSlider::InvalidateArea(const RECT& area) {
     RECT r = area;
-    ::OffsetRect(&r, rect.left, rect.top);
-    if (skin && ::IntersectRect(&r, &r, &rect)) skin->Invalidate(r);
+    ::OffsetRect(&r, Rect().left, Rect().top);
+    if (skin && ::IntersectRect(&r, &r, &Rect())) skin->Invalidate(r);
 }
 
 // ---- Attributes and images ----
@@ -229,7 +229,7 @@ bool XSlider::ValueFromPoint(POINT point, int low, int high) {
 
 void XSlider::DrawTrack() {
     const XSkinBitmap* image = (!common.enabled && trackDisabled_) ? trackDisabled_.get() : track_.get();
-    if (image) DrawBitmapByMode(imageType_, *image, content, Width(), Height());
+    if (image) DrawBitmapByMode(imageType_, *image, Content(), Width(), Height());
 }
 
 void XSlider::DrawFill(int x0, int y0, int length) {
@@ -245,10 +245,10 @@ void XSlider::DrawFill(int x0, int y0, int length) {
     // nothing (a negative width would mean "to the edge").
     if (direction_ == 1) {
         const int n = std::min(length, h - std::max(y0, 0));
-        if (n > 0) fillCache_.DrawTo(content, x0, y0, x0, y0, w, n, false);
+        if (n > 0) fillCache_.DrawTo(Content(), x0, y0, x0, y0, w, n, false);
     } else {
         const int n = std::min(length, w - std::max(x0, 0));
-        if (n > 0) fillCache_.DrawTo(content, x0, y0, x0, y0, n, h, false);
+        if (n > 0) fillCache_.DrawTo(Content(), x0, y0, x0, y0, n, h, false);
     }
 }
 
@@ -258,18 +258,18 @@ void XSlider::DrawThumbFrame(const XSkinBitmap& strip, int frame, int x, int y, 
     const RECT source{frame * fw, 0, (frame + 1) * fw, fh};
     const RECT target{x, y, x + w, y + h};
     switch (mode) {
-    case kModeDefault: strip.DrawTo(content, x, y, frame * fw, 0, fw, fh, true); break;
-    case kModeHFrame: strip.DrawHFrame(content, source, target, true); break;
-    case kModeVFrame: strip.DrawVFrame(content, source, target, true); break;
-    case kModeFillFrame: strip.DrawFrame(content, source, target, true, true); break;
+    case kModeDefault: strip.DrawTo(Content(), x, y, frame * fw, 0, fw, fh, true); break;
+    case kModeHFrame: strip.DrawHFrame(Content(), source, target, true); break;
+    case kModeVFrame: strip.DrawVFrame(Content(), source, target, true); break;
+    case kModeFillFrame: strip.DrawFrame(Content(), source, target, true, true); break;
     default: break;
     }
 }
 
 int XSlider::Render(int) {
-    if (!content.pixels || IsEmptyRect()) return 0;
+    if (!Content().pixels || IsEmptyRect()) return 0;
     const XSliderThumb t = CalcThumbRect(pos_);
-    content.Fill(0);
+    Content().Fill(0);
     DrawTrack();
     DrawFill(0, 0, t.centre);
     if (thumb_ && min_ < max_)

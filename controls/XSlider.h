@@ -102,8 +102,8 @@ protected:
     // Releases the skin's mouse capture; true when the control held it.
     bool EndCapture();
     void DrawThumbFrame(const XSkinBitmap& strip, int frame, int x, int y, int w, int h, int mode);
-    int Width() const { return rect.right - rect.left; }
-    int Height() const { return rect.bottom - rect.top; }
+    int Width() const { return Rect().right - Rect().left; }
+    int Height() const { return Rect().bottom - Rect().top; }
 
     ImagePath thumbPath_;
     ImagePath trackPath_;

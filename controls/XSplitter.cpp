@@ -26,10 +26,10 @@ bool XSplitter::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 int XSplitter::OnLButtonDown(POINT, int) {
     XXSkin::CursorPosition(&press_);
     CaptureMouse();
-    if (Parent() && Parent()->layoutNode) {
-        const XAlignSpec& s = Parent()->layoutNode->spec;
-        startWidth_ = s.width >= 0 ? static_cast<int32_t>(s.width) : Parent()->rect.right - Parent()->rect.left;
-        startHeight_ = s.height >= 0 ? static_cast<int32_t>(s.height) : Parent()->rect.bottom - Parent()->rect.top;
+    if (Parent() && Parent()->LayoutNode()) {
+        const XAlignSpec& s = Parent()->LayoutNode()->spec;
+        startWidth_ = s.width >= 0 ? static_cast<int32_t>(s.width) : Parent()->Rect().right - Parent()->Rect().left;
+        startHeight_ = s.height >= 0 ? static_cast<int32_t>(s.height) : Parent()->Rect().bottom - Parent()->Rect().top;
     }
     return 1;
 }
@@ -42,8 +42,8 @@ int XSplitter::ClampSize(int size, float minimum, float maximum, int container) 
 
 int XSplitter::OnMouseMove(POINT point, int nonClient) {
     XStatic::OnMouseMove(point, nonClient);
-    if (!HasCapture() || !Parent() || !Parent()->layoutNode || !Parent()->layoutNode->parent) return 0;
-    XLayoutNode* node = Parent()->layoutNode;
+    if (!HasCapture() || !Parent() || !Parent()->LayoutNode() || !Parent()->LayoutNode()->parent) return 0;
+    XLayoutNode* node = Parent()->LayoutNode();
     const RECT& box = node->parent->rect;
     const int containerW = box.right - box.left, containerH = box.bottom - box.top;
     POINT now{};

@@ -16,12 +16,12 @@
 XStatic::XStatic(XSkinCreateParam* createParams) : AControlBase(createParams) {}
 
 XStatic::~XStatic() {
-    content.Destroy();
-    composition.Destroy();
+    Content().Destroy();
+    Composition().Destroy();
 }
 
 int XStatic::SetRect(const RECT* newRect) {
-    const int oldW = rect.right - rect.left, oldH = rect.bottom - rect.top;
+    const int oldW = Rect().right - Rect().left, oldH = Rect().bottom - Rect().top;
     const int result = AControlBase::SetRect(newRect);
     RerenderAfterResize(*this, oldW, oldH);
     return result;
@@ -126,7 +126,7 @@ bool XStatic::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 void XStatic::OnFontOrDpiChanged() {
     AControlBase::OnFontOrDpiChanged();
     const int index = imageIndex_;
-    if (!LoadImages(layoutNode ? &layoutNode->spec : nullptr)) return;
+    if (!LoadImages(LayoutNode() ? &LayoutNode()->spec : nullptr)) return;
     if (index > 0 && index < 9 && images_[index]) current_ = images_[index];
     else imageIndex_ = 0;
     Render(0);
@@ -144,8 +144,8 @@ XStaticRenderInputs XStatic::RenderInputs() const {
     XStaticRenderInputs in;
     in.image = current_;
     in.drawType = drawType_;
-    in.width = rect.right - rect.left;
-    in.height = rect.bottom - rect.top;
+    in.width = Rect().right - Rect().left;
+    in.height = Rect().bottom - Rect().top;
     in.colour = colour_;
     in.colourShown = colour_ < -1 ? ::GetSysColor(-colour_) : 0u;
     in.clear = ClearValue();
@@ -159,7 +159,7 @@ XStaticRenderInputs XStatic::RenderInputs() const {
 }
 
 bool XStatic::RenderIsCurrent() {
-    return typeid(*this) == typeid(XStatic) && renderedSet_ && content.pixels && rendered_ == RenderInputs();
+    return typeid(*this) == typeid(XStatic) && renderedSet_ && Content().pixels && rendered_ == RenderInputs();
 }
 
 int XStatic::Render(int) {
@@ -173,19 +173,19 @@ int XStatic::Render(int) {
 }
 
 int XStatic::RenderContent() {
-    if (!content.pixels) return 0;
-    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (!Content().pixels) return 0;
+    const int w = Rect().right - Rect().left, h = Rect().bottom - Rect().top;
     const RECT area{0, 0, w, h};
     // A 32-bit tile copies every pixel of the area: nothing to clear under it.
-    const bool tiledWhole = current_ && drawType_ == kDrawTile && current_->bpp == 32 && content.bpp == 32 &&
+    const bool tiledWhole = current_ && drawType_ == kDrawTile && current_->bpp == 32 && Content().bpp == 32 &&
                             current_->width > 0 && current_->height > 0;
     if (current_) {
-        if (!tiledWhole) content.FillRect(area, 0);
+        if (!tiledWhole) Content().FillRect(area, 0);
     } else if (colour_ != -1) {
         const uint32_t c = colour_ < 0 ? ::GetSysColor(-colour_) : static_cast<uint32_t>(colour_);
-        content.FillRect(area, c | 0xFF000000u);
+        Content().FillRect(area, c | 0xFF000000u);
     } else {
-        content.FillRect(area, ClearValue());
+        Content().FillRect(area, ClearValue());
     }
     if (current_) {
         bool drawn = false;
@@ -201,14 +201,14 @@ int XStatic::RenderContent() {
                 }
             }
             if (sharpOf_) {
-                sharp_.DrawTo(content, 0, 0, 0, 0, w, h);
+                sharp_.DrawTo(Content(), 0, 0, 0, 0, w, h);
                 drawn = true;
             }
         }
 #endif
-        if (!drawn) DrawBitmapByMode(drawType_, *current_, content, w, h);
-        bool all = common.alpha == 255 && !DrawsNothing() && w > 0 && h > 0 && content.bpp == 32 && content.width >= w &&
-                   content.height >= h;
+        if (!drawn) DrawBitmapByMode(drawType_, *current_, Content(), w, h);
+        bool all = common.alpha == 255 && !DrawsNothing() && w > 0 && h > 0 && Content().bpp == 32 && Content().width >= w &&
+                   Content().height >= h;
         // Tiles copied whole and fully opaque make the area opaque: a tile
         // smaller than the area is the shorter scan. Otherwise the area is scanned.
         bool tileOpaque = false;
@@ -217,10 +217,10 @@ int XStatic::RenderContent() {
             for (int y = 0; tileOpaque && y < current_->height; ++y)
                 tileOpaque = RowOpaque(current_->Row(y), current_->width);
         }
-        for (int y = 0; all && !tileOpaque && y < h; ++y) all = RowOpaque(content.Row(y), w);
+        for (int y = 0; all && !tileOpaque && y < h; ++y) all = RowOpaque(Content().Row(y), w);
         SetOpaque(all);
     }
-    DrawControlBorder(*this, content, w, h);
+    DrawControlBorder(*this, Content(), w, h);
     return 1;
 }
 

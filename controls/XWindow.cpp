@@ -345,18 +345,18 @@ void XWindow::ApplyEditColors(const XXmlNode* element) {
 
 int XWindow::SetRect(const RECT* r) {
     if (!window_ || !r) return 1;
-    rect = *r;
-    if (layoutNode && layoutNode->spec.hideWhenSmall) {
+    StoreRect(*r);
+    if (LayoutNode() && LayoutNode()->spec.hideWhenSmall) {
         for (AControlBase* ancestor = Parent(); ancestor; ancestor = ancestor->Parent()) {
             RECT inside{};
-            ::IntersectRect(&inside, &rect, &ancestor->rect);
-            if (!::EqualRect(&inside, &rect)) {
+            ::IntersectRect(&inside, &Rect(), &ancestor->Rect());
+            if (!::EqualRect(&inside, &Rect())) {
                 Hide();
                 return 1;
             }
         }
     }
-    Place(rect);
+    Place(Rect());
     return 1;
 }
 
@@ -367,7 +367,7 @@ void XWindow::Place(const RECT& r) {
     }
     int left = r.left;
     if (params && params->rtl && skin) {
-        const int width = skin->rect.right - skin->rect.left;
+        const int width = skin->Rect().right - skin->Rect().left;
         left = width - r.right;
     }
     ::MoveWindow(window_, left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
@@ -387,7 +387,7 @@ void XWindow::Hide() {
 
 void XWindow::Show(int visible) {
     if (!window_) return;
-    if (visible) SetRect(&rect);
+    if (visible) SetRect(&Rect());
     else FocusHostIfFocused();
     ::ShowWindow(window_, visible ? SW_SHOW : SW_HIDE);
 }

@@ -156,6 +156,22 @@ public:
     void ApplyAlpha(int alpha);
 
     // ---- State the skin, the layout and the controls read ----
+    // The rectangle from the layout, in skin coordinates.
+    const RECT& Rect() const { return rect; }
+    // The control's node in the skin's layout tree (null before the load
+    // places it).
+    XLayoutNode* LayoutNode() const { return layoutNode; }
+    void SetLayoutNode(XLayoutNode* node) { layoutNode = node; }
+    // The child controls, in drawing order (owned).
+    const std::vector<AControlBase*>& Children() const { return children; }
+    // The loader appends a child it made (the control takes the reference).
+    void AddChild(AControlBase* child) { children.push_back(child); }
+    // The control's own drawing, and the buffer its subtree is composed into
+    // before its alpha.
+    XBitmap& Content() { return content; }
+    const XBitmap& Content() const { return content; }
+    XBitmap& Composition() { return composition; }
+    const XBitmap& Composition() const { return composition; }
     // The parent control (null for a skin root at the top).
     AControlBase* Parent() const { return parent; }
     // The loader places a control: the skin that owns it and its parent.
@@ -191,11 +207,6 @@ public:
 
     // ---- Fields not yet behind methods ----
     XSkinCreateParam* params;
-    XBitmap content;       // the control's own drawing
-    XBitmap composition;   // the control and its subtree before its alpha
-    RECT rect{};
-    std::vector<AControlBase*> children;  // owned
-    XLayoutNode* layoutNode = nullptr;
     std::unique_ptr<XSkinText> text;
     XControlCommon common;
     XXSkin* skin = nullptr;
@@ -204,8 +215,13 @@ private:
     friend class AControlBaseTestPeer;
 
     volatile LONG refCount = 0;
+    XBitmap content;       // the control's own drawing
+    XBitmap composition;   // the control and its subtree before its alpha
+    RECT rect{};
+    std::vector<AControlBase*> children;  // owned
     uint32_t line = 0;
     AControlBase* parent = nullptr;
+    XLayoutNode* layoutNode = nullptr;
     uint32_t mouseOver = 0;
     int32_t ncHitTest = -2;  // -2: none
     uint32_t hoverLook = 0;
@@ -227,6 +243,9 @@ private:
     uint32_t contentBuilds_ = 0;
 
 protected:
+    // Keeps a rectangle as it is: no buffers, focus window or checks as in
+    // SetRect (an empty one makes the next SetRect draw anew).
+    void StoreRect(const RECT& r) { rect = r; }
     // What a control sets about itself while it loads and draws.
     void SetNcHitTest(int value) { ncHitTest = value; }
     void SetDrawsNothing(bool value) { empty = value ? 1 : 0; }

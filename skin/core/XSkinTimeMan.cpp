@@ -89,8 +89,8 @@ int XSkinTimeMan::AlphaTransition(UINT controlId, int showing, int speed) {
     if (!control) return 0;
     int start;
     if (showing) {
-        if (control->layoutNode) {
-            if (control->layoutNode->spec.visible == 1 && control->common.alpha == 255) return 0;
+        if (control->LayoutNode()) {
+            if (control->LayoutNode()->spec.visible == 1 && control->common.alpha == 255) return 0;
             skin_->SetControlVisible(control, true);
         }
         start = 0;
@@ -119,7 +119,7 @@ void XSkinTimeMan::StepTransitions() {
         if (finished) transitions_.erase(it);
         SetControlAlpha(step.control, std::clamp(step.value, 0, 255));
         if (!finished || step.showing) continue;
-        if (step.control->layoutNode) skin_->SetControlVisible(step.control, false);
+        if (step.control->LayoutNode()) skin_->SetControlVisible(step.control, false);
         // Opaque again when it is shown next, unless it went with the hiding.
         if (skin_->Ids().FindControl(id) == step.control) SetControlAlpha(step.control, 255);
     }

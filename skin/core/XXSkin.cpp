@@ -72,7 +72,7 @@ void SplitSkinFileName(const wchar_t* fileName, std::wstring& subFolder, std::ws
 namespace {
 
 void UnregisterTree(XSkinIdMap& ids, AControlBase* control) {
-    for (AControlBase* child : control->children) {
+    for (AControlBase* child : control->Children()) {
         if (child->common.id && ids.FindControl(child->common.id) == child) ids.UnregisterControl(child->common.id);
         UnregisterTree(ids, child);
     }
@@ -145,7 +145,7 @@ bool XXSkin::LoadFromFileMan(HINSTANCE instance, HWND host, const wchar_t* sourc
 }
 
 void XXSkin::ReleaseLeftovers() {
-    if (!messageWindow_ && children.empty() && !layout_.Root()) return;
+    if (!messageWindow_ && Children().empty() && !layout_.Root()) return;
     DestroyMessageWindow();
     timeMan_->Shutdown();
     dirty_.clear();
@@ -160,9 +160,9 @@ void XXSkin::ReleaseLeftovers() {
     UnregisterTree(*ids_, this);
     layout_.Clear();
     ReleaseChildren();
-    layoutNode = nullptr;
-    composition.Destroy();
-    rect = RECT{};
+    SetLayoutNode(nullptr);
+    Composition().Destroy();
+    StoreRect(RECT{});
 }
 
 bool XXSkin::Load(HINSTANCE instance, HWND host, const std::shared_ptr<XSkinFileMan>& files,
@@ -233,7 +233,7 @@ bool XXSkin::LoadDocument(const XXmlNode& root) {
     int width = 0, height = 0;
     if (!LoadHead(head, &width, &height)) return false;
     layout_.Init(params_.rtl);
-    layoutNode = layout_.Root();
+    SetLayoutNode(layout_.Root());
     if (!LoadBody(this, body)) return false;
     CreateTooltip();
     loaded_ = 1;
@@ -246,8 +246,8 @@ bool XXSkin::LoadDocument(const XXmlNode& root) {
     RunEventHandler(kSkinEventOnInit);
     if (heightFitChild_ && width != 0 && host_) {
         Resize(width, 3000, false);
-        if (!children.empty()) {
-            const XLayoutNode* first = children.front()->layoutNode;
+        if (!Children().empty()) {
+            const XLayoutNode* first = Children().front()->LayoutNode();
             if (first && first->spec.align == kAlignTop && static_cast<int>(first->spec.height) != 0) {
                 ::SetWindowPos(host_, nullptr, 0, 0, width, static_cast<int>(first->spec.height),
                                SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOREDRAW |
@@ -386,7 +386,7 @@ bool XXSkin::LoadHead(const XXmlNode* head, int* width, int* height) {
 
 bool XXSkin::LoadBody(AControlBase* parentControl, const XXmlNode* element) {
     for (const auto& node : element->children)
-        if (!LoadChildren(parentControl, parentControl->layoutNode, node.get())) return false;
+        if (!LoadChildren(parentControl, parentControl->LayoutNode(), node.get())) return false;
     return true;
 }
 
@@ -428,8 +428,8 @@ bool XXSkin::LoadChildren(AControlBase* parentControl, XLayoutNode* parentNode, 
     if (!control) return false;
     spec.ZeroUnsetPlacement();
     control->AddRef();
-    control->layoutNode = layout_.AddItem(parentNode, spec, control);
-    parentControl->children.push_back(control);
+    control->SetLayoutNode(layout_.AddItem(parentNode, spec, control));
+    parentControl->AddChild(control);
     parentControl->AttachControl(control);
     return LoadBody(control, node);
 }
@@ -568,7 +568,7 @@ void XXSkin::Unload(bool final) {
     layout_.Clear();
     if (final) ids_->Reset();
     else ids_->AddDefaultIds();
-    composition.Destroy();
+    Composition().Destroy();
     ResetBase();
     common.name = L"ROOT";
     SetParentControl(nullptr);
@@ -601,7 +601,7 @@ void XXSkin::Unload(bool final) {
     script_.Unload();
     runningDoScript_ = 0;
     fileMan_.reset();
-    rect = RECT{};
+    StoreRect(RECT{});
     topLevel_.clear();
 }
 

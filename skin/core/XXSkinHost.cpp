@@ -19,7 +19,7 @@ namespace {
 BOOL CursorPos(POINT* point) { return SkinSeams().cursorPos(point); }
 
 POINT Relative(const AControlBase* control, POINT point) {
-    return POINT{point.x - control->rect.left, point.y - control->rect.top};
+    return POINT{point.x - control->Rect().left, point.y - control->Rect().top};
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ void XXSkin::DetachHost() {
 const XFullscreenHandler* XXSkin::FullscreenHandler() const { return fullscreen_; }
 
 POINT XXSkin::Mirror(POINT point) const {
-    if (params_.rtl) point.x = (rect.right - rect.left) - point.x;
+    if (params_.rtl) point.x = (Rect().right - Rect().left) - point.x;
     return point;
 }
 
@@ -68,7 +68,7 @@ bool XXSkin::OnHostSize() {
     wp.length = sizeof(wp);
     if (::GetWindowPlacement(host_, &wp) && wp.showCmd == SW_SHOWMINIMIZED) {
         // Minimised: the layout runs at 0 x 0; the controls stay.
-        rect = RECT{};
+        StoreRect(RECT{});
         layout_.Arrange(0, 0);
         return true;
     }
@@ -97,13 +97,13 @@ void XXSkin::ApplyPendingRegion() {
 
 bool XXSkin::Resize(int width, int height, bool force) {
     if (!loaded_) return false;
-    if (!force && rect.right - rect.left == width && rect.bottom - rect.top == height) return true;
+    if (!force && Rect().right - Rect().left == width && Rect().bottom - Rect().top == height) return true;
     const RECT area{0, 0, width, height};
     if (params_.callback) params_.callback->OnBeginLayout(&area);
     if (params_.rtl) {
         // Everything is drawn anew at its mirrored place.
-        composition.Destroy();
-        rect = RECT{};
+        Composition().Destroy();
+        StoreRect(RECT{});
     }
     AControlBase::SetRect(&area);
     layout_.Arrange(width, height);
@@ -115,9 +115,9 @@ bool XXSkin::Resize(int width, int height, bool force) {
     int counter = 0;
     if (params_.layeredComposition) {
         for (AControlBase* item : GetTopLevelItems())
-            Compose(item, &counter, &item->rect, &item->composition, &item->rect, &item->rect);
+            Compose(item, &counter, &item->Rect(), &item->Composition(), &item->Rect(), &item->Rect());
     } else {
-        Compose(this, &counter, &rect, &composition, &rect, &rect);
+        Compose(this, &counter, &Rect(), &Composition(), &Rect(), &Rect());
     }
     if (host_) InvalidateHost(nullptr);
     return true;
@@ -349,7 +349,7 @@ int XXSkin::NcHitTest(POINT point) {
     const auto band = [&] {
         const XFrameBands bands = FrameBandsAt(GetDpi(), params_.frameWidth, params_.frameHeight, params_.cornerSize,
                                                ::GetSystemMetrics(SM_CXFRAME), ::GetSystemMetrics(SM_CYFRAME));
-        return FrameHitTest(root_->rect.right - root_->rect.left, root_->rect.bottom - root_->rect.top, point, bands);
+        return FrameHitTest(root_->Rect().right - root_->Rect().left, root_->Rect().bottom - root_->Rect().top, point, bands);
     };
     AControlBase* target = MouseSearch(point);
     if (target && (target->AsCheckBox() || target->AsButton())) {
@@ -415,7 +415,7 @@ void XXSkin::OnDpiChanged(int dpi) {
 
     std::vector<XXSkin*> childSkins;
     std::vector<HWND> windows;
-    std::deque<AControlBase*> queue(root_->children.begin(), root_->children.end());
+    std::deque<AControlBase*> queue(root_->Children().begin(), root_->Children().end());
     while (!queue.empty()) {
         AControlBase* control = queue.front();
         queue.pop_front();
@@ -424,7 +424,7 @@ void XXSkin::OnDpiChanged(int dpi) {
             continue;
         }
         control->OnFontOrDpiChanged();
-        queue.insert(queue.end(), control->children.begin(), control->children.end());
+        queue.insert(queue.end(), control->Children().begin(), control->Children().end());
         if (IXSkinWindow* window = control->AsWindow()) {
             if (HWND handle = window->GetWindowHandle()) windows.push_back(handle);
         }
@@ -435,7 +435,7 @@ void XXSkin::OnDpiChanged(int dpi) {
         tooltip_.reset();
         return;
     }
-    layout_.ArrangeRect(rect);
+    layout_.ArrangeRect(Rect());
     CreateTooltip();
     RedrawAll();
     for (HWND window : windows)
@@ -588,7 +588,7 @@ bool XSkinMainWindowSubClasser::OnPaint(HWND hwnd) {
     PAINTSTRUCT ps{};
     HDC dc = ::BeginPaint(hwnd, &ps);
     if (!dc) return true;
-    XBitmap& buffer = skin_->root_->composition;
+    XBitmap& buffer = skin_->root_->Composition();
     // After an unload there is no buffer and nothing to paint.
     if (!buffer.IsEmpty()) {
         RECT r = ps.rcPaint;

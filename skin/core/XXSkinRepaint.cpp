@@ -142,7 +142,7 @@ void XXSkin::Invalidate(const RECT& r) {
         parentSkin_->Invalidate(r);
         return;
     }
-    if (IsEmpty(r) || !Intersects(r, root_->rect)) return;
+    if (IsEmpty(r) || !Intersects(r, root_->Rect())) return;
     for (const RECT& queued : dirty_)
         if (Contains(queued, r)) return;
     if (dirty_.size() >= kMaxDirtyRects) {
@@ -184,15 +184,15 @@ void XXSkin::InvalidateControl() {
 // Shows or hides a control through its layout entry, and re-lays out what a
 // change of its size can move.
 void XXSkin::SetControlVisible(AControlBase* control, bool visible) {
-    if (!control || !control->layoutNode) return;
-    XAlignSpec& spec = control->layoutNode->spec;
+    if (!control || !control->LayoutNode()) return;
+    XAlignSpec& spec = control->LayoutNode()->spec;
     if ((spec.visible == 1) != visible) {
-        if (!visible && !control->IsEmptyRect()) Invalidate(control->rect);
+        if (!visible && !control->IsEmptyRect()) Invalidate(control->Rect());
         spec.visible = visible ? 1 : 0;
         control->Show(visible ? 1 : 0);
         InvalidateAlign(control);
         AControlBase* up = control->Parent();
-        if (up && up->layoutNode && (up->layoutNode->spec.widthFitChild || up->layoutNode->spec.heightFitChild))
+        if (up && up->LayoutNode() && (up->LayoutNode()->spec.widthFitChild || up->LayoutNode()->spec.heightFitChild))
             InvalidateAlign(up->Parent() ? up->Parent() : up);
     }
     if (control->FocusWindow()) control->FocusWindow()->SetVisible(visible);
@@ -200,21 +200,21 @@ void XXSkin::SetControlVisible(AControlBase* control, bool visible) {
 
 void XXSkin::ProcessAlignQueue() {
     if (alignQueue_.empty()) return;
-    layout_.ArrangeRect(root_->rect);
+    layout_.ArrangeRect(root_->Rect());
     TopSkin()->ApplyPendingRegion();
     std::vector<AControlBase*> queued;
     queued.swap(alignQueue_);
     for (AControlBase* control : queued) {
-        const XLayoutNode* node = control->layoutNode;
+        const XLayoutNode* node = control->LayoutNode();
         const bool docks = node && node->spec.align >= kAlignClient && node->spec.align <= kAlignBottom;
         if (!node || node->spec.visible != 1 || (docks && control->Parent())) {
             if (AControlBase* p = control->Parent()) {
-                if (XXSkin* s = p->Skin()) s->Invalidate(p->rect);
+                if (XXSkin* s = p->Skin()) s->Invalidate(p->Rect());
             } else if (XXSkin* s = control->AsSkin(); s && s->IsChildSkin()) {
-                Invalidate(root_->rect);
+                Invalidate(root_->Rect());
             }
         } else if (XXSkin* s = control->Skin()) {
-            s->Invalidate(control->rect);
+            s->Invalidate(control->Rect());
         }
     }
 }
@@ -222,11 +222,11 @@ void XXSkin::ProcessAlignQueue() {
 // ---- Composition ----
 
 void XXSkin::UnionOverlapping(AControlBase* control, RECT& r) {
-    for (AControlBase* child : control->children) {
-        if (child->IsVisible() && !child->IsEmptyRect() && Intersects(child->rect, r)) {
+    for (AControlBase* child : control->Children()) {
+        if (child->IsVisible() && !child->IsEmptyRect() && Intersects(child->Rect(), r)) {
             const bool seeThrough = child->common.alpha != 255 || child->common.blur != 0;
             const bool hasText = child->text && !child->GetText().empty();
-            if (seeThrough || hasText) ::UnionRect(&r, &r, &child->rect);
+            if (seeThrough || hasText) ::UnionRect(&r, &r, &child->Rect());
         }
         UnionOverlapping(child, r);
     }
@@ -242,7 +242,7 @@ const std::vector<AControlBase*>& XXSkin::GetTopLevelItems() {
             if (c->common.topmostLayer) topmost = c;
             else topLevel_.push_back(c);
         }
-        for (AControlBase* child : c->children) queue.push_back(child);
+        for (AControlBase* child : c->Children()) queue.push_back(child);
     }
     if (topmost) topLevel_.push_back(topmost);
     if (params_.rootAsLayer && !root_->common.topLevelItem) {
@@ -253,9 +253,9 @@ const std::vector<AControlBase*>& XXSkin::GetTopLevelItems() {
 }
 
 void XXSkin::RepaintRegion(std::vector<AControlBase*>& out, AControlBase* control, const RECT& r) {
-    for (AControlBase* child : control->children) {
+    for (AControlBase* child : control->Children()) {
         if (child->IsEmptyRect()) continue;
-        if (Intersects(child->rect, r) && !child->DrawsNothing()) out.push_back(child);
+        if (Intersects(child->Rect(), r) && !child->DrawsNothing()) out.push_back(child);
         else RepaintRegion(out, child, r);
     }
 }
@@ -266,13 +266,13 @@ void XXSkin::ComposeTopLevelItems(const RECT& area) {
     if (params_.layeredComposition) {
         std::vector<AControlBase*> items;
         for (AControlBase* item : GetTopLevelItems())
-            if (Intersects(item->rect, r)) items.push_back(item);
+            if (Intersects(item->Rect(), r)) items.push_back(item);
         if (items.empty()) {
             InvalidateHost(&r);
             return;
         }
         for (AControlBase* item : items)
-            AControlBase::Compose(item, &counter, &item->rect, &item->composition, &item->rect, &item->rect);
+            AControlBase::Compose(item, &counter, &item->Rect(), &item->Composition(), &item->Rect(), &item->Rect());
     } else {
         std::vector<AControlBase*> list;
         RepaintRegion(list, root_, r);
@@ -286,12 +286,12 @@ void XXSkin::ComposeTopLevelItems(const RECT& area) {
             // blending the same pixels twice would darken soft edges.
             if (std::find(drawn.begin(), drawn.end(), target) != drawn.end()) continue;
             drawn.push_back(target);
-            AControlBase::Compose(target, &counter, &r, &root_->composition, &root_->rect, &r);
+            AControlBase::Compose(target, &counter, &r, &root_->Composition(), &root_->Rect(), &r);
         }
     }
     if (params_.rtl) {
         // Mirrored, the rectangle's sides swap: (W - right, W - left).
-        const LONG w = root_->rect.right - root_->rect.left;
+        const LONG w = root_->Rect().right - root_->Rect().left;
         const LONG left = w - r.right, right = w - r.left;
         r.left = left;
         r.right = right;
@@ -306,8 +306,8 @@ void XXSkin::InvalidateHost(const RECT* r) {
 
 void XXSkin::RedrawAll() {
     root_->Render(0);
-    for (AControlBase* child : root_->children) child->RenderSubtree();
-    Invalidate(root_->rect);
+    for (AControlBase* child : root_->Children()) child->RenderSubtree();
+    Invalidate(root_->Rect());
     if (IsChildSkin()) RepaintRootSkin(this);
     else InvalidateControl();
 }
@@ -319,7 +319,7 @@ void RepaintRootSkin(XXSkin* skin) {
 // ---- Hit searches ----
 
 AControlBase* XXSkin::MouseSearch(POINT point) {
-    for (auto it = root_->children.rbegin(); it != root_->children.rend(); ++it) {
+    for (auto it = root_->Children().rbegin(); it != root_->Children().rend(); ++it) {
         AControlBase* child = *it;
         if (!child->IsVisible() || !child->HitTest(point)) continue;
         if (AControlBase* deeper = child->ChildFromPoint(point, 1)) return deeper;
@@ -329,7 +329,7 @@ AControlBase* XXSkin::MouseSearch(POINT point) {
 }
 
 AControlBase* XXSkin::CursorSearch(POINT point) {
-    for (auto it = root_->children.rbegin(); it != root_->children.rend(); ++it) {
+    for (auto it = root_->Children().rbegin(); it != root_->Children().rend(); ++it) {
         AControlBase* child = *it;
         if (!child->IsVisible() || !child->HitTest(point)) continue;
         if (AControlBase* deeper = child->ChildFromPoint(point, 0)) return deeper;

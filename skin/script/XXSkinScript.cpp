@@ -340,7 +340,7 @@ int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScript
         break;
     case kGetShow: {
         AControlBase* c = control(0);
-        if (result) result->SetInt(c && c->layoutNode ? c->layoutNode->spec.visible : 0);
+        if (result) result->SetInt(c && c->LayoutNode() ? c->LayoutNode()->spec.visible : 0);
         break;
     }
     case kAlphaShow:
@@ -352,7 +352,7 @@ int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScript
     case kSetTextColor:
         if (AControlBase* c = control(0)) {
             if (c->Text()) c->Text()->SetFontColor(static_cast<int32_t>(ParseColor(TextArg(args, count, 1).c_str())));
-            if (!c->IsEmptyRect()) Invalidate(c->rect);
+            if (!c->IsEmptyRect()) Invalidate(c->Rect());
         }
         break;
     case kSetAlpha:
@@ -361,10 +361,10 @@ int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScript
             c->ApplyAlpha(IntArg(args, count, 1));
         break;
     case kMoveControl:
-        if (AControlBase* c = control(0); c && c->layoutNode)
+        if (AControlBase* c = control(0); c && c->LayoutNode())
             c->MoveTo(static_cast<float>(IntArg(args, count, 1)), static_cast<float>(IntArg(args, count, 2)),
-                      static_cast<float>(static_cast<int>(c->layoutNode->spec.width)),
-                      static_cast<float>(static_cast<int>(c->layoutNode->spec.height)));
+                      static_cast<float>(static_cast<int>(c->LayoutNode()->spec.width)),
+                      static_cast<float>(static_cast<int>(c->LayoutNode()->spec.height)));
         break;
     case kSetTimer:
         timeMan_->SetScriptTimer(static_cast<UINT>(IntArg(args, count, 0)), static_cast<UINT>(IntArg(args, count, 1)));
@@ -395,8 +395,8 @@ int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScript
         break;
     case kGetRect:
         if (AControlBase* c = control(0)) {
-            RECT r = c->rect;
-            if (c->Parent()) ::OffsetRect(&r, -c->Parent()->rect.left, -c->Parent()->rect.top);
+            RECT r = c->Rect();
+            if (c->Parent()) ::OffsetRect(&r, -c->Parent()->Rect().left, -c->Parent()->Rect().top);
             setRect(r);
         }
         break;
@@ -409,10 +409,10 @@ int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScript
         break;
     }
     case kMove:
-        if (AControlBase* c = control(0); c && c->layoutNode)
+        if (AControlBase* c = control(0); c && c->LayoutNode())
             c->MoveTo(static_cast<float>(static_cast<long long>(IntArg(args, count, 1)) * dpi / 96),
                       static_cast<float>(static_cast<long long>(IntArg(args, count, 2)) * dpi / 96),
-                      c->layoutNode->spec.width, c->layoutNode->spec.height);
+                      c->LayoutNode()->spec.width, c->LayoutNode()->spec.height);
         break;
     case kWidth:
     case kHeight: {
@@ -422,9 +422,9 @@ int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScript
         break;
     }
     case kSetWidth:
-        if (AControlBase* c = control(0); c && c->layoutNode) {
-            c->layoutNode->spec.width = static_cast<float>(IntArg(args, count, 1));
-            if (!c->IsEmptyRect()) Invalidate(c->rect);
+        if (AControlBase* c = control(0); c && c->LayoutNode()) {
+            c->LayoutNode()->spec.width = static_cast<float>(IntArg(args, count, 1));
+            if (!c->IsEmptyRect()) Invalidate(c->Rect());
             InvalidateAlign(c);
         }
         break;

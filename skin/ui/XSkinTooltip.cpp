@@ -143,9 +143,9 @@ void XSkinTooltip::Show(AControlBase* control, const wchar_t* text) {
         const SIZE extent = inline_->GetTextExtent();
         const int dpi = TooltipDpi();
         const int p = dpi * (dpi * 5 / 96) / 96;
-        const RECT r = skin_->rect;
-        int left = control->rect.left;
-        int right = control->rect.left + extent.cx + p + 6;
+        const RECT r = skin_->Rect();
+        int left = control->Rect().left;
+        int right = control->Rect().left + extent.cx + p + 6;
         if (r.right < right) {
             left -= right - r.right;
             right = r.right;
@@ -156,12 +156,12 @@ void XSkinTooltip::Show(AControlBase* control, const wchar_t* text) {
         }
         const int h = extent.cy + p;
         int top, bottom;
-        if (r.bottom >= control->rect.bottom + h + 7) {
-            top = control->rect.bottom + 3;
-            bottom = control->rect.bottom + h + 7;
+        if (r.bottom >= control->Rect().bottom + h + 7) {
+            top = control->Rect().bottom + 3;
+            bottom = control->Rect().bottom + h + 7;
         } else {
-            top = control->rect.top - h - 7;
-            bottom = control->rect.top - 3;
+            top = control->Rect().top - h - 7;
+            bottom = control->Rect().top - 3;
         }
         inline_->MoveTo(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
                         static_cast<float>(bottom - top));

@@ -11,9 +11,9 @@ int XXSkin::TrackPopupMenu(UINT id, HWND owner, HMENU destroyAfter, HMENU menu) 
         if (destroyAfter) ::DestroyMenu(destroyAfter);
         return 0;
     }
-    RECT r = control->rect;
+    RECT r = control->Rect();
     if (params_.rtl) {
-        const LONG w = root_->rect.right - root_->rect.left;
+        const LONG w = root_->Rect().right - root_->Rect().left;
         const LONG left = w - r.right, right = w - r.left;
         r.left = left;
         r.right = right;

@@ -449,17 +449,17 @@ TEST_F(CaptureTest, ContinuousIntervalStepsAndPanels) {
     ASSERT_TRUE(Peer(main_).panelNormal() && Peer(main_).panelContCap());
     EXPECT_TRUE(Peer(main_).panelNormal()->IsVisible());
     EXPECT_FALSE(Peer(main_).panelContCap()->IsVisible());
-    const RECT normal = Peer(main_).panelNormal()->rect;
+    const RECT normal = Peer(main_).panelNormal()->Rect();
     GetAppConfig().monitoringSkin = true;  // panels only, no picture
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CONT_CAP, 0);
     EXPECT_EQ(Peer(main_).continuous(), 1);
     EXPECT_FALSE(Peer(main_).panelNormal()->IsVisible());
     EXPECT_TRUE(Peer(main_).panelContCap()->IsVisible());
-    EXPECT_EQ(Peer(main_).panelContCap()->rect.bottom, normal.bottom);
+    EXPECT_EQ(Peer(main_).panelContCap()->Rect().bottom, normal.bottom);
     AControlBase* stop = main_.skin().Ids().FindControl(CMD_STOP_CONT_CAP);
     ASSERT_TRUE(stop);
-    EXPECT_FALSE(::IsRectEmpty(&stop->rect));
-    EXPECT_EQ(main_.skin().MouseSearch(POINT{(stop->rect.left + stop->rect.right) / 2, (stop->rect.top + stop->rect.bottom) / 2}), stop);
+    EXPECT_FALSE(::IsRectEmpty(&stop->Rect()));
+    EXPECT_EQ(main_.skin().MouseSearch(POINT{(stop->Rect().left + stop->Rect().right) / 2, (stop->Rect().top + stop->Rect().bottom) / 2}), stop);
     GetAppConfig().monitoringSkin = false;
     nftest::PumpMessages(50);
     EXPECT_TRUE(Files().empty());
@@ -488,7 +488,7 @@ TEST_F(CaptureTest, ContinuousIntervalStepsAndPanels) {
     EXPECT_EQ(Peer(main_).continuous(), 0);
     EXPECT_TRUE(Peer(main_).panelNormal()->IsVisible());
     EXPECT_FALSE(Peer(main_).panelContCap()->IsVisible());
-    EXPECT_EQ(Peer(main_).panelNormal()->rect, normal);
+    EXPECT_EQ(Peer(main_).panelNormal()->Rect(), normal);
     EXPECT_FALSE(::KillTimer(main_.hwnd(), CMainWnd::kTimerContinuous));
 }
 

@@ -152,14 +152,14 @@ public:
     RECT ScreenRect(UINT id) {
         AControlBase* c = probe_.skin().Ids().FindControl(id);
         if (!c || !Shown(c)) return RECT{};
-        RECT r = c->rect;
+        RECT r = c->Rect();
         ::OffsetRect(&r, window_.left, window_.top);
         return r;
     }
     POINT At(UINT id) { return Centre(ScreenRect(id)); }
     RECT CaptureArea() {
         RECT r{};
-        if (Peer(probe_).captureArea()) r = Peer(probe_).captureArea()->rect;
+        if (Peer(probe_).captureArea()) r = Peer(probe_).captureArea()->Rect();
         return r;
     }
     // Pairs of shown buttons that overlap, as "id/id" texts.
@@ -224,7 +224,7 @@ public:
     POINT At(UINT id) {
         AControlBase* c = ok_ ? skin_.Ids().FindControl(id) : nullptr;
         if (!c) return POINT{-1, -1};
-        const POINT p = Centre(c->rect);
+        const POINT p = Centre(c->Rect());
         return POINT{p.x + origin_.x, p.y + origin_.y};
     }
 

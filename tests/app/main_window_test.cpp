@@ -278,8 +278,8 @@ TEST_F(MainWindowTest, TheFrameSizesFromEveryEdgeAndCornerWhateverLiesThere) {
     // Inside the band a button is still a button.
     AControlBase* capture = main.skin().Ids().FindControl(CMD_CAPTURE);
     ASSERT_TRUE(capture);
-    const POINT centre{r.left + (capture->rect.left + capture->rect.right) / 2,
-                       r.top + (capture->rect.top + capture->rect.bottom) / 2};
+    const POINT centre{r.left + (capture->Rect().left + capture->Rect().right) / 2,
+                       r.top + (capture->Rect().top + capture->Rect().bottom) / 2};
     EXPECT_EQ(::SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(centre.x, centre.y)), HTCLIENT);
 }
 

@@ -239,7 +239,7 @@ TEST_F(MenuTest, EachMenuOpensBelowItsButtonAndACancelChangesNothing) {
         EXPECT_EQ(first, c.first);
         AControlBase* button = main_.skin().Ids().FindControl(c.command);
         ASSERT_NE(button, nullptr);
-        POINT corners[2] = {{button->rect.left, button->rect.top}, {button->rect.right, button->rect.bottom}};
+        POINT corners[2] = {{button->Rect().left, button->Rect().top}, {button->Rect().right, button->Rect().bottom}};
         ::MapWindowPoints(main_.hwnd(), nullptr, corners, 2);
         EXPECT_EQ(menu.openedAt.left, corners[0].x) << Str(menu.openedAt);
         // Below the button, or above it when there is no room below.

@@ -307,7 +307,7 @@ TEST_F(ShippedSkinTest, TheFrameReadsWellAtEveryWidthAndDpi) {
 int CheckButtonLooks(XXSkin& skin) {
     int buttons = 0;
     std::function<void(AControlBase&)> visit = [&](AControlBase& control) {
-        for (AControlBase* child : control.children) {
+        for (AControlBase* child : control.Children()) {
             visit(*child);
             auto* button = dynamic_cast<XButton*>(child);
             if (!button) continue;
@@ -323,7 +323,7 @@ int CheckButtonLooks(XXSkin& skin) {
                 button->Enable(state != 3);
                 if (state != 3) button->SetVisualState(button->DisplayState(), state, 1);
                 button->Render(0);
-                const XBitmap& c = button->content;
+                const XBitmap& c = button->Content();
                 for (int y = 0; y < c.height; ++y)
                     looks[state].insert(looks[state].end(), c.Row(y), c.Row(y) + c.width * 4);
             }
@@ -471,7 +471,7 @@ TEST_F(ShippedDialogTest, EveryPageFitsTheDialogAtBothDpis) {
                     tab->SetState(0);
                 }
             }
-            const RECT pageArea = area->rect;
+            const RECT pageArea = area->Rect();
             for (const auto& page : dlg.pages()) {
                 ::SendMessageW(w, WM_COMMAND, page->tabCommandId(), 0);
                 Pump(30);

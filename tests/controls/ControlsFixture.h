@@ -190,7 +190,7 @@ public:
 };
 
 // A control's own pixel (control coordinates).
-inline uint32_t Pixel(AControlBase* control, int x, int y) { return control->content.GetPixel(x, y); }
+inline uint32_t Pixel(AControlBase* control, int x, int y) { return control->Content().GetPixel(x, y); }
 
 // The painted window copied from its DC into a 32-bpp DIB after
 // UpdateWindow; pixels as 0x00BBGGRR.

@@ -124,8 +124,8 @@ public:
     // Client point of the centre of a visible list-style row.
     POINT RowPoint(int row) const {
         const RECT inner = list->GetInnerRect();
-        return POINT{list->rect.left + inner.left + 10,
-                     list->rect.top + inner.top + row * list->ItemHeight() + list->ItemHeight() / 2};
+        return POINT{list->Rect().left + inner.left + 10,
+                     list->Rect().top + inner.top + row * list->ItemHeight() + list->ItemHeight() / 2};
     }
     void Click(UINT message, int row) {
         const POINT p = RowPoint(row);
@@ -139,12 +139,12 @@ public:
         const RECT inner = list->GetInnerRect();
         const int px = x >= 0 ? inner.left + x : inner.right + x;
         const int py = inner.top + row * list->ItemHeight() + list->ItemHeight() / 2;
-        return list->content.GetPixel(px, py) & 0xFFFFFFu;
+        return list->Content().GetPixel(px, py) & 0xFFFFFFu;
     }
     uint32_t RowAlpha(int row) const {
         list->RenderIfPending();
         const RECT inner = list->GetInnerRect();
-        return list->content.GetPixel(inner.left + 5, inner.top + row * list->ItemHeight() + list->ItemHeight() / 2) >>
+        return list->Content().GetPixel(inner.left + 5, inner.top + row * list->ItemHeight() + list->ItemHeight() / 2) >>
                24;
     }
 

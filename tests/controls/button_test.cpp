@@ -95,8 +95,8 @@ TEST(Button, ImageTypeNamesAndTheNaturalSize) {
         ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\" ImageType=\"" + std::wstring(name) + L"\"")));
         XButton* b = host.Get<XButton>(L"b");
         EXPECT_EQ(b->DrawType(), type) << skintest::Utf8(name);
-        EXPECT_EQ(b->rect.right - b->rect.left, 20);
-        EXPECT_EQ(b->rect.bottom - b->rect.top, 10);
+        EXPECT_EQ(b->Rect().right - b->Rect().left, 20);
+        EXPECT_EQ(b->Rect().bottom - b->Rect().top, 10);
     }
 }
 

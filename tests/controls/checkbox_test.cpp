@@ -22,7 +22,7 @@ TEST(CheckBox, WithoutImagesShowsTheBuiltInBox) {
     XCheckBox* c = host.Get<XCheckBox>(L"c");
     ASSERT_NE(c, nullptr);
     EXPECT_GT(c->StateSize().cx, 0);
-    EXPECT_EQ(c->rect.right - c->rect.left, c->StateSize().cx);
+    EXPECT_EQ(c->Rect().right - c->Rect().left, c->StateSize().cx);
     EXPECT_EQ(c->GetCheck(), 0);
     EXPECT_EQ(c->SetState(1), 1);  // the built-in "on" strip is loaded too
 }
@@ -113,14 +113,14 @@ TEST(CheckBox, PictureAlignmentAndTextMargin) {
         XCheckBox* c = host.Get<XCheckBox>(L"c");
         EXPECT_EQ(Pixel(c, 2, top), StateColour(2, 0));
         if (top > 0) EXPECT_EQ(Pixel(c, 2, top - 1) >> 24, 0u);
-        EXPECT_EQ(c->layoutNode->spec.textMargin.left, 16.0f);
+        EXPECT_EQ(c->LayoutNode()->spec.textMargin.left, 16.0f);
     }
     ControlsHost rtl;
     rtl.params.rtl = 1;
     ASSERT_TRUE(rtl.LoadBody(Box(L"c", 10, L"Height=\"40\" Width=\"100\" Text=\"x\"")));
     XCheckBox* c = rtl.Get<XCheckBox>(L"c");
-    EXPECT_EQ(c->layoutNode->spec.textMargin.right, 16.0f);
-    EXPECT_EQ(c->layoutNode->spec.textMargin.left, 0.0f);
+    EXPECT_EQ(c->LayoutNode()->spec.textMargin.right, 16.0f);
+    EXPECT_EQ(c->LayoutNode()->spec.textMargin.left, 0.0f);
     EXPECT_EQ(Pixel(c, 99, 12), StateColour(2, 0));  // the box sits at the right
 }
 

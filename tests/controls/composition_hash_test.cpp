@@ -29,9 +29,9 @@ uint64_t HashOf(const XBitmap& b, uint64_t h) {
 
 // The root's composition and those of the top-level layers.
 uint64_t CompositionHash(XXSkin& skin) {
-    uint64_t h = HashOf(skin.composition, 0xCBF29CE484222325ull);
+    uint64_t h = HashOf(skin.Composition(), 0xCBF29CE484222325ull);
     for (AControlBase* item : skin.GetTopLevelItems())
-        if (item != &skin) h = HashOf(item->composition, h);
+        if (item != &skin) h = HashOf(item->Composition(), h);
     return h;
 }
 

@@ -184,7 +184,7 @@ TEST(ControlsFuzz, EveryMutationLoadsOrRecordsAnError) {
                 ::SetWindowPos(host.host, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
                 host.skin->Resize(size.cx, size.cy, true);
                 host.skin->ProcessAlignQueue();
-                host.skin->Invalidate(host.skin->rect);
+                host.skin->Invalidate(host.skin->Rect());
                 host.skin->InvalidateControl();
                 ::RedrawWindow(host.host, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
             }

@@ -340,7 +340,7 @@ TEST(ListBoxDrawing, IconTilesWithMarginsAndNoCursorMark) {
     EXPECT_EQ(l.IconRect().bottom, 9);
     const int columns = l.GetColumnsPerRow();  // 400 / 72
     ASSERT_EQ(columns, 5);
-    auto at = [&](int x, int y) { return l.content.GetPixel(x, y) & 0xFFFFFFu; };
+    auto at = [&](int x, int y) { return l.Content().GetPixel(x, y) & 0xFFFFFFu; };
     // Tile 1 starts at 6 + 60 + 6 + 6 = 78, its icon at +2, +3; the margin stays the list colour.
     EXPECT_EQ(at(78 + 2 + 1, 4 + 3 + 1), lbtest::kIcon);
     EXPECT_EQ(at(78 + 50, 4 + 30), lbtest::kItemBk);
@@ -462,7 +462,7 @@ TEST(ListBoxRepaint, OnlyTheRowsThatChangedAreDrawnAgain) {
             }
             h.DrainList();
             std::vector<uint32_t> partial;
-            const XBitmap& shown = h.skin->composition;
+            const XBitmap& shown = h.skin->Composition();
             for (int y = 0; y < shown.height; ++y)
                 for (int x = 0; x < shown.width; ++x) partial.push_back(shown.GetPixel(x, y));
             h.skin->RedrawAll();
@@ -497,7 +497,7 @@ TEST(ListBoxRepaint, ImmediatePaintsAtMostEveryTenMilliseconds) {
     while (::PeekMessageW(&msg, h.skin->MessageWindow(), 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
     EXPECT_EQ(h.skin->DirtyCount(), 0u);
     const RECT inner = h.list->GetInnerRect();
-    EXPECT_EQ(h.list->content.GetPixel(inner.right - 3, inner.top + 30) & 0xFFFFFFu, lbtest::kBkSel);
+    EXPECT_EQ(h.list->Content().GetPixel(inner.right - 3, inner.top + 30) & 0xFFFFFFu, lbtest::kBkSel);
 }
 
 // Through the real factory: a header static with three column statics, each
@@ -520,7 +520,7 @@ TEST(ListBoxStandardTags, ThreeColumnHeaderFromRealStatics) {
     ASSERT_NE(l, nullptr);
     ASSERT_NE(l->Header(), nullptr);
     ASSERT_NE(l->ScrollSlider(), nullptr);
-    ASSERT_EQ(l->Header()->children.size(), 3u);
+    ASSERT_EQ(l->Header()->Children().size(), 3u);
     EXPECT_EQ(l->GetInnerRect().top, 20);
     // Red text pixels per column and row.
     auto redIn = [&](int row, int x0, int x1) {

@@ -28,7 +28,7 @@ TEST(Region, TransparentPixelsOfTheImageAreCutOut) {
     ControlsHost host(100, 100);
     ASSERT_TRUE(host.LoadBody(L"<Region Name=\"r\" Align=\"fixed\" Left=\"0\" Top=\"0\" Image=\"border.png\"/>"));
     auto* r = host.Get<XRegion>(L"r");
-    EXPECT_EQ(r->rect.right, 40);
+    EXPECT_EQ(r->Rect().right, 40);
     EXPECT_TRUE(r->DrawsNothing());
     EXPECT_EQ(Probe(host.host, {{5, 5}, {39, 20}, {20, 20}, {29, 29}, {60, 60}, {99, 99}}),
               (std::vector<bool>{false, false, true, true, true, true}));
@@ -102,9 +102,9 @@ TEST(Splitter, DragResizesTheParentWithinItsLimits) {
         host.Mouse(WM_MOUSEMOVE, 98 + c.dragBy, 50, MK_LBUTTON);
         host.Mouse(WM_LBUTTONUP, 98 + c.dragBy, 50);
         EXPECT_FALSE(AControlBaseTestPeer(*s).capture());
-        EXPECT_EQ(static_cast<int>(panel->layoutNode->spec.width), c.width);
+        EXPECT_EQ(static_cast<int>(panel->LayoutNode()->spec.width), c.width);
         host.Commands();
-        EXPECT_EQ(panel->rect.right - panel->rect.left, c.width);
+        EXPECT_EQ(panel->Rect().right - panel->Rect().left, c.width);
     }
 }
 
@@ -120,7 +120,7 @@ TEST(Splitter, AParentInNoContainerDoesNothing) {
     g_cursor = POINT{100, 50};
     host.Mouse(WM_MOUSEMOVE, 100, 50, MK_LBUTTON);
     host.Mouse(WM_LBUTTONUP, 100, 50);
-    EXPECT_EQ(s->rect.right - s->rect.left, 4);
+    EXPECT_EQ(s->Rect().right - s->Rect().left, 4);
 }
 
 }  // namespace

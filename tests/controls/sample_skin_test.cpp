@@ -28,9 +28,9 @@ TEST(SampleSkin, LoadsWithTheRealControls) {
         auto* icon = dynamic_cast<XStatic*>(skintest::FindByName(host.skin.get(), L"icon"));
         ASSERT_NE(icon, nullptr);
         EXPECT_NE(icon->CurrentImage(), nullptr);
-        EXPECT_EQ(close->rect.right - close->rect.left, 30);
+        EXPECT_EQ(close->Rect().right - close->Rect().left, 30);
         // A click on the close button reaches the host as its command.
-        const POINT mid{(close->rect.left + close->rect.right) / 2, (close->rect.top + close->rect.bottom) / 2};
+        const POINT mid{(close->Rect().left + close->Rect().right) / 2, (close->Rect().top + close->Rect().bottom) / 2};
         ::SendMessageW(host.host, WM_MOUSEMOVE, 0, MAKELPARAM(mid.x, mid.y));
         ::SendMessageW(host.host, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mid.x, mid.y));
         ::SendMessageW(host.host, WM_LBUTTONUP, 0, MAKELPARAM(mid.x, mid.y));

@@ -45,7 +45,7 @@ XScroll* Load(Host& h, const std::wstring& extra = L"ScrollHeight='1000'") {
 
 // The content height set directly, then a drawing that places the thumb.
 void SetContent(XScroll* s, float content) {
-    s->layoutNode->spec.scrollHeight = content;
+    s->LayoutNode()->spec.scrollHeight = content;
     s->Render(0);
 }
 
@@ -106,10 +106,10 @@ TEST(ScrollContainer, ThumbPlacementTable) {
     Host h;
     XScroll* s = Load(h);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->content.GetPixel(194, 20), kThumb[0]);
-    EXPECT_EQ(s->content.GetPixel(194, 5), kUp[0]);
-    EXPECT_EQ(s->content.GetPixel(194, 95), kDown[0]);
-    EXPECT_EQ(s->content.GetPixel(194, 60), kBack);
+    EXPECT_EQ(s->Content().GetPixel(194, 20), kThumb[0]);
+    EXPECT_EQ(s->Content().GetPixel(194, 5), kUp[0]);
+    EXPECT_EQ(s->Content().GetPixel(194, 95), kDown[0]);
+    EXPECT_EQ(s->Content().GetPixel(194, 60), kBack);
 }
 
 TEST(ScrollContainer, ShrinkingContentResetsTheOffsetAndDpiScalesTheLeastThumb) {
@@ -127,7 +127,7 @@ TEST(ScrollContainer, ShrinkingContentResetsTheOffsetAndDpiScalesTheLeastThumb) 
     XScroll* b = Load(big, L"ScrollHeight='100000'");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->ThumbRect().bottom - b->ThumbRect().top, 30);
-    EXPECT_EQ(b->layoutNode->spec.scrollStepV, 7.0f);  // 5 * 144 / 96
+    EXPECT_EQ(b->LayoutNode()->spec.scrollStepV, 7.0f);  // 5 * 144 / 96
 }
 
 TEST(ScrollContainer, DownButtonScrollsAtOnceThenRepeatsWhileTheCursorStaysOnIt) {
@@ -157,7 +157,7 @@ TEST(ScrollContainer, DownButtonScrollsAtOnceThenRepeatsWhileTheCursorStaysOnIt)
     }
     // The children follow through the layout.
     h.skin->ProcessAlignQueue();
-    EXPECT_EQ(h.Get<AControlBase>(L"c1")->rect.top, -15);
+    EXPECT_EQ(h.Get<AControlBase>(L"c1")->Rect().top, -15);
     h.Mouse(WM_LBUTTONUP, 194, 95);
     EXPECT_FALSE(s->DownPressed());
     EXPECT_EQ(s->DownState(), 1);
@@ -218,12 +218,12 @@ TEST(ScrollContainer, WheelScrollsSixtyPixelsANotchAlsoWithoutABar) {
     XScroll* b = bare.Get<XScroll>(L"sc");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->BarWidth(), 0);
-    EXPECT_EQ(b->layoutNode->spec.padding.right, 0.0f);
+    EXPECT_EQ(b->LayoutNode()->spec.padding.right, 0.0f);
     bare.Wheel(-120, 50, 50);
     EXPECT_EQ(b->Offset(), 60);
-    EXPECT_EQ(bare.Get<AControlBase>(L"c1")->rect.right, 200);  // children keep the full width
-    EXPECT_EQ(s->layoutNode->spec.padding.right, 12.0f);
-    EXPECT_EQ(h.Get<AControlBase>(L"c1")->rect.right, 188);
+    EXPECT_EQ(bare.Get<AControlBase>(L"c1")->Rect().right, 200);  // children keep the full width
+    EXPECT_EQ(s->LayoutNode()->spec.padding.right, 12.0f);
+    EXPECT_EQ(h.Get<AControlBase>(L"c1")->Rect().right, 188);
 }
 
 TEST(ScrollContainer, ThumbDragRepaintsAtOnceOnlyAfterNineMilliseconds) {
@@ -245,7 +245,7 @@ TEST(ScrollContainer, ThumbDragRepaintsAtOnceOnlyAfterNineMilliseconds) {
     EXPECT_EQ(s->Offset(), 540);
     EXPECT_EQ(h.skin->AlignQueueCount(), 0u);  // painted at once
     EXPECT_EQ(h.skin->LastInvalidateTick(), g_now);
-    EXPECT_EQ(h.Get<AControlBase>(L"c1")->rect.top, -540);
+    EXPECT_EQ(h.Get<AControlBase>(L"c1")->Rect().top, -540);
     s->OnMouseMove(POINT{194, 500}, 0);
     EXPECT_EQ(s->Offset(), 900);
     clock.reset();
@@ -260,7 +260,7 @@ TEST(ScrollContainer, HoverAndLeave) {
     ASSERT_NE(s, nullptr);
     h.Mouse(WM_MOUSEMOVE, 194, 5);
     EXPECT_EQ(s->UpState(), 1);
-    EXPECT_EQ(s->content.GetPixel(194, 5), kUp[1]);
+    EXPECT_EQ(s->Content().GetPixel(194, 5), kUp[1]);
     h.Mouse(WM_MOUSEMOVE, 194, 20);
     EXPECT_EQ(s->UpState(), 0);
     EXPECT_EQ(s->ThumbState(), 1);
@@ -321,9 +321,9 @@ TEST(ScrollContainer, AttributesAndErrors) {
         Host h;
         XScroll* s = Load(h, c.extra);
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->layoutNode->spec.measureScrollHeight, c.measure);
+        EXPECT_EQ(s->LayoutNode()->spec.measureScrollHeight, c.measure);
         if (!c.measure) {
-            EXPECT_EQ(s->layoutNode->spec.scrollHeight, c.height);
+            EXPECT_EQ(s->LayoutNode()->spec.scrollHeight, c.height);
         }
     }
     // fit2child: the layout measures the two 50 px children.

@@ -78,10 +78,10 @@ TEST(SelectionSlider, GeometryStandsSideThumbsOnTheBottomEdge) {
     EXPECT_TRUE(::EqualRect(&s->PartRect(1), &left));
     EXPECT_TRUE(::EqualRect(&s->PartRect(2), &right));
     EXPECT_TRUE(::EqualRect(&s->PartRect(0), &middle));
-    EXPECT_EQ(s->content.GetPixel(100, 10), kMiddle[0]);  // middle over the fill
-    EXPECT_EQ(s->content.GetPixel(50, 2), kFill);
-    EXPECT_EQ(s->content.GetPixel(5, 14), kLeft[0]);
-    EXPECT_EQ(s->content.GetPixel(195, 14), kRight[0]);
+    EXPECT_EQ(s->Content().GetPixel(100, 10), kMiddle[0]);  // middle over the fill
+    EXPECT_EQ(s->Content().GetPixel(50, 2), kFill);
+    EXPECT_EQ(s->Content().GetPixel(5, 14), kLeft[0]);
+    EXPECT_EQ(s->Content().GetPixel(195, 14), kRight[0]);
 }
 
 TEST(SelectionSlider, HitPartTable) {
@@ -203,14 +203,14 @@ TEST(SelectionSlider, FillOnlyWhileEnabledAndDisabledColumns) {
     XSelectionSlider* s = Load(h);
     ASSERT_NE(s, nullptr);
     XSelectionSliderTestPeer::SetSelection(s, 20, 80);
-    EXPECT_EQ(s->content.GetPixel(60, 2), kFill);
-    EXPECT_EQ(s->content.GetPixel(20, 2), kTrack);  // before the left centre
+    EXPECT_EQ(s->Content().GetPixel(60, 2), kFill);
+    EXPECT_EQ(s->Content().GetPixel(20, 2), kTrack);  // before the left centre
     s->Enable(0);
-    EXPECT_EQ(s->content.GetPixel(60, 2), kTrack);
+    EXPECT_EQ(s->Content().GetPixel(60, 2), kTrack);
     EXPECT_EQ(s->LeftState(), 3);
     const RECT l = s->PartRect(1);
-    EXPECT_EQ(s->content.GetPixel(l.left + 1, l.bottom - 1), kLeft[3]);
-    EXPECT_EQ(s->content.GetPixel(100, 10), kMiddle[3]);
+    EXPECT_EQ(s->Content().GetPixel(l.left + 1, l.bottom - 1), kLeft[3]);
+    EXPECT_EQ(s->Content().GetPixel(100, 10), kMiddle[3]);
     EXPECT_EQ(s->OnLButtonDown(POINT{150, 2}, 0), 0);
     s->OnLButtonUp(POINT{150, 2}, 0);
     EXPECT_EQ(s->Pos(), 50);
@@ -247,7 +247,7 @@ TEST(SelectionSlider, DpiChangeKeepsAllThreeThumbs) {
     ASSERT_NE(s->ThumbImage(), nullptr);
     const RECT m = s->PartRect(0);
     EXPECT_EQ(m.right - m.left, 15);
-    EXPECT_EQ(s->content.GetPixel((m.left + m.right) / 2, (m.top + m.bottom) / 2), kMiddle[0]);
+    EXPECT_EQ(s->Content().GetPixel((m.left + m.right) / 2, (m.top + m.bottom) / 2), kMiddle[0]);
 }
 
 TEST(SelectionSlider, HostileNumbersNeverCrash) {

@@ -176,7 +176,7 @@ TEST(Slider, DragPostsChangingThenChangedAndCallsTheNotifier) {
     EXPECT_TRUE(h.Take(WM_XSKINNOTIFY_SLIDER_CHANGING).empty());
     EXPECT_EQ(rec.calls, 2);
     // The pressed thumb is drawn from column 2.
-    EXPECT_EQ(s->content.GetPixel(s->CalcThumbRect(8).centre, 10), kThumb[2]);
+    EXPECT_EQ(s->Content().GetPixel(s->CalcThumbRect(8).centre, 10), kThumb[2]);
 
     h.Mouse(WM_LBUTTONUP, 150, 10);
     auto changed = h.Take(WM_XSKINNOTIFY_SLIDER_CHANGED);
@@ -230,7 +230,7 @@ TEST(Slider, DragRepaintsOnlyTheStretchBetweenTheThumbs) {
         EXPECT_GE(r.bottom, c.within.bottom);
         EXPECT_LT((r.right - r.left) * (r.bottom - r.top), 200 * 20 / 2);
 
-        const XBitmap& shown = h.skin->composition;
+        const XBitmap& shown = h.skin->Composition();
         std::vector<uint32_t> partial;
         for (int y = 0; y < shown.height; ++y)
             for (int x = 0; x < shown.width; ++x) partial.push_back(shown.GetPixel(x, y));
@@ -303,14 +303,14 @@ TEST(Slider, DisabledShowsItsImagesAndColumnThreeAndIgnoresInput) {
     XSlider* s = LoadSlider(h, L"Pos='5'");
     ASSERT_NE(s, nullptr);
     const XSliderThumb t = s->CalcThumbRect(5);
-    EXPECT_EQ(s->content.GetPixel(2, 10), kFill);
-    EXPECT_EQ(s->content.GetPixel(180, 10), kTrack);
-    EXPECT_EQ(s->content.GetPixel(t.x + 5, t.y + 5), kThumb[0]);
+    EXPECT_EQ(s->Content().GetPixel(2, 10), kFill);
+    EXPECT_EQ(s->Content().GetPixel(180, 10), kTrack);
+    EXPECT_EQ(s->Content().GetPixel(t.x + 5, t.y + 5), kThumb[0]);
     s->Enable(0);
     EXPECT_EQ(s->common.enabledLook, 0);
-    EXPECT_EQ(s->content.GetPixel(2, 10), kFillD);
-    EXPECT_EQ(s->content.GetPixel(180, 10), kTrackD);
-    EXPECT_EQ(s->content.GetPixel(t.x + 5, t.y + 5), kThumb[3]);
+    EXPECT_EQ(s->Content().GetPixel(2, 10), kFillD);
+    EXPECT_EQ(s->Content().GetPixel(180, 10), kTrackD);
+    EXPECT_EQ(s->Content().GetPixel(t.x + 5, t.y + 5), kThumb[3]);
     h.Drain();
     s->OnLButtonDown(POINT{150, 10}, 0);
     s->OnMouseMove(POINT{190, 10}, 0);
@@ -321,7 +321,7 @@ TEST(Slider, DisabledShowsItsImagesAndColumnThreeAndIgnoresInput) {
     EXPECT_TRUE(h.Take(WM_XSKINNOTIFY_SLIDER_CHANGED).empty());
     s->Enable(1);
     EXPECT_EQ(s->ThumbState(), 0);
-    EXPECT_EQ(s->content.GetPixel(t.x + 5, t.y + 5), kThumb[0]);
+    EXPECT_EQ(s->Content().GetPixel(t.x + 5, t.y + 5), kThumb[0]);
 }
 
 TEST(Slider, CaptureTakenByAnotherWindowEndsTheDragWithChanged) {
@@ -360,7 +360,7 @@ TEST(Splitter, CaptureTakenByAnotherWindowLetsGo) {
     EXPECT_EQ(h.skin->CaptureControl(), nullptr);
     // Moves no longer reach it as a drag.
     h.Mouse(WM_MOUSEMOVE, 300, 50);
-    EXPECT_EQ(h.Get<AControlBase>(L"panel")->layoutNode->spec.width, 100.0f);
+    EXPECT_EQ(h.Get<AControlBase>(L"panel")->LayoutNode()->spec.width, 100.0f);
     ::ReleaseCapture();
     ::DestroyWindow(other);
 }
@@ -397,8 +397,8 @@ TEST(Slider, BadAttributesFailWithTheirCodes) {
     XSlider* s = h.Get<XSlider>(L"s");
     EXPECT_EQ(s->CalcThumbRect(0).w, 0);
     // The track gives the size the skin left open.
-    EXPECT_EQ(s->rect.right - s->rect.left, 200);
-    EXPECT_EQ(s->rect.bottom - s->rect.top, 20);
+    EXPECT_EQ(s->Rect().right - s->Rect().left, 200);
+    EXPECT_EQ(s->Rect().bottom - s->Rect().top, 20);
 }
 
 TEST(Slider, HostileNumbersNeverCrash) {

@@ -18,8 +18,8 @@ TEST(Static, WithoutImageColourOrSizeIs30SquareAndTextOnly) {
     ControlsHost host;
     ASSERT_TRUE(host.LoadBody(L"<Static Name=\"s\" Align=\"fixed\" Left=\"0\" Top=\"0\" Text=\"hi\"/>"));
     XStatic* s = host.Get<XStatic>(L"s");
-    EXPECT_EQ(s->rect.right - s->rect.left, 30);
-    EXPECT_EQ(s->rect.bottom - s->rect.top, 30);
+    EXPECT_EQ(s->Rect().right - s->Rect().left, 30);
+    EXPECT_EQ(s->Rect().bottom - s->Rect().top, 30);
     EXPECT_TRUE(s->IsTextOnly());
     EXPECT_FALSE(s->DrawsNothing());
 }
@@ -55,7 +55,7 @@ TEST(Static, ImagesByIndex) {
     ASSERT_TRUE(host.LoadBody(
         L"<Static Name=\"s\" Align=\"fixed\" Left=\"0\" Top=\"0\" Image=\"red.png\" Image2=\"green.png\" Image4=\"blue.png\"/>"));
     XStatic* s = host.Get<XStatic>(L"s");
-    EXPECT_EQ(s->rect.right - s->rect.left, 20);
+    EXPECT_EQ(s->Rect().right - s->Rect().left, 20);
     EXPECT_EQ(s->SetState(9), 0);
     EXPECT_EQ(s->SetState(2), 0);  // no Image3
     EXPECT_EQ(Pixel(s, 5, 5), 0xFF0000FFu);
@@ -129,7 +129,7 @@ TEST(Static, ADpiChangeKeepsTheCurrentImageAtTheNewScale) {
     EXPECT_EQ(s->GetState(), 1);
     ASSERT_NE(s->CurrentImage(), nullptr);
     EXPECT_EQ(s->CurrentImage()->width, 30);
-    EXPECT_EQ(s->rect.right - s->rect.left, 30);
+    EXPECT_EQ(s->Rect().right - s->Rect().left, 30);
     EXPECT_EQ(Pixel(s, 25, 12), 0xFF00FF00u);
 }
 
@@ -167,7 +167,7 @@ TEST(GroupBox, CaptionIsIndentedByTwoThirdsOfItsHeightAndCutOutOfTheFrame) {
     ASSERT_GT(h, 0);
     EXPECT_EQ(g->CaptionIndent(), 2 * h / 3);
     EXPECT_EQ(caption.left, g->CaptionIndent());
-    EXPECT_EQ(g->layoutNode->spec.textMargin.left, static_cast<float>(g->CaptionIndent()));
+    EXPECT_EQ(g->LayoutNode()->spec.textMargin.left, static_cast<float>(g->CaptionIndent()));
     EXPECT_EQ(g->Text()->GetStyle().format, 0u);
     EXPECT_FALSE(g->IsTextOnly());
     // The built-in frame's top line (y = 7) is open behind the caption only.
@@ -200,7 +200,7 @@ TEST(Progress, DrawsTheFrontImageCutToThePosition) {
                               L"<Progress Name=\"e\" Align=\"fixed\" Left=\"0\" Top=\"20\" Width=\"100\" "
                               L"BackImage=\"red.png\" FrontImage=\"green.png\" ImageType=\"tile\" Min=\"10\" Max=\"110\" Pos=\"9\"/>"));
     XProgress* p = host.Get<XProgress>(L"p");
-    EXPECT_EQ(p->rect.bottom - p->rect.top, 10);
+    EXPECT_EQ(p->Rect().bottom - p->Rect().top, 10);
     EXPECT_EQ(Pixel(p, 29, 5), 0xFF00FF00u);
     EXPECT_EQ(Pixel(p, 30, 5), 0xFF0000FFu);
     p->SetPos(100);

@@ -468,7 +468,7 @@ TEST(HostedWindow, RightToLeftSkinMirrorsThePlace) {
     HWND edit = h.Get<XWindow>(L"e")->GetWindowHandle();
     RECT client{};
     ::GetClientRect(h.host, &client);
-    const RECT placed = h.Get<XWindow>(L"e")->rect;
+    const RECT placed = h.Get<XWindow>(L"e")->Rect();
     const RECT r = c2test::WindowRectIn(edit, h.host);
     EXPECT_EQ(r.left, client.right - placed.right);
     EXPECT_EQ(r.right, client.right - placed.left);
@@ -522,7 +522,7 @@ TEST(HostedWindow, AFadeChangedWhileTheWindowHidesKeepsTheOtherFades) {
     g_fadeSkin = nullptr;
     EXPECT_EQ(0u, time.TransitionCount());
     EXPECT_EQ(255, other->common.alpha);
-    EXPECT_EQ(1, other->layoutNode->spec.visible);
+    EXPECT_EQ(1, other->LayoutNode()->spec.visible);
 }
 
 TEST(HostedWindow, BoldAndUnderlineHandTheWindowALiveFont) {

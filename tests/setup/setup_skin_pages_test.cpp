@@ -95,7 +95,7 @@ void RemoveInstallTraces() {
 }
 
 AControlBase* Find(AControlBase& root, const wchar_t* name) {
-    for (AControlBase* child : root.children) {
+    for (AControlBase* child : root.Children()) {
         if (child->common.name == name) return child;
         if (AControlBase* deeper = Find(*child, name)) return deeper;
     }
@@ -231,8 +231,8 @@ TEST_P(SkinPagesTest, EveryPageFitsTheWindowAndTheLastOneSaysTheProgramIsInstall
         window->ShowLanguageMenu();
     }
     if (AControlBase* button = Find(skin, L"CMD_SELECT_LANG")) {
-        EXPECT_EQ(g_menuAt.x, placed.left + button->rect.left);
-        EXPECT_EQ(g_menuAt.y, placed.top + button->rect.bottom);
+        EXPECT_EQ(g_menuAt.x, placed.left + button->Rect().left);
+        EXPECT_EQ(g_menuAt.y, placed.top + button->Rect().bottom);
     }
     CheckPage(skin, L"setup-page1");
 

@@ -39,8 +39,8 @@ public:
     }
     int Render(int flags) override {
         StubControl::Render(flags);
-        if (image && content.pixels && !IsEmptyRect())
-            DrawBitmapByMode(mode, *image, content, rect.right - rect.left, rect.bottom - rect.top);
+        if (image && Content().pixels && !IsEmptyRect())
+            DrawBitmapByMode(mode, *image, Content(), Rect().right - Rect().left, Rect().bottom - Rect().top);
         return 0;
     }
 

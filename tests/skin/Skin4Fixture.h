@@ -172,7 +172,7 @@ protected:
         }
         ASSERT_TRUE(skin->IsLoaded());
         EXPECT_TRUE(skin->UnloadDeferred());
-        EXPECT_EQ(0, Box(1001)->layoutNode->spec.visible);
+        EXPECT_EQ(0, Box(1001)->LayoutNode()->spec.visible);
         EXPECT_EQ(5, Eval(L"after;"));
         for (int i = 0; i < 50 && skin->IsLoaded(); ++i) {
             Pump();

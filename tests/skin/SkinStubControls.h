@@ -42,8 +42,8 @@ public:
         return result;
     }
     int Render(int) override {
-        if (content.pixels && !DrawsNothing() && !IsTextOnly())
-            content.Fill((static_cast<uint32_t>(colourAlpha) << 24) | colour);
+        if (Content().pixels && !DrawsNothing() && !IsTextOnly())
+            Content().Fill((static_cast<uint32_t>(colourAlpha) << 24) | colour);
         return 0;
     }
     int Draw(const RECT* dirty, XBitmap* target, const RECT* targetRect, const RECT* clip) override {
@@ -139,7 +139,7 @@ inline void RegisterStubTags(XXSkin& skin) {
 
 // The control of that Name anywhere under root, or null.
 inline AControlBase* FindByName(AControlBase* root, const wchar_t* name) {
-    for (AControlBase* child : root->children) {
+    for (AControlBase* child : root->Children()) {
         if (child->common.name == name) return child;
         if (AControlBase* deeper = FindByName(child, name)) return deeper;
     }

@@ -16,14 +16,14 @@ namespace {
 TEST(ControlBase, UnnamedControlsCountOnAcrossSkins) {
     SkinHost a, b;
     ASSERT_TRUE(a.LoadXml(SkinXml(L"<Static/><Static/><Static Name=\"named\"/><Static/>")));
-    const std::wstring first = a.skin->children[0]->common.name;
+    const std::wstring first = a.skin->Children()[0]->common.name;
     ASSERT_EQ(first.rfind(L"NonameControl-", 0), 0u);
     const int n = _wtoi(first.c_str() + 14);
     EXPECT_GE(n, 1);
-    EXPECT_EQ(a.skin->children[1]->common.name, L"NonameControl-" + std::to_wstring(n + 1));
-    EXPECT_EQ(a.skin->children[3]->common.name, L"NonameControl-" + std::to_wstring(n + 2));
+    EXPECT_EQ(a.skin->Children()[1]->common.name, L"NonameControl-" + std::to_wstring(n + 1));
+    EXPECT_EQ(a.skin->Children()[3]->common.name, L"NonameControl-" + std::to_wstring(n + 2));
     ASSERT_TRUE(b.LoadXml(SkinXml(L"<Static/>")));
-    EXPECT_EQ(b.skin->children[0]->common.name, L"NonameControl-" + std::to_wstring(n + 3));
+    EXPECT_EQ(b.skin->Children()[0]->common.name, L"NonameControl-" + std::to_wstring(n + 3));
 }
 
 TEST(ControlBase, CommonAttributes) {
@@ -79,7 +79,7 @@ TEST(ControlBase, ResetKeepsTheBorderOnly) {
     EXPECT_EQ(a->common.borderColor, 0xFFFFFFFFu);
     EXPECT_EQ(a->common.alpha, 255);
     EXPECT_TRUE(a->common.tooltip.empty());
-    EXPECT_TRUE(a->children.empty());
+    EXPECT_TRUE(a->Children().empty());
     EXPECT_EQ(a->skin, nullptr);
     EXPECT_EQ(a->OwnNcHitTest(), -2);
 }
@@ -88,13 +88,13 @@ TEST(ControlBase, HugeRectanglesInBothDirectionsAreIgnored) {
     SkinHost h;
     ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Name=\"a\"/>")));
     StubControl* a = h.Stub(L"a");
-    const RECT before = a->rect;
+    const RECT before = a->Rect();
     const RECT huge{0, 0, 20000, 20000}, wide{0, 0, 20000, 100};
     a->SetRect(&huge);
-    EXPECT_TRUE(::EqualRect(&a->rect, &before));
+    EXPECT_TRUE(::EqualRect(&a->Rect(), &before));
     a->SetRect(&wide);
-    EXPECT_TRUE(::EqualRect(&a->rect, &wide));
-    EXPECT_GE(a->content.width, 20000);
+    EXPECT_TRUE(::EqualRect(&a->Rect(), &wide));
+    EXPECT_GE(a->Content().width, 20000);
 }
 
 TEST(ControlBase, SetTextWithTheSameTextInvalidatesNothing) {
@@ -115,10 +115,10 @@ TEST(ControlBase, FitToTextWidthFollowsTheText) {
     ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Name=\"a\" Align=\"left\" Width=\"fit2text\" Text=\"ab\""
                                   L" TextPadding=\"0,4,0,3\"/>")));
     StubControl* a = h.Stub(L"a");
-    const float narrow = a->layoutNode->spec.width;
+    const float narrow = a->LayoutNode()->spec.width;
     EXPECT_EQ(static_cast<int>(narrow), a->GetTextExtent().cx + 7);
     a->SetText(L"a much longer text");
-    EXPECT_GT(a->layoutNode->spec.width, narrow);
+    EXPECT_GT(a->LayoutNode()->spec.width, narrow);
     EXPECT_EQ(h.skin->AlignQueueCount(), 1u);
 }
 
@@ -127,10 +127,10 @@ TEST(ControlBase, BoldFollowsTheFitToTextWidth) {
     ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Name=\"a\" Align=\"left\" Width=\"fit2text\""
                                   L" Text=\"Wide enough words\"/><Static Name=\"b\"/>")));
     StubControl* a = h.Stub(L"a");
-    const float regular = a->layoutNode->spec.width;
+    const float regular = a->LayoutNode()->spec.width;
     EXPECT_EQ(a->SetBold(1), 1);
-    EXPECT_GT(a->layoutNode->spec.width, regular);
-    EXPECT_GT(a->rect.right - a->rect.left, static_cast<LONG>(regular));  // laid out and repainted at once
+    EXPECT_GT(a->LayoutNode()->spec.width, regular);
+    EXPECT_GT(a->Rect().right - a->Rect().left, static_cast<LONG>(regular));  // laid out and repainted at once
     h.skin->InvalidateControl();
     EXPECT_EQ(a->SetBold(1), 1);
     EXPECT_EQ(h.skin->DirtyCount(), 0u);  // no change, nothing to repaint
@@ -195,7 +195,7 @@ TEST(ControlBase, AControlUnderAnOpaqueChildIsNotDrawn) {
     h.skin->Invalidate(RECT{100, 100, 120, 120});
     h.skin->InvalidateControl();
     EXPECT_EQ(back->drawCount, 1);
-    EXPECT_EQ(h.skin->composition.GetPixel(110, 110), 0xFF00FF00u);
+    EXPECT_EQ(h.skin->Composition().GetPixel(110, 110), 0xFF00FF00u);
 }
 
 TEST(ControlBase, BlurRadiusIsBlurTimesAlphaOver255) {
@@ -210,7 +210,7 @@ TEST(ControlBase, BlurRadiusIsBlurTimesAlphaOver255) {
     ASSERT_TRUE(expected.Copy(target));
     expected.BlurRect(8 * 128 / 255, 10, 10, 40, 40);
     const RECT all{0, 0, 100, 100};
-    EXPECT_EQ(b->DrawSelf(&all, &b->content, &b->rect, &target, &all, &all, 255, 0), 1);
+    EXPECT_EQ(b->DrawSelf(&all, &b->Content(), &b->Rect(), &target, &all, &all, 255, 0), 1);
     int differences = 0;
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) differences += target.GetPixel(x, y) != expected.GetPixel(x, y);
@@ -224,10 +224,10 @@ TEST(ControlBase, DebugFrameColours) {
                                   L" Height=\"50\" Margin=\"5,5,5,5\" Padding=\"4,4,4,4\" StubColor=\"#808080\"/>"
                                   L"</Static>")));
     StubControl* d = h.Stub(L"d");
-    const RECT r = d->rect;
-    h.skin->Invalidate(h.skin->rect);
+    const RECT r = d->Rect();
+    h.skin->Invalidate(h.skin->Rect());
     h.skin->InvalidateControl();
-    const XBitmap& root = h.skin->composition;
+    const XBitmap& root = h.skin->Composition();
     EXPECT_EQ(root.GetPixel(r.left, r.top + 10), 0xFF0000FFu);       // the rectangle
     EXPECT_EQ(root.GetPixel(r.right - 1, r.top + 10), 0xFF0000FFu);  // right made inclusive
     EXPECT_EQ(root.GetPixel(r.left + 4, r.top + 10), 0xFFFF0000u);   // padding box

@@ -130,7 +130,7 @@ TEST(SkinFuzz, MutatedSkinsLoadOrFailWithARecord) {
         run.Input(i, [&] {
             ok = h.LoadXml(xml);
             if (!ok) return;
-            h.skin->Invalidate(h.skin->rect);
+            h.skin->Invalidate(h.skin->Rect());
             h.skin->InvalidateControl();
         });
         if (ok) {
@@ -201,7 +201,7 @@ TEST(SkinFuzz, DamagedSkinZipsLoadOrFailWithARecord) {
         if (!h.skin->LoadFromFileMan(::GetModuleHandleW(nullptr), h.host, path.c_str(), L"Skin.xml", L"", h.params))
             return false;
         h.skin->Resize(200, 150, true);
-        h.skin->Invalidate(h.skin->rect);
+        h.skin->Invalidate(h.skin->Rect());
         h.skin->InvalidateControl();
         return true;
     };

@@ -151,8 +151,8 @@ TEST(SkinHostInput, RightToLeftClicksAreMirroredAndTheWheelIsNotAndClimbs) {
     h.params.rtl = 1;
     ASSERT_TRUE(h.LoadXml(SkinXml(kRtlBody)));
     StubControl *a = h.Stub(L"a"), *b = h.Stub(L"b"), *b1 = h.Stub(L"b1"), *b2 = h.Stub(L"b2");
-    ASSERT_EQ(a->rect.left, 250);
-    ASSERT_EQ(b1->rect.left, 150);
+    ASSERT_EQ(a->Rect().left, 250);
+    ASSERT_EQ(b1->Rect().left, 150);
 
     // Client x 10 is skin x 290: the control docked on the right.
     ::SendMessageW(h.host, WM_LBUTTONDOWN, MK_LBUTTON, Pt(10, 20));
@@ -170,7 +170,7 @@ TEST(SkinHostInput, RightToLeftClicksAreMirroredAndTheWheelIsNotAndClimbs) {
     ASSERT_TRUE(b->Called(L"OnMouseWheel"));
     EXPECT_FALSE(a->Called(L"OnMouseWheel"));
     // Each gets the point relative to its own rectangle.
-    EXPECT_EQ(b2->points.back().x, 200 - b2->rect.left);
+    EXPECT_EQ(b2->points.back().x, 200 - b2->Rect().left);
     EXPECT_EQ(b1->points.back().x, 50);
     EXPECT_EQ(b->points.back().x, 200);
 
@@ -349,16 +349,16 @@ TEST(SkinHostSize, AMinimisedHostLaysOutAtZeroAndKeepsItsControls) {
     SkinHost h(300, 200);
     ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Name='s' Align='top' Height='40'/>")));
     ::ShowWindow(h.host, SW_SHOWNORMAL);
-    EXPECT_EQ(h.Stub(L"s")->rect.right, 300);
+    EXPECT_EQ(h.Stub(L"s")->Rect().right, 300);
     ::ShowWindow(h.host, SW_MINIMIZE);
-    EXPECT_TRUE(::IsRectEmpty(&h.skin->rect));
+    EXPECT_TRUE(::IsRectEmpty(&h.skin->Rect()));
     ASSERT_NE(h.Stub(L"s"), nullptr);
-    EXPECT_EQ(h.Stub(L"s")->rect.right - h.Stub(L"s")->rect.left, 0);
+    EXPECT_EQ(h.Stub(L"s")->Rect().right - h.Stub(L"s")->Rect().left, 0);
     ::ShowWindow(h.host, SW_RESTORE);
     RECT client{};
     ::GetClientRect(h.host, &client);
-    EXPECT_EQ(h.skin->rect.right, client.right);
-    EXPECT_EQ(h.Stub(L"s")->rect.right, client.right);
+    EXPECT_EQ(h.skin->Rect().right, client.right);
+    EXPECT_EQ(h.Stub(L"s")->Rect().right, client.right);
 }
 
 // ---- Full-screen handler ----
@@ -473,7 +473,7 @@ TEST(SkinHostDpi, DpiChangedRescalesMovesAndReloadsImages) {
     ASSERT_TRUE(h.LoadXml(SkinXml(
         L"<Static Name='s' Align='top' Height='20' Width='50%' MaxWidth='300' Margin='1,2,3,4' MinHeight='10'/>")));
     StubControl* s = h.Stub(L"s");
-    const XAlignSpec& spec = s->layoutNode->spec;
+    const XAlignSpec& spec = s->LayoutNode()->spec;
     auto before = h.skin->FileMan()->LoadBitmap(L"pic.png", 0, 0, 0, XBitmapDecodeParam{});
     ASSERT_TRUE(before);
     const int draws = s->drawCount;
@@ -493,7 +493,7 @@ TEST(SkinHostDpi, DpiChangedRescalesMovesAndReloadsImages) {
     EXPECT_FLOAT_EQ(spec.margin.left, 6.0f);
     EXPECT_TRUE(s->Called(L"OnFontOrDpiChanged"));
     EXPECT_GT(s->drawCount, draws);  // rendered again
-    EXPECT_EQ(s->rect.bottom - s->rect.top, 30);
+    EXPECT_EQ(s->Rect().bottom - s->Rect().top, 30);
     auto after = h.skin->FileMan()->LoadBitmap(L"pic.png", 0, 0, 0, XBitmapDecodeParam{});
     EXPECT_NE(after.get(), before.get());  // the cache was cleared
 }
@@ -505,7 +505,7 @@ TEST(SkinHostDpi, WithoutTheFollowFlagTheHostHandlesDpiChanges) {
     RECT suggested{10, 20, 610, 470};
     ::SendMessageW(h.host, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
     EXPECT_EQ(h.skin->GetDpi(), 96);
-    EXPECT_FLOAT_EQ(h.Stub(L"s")->layoutNode->spec.height, 20.0f);
+    EXPECT_FLOAT_EQ(h.Stub(L"s")->LayoutNode()->spec.height, 20.0f);
 }
 
 TEST(SkinHostDpi, ApplyDpiRoundTripsAndLeavesPercentagesAndMaxima) {

@@ -220,7 +220,7 @@ TEST(SkinLoader, FitToChildWindowSizeAt144Dpi) {
     ::GetWindowRect(h.host, &w);
     EXPECT_EQ(w.right - w.left, 600);
     EXPECT_EQ(w.bottom - w.top, 60);
-    EXPECT_EQ(h.Stub(L"bar")->rect.bottom, 60);
+    EXPECT_EQ(h.Stub(L"bar")->Rect().bottom, 60);
 }
 
 TEST(SkinLoader, HeadSettings) {
@@ -288,7 +288,7 @@ TEST(SkinLoader, DataGoesToItsParentAndChildrenAreAttached) {
     EXPECT_EQ(list->data.size(), 2u);
     ASSERT_EQ(list->attached.size(), 1u);
     EXPECT_EQ(list->attached[0], h.Stub(L"item"));
-    EXPECT_EQ(h.skin->children.size(), 1u);
+    EXPECT_EQ(h.skin->Children().size(), 1u);
 }
 
 class RefusingCallback : public IXSkinCallback {
@@ -338,7 +338,7 @@ TEST(SkinLoader, ReloadingFiftyTimesLeavesOneMessageWindow) {
         ASSERT_TRUE(h.Load()) << i;
     }
     EXPECT_EQ(CountSkinMessageWindows(), before + 1);
-    EXPECT_EQ(h.skin->Ids().FindControl(500), h.skin->children.at(0));
+    EXPECT_EQ(h.skin->Ids().FindControl(500), h.skin->Children().at(0));
     h.skin->Unload(false);
     EXPECT_EQ(CountSkinMessageWindows(), before);
 }
@@ -348,14 +348,14 @@ TEST(SkinLoader, ALoadAfterAFailedOneReleasesTheLeftovers) {
     const int before = CountSkinMessageWindows();
     h.Write(L"Skin.xml", SkinXml(L"<Static ID=\"A\"/><static/>"));
     EXPECT_FALSE(h.Load());
-    EXPECT_EQ(h.skin->children.size(), 1u);  // partly built
+    EXPECT_EQ(h.skin->Children().size(), 1u);  // partly built
     h.Write(L"Skin.xml", SkinXml(L"<Static ID=\"A\"/>"));
     ASSERT_TRUE(h.Load());  // no Unload: the leftovers go first
-    EXPECT_EQ(h.skin->children.size(), 1u);
+    EXPECT_EQ(h.skin->Children().size(), 1u);
     EXPECT_EQ(CountSkinMessageWindows(), before + 1);
     UINT id = 0;
     ASSERT_TRUE(h.skin->Ids().LookupName(L"A", &id));
-    EXPECT_EQ(h.skin->Ids().FindControl(id), h.skin->children[0]);
+    EXPECT_EQ(h.skin->Ids().FindControl(id), h.skin->Children()[0]);
 }
 
 TEST(SkinMessages, ThirteenNamesInOrder) {

@@ -150,7 +150,7 @@ TEST_F(Repaint, UnloadDropsTheQueuesAndPaintingFindsNoBuffer) {
     EXPECT_EQ(h.skin->AlignQueueCount(), 0u);
     EXPECT_EQ(h.skin->PopupOwner(), nullptr);
     EXPECT_EQ(h.skin->NextMenuButton(), nullptr);
-    EXPECT_EQ(h.skin->composition.pixels, nullptr);
+    EXPECT_EQ(h.skin->Composition().pixels, nullptr);
     ::InvalidateRect(h.host, nullptr, FALSE);
     ::UpdateWindow(h.host);  // the host subclass paints nothing now
     MSG m;
@@ -165,16 +165,16 @@ TEST_F(Repaint, LayeredCompositionKeepsTopLevelItemsInTheirOwnBuffers) {
     StubControl* layer = h.Stub(L"layer");
     const std::vector<AControlBase*> items = h.skin->GetTopLevelItems();
     EXPECT_EQ(items, (std::vector<AControlBase*>{h.skin.get(), layer}));
-    EXPECT_EQ(h.skin->composition.GetPixel(20, 20), 0xFFFF0000u);  // the layer is not drawn into the root
-    EXPECT_EQ(layer->composition.GetPixel(5, 5), 0xFF00FF00u);
+    EXPECT_EQ(h.skin->Composition().GetPixel(20, 20), 0xFFFF0000u);  // the layer is not drawn into the root
+    EXPECT_EQ(layer->Composition().GetPixel(5, 5), 0xFF00FF00u);
     layer->colour = 0x0000FF;
     layer->Render(0);
     h.skin->Invalidate(RECT{20, 20, 30, 30});
     const std::vector<RECT> drawn = Compose();
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0], (RECT{20, 20, 30, 30}));
-    EXPECT_EQ(layer->composition.GetPixel(5, 5), 0xFF0000FFu);
-    EXPECT_EQ(h.skin->composition.GetPixel(20, 20), 0xFFFF0000u);
+    EXPECT_EQ(layer->Composition().GetPixel(5, 5), 0xFF0000FFu);
+    EXPECT_EQ(h.skin->Composition().GetPixel(20, 20), 0xFFFF0000u);
 }
 
 TEST_F(Repaint, NothingUnderTheRectangleInvalidatesNothing) {
@@ -189,7 +189,7 @@ TEST_F(Repaint, ReLayoutQueueInvalidatesParentsOfDockedControls) {
                      L"<Static Name=\"free\" Align=\"fixed\" Left=\"50\" Top=\"50\" Width=\"20\" Height=\"20\"/>"
                      L"<Static Name=\"hidden\" Align=\"fixed\" Left=\"90\" Top=\"50\" Width=\"20\" Height=\"20\""
                      L" Show=\"0\"/>"));
-    const RECT back = h.Stub(L"back")->rect;
+    const RECT back = h.Stub(L"back")->Rect();
     CountMessages(h.skin->MessageWindow(), WM_XSKIN_INVALIDATEALIGN);
     struct {
         const wchar_t* name;
@@ -210,15 +210,15 @@ TEST_F(Repaint, ReLayoutQueueInvalidatesParentsOfDockedControls) {
     // MoveTo queues a re-layout that moves the control.
     h.Stub(L"free")->MoveTo(60.0f, 50.0f, 20.0f, 20.0f);
     h.skin->InvalidateControl();
-    EXPECT_EQ(h.Stub(L"free")->rect, (RECT{60, 50, 80, 70}));
+    EXPECT_EQ(h.Stub(L"free")->Rect(), (RECT{60, 50, 80, 70}));
 }
 
 TEST_F(Repaint, TranslucentControlIsBlendedOverItsBackground) {
     ASSERT_TRUE(Load(L"<Static Name=\"glass\" Align=\"fixed\" Left=\"100\" Top=\"100\" Width=\"50\" Height=\"50\""
                      L" Alpha=\"128\" StubColor=\"#ff0000\"/>"));
-    h.skin->Invalidate(h.skin->rect);
+    h.skin->Invalidate(h.skin->Rect());
     Compose();
-    const XBitmap& root = h.skin->composition;
+    const XBitmap& root = h.skin->Composition();
     EXPECT_EQ(root.GetPixel(10, 10), 0xFFFF0000u);  // the blue background (0xAABBGGRR)
     const uint32_t mixed = root.GetPixel(120, 120);
     // Opaque red at opacity 128 over opaque blue: effective alpha
@@ -300,7 +300,7 @@ TEST(SkinPopupMenu, PlacedUnderTheButtonAlsoMirrored) {
         ASSERT_EQ(g_tracks.size(), 1u);
         POINT origin{0, 0};
         ::ClientToScreen(h.host, &origin);
-        const RECT r = h.Stub(L"m")->rect;
+        const RECT r = h.Stub(L"m")->Rect();
         const LONG left = rtl ? 400 - r.right : r.left, right = rtl ? 400 - r.left : r.right;
         EXPECT_EQ(g_tracks[0].flags, UINT(TPM_RETURNCMD | TPM_VERTICAL | TPM_RIGHTBUTTON));
         EXPECT_EQ(g_tracks[0].x, origin.x + left);
@@ -328,7 +328,7 @@ TEST(SkinLookups, ChildSkinsFindTheParentsTagsAndNames) {
     EXPECT_TRUE(child->FindCustomTag(L"Static", &entry, true));
     AControlBase* inner = child->FindControlByName(L"IDC_INNER");
     ASSERT_NE(inner, nullptr);
-    EXPECT_EQ(inner->rect, h.skin->rect);  // the child skin laid its tree out inside its rectangle
+    EXPECT_EQ(inner->Rect(), h.skin->Rect());  // the child skin laid its tree out inside its rectangle
     UINT id = 0;
     ASSERT_TRUE(child->Ids().LookupName(L"IDC_INNER", &id));
     EXPECT_EQ(child->SetControlText(id, L"b"), 1);

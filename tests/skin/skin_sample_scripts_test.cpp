@@ -41,7 +41,7 @@ TEST_P(SampleScriptsTest, ScriptsRunTimersTickAndControlsFade) {
     skin.TimeMan().StepTransitions();
     EXPECT_EQ(127, check->common.alpha);
     skin.TimeMan().StepTransitions();
-    EXPECT_EQ(0, check->layoutNode->spec.visible);
+    EXPECT_EQ(0, check->LayoutNode()->spec.visible);
     EXPECT_EQ(255, check->common.alpha);
     // Reloading runs the init handler once again on fresh script state.
     skin.Unload(false);
@@ -60,9 +60,9 @@ TEST_P(SampleScriptsTest, BothTooltipStyles) {
         tip->Show(close, close->common.tooltip.c_str());
         EXPECT_TRUE(tip->InlineControl()->IsVisible());
         // Shown below the button and ending at the skin's right edge.
-        EXPECT_EQ(h.skin->rect.right, tip->InlineControl()->layoutNode->spec.left +
-                                          tip->InlineControl()->layoutNode->spec.width);
-        EXPECT_EQ(close->rect.bottom + 3, tip->InlineControl()->layoutNode->spec.top);
+        EXPECT_EQ(h.skin->Rect().right, tip->InlineControl()->LayoutNode()->spec.left +
+                                          tip->InlineControl()->LayoutNode()->spec.width);
+        EXPECT_EQ(close->Rect().bottom + 3, tip->InlineControl()->LayoutNode()->spec.top);
     }
     {
         SampleSkinHost h(*files);

@@ -101,22 +101,22 @@ TEST_P(SampleSkinTest, LoadsEveryPartOfTheSample) {
     EXPECT_TRUE(nested->AsSkin()->IsChildSkin());
     EXPECT_EQ(h.skin->Ids().FindControl(1004), nested);
     ASSERT_NE(h.Stub(L"childButton"), nullptr);
-    EXPECT_EQ(h.Stub(L"childButton")->rect.right, 380);
+    EXPECT_EQ(h.Stub(L"childButton")->Rect().right, 380);
 
     // Places of a few align kinds in a 400 x 300 window.
-    const RECT close = h.Stub(L"close")->rect, grip = h.Stub(L"grip")->rect, side = h.Stub(L"side")->rect;
+    const RECT close = h.Stub(L"close")->Rect(), grip = h.Stub(L"grip")->Rect(), side = h.Stub(L"side")->Rect();
     EXPECT_EQ(close.right, 400);
     EXPECT_EQ(grip.right, 400);
     EXPECT_EQ(grip.bottom, 300);
     EXPECT_EQ(side.right - side.left, 100);  // 25 %
-    EXPECT_EQ(h.Stub(L"half")->rect.left, 110);
+    EXPECT_EQ(h.Stub(L"half")->Rect().left, 110);
 }
 
 TEST_P(SampleSkinTest, TheWindowShowsTheRootBufferAndTheStubColours) {
     SampleSkinHost h(*files);
     ASSERT_TRUE(h.Load(GetParam()));
     const Capture screen = CaptureWindow(h.host);
-    const Capture buffer = Pixels(h.skin->composition);
+    const Capture buffer = Pixels(h.skin->Composition());
     int differing = 0;
     ASSERT_GE(buffer.width, screen.width);
     ASSERT_GE(buffer.height, screen.height);
@@ -141,7 +141,7 @@ TEST_P(SampleSkinTest, RightToLeftMirrorsThePicture) {
         h.params.rtl = 1;
         ASSERT_TRUE(h.Load(GetParam()));
         rtl = CaptureWindow(h.host);
-        EXPECT_EQ(h.Stub(L"close")->rect.left, 0);
+        EXPECT_EQ(h.Stub(L"close")->Rect().left, 0);
     }
     for (const Probe& p : kProbes) {
         EXPECT_EQ(rtl.At(399 - p.point.x, p.point.y), ltr.At(p.point.x, p.point.y)) << p.what;
@@ -175,9 +175,9 @@ TEST_P(SampleSkinTest, ADpiChangeRescalesTheNestedSkinToo) {
     AControlBase* nested = FindByName(h.skin.get(), L"nested");
     ASSERT_NE(nested, nullptr);
     EXPECT_EQ(nested->AsSkin()->GetDpi(), 144);
-    const RECT button = h.Stub(L"childButton")->rect;
+    const RECT button = h.Stub(L"childButton")->Rect();
     EXPECT_EQ(button.right - button.left, 30);  // 20 at 96 DPI
-    EXPECT_EQ(nested->rect.right - nested->rect.left, 150);
+    EXPECT_EQ(nested->Rect().right - nested->Rect().left, 150);
     EXPECT_TRUE(h.Stub(L"childTop")->Called(L"OnFontOrDpiChanged"));
 }
 

@@ -35,7 +35,7 @@ TEST(SkinScreen, WindowShowsTheRootComposition) {
     PumpAll(50);
     const XBitmap shot = Shot(h.host);
     ASSERT_TRUE(shot.pixels);
-    const XBitmap& root = h.skin->composition;
+    const XBitmap& root = h.skin->Composition();
     int differences = 0;
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 400; ++x) differences += (shot.GetPixel(x, y) & 0xFFFFFF) != (root.GetPixel(x, y) & 0xFFFFFF);

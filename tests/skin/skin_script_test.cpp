@@ -124,7 +124,7 @@ TEST_F(ScriptTest, UnknownFunctionsGoToTheConsoleAndCallbacksComeFirst) {
     ASSERT_TRUE(Load());
     EXPECT_TRUE(skin->DoScript(L"Hide(IDC_BOX2); Show(IDC_BOX2);"));
     EXPECT_EQ(1, callback.shows);
-    EXPECT_EQ(0, Box(1002)->layoutNode->spec.visible);  // the built-in Show did not run
+    EXPECT_EQ(0, Box(1002)->LayoutNode()->spec.visible);  // the built-in Show did not run
     params.callback = nullptr;
 }
 
@@ -157,13 +157,13 @@ TEST_F(ScriptTest, BuiltinsHaveTheirEffects) {
     EXPECT_EQ(1, box2->check);
     // Moving through the layout.
     EXPECT_TRUE(skin->DoScript(L"RECT r; r.left = 30; r.top = 40; r.right = 90; r.bottom = 60; SetRect(IDC_BOX2, r);"));
-    EXPECT_EQ(30.0f, box2->layoutNode->spec.left);
-    EXPECT_EQ(60.0f, box2->layoutNode->spec.width);
+    EXPECT_EQ(30.0f, box2->LayoutNode()->spec.left);
+    EXPECT_EQ(60.0f, box2->LayoutNode()->spec.width);
     EXPECT_TRUE(skin->DoScript(L"MoveControl(IDC_BOX2, 7, 8);"));
-    EXPECT_EQ(7.0f, box2->layoutNode->spec.left);
-    EXPECT_EQ(60.0f, box2->layoutNode->spec.width);
+    EXPECT_EQ(7.0f, box2->LayoutNode()->spec.left);
+    EXPECT_EQ(60.0f, box2->LayoutNode()->spec.width);
     EXPECT_TRUE(skin->DoScript(L"SetWidth(IDC_BOX2, 33);"));
-    EXPECT_EQ(33.0f, box2->layoutNode->spec.width);
+    EXPECT_EQ(33.0f, box2->LayoutNode()->spec.width);
     // Message boxes are recorded, never shown.
     EXPECT_TRUE(skin->DoScript(L"MessageBox(\"hello\");"));
     EXPECT_TRUE(skin->DoScript(L"SetEventHandler(5, \"Go();\");"));

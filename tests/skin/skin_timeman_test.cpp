@@ -23,9 +23,9 @@ TEST_F(TimeManTest, FadeOutStepsThenHidesAndRestoresOpacity) {
     EXPECT_EQ(0, tm.AlphaTransition(1002, 0, 128));  // same direction again
     tm.StepTransitions();
     EXPECT_EQ(127, box->common.alpha);
-    EXPECT_EQ(1, box->layoutNode->spec.visible);
+    EXPECT_EQ(1, box->LayoutNode()->spec.visible);
     tm.StepTransitions();
-    EXPECT_EQ(0, box->layoutNode->spec.visible);
+    EXPECT_EQ(0, box->LayoutNode()->spec.visible);
     EXPECT_EQ(255, box->common.alpha);
     EXPECT_EQ(0u, tm.TransitionCount());
     EXPECT_TRUE(tm.TransitionWindow());
@@ -39,7 +39,7 @@ TEST_F(TimeManTest, FadeInOfAHiddenControlShowsItAtZeroThenClimbs) {
     skin->SetControlVisible(box, false);
     const int showsBefore = box->showCalls;
     EXPECT_EQ(1, tm.AlphaTransition(1002, 1, 100));
-    EXPECT_EQ(1, box->layoutNode->spec.visible);
+    EXPECT_EQ(1, box->LayoutNode()->spec.visible);
     EXPECT_EQ(showsBefore + 1, box->showCalls);
     std::vector<int> seen{box->common.alpha};
     for (int i = 0; i < 3; ++i) {
@@ -75,7 +75,7 @@ TEST_F(TimeManTest, RealTransitionTimerFinishesAFade) {
         Pump();
         ::Sleep(5);
     }
-    EXPECT_EQ(0, box->layoutNode->spec.visible);
+    EXPECT_EQ(0, box->LayoutNode()->spec.visible);
 }
 
 TEST_F(TimeManTest, ControlTimersCountUpAndOneKillStopsOne) {
@@ -253,7 +253,7 @@ TEST_F(FocusWindowTest, SpaceClicksOnlyAHoveredEnabledButtonAndFocusGivesTheLook
 TEST_F(FocusWindowTest, HidingAControlHidesItsFocusWindow) {
     ASSERT_TRUE(Load());
     StubBox* box = Box(1002);
-    box->SetFocusWindow(ShadowWindow::Make(host, box->rect, box));
+    box->SetFocusWindow(ShadowWindow::Make(host, box->Rect(), box));
     ASSERT_TRUE(box->FocusWindow());
     skin->SetControlVisible(box, false);
     EXPECT_FALSE(box->FocusWindow()->IsVisible());

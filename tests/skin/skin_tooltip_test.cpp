@@ -58,7 +58,7 @@ TEST_F(TooltipTest, InlineControlGeometryAt96And192Dpi) {
         EXPECT_EQ(1, inl->common.topmostLayer);
         EXPECT_FALSE(inl->IsVisible());
         const int p = dpi == 96 ? 5 : 20;
-        const RECT skinRect = skin->rect;
+        const RECT skinRect = skin->Rect();
         struct Case {
             AControlBase* control;
             std::wstring text;
@@ -74,7 +74,7 @@ TEST_F(TooltipTest, InlineControlGeometryAt96And192Dpi) {
             tip->Show(c.control, c.text.c_str());
             EXPECT_TRUE(inl->IsVisible());
             const SIZE e = inl->GetTextExtent();
-            const RECT& r = c.control->rect;
+            const RECT& r = c.control->Rect();
             int left = r.left, right = r.left + e.cx + p + 6;
             if (skinRect.right < right) {
                 left -= right - skinRect.right;
@@ -86,7 +86,7 @@ TEST_F(TooltipTest, InlineControlGeometryAt96And192Dpi) {
             }
             const int h = e.cy + p;
             const bool below = skinRect.bottom >= r.bottom + h + 7;
-            const XAlignSpec& s = inl->layoutNode->spec;
+            const XAlignSpec& s = inl->LayoutNode()->spec;
             EXPECT_EQ(left, s.left) << c.what << " @" << dpi;
             EXPECT_EQ(right - left, s.width) << c.what << " @" << dpi;
             EXPECT_EQ(below ? r.bottom + 3 : r.top - h - 7, s.top) << c.what << " @" << dpi;

@@ -48,7 +48,7 @@ std::wstring Number(double value) {
 }
 
 bool HasVisibleChild(const AControlBase& control) {
-    for (const AControlBase* child : control.children)
+    for (const AControlBase* child : control.Children())
         if (child->IsVisible() && !child->IsEmptyRect()) return true;
     return false;
 }
@@ -65,7 +65,7 @@ std::wstring ShownText(AControlBase& control) {
 }
 
 void Collect(AControlBase& control, const LayoutRules& rules, std::vector<ControlBox>& out) {
-    for (AControlBase* child : control.children) {
+    for (AControlBase* child : control.Children()) {
         if (!child->IsVisible() || child->IsEmptyRect() || Listed(rules.skip, child->common.name)) continue;
         if (IXSkinWindow* window = child->AsWindow()) {
             // A hosted window the program hid is not on the screen.
@@ -75,7 +75,7 @@ void Collect(AControlBase& control, const LayoutRules& rules, std::vector<Contro
         // A leaf that draws nothing (an empty slot or row) is not seen.
         const bool drawn = !child->DrawsNothing() || child->AsWindow();
         if ((!HasVisibleChild(*child) && drawn) || !text.empty())
-            out.push_back(ControlBox{child, child->common.name, child->rect, text});
+            out.push_back(ControlBox{child, child->common.name, child->Rect(), text});
         Collect(*child, rules, out);
     }
 }
@@ -160,9 +160,9 @@ void CheckContrast(AControlBase& control, const ControlBox& box, const XBitmap& 
 }  // namespace
 
 RECT TextBox(const AControlBase& control) {
-    RECT r = control.rect;
-    if (!control.layoutNode) return r;
-    const XAlignSpec& s = control.layoutNode->spec;
+    RECT r = control.Rect();
+    if (!control.LayoutNode()) return r;
+    const XAlignSpec& s = control.LayoutNode()->spec;
     // As the control draws it: the text margin, then the padding inside it.
     r.left += static_cast<LONG>(s.textMargin.left) + static_cast<LONG>(s.textPadding.left);
     r.top += static_cast<LONG>(s.textMargin.top) + static_cast<LONG>(s.textPadding.top);
@@ -211,7 +211,7 @@ std::vector<ControlBox> CheckedControls(XXSkin& skin, const LayoutRules& rules) 
 std::vector<Problem> CheckSkin(XXSkin& skin, const LayoutRules& rules, const XBitmap* picture) {
     std::vector<Problem> problems;
     const std::vector<ControlBox> boxes = CheckedControls(skin, rules);
-    const RECT window{0, 0, Width(skin.rect), Height(skin.rect)};
+    const RECT window{0, 0, Width(skin.Rect()), Height(skin.Rect())};
     for (const ControlBox& box : boxes) {
         const auto marginAt = rules.marginOf.find(box.name);
         const int margin = marginAt != rules.marginOf.end() ? marginAt->second : rules.margin;
@@ -225,8 +225,8 @@ std::vector<Problem> CheckSkin(XXSkin& skin, const LayoutRules& rules, const XBi
         if (Width(box.rect) < minimum.cx || Height(box.rect) < minimum.cy)
             problems.push_back({box.name, L"size " + RectText(box.rect) + L" below the minimum " +
                                               std::to_wstring(minimum.cx) + L"x" + std::to_wstring(minimum.cy)});
-        if (Listed(rules.fullSize, box.name) && box.control->layoutNode) {
-            const XAlignSpec& s = box.control->layoutNode->spec;
+        if (Listed(rules.fullSize, box.name) && box.control->LayoutNode()) {
+            const XAlignSpec& s = box.control->LayoutNode()->spec;
             const int askedW = static_cast<int>(s.width), askedH = static_cast<int>(s.height);
             if ((askedW > 0 && Width(box.rect) < askedW) || (askedH > 0 && Height(box.rect) < askedH))
                 problems.push_back({box.name, L"squeezed to " + RectText(box.rect) + L", the skin asks " +
@@ -267,12 +267,12 @@ std::string Describe(const std::vector<Problem>& problems) {
 bool RenderSkinWindow(XXSkin& skin, XBitmap& picture) {
     skin.ProcessAlignQueue();
     skin.RedrawAll();
-    const int w = Width(skin.rect), h = Height(skin.rect);
+    const int w = Width(skin.Rect()), h = Height(skin.Rect());
     if (w <= 0 || h <= 0 || !picture.Create(w, h, 32)) return false;
     picture.Fill(0xFFFFFFFFu);
     // Composed as the skin composes its window (one buffer for the tree).
     int counter = 0;
-    const RECT whole = skin.rect;
+    const RECT whole = skin.Rect();
     AControlBase::Compose(&skin, &counter, &whole, &picture, &whole, &whole);
     // The hosted windows draw themselves. On the screen they are copied as
     // they are shown (with their scroll bars, which printing leaves out
