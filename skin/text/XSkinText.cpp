@@ -26,7 +26,10 @@ void MakeRowOpaque(uint8_t* row, LONG left, LONG right) {
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (; x + 4 <= right; x += 4) {
         __m128i* p = reinterpret_cast<__m128i*>(row + static_cast<ptrdiff_t>(x) * 4);
-        _mm_storeu_si128(p, _mm_or_si128(_mm_loadu_si128(p), alpha));
+        const __m128i v = _mm_loadu_si128(p);
+        // Pixels already opaque (most, away from the glyphs) are not written back.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) != 0xFFFF)
+            _mm_storeu_si128(p, _mm_or_si128(v, alpha));
     }
 #endif
     for (; x < right; ++x) row[static_cast<ptrdiff_t>(x) * 4 + 3] = 255;
