@@ -1,5 +1,5 @@
 #include "foundation/XFileReadStream.h"
-#include "foundation/XFileApi.h"
+#include "foundation/FoundationSeams.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +9,7 @@ namespace {
 constexpr int64_t kMaxSystemIo = 0x1000000;  // 16 MiB per ReadFile
 
 HANDLE OpenForRead(const wchar_t* path, DWORD share) {
-    return FileApi().createFile(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return FoundationSeams().createFile(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 }  // namespace
 

@@ -1,5 +1,5 @@
 #include "foundation/XFileUtil.h"
-#include "foundation/XFileApi.h"
+#include "foundation/FoundationSeams.h"
 #include "foundation/XOwners.h"
 #include <shlwapi.h>
 #ifndef NF_SETUP_BUILD
@@ -80,11 +80,11 @@ bool IsDirectory(const std::wstring& path) {
 }
 
 bool IsFileExist(const std::wstring& path) {
-    DWORD attrs = FileApi().getFileAttributes(path.c_str());
+    DWORD attrs = FoundationSeams().getFileAttributes(path.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES) return !(attrs & FILE_ATTRIBUTE_DIRECTORY);
     DWORD err = ::GetLastError();
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND || IsLongPath(path)) {
-        attrs = FileApi().getFileAttributes(ToLongPath(path).c_str());
+        attrs = FoundationSeams().getFileAttributes(ToLongPath(path).c_str());
         if (attrs != INVALID_FILE_ATTRIBUTES) return !(attrs & FILE_ATTRIBUTE_DIRECTORY);
         err = ::GetLastError();
         if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return false;
@@ -96,8 +96,8 @@ bool IsFileExist(const std::wstring& path) {
 
 bool IsFileExistByFind(const std::wstring& path) {
     WIN32_FIND_DATAW fd{};
-    XFindHandle find(FileApi().findFirstFile(path.c_str(), &fd));
-    if (!find && IsLongPath(path)) find = XFindHandle(FileApi().findFirstFile(ToLongPath(path).c_str(), &fd));
+    XFindHandle find(FoundationSeams().findFirstFile(path.c_str(), &fd));
+    if (!find && IsLongPath(path)) find = XFindHandle(FoundationSeams().findFirstFile(ToLongPath(path).c_str(), &fd));
     if (!find) return false;
     // Some redirectors answer a missing name with a blank archive entry.
     const bool blank = fd.dwFileAttributes == FILE_ATTRIBUTE_ARCHIVE &&
@@ -110,7 +110,7 @@ bool IsFileExistByFind(const std::wstring& path) {
 }
 
 int64_t GetFileSizeByPath(const std::wstring& path) {
-    XHandle file(FileApi().createFile(path.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    XHandle file(FoundationSeams().createFile(path.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file) return -1;
     return ::GetFileSize(file.get(), nullptr);
 }

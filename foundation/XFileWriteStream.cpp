@@ -1,5 +1,5 @@
 #include "foundation/XFileWriteStream.h"
-#include "foundation/XFileApi.h"
+#include "foundation/FoundationSeams.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +8,7 @@ namespace {
 constexpr int64_t kMaxSystemIo = 0x1000000;  // 16 MiB per WriteFile
 
 HANDLE CreateForWrite(const wchar_t* path) {
-    return FileApi().createFile(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    return FoundationSeams().createFile(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 }  // namespace
@@ -32,8 +32,8 @@ bool XFileWriteStream::Open(const wchar_t* path) {
     if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
         // A read-only or hidden file refuses CREATE_ALWAYS: clear its
         // attributes, remove it and create it afresh.
-        FileApi().setFileAttributes(path, FILE_ATTRIBUTE_NORMAL);
-        FileApi().deleteFile(path);
+        FoundationSeams().setFileAttributes(path, FILE_ATTRIBUTE_NORMAL);
+        FoundationSeams().deleteFile(path);
         h = CreateForWrite(path);
     }
     if (h == INVALID_HANDLE_VALUE) {
@@ -124,7 +124,7 @@ bool XFileWriteStream::Flush(HANDLE file, const void* data, int64_t count) {
     while (done < count) {
         const DWORD piece = static_cast<DWORD>(std::min(count - done, kMaxSystemIo));
         DWORD written = 0;
-        if (!FileApi().writeFile(file, p + done, piece, &written, nullptr)) return false;
+        if (!FoundationSeams().writeFile(file, p + done, piece, &written, nullptr)) return false;
 #ifndef NF_SETUP_BUILD
         if (written != piece) {
             ::SetLastError(ERROR_WRITE_FAULT);

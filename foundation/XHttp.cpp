@@ -1,4 +1,5 @@
 #include "foundation/XHttp.h"
+#include "foundation/FoundationSeams.h"
 #include "foundation/XUtf8.h"
 #include "foundation/XWriteStream.h"
 #include <process.h>
@@ -29,8 +30,6 @@ bool AllocParts(std::unique_ptr<char[]>& p, DWORD size) {
 
 
 }  // namespace
-
-XHttp::PostMessageFn XHttp::postMessage = ::PostMessageW;
 
 XHttp::XHttp(const XHttpOptions& options) : options_(options) {}
 
@@ -341,7 +340,7 @@ bool XHttp::PostWithRetry(HWND owner, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!owner) return false;
     DWORD start = ::GetTickCount();
     for (;;) {
-        if (postMessage(owner, msg, wParam, lParam)) return true;
+        if (FoundationSeams().postMessage(owner, msg, wParam, lParam)) return true;
         if (::GetLastError() != ERROR_NOT_ENOUGH_QUOTA) return false;
         if (::GetTickCount() - start >= 1000) return false;
         ::Sleep(20);
@@ -410,7 +409,7 @@ unsigned __stdcall XHttp::ThreadProc(void* param) {
                     break;
                 }
                 total += got;
-                if (owner) postMessage(owner, WM_XHTTP_PROGRESS, id, LPARAM(DWORD(total)));
+                if (owner) FoundationSeams().postMessage(owner, WM_XHTTP_PROGRESS, id, LPARAM(DWORD(total)));
             }
         }
     }

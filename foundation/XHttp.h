@@ -86,9 +86,6 @@ public:
     // PostMessageW, retried every 20 ms for up to 1000 ms while the owner's
     // queue is full (ERROR_NOT_ENOUGH_QUOTA). False without an owner.
     static bool PostWithRetry(HWND owner, UINT msg, WPARAM wParam, LPARAM lParam);
-    // The posting call; tests replace it to simulate a full queue.
-    using PostMessageFn = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
-    static PostMessageFn postMessage;
 
     // UTF-8 of the URL with every byte that may not stand in a request line
     // (controls, space, 0x7F and above) written as "%XX" (upper-case hex).

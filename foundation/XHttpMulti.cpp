@@ -1,5 +1,6 @@
 #include "foundation/XHttpMulti.h"
 #ifndef NF_SETUP_BUILD
+#include "foundation/FoundationSeams.h"
 #include "foundation/XFileWriteStream.h"
 #include "foundation/XMemoryWriteStream.h"
 #include "foundation/XOwners.h"
@@ -127,7 +128,7 @@ struct MultiJob {
     void Post(UINT msg, WPARAM w, LPARAM l) { XHttp::PostWithRetry(request.owner, msg, w, l); }
     // Progress and the choice are posted once; a full queue drops them.
     void PostOnce(UINT msg, WPARAM w, LPARAM l) {
-        if (request.owner) XHttp::postMessage(request.owner, msg, w, l);
+        if (request.owner) FoundationSeams().postMessage(request.owner, msg, w, l);
     }
     void PostErr(uint32_t code) { Post(WM_XHTTP_ERR, id, LPARAM(code)); }
     bool WriteTarget(XHttpMultiSource& src);

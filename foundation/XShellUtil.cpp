@@ -1,4 +1,5 @@
 #include "foundation/XShellUtil.h"
+#include "foundation/FoundationSeams.h"
 #include "foundation/XFileUtil.h"
 #include <shlobj.h>
 #include <cwchar>
@@ -41,25 +42,20 @@ std::wstring BrowseForFolder(HWND owner, const std::wstring& initialFolder, cons
 }
 
 #ifndef NF_SETUP_BUILD
-XShellApi& ShellApi() {
-    static XShellApi api;
-    return api;
-}
-
 namespace {
 bool ShowInFolder(const std::wstring& folder, const std::wstring& item) {
     XItemIdList folderIds(folder);
     XItemIdList itemIds(item);
     if (!folderIds.get() || !itemIds.get()) return false;
     PCUITEMID_CHILD items[1] = {reinterpret_cast<PCUITEMID_CHILD>(itemIds.get())};
-    return SUCCEEDED(ShellApi().openFolderAndSelectItems(folderIds.get(), 1, items, 0));
+    return SUCCEEDED(FoundationSeams().openFolderAndSelectItems(folderIds.get(), 1, items, 0));
 }
 
 bool ShowFolder(const std::wstring& folder) {
     if (ShowInFolder(folder, folder)) return true;
     std::wstring target = folder;
     if (!target.empty() && target.back() != L'\\' && target.back() != L'/') target += L'\\';
-    const HINSTANCE r = ShellApi().shellExecute(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    const HINSTANCE r = FoundationSeams().shellExecute(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(r) > 32;  // values up to 32 are error codes
 }
 }  // namespace

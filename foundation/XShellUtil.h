@@ -20,11 +20,4 @@ int GetMultiLineTextWidth(HDC dc, const wchar_t* text);
 std::wstring GetUserProgramsFolder();
 // Documents\Nimbrafocus\ (not created); empty when Documents is unknown.
 std::wstring GetDefaultOutputFolder();
-
-// The shell calls that open Explorer windows, replaceable in tests.
-struct XShellApi {
-    decltype(&::SHOpenFolderAndSelectItems) openFolderAndSelectItems = ::SHOpenFolderAndSelectItems;
-    decltype(&::ShellExecuteW) shellExecute = ::ShellExecuteW;
-};
-XShellApi& ShellApi();
 #endif  // NF_SETUP_BUILD

@@ -1,20 +1,17 @@
 #include "foundation/XWinVersion.h"
 
 #include <atomic>
-#include "foundation/XSysUtil.h"
+#include "foundation/FoundationSeams.h"
 
 namespace xwin {
 namespace {
 
-std::atomic<int> g_cachedVersion{0};  // 0: not computed yet
-RtlGetVersionFn g_override = nullptr;
-bool g_overrideMissing = false;
+using RtlGetVersionFn = FoundationSeamTable::RtlGetVersionFn;
 
-RtlGetVersionFn FindRtlGetVersion() {
-    if (g_overrideMissing) return nullptr;
-    if (g_override) return g_override;
-    return GetProcAs<RtlGetVersionFn>(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion");
-}
+std::atomic<int> g_cachedVersion{0};  // 0: not computed yet
+// The query the cached value came from: a test that replaces the query
+// gets a fresh answer.
+std::atomic<RtlGetVersionFn> g_cachedFrom{nullptr};
 
 }  // namespace
 
@@ -46,10 +43,11 @@ WindowsVersion ClassifyWindowsVersion(const RTL_OSVERSIONINFOEXW& info) {
 }
 
 WindowsVersion GetWindowsVersion(uint32_t* buildNumber) {
+    const RtlGetVersionFn rtlGetVersion = FoundationSeams().rtlGetVersion;
     const int cached = g_cachedVersion.load();
-    if (cached != 0 && !buildNumber) return static_cast<WindowsVersion>(cached);
+    if (cached != 0 && !buildNumber && g_cachedFrom.load() == rtlGetVersion) return static_cast<WindowsVersion>(cached);
     g_cachedVersion.store(WinVerUnknown);
-    RtlGetVersionFn rtlGetVersion = FindRtlGetVersion();
+    g_cachedFrom.store(rtlGetVersion);
     if (!rtlGetVersion) {
         if (buildNumber) *buildNumber = 0;
         return WinVerUnknown;
@@ -73,12 +71,6 @@ bool IsWindowsVersionOrGreater() {
     mask = ::VerSetConditionMask(mask, VER_MINORVERSION, VER_GREATER_EQUAL);
     mask = ::VerSetConditionMask(mask, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
     return ::VerifyVersionInfoW(&info, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR, mask) != FALSE;
-}
-
-void SetRtlGetVersionForTesting(RtlGetVersionFn fn, bool missing) {
-    g_override = fn;
-    g_overrideMissing = missing;
-    g_cachedVersion.store(0);
 }
 
 }  // namespace xwin

@@ -29,8 +29,9 @@ enum WindowsVersion : int {
     WinVerUnknown = 19,
 };
 
-// The version; computed once and then served from the cache, unless the
-// build number is asked for (then the query runs again).
+// The version; computed once (through FoundationSeams().rtlGetVersion) and
+// then served from the cache, unless the build number is asked for (then the
+// query runs again) or the query was replaced.
 WindowsVersion GetWindowsVersion(uint32_t* buildNumber = nullptr);
 
 // The table of versions, for one successful RtlGetVersion result.
@@ -38,10 +39,5 @@ WindowsVersion ClassifyWindowsVersion(const RTL_OSVERSIONINFOEXW& info);
 
 // True on Windows 10 and later.
 bool IsWindowsVersionOrGreater();
-
-// Test seam: replaces ntdll's RtlGetVersion (null restores it; "missing"
-// simulates a system without the entry) and forgets the cached value.
-using RtlGetVersionFn = LONG(WINAPI*)(RTL_OSVERSIONINFOEXW* info);
-void SetRtlGetVersionForTesting(RtlGetVersionFn fn, bool missing = false);
 
 }  // namespace xwin

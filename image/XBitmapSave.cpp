@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include "foundation/XFileApi.h"
+#include "foundation/FoundationSeams.h"
 #include "foundation/XFileUtil.h"
 #include "foundation/XFileWriteStream.h"
 #include "foundation/XLangTable.h"
@@ -75,7 +75,7 @@ bool DeleteTemporary(const std::wstring& temporary) {
     constexpr int kRetries = 10;
     constexpr DWORD kRetryDelayMs = 20;
     for (int attempt = 0;; ++attempt) {
-        if (FileApi().deleteFile(temporary.c_str())) return true;
+        if (FoundationSeams().deleteFile(temporary.c_str())) return true;
         const DWORD e = ::GetLastError();
         if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return true;
         if (attempt >= kRetries) return false;
@@ -93,20 +93,20 @@ bool ReplaceTarget(const std::wstring& temporary, const wchar_t* target, DWORD& 
     constexpr DWORD kBlocking = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     DWORD clearedAttributes = 0;
     for (int attempt = 0;; ++attempt) {
-        if (FileApi().moveFileEx(temporary.c_str(), target, MOVEFILE_REPLACE_EXISTING)) return true;
+        if (FoundationSeams().moveFileEx(temporary.c_str(), target, MOVEFILE_REPLACE_EXISTING)) return true;
         systemError = ::GetLastError();
         if (systemError != ERROR_ACCESS_DENIED && systemError != ERROR_SHARING_VIOLATION) break;
-        const DWORD attributes = FileApi().getFileAttributes(target);
+        const DWORD attributes = FoundationSeams().getFileAttributes(target);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) break;
         if (!clearedAttributes && attributes != INVALID_FILE_ATTRIBUTES && (attributes & kBlocking)) {
-            FileApi().setFileAttributes(target, FILE_ATTRIBUTE_NORMAL);
+            FoundationSeams().setFileAttributes(target, FILE_ATTRIBUTE_NORMAL);
             clearedAttributes = attributes;
             continue;
         }
         if (attempt >= kRetries) break;
         ::Sleep(kRetryDelayMs);
     }
-    if (clearedAttributes) FileApi().setFileAttributes(target, clearedAttributes);  // leave the old file as it was
+    if (clearedAttributes) FoundationSeams().setFileAttributes(target, clearedAttributes);  // leave the old file as it was
     return false;
 }
 
@@ -216,7 +216,7 @@ bool XBitmap::SaveToFile(const wchar_t* path, int type, std::wstring* message) {
     case 4:
         if (!IsFileExist(GetModuleFolder() + L"data\\" + kAvifLibraryName)) {
             stream.Close();
-            FileApi().deleteFile(temporary.c_str());
+            FoundationSeams().deleteFile(temporary.c_str());
             // A caller that takes the text shows it itself; otherwise the
             // user is told here.
             const std::wstring text = std::wstring(L"Error. Cannot load") + kAvifLibraryName + L". Exit.";

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
-#include "foundation/XFileApi.h"
+#include "foundation/FoundationSeams.h"
 #include "foundation/XFileUtil.h"
 #include "foundation/XOwners.h"
 #include "foundation/XPathUtil.h"
@@ -59,11 +59,11 @@ void DeleteEntriesOf(const XContainedFolder& root, HANDLE handle, const std::wst
             DeleteContainedFile(root, entry);
             continue;
         }
-        XHandle folder(FileApi().createFile(entry.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+        XHandle folder(FoundationSeams().createFile(entry.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, kFolderFlags,
                                             nullptr));
         BY_HANDLE_FILE_INFORMATION info{};
-        if (!folder || !FileApi().getFileInformationByHandle(folder, &info) || !root.Holds(folder)) continue;
+        if (!folder || !FoundationSeams().getFileInformationByHandle(folder, &info) || !root.Holds(folder)) continue;
         if (!(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) DeleteEntriesOf(root, folder, entry);
         MarkForDeletion(folder);
     }
@@ -76,15 +76,15 @@ bool DeleteFolderRecursive(const std::wstring& folder) {
     if (!root.Open(folder, true)) {
         // A junction or folder link given as the folder: only the link goes,
         // when it can be opened as itself; never what it points at.
-        XHandle link(FileApi().createFile(ToLongPath(FromLongPath(folder)).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+        XHandle link(FoundationSeams().createFile(ToLongPath(FromLongPath(folder)).c_str(), DELETE | FILE_READ_ATTRIBUTES,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, kFolderFlags,
                                           nullptr));
         BY_HANDLE_FILE_INFORMATION info{};
-        if (!link || !FileApi().getFileInformationByHandle(link, &info) ||
+        if (!link || !FoundationSeams().getFileInformationByHandle(link, &info) ||
             !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !MarkForDeletion(link))
             return false;
         link.reset();
-        return FileApi().getFileAttributes(ToLongPath(FromLongPath(folder)).c_str()) == INVALID_FILE_ATTRIBUTES;
+        return FoundationSeams().getFileAttributes(ToLongPath(FromLongPath(folder)).c_str()) == INVALID_FILE_ATTRIBUTES;
     }
     DeleteEntriesOf(root, root.Handle(), folder);
     return root.CloseAndRemoveIfEmpty();

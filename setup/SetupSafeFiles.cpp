@@ -3,7 +3,7 @@
 #include "setup/SetupSafeFiles.h"
 
 #include <vector>
-#include "foundation/XFileApi.h"
+#include "foundation/FoundationSeams.h"
 #include "foundation/XPathUtil.h"
 #include "setup/SetupPath.h"
 
@@ -17,7 +17,7 @@ void DropEndBS(std::wstring& path) {
 
 bool HandleInfo(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
     *info = {};
-    return FileApi().getFileInformationByHandle(handle, info) != FALSE;
+    return FoundationSeams().getFileInformationByHandle(handle, info) != FALSE;
 }
 
 bool IsLink(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -82,7 +82,7 @@ bool XContainedFolder::Open(const std::wstring& folder, bool forRemoval) {
     for (DWORD access : {DWORD{FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | DELETE},
                          DWORD{FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES}}) {
         if (!forRemoval && (access & DELETE)) continue;
-        handle.reset(FileApi().createFile(ToLongPath(text).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        handle.reset(FoundationSeams().createFile(ToLongPath(text).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                           nullptr));
         if (handle || ::GetLastError() != ERROR_SHARING_VIOLATION) break;
@@ -112,12 +112,12 @@ bool XContainedFolder::CloseAndRemoveIfEmpty() {
     if (!IsOpen()) return false;
     const bool marked = SetDeleteDisposition(handle_);  // refused while the folder holds anything
     handle_.reset();
-    return marked && FileApi().getFileAttributes(ToLongPath(path_).c_str()) == INVALID_FILE_ATTRIBUTES;
+    return marked && FoundationSeams().getFileAttributes(ToLongPath(path_).c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 HANDLE OpenContainedForWrite(const XContainedFolder& folder, const std::wstring& path, DWORD* error) {
     for (int attempt = 0;; ++attempt) {
-        HANDLE h = FileApi().createFile(path.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+        HANDLE h = FoundationSeams().createFile(path.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                                         nullptr);
         if (h == INVALID_HANDLE_VALUE) {
@@ -147,7 +147,7 @@ HANDLE OpenContainedForWrite(const XContainedFolder& folder, const std::wstring&
 }
 
 bool RenameContainedFile(const XContainedFolder& folder, const std::wstring& path, const std::wstring& newPath) {
-    XHandle file(FileApi().createFile(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll, nullptr,
+    XHandle file(FoundationSeams().createFile(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file || !IsPlainFileInside(folder, file)) return false;
     const std::wstring target = ToLongPath(newPath);
@@ -161,7 +161,7 @@ bool RenameContainedFile(const XContainedFolder& folder, const std::wstring& pat
 }
 
 ContainedResult DeleteContainedFile(const XContainedFolder& folder, const std::wstring& path) {
-    XHandle file(FileApi().createFile(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll,
+    XHandle file(FoundationSeams().createFile(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                                       nullptr));
     if (!file) {
@@ -191,13 +191,13 @@ ContainedResult DeleteContainedFile(const XContainedFolder& folder, const std::w
 }
 
 bool IsContainedPlainFile(const XContainedFolder& folder, const std::wstring& path) {
-    XHandle file(FileApi().createFile(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+    XHandle file(FoundationSeams().createFile(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return file && IsPlainFileInside(folder, file);
 }
 
 bool RemoveContainedFolderIfEmpty(const XContainedFolder& folder, const std::wstring& path) {
-    XHandle handle(FileApi().createFile(path.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+    XHandle handle(FoundationSeams().createFile(path.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
@@ -223,7 +223,7 @@ bool CreateContainedFolder(const XContainedFolder& folder, const std::wstring& r
         path += part;
         const std::wstring longPath = ToLongPath(path);
         if (!::CreateDirectoryW(longPath.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
-        XHandle handle(FileApi().createFile(longPath.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+        XHandle handle(FoundationSeams().createFile(longPath.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         BY_HANDLE_FILE_INFORMATION info;

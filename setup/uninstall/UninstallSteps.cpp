@@ -5,7 +5,7 @@
 #include <tlhelp32.h>
 #include <algorithm>
 #include <set>
-#include "foundation/XFileApi.h"
+#include "foundation/FoundationSeams.h"
 #include "foundation/XOwners.h"
 #include "foundation/XPathUtil.h"
 #include "foundation/XUtf8.h"
@@ -117,7 +117,7 @@ std::wstring ShortcutTarget(const std::wstring& file) {
 
 void RemoveShortcut(const XContainedFolder& place, const std::wstring& file, const std::wstring& installFolder,
                     Report* report) {
-    if (FileApi().getFileAttributes(file.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    if (FoundationSeams().getFileAttributes(file.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     // A shortcut of the same name that leads elsewhere is the user's own.
     if (!IsPathBelow(ShortcutTarget(file), installFolder)) return;
     const ContainedResult r = DeleteContainedFile(place, file);
@@ -128,7 +128,7 @@ void RemoveShortcut(const XContainedFolder& place, const std::wstring& file, con
 
 bool ReadFileList(const std::wstring& path, std::vector<std::wstring>* names) {
     names->clear();
-    XHandle file(FileApi().createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    XHandle file(FoundationSeams().createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     LARGE_INTEGER size{};
     if (!file || !::GetFileSizeEx(file, &size) || size.QuadPart > 16 * 1024 * 1024) return false;
@@ -182,7 +182,7 @@ void RemoveListedFiles(const XContainedFolder& root, const std::vector<std::wstr
         if (IsSamePathText(name, skip)) continue;
         const std::wstring path = root.Path() + L"\\" + name;
         const std::wstring longPath = ToLongPath(path);
-        const DWORD attributes = FileApi().getFileAttributes(longPath.c_str());
+        const DWORD attributes = FoundationSeams().getFileAttributes(longPath.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
             folders.insert(name);  // a listed folder goes when it is empty

@@ -2,16 +2,16 @@
 #include "skin/source/XSkinPathUtil.h"
 
 #include <windows.h>
-#include "foundation/XFileApi.h"
+#include "foundation/FoundationSeams.h"
 
 bool FileExists(const wchar_t* path) {
     if (!path) return false;
-    DWORD attributes = FileApi().getFileAttributes(path);
+    DWORD attributes = FoundationSeams().getFileAttributes(path);
     if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     DWORD error = ::GetLastError();
     if (error == ERROR_PATH_NOT_FOUND && wcslen(path) >= MAX_PATH) {
         const std::wstring longPath = std::wstring(L"\\\\?\\") + path;
-        attributes = FileApi().getFileAttributes(longPath.c_str());
+        attributes = FoundationSeams().getFileAttributes(longPath.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
         error = ::GetLastError();
     }

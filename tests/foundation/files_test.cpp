@@ -1,6 +1,6 @@
 // Existence tests, folders, listings, CRC-32 and the shell helpers.
 #include <gtest/gtest.h>
-#include "foundation/XFileApi.h"
+#include "foundation/FoundationSeams.h"
 #include "foundation/XFileUtil.h"
 #include "foundation/XPathUtil.h"
 #include "foundation/XShellUtil.h"
@@ -53,7 +53,7 @@ TEST(FileExist, FilesFoldersAndMissingNames) {
 }
 
 TEST(FileExist, ErrorsOtherThanNotFound) {
-    XFileApiOverride api;
+    FoundationSeamsOverride api;
     api->getFileAttributes = AttributeLog::Get;
     struct Case { DWORD error; bool exists; };
     // Access denied and the like: something is there. Bad names and
@@ -80,7 +80,7 @@ TEST(FileExist, LongPathsGoThroughTheLongForm) {
     ASSERT_TRUE(nftest::WriteFileBytes(L"\\\\?\\" + file, std::string("x")));
     EXPECT_TRUE(IsDirectory(folder));
 
-    XFileApiOverride api;
+    FoundationSeamsOverride api;
     api->getFileAttributes = AttributeLog::Get;
     AttributeLog::Reset(ERROR_FILENAME_EXCED_RANGE, 0);  // only the long form works
     EXPECT_TRUE(IsFileExist(file));
@@ -124,7 +124,7 @@ TEST(FileExist, BlankArchiveEntryCountsAsMissing) {
     nftest::TempDir dir;
     BlankFind::real = dir.file(L"r.txt");
     ASSERT_TRUE(nftest::WriteFileBytes(BlankFind::real, std::string("x")));
-    XFileApiOverride api;
+    FoundationSeamsOverride api;
     api->findFirstFile = BlankFind::First;
     struct Case { DWORD attributes, size; bool exists; };
     for (Case c : {Case{FILE_ATTRIBUTE_ARCHIVE, 0, false}, Case{FILE_ATTRIBUTE_ARCHIVE, 5, true},
@@ -206,10 +206,9 @@ TEST(Shell, OpenFolderAndSelectShowsFileFolderOrParent) {
     nftest::TempDir dir;
     const std::wstring file = dir.file(L"shot.png");
     ASSERT_TRUE(nftest::WriteFileBytes(file, std::string("x")));
-    auto& api = ShellApi();
-    const XShellApi saved = api;
-    api.openFolderAndSelectItems = ShellLog::Open;
-    api.shellExecute = ShellLog::Execute;
+    FoundationSeamsOverride seams;
+    seams->openFolderAndSelectItems = ShellLog::Open;
+    seams->shellExecute = ShellLog::Execute;
 
     ShellLog::Reset(S_OK);
     EXPECT_TRUE(OpenFolderAndSelect(file));
@@ -229,7 +228,6 @@ TEST(Shell, OpenFolderAndSelectShowsFileFolderOrParent) {
     ShellLog::Reset(S_OK);
     EXPECT_FALSE(OpenFolderAndSelect(dir.file(L"no\\such\\gone.png")));
     EXPECT_TRUE(ShellLog::shown.empty() && ShellLog::executed.empty());
-    api = saved;
 }
 
 TEST(Shell, MultiLineTextWidthIsTheWidestLine) {

@@ -1,4 +1,5 @@
 #include "foundation/XHttp.h"
+#include "foundation/FoundationSeams.h"
 #include "foundation/XMemoryWriteStream.h"
 #include "tests/foundation/HttpTestOwner.h"
 #include "tests/foundation/HttpTestServer.h"
@@ -272,9 +273,8 @@ BOOL WINAPI OtherFailurePost(HWND, UINT, WPARAM, LPARAM) {
     return FALSE;
 }
 struct PostOverride {
-    explicit PostOverride(XHttp::PostMessageFn f) : saved(XHttp::postMessage) { XHttp::postMessage = f; }
-    ~PostOverride() { XHttp::postMessage = saved; }
-    XHttp::PostMessageFn saved;
+    explicit PostOverride(decltype(&::PostMessageW) f) { seams->postMessage = f; }
+    FoundationSeamsOverride seams;
 };
 }  // namespace
 

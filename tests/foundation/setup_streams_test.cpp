@@ -1,6 +1,6 @@
 // The setup program's build of the streams and folder helpers.
 #include <gtest/gtest.h>
-#include "foundation/XFileApi.h"
+#include "foundation/FoundationSeams.h"
 #include "foundation/XFileReadStream.h"
 #include "foundation/XFileUtil.h"
 #include "foundation/XFileWriteStream.h"
@@ -59,7 +59,7 @@ struct PieceWriter {
 };
 
 TEST(SetupStreams, BlockWriterContinuesAfterShortWritesAndRetriesAnEmptyOne) {
-    XFileApiOverride api;
+    FoundationSeamsOverride api;
     api->writeFile = PieceWriter::Write;
     const HANDLE h = reinterpret_cast<HANDLE>(1);  // never reaches the system
     char data[100] = {};

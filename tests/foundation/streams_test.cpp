@@ -1,6 +1,6 @@
 // File and memory streams, the byte buffer and ReadAll.
 #include <gtest/gtest.h>
-#include "foundation/XFileApi.h"
+#include "foundation/FoundationSeams.h"
 #include "foundation/XFileReadStream.h"
 #include "foundation/XFileWriteStream.h"
 #include "foundation/XMemoryReadStream.h"
@@ -157,7 +157,7 @@ TEST(FileReadStream, PathNotFoundRetriesWithLongPrefix) {
     nftest::TempDir dir;
     const std::wstring path = dir.file(L"a.bin");
     ASSERT_TRUE(nftest::WriteFileBytes(path, std::string("x")));
-    XFileApiOverride api;
+    FoundationSeamsOverride api;
     api->createFile = OpenLog::Create;
 
     OpenLog::Reset({ERROR_PATH_NOT_FOUND});
@@ -177,7 +177,7 @@ TEST(FileReadStream, SharingViolationTriesExclusiveThenFullSharingTwice) {
     nftest::TempDir dir;
     const std::wstring path = dir.file(L"a.bin");
     ASSERT_TRUE(nftest::WriteFileBytes(path, std::string("x")));
-    XFileApiOverride api;
+    FoundationSeamsOverride api;
     api->createFile = OpenLog::Create;
     const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -263,7 +263,7 @@ TEST(FileWriteStream, AccessDeniedClearsAttributesDeletesAndRetriesOnce) {
     nftest::TempDir dir;
     const std::wstring path = dir.file(L"locked.bin");
     ASSERT_TRUE(nftest::WriteFileBytes(path, std::string("old")));
-    XFileApiOverride api;
+    FoundationSeamsOverride api;
     api->createFile = DenyLog::Create;
     api->setFileAttributes = DenyLog::SetAttributes;
     api->deleteFile = DenyLog::Delete;
@@ -441,7 +441,7 @@ TEST(FileWriteStream, FailedFlushKeepsPositionAndCloseReportsIt) {
     nftest::TempDir dir;
     XFileWriteStream s;
     ASSERT_TRUE(s.Open(dir.file(L"full.bin").c_str()));
-    XFileApiOverride api;
+    FoundationSeamsOverride api;
     api->writeFile = FailingWrite::Write;
     FailingWrite::Reset({~0u, ~0u});
     ASSERT_TRUE(s.Write("abcd", 4));
@@ -453,7 +453,7 @@ TEST(FileWriteStream, FailedFlushKeepsPositionAndCloseReportsIt) {
 }
 
 TEST(FileWriteStream, BlockWriterFailsOnShortOrFailedPieces) {
-    XFileApiOverride api;
+    FoundationSeamsOverride api;
     api->writeFile = FailingWrite::Write;
     std::vector<uint8_t> data(0x1000000 + 10);
     const HANDLE h = reinterpret_cast<HANDLE>(1);  // never reaches the system

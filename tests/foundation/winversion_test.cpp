@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/FoundationSeams.h"
 #include "foundation/XWinVersion.h"
 
 namespace {
@@ -35,7 +36,7 @@ protected:
         g_fakeCalls = 0;
         g_fakeStatus = 0;
     }
-    void TearDown() override { xwin::SetRtlGetVersionForTesting(nullptr); }
+    FoundationSeamsOverride seams;
 };
 
 }  // namespace
@@ -76,7 +77,7 @@ TEST(ClassifyWindowsVersion, Table) {
 
 TEST_F(WindowsVersionTest, UsesRtlGetVersionAndCachesTheValue) {
     g_fakeInfo = Info(10, 0, 22631, 0, kWorkstation);
-    xwin::SetRtlGetVersionForTesting(FakeRtlGetVersion);
+    seams->rtlGetVersion = FakeRtlGetVersion;
     EXPECT_EQ(xwin::GetWindowsVersion(), xwin::WinVer11);
     EXPECT_EQ(xwin::GetWindowsVersion(), xwin::WinVer11);
     EXPECT_EQ(g_fakeCalls, 1);
@@ -88,12 +89,12 @@ TEST_F(WindowsVersionTest, UsesRtlGetVersionAndCachesTheValue) {
 
 TEST_F(WindowsVersionTest, FailureGivesUnknownAndBuildZero) {
     g_fakeStatus = static_cast<LONG>(0xC0000001);
-    xwin::SetRtlGetVersionForTesting(FakeRtlGetVersion);
+    seams->rtlGetVersion = FakeRtlGetVersion;
     uint32_t build = 77;
     EXPECT_EQ(xwin::GetWindowsVersion(&build), xwin::WinVerUnknown);
     EXPECT_EQ(build, 0u);
 
-    xwin::SetRtlGetVersionForTesting(nullptr, /*missing=*/true);
+    seams->rtlGetVersion = nullptr;  // a system without it
     EXPECT_EQ(xwin::GetWindowsVersion(), xwin::WinVerUnknown);
 }
 

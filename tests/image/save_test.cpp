@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "foundation/XFileApi.h"
+#include "foundation/FoundationSeams.h"
 #include "foundation/XLangTable.h"
 #include "foundation/XMemoryWriteStream.h"
 #include "foundation/XSysUtil.h"
@@ -249,7 +249,7 @@ TEST_F(SaveToFile, FailedWriteKeepsTheEarlierFileAndLeavesNoPartialOne) {
         g_settings.pngQuant = std::string(c.what).find("palette") == 0;
         std::wstring message;
         {
-            XFileApiOverride api;
+            FoundationSeamsOverride api;
             api->writeFile = FailingWriteFile;
             g_writesLeft = c.writesBeforeFailure;
             EXPECT_FALSE(c.picture->SaveToFile(path.c_str(), c.type, &message)) << c.what;
@@ -301,7 +301,7 @@ TEST_F(SaveToFile, ATargetWhoseTemporaryNamePassesMaxPathStillSaves) {
     ASSERT_LT(path.size(), size_t(MAX_PATH));
     std::wstring message;
     {
-        XFileApiOverride api;
+        FoundationSeamsOverride api;
         api->createFile = PlainCreateFile;
         api->moveFileEx = PlainMoveFileEx;
         EXPECT_TRUE(picture.SaveToFile(path.c_str(), 2, &message)) << std::hex << picture.error.code << " " << message;
@@ -317,7 +317,7 @@ TEST_F(SaveToFile, ATemporaryFileThatCannotBeDeletedIsRetriedAndNamed) {
     const std::wstring path = dir.file(L"held.jpg");
     std::wstring message;
     {
-        XFileApiOverride api;
+        FoundationSeamsOverride api;
         api->writeFile = FailingWriteFile;
         api->deleteFile = RefusedDelete;
         g_writesLeft = 0;

@@ -6,7 +6,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
-#include "foundation/XFileApi.h"
+#include "foundation/FoundationSeams.h"
 #include "foundation/XLangTable.h"
 #include "foundation/XOwners.h"
 #include "setup/CSetupData.h"
@@ -268,7 +268,7 @@ TEST(SetupExtract, AWriteFailureRemovesThePartialFileAndPutsTheOriginalBack) {
     ExtractWindow w;
     int result;
     {
-        XFileApiOverride api;
+        FoundationSeamsOverride api;
         api->writeFile = [](HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) WINAPI -> BOOL {
             *written = 0;
             ::SetLastError(ERROR_DISK_FULL);
@@ -463,7 +463,7 @@ TEST(SetupExtract, NothingIsWrittenThroughALinkOrAHardLink) {
         nftest::TempDir dir;
         ::CreateDirectoryW(dir.file(L"inst").c_str(), nullptr);
         ASSERT_TRUE(nftest::WriteFileBytes(dir.file(L"inst\\a.txt"), std::string("link")));
-        XFileApiOverride api;
+        FoundationSeamsOverride api;
         api->getFileInformationByHandle = &InfoWithLink;
         g_linkName = L"\\a.txt";
         ExtractWindow w;

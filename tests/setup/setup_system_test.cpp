@@ -7,7 +7,7 @@
 #include <shlwapi.h>
 #include <algorithm>
 #include <thread>
-#include "foundation/XFileApi.h"
+#include "foundation/FoundationSeams.h"
 #include "foundation/XFileUtil.h"
 #include "foundation/XOwners.h"
 #include "foundation/XSysUtil.h"
@@ -246,7 +246,7 @@ TEST(SetupFiles, FolderDeleteNeverDeletesThroughALink) {
         const std::wstring behind = tree + L"\\linked\\someone-elses.txt";
         nftest::WriteFileBytes(behind, "keep");
         nftest::WriteFileBytes(tree + L"\\plain\\mine.txt", "mine");
-        XFileApiOverride api;
+        FoundationSeamsOverride api;
         api->getFileInformationByHandle = &InfoWithLink;
         EXPECT_FALSE(DeleteFolderRec(true, tree));
         EXPECT_TRUE(nftest::FileExists(behind));

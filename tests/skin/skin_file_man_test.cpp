@@ -3,7 +3,7 @@
 
 #include "SkinTestContext.h"
 #include "foundation/XByteBuffer.h"
-#include "foundation/XFileApi.h"
+#include "foundation/FoundationSeams.h"
 #include "skin/source/XSkinFileMan.h"
 #include "skin/source/XSkinPathUtil.h"
 #include "tests/support/TestSupport.h"
@@ -92,7 +92,7 @@ TEST(FileExists, AnswersByAttributesAndByTheError) {
 
     // The prefix runs as root, so the failures come from the seam.
     static DWORD s_error;
-    XFileApiOverride api;
+    FoundationSeamsOverride api;
     api->getFileAttributes = [](LPCWSTR) -> DWORD {
         ::SetLastError(s_error);
         return INVALID_FILE_ATTRIBUTES;
@@ -110,7 +110,7 @@ TEST(FileExists, AnswersByAttributesAndByTheError) {
 
 TEST(FileExists, RetriesLongPathsWithThePrefix) {
     static std::wstring s_second;
-    XFileApiOverride api;
+    FoundationSeamsOverride api;
     api->getFileAttributes = [](LPCWSTR path) -> DWORD {
         if (wcsncmp(path, L"\\\\?\\", 4) == 0) {
             s_second = path;

@@ -1,0 +1,44 @@
+#pragma once
+// The foundation's calls at its boundary that tests replace: the file-system
+// calls whose failures the stream opens, the block writer and the existence
+// tests react to (access denied or a failing disk cannot be produced for
+// real in the test prefix), the system's version query, the HTTP requests'
+// posted notifications and the shell calls that open Explorer windows.
+// Process-wide; the defaults are the real calls, and tests replace entries
+// only through FoundationSeamsOverride. The trust calls of signature checks
+// are not here (foundation/XSignature.h).
+#include <windows.h>
+#include <shtypes.h>
+
+#include "foundation/XScopedOverride.h"
+
+struct FoundationSeamTable {
+    FoundationSeamTable();
+
+    decltype(&::CreateFileW) createFile = ::CreateFileW;
+    decltype(&::GetFileAttributesW) getFileAttributes = ::GetFileAttributesW;
+    decltype(&::SetFileAttributesW) setFileAttributes = ::SetFileAttributesW;
+    decltype(&::DeleteFileW) deleteFile = ::DeleteFileW;
+    decltype(&::FindFirstFileW) findFirstFile = ::FindFirstFileW;
+    decltype(&::WriteFile) writeFile = ::WriteFile;
+    decltype(&::MoveFileExW) moveFileEx = ::MoveFileExW;
+    // What an opened handle is (attributes, link count): the setup program's
+    // checks before it writes or deletes through a handle.
+    decltype(&::GetFileInformationByHandle) getFileInformationByHandle = ::GetFileInformationByHandle;
+    // ntdll's RtlGetVersion (xwin::GetWindowsVersion); null on a system
+    // without it.
+    using RtlGetVersionFn = LONG(WINAPI*)(RTL_OSVERSIONINFOEXW* info);
+    RtlGetVersionFn rtlGetVersion = nullptr;
+    // PostMessageW of an HTTP request's notifications to its owner.
+    decltype(&::PostMessageW) postMessage = ::PostMessageW;
+#ifndef NF_SETUP_BUILD
+    // SHOpenFolderAndSelectItems and ShellExecuteW of OpenFolderAndSelect.
+    HRESULT(WINAPI* openFolderAndSelectItems)(PCIDLIST_ABSOLUTE, UINT, PCUITEMID_CHILD_ARRAY, DWORD) = nullptr;
+    HINSTANCE(WINAPI* shellExecute)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) = nullptr;
+#endif
+};
+
+FoundationSeamTable& FoundationSeams();
+
+// Restores the process-wide table on scope exit.
+using FoundationSeamsOverride = XScopedOverride<FoundationSeamTable, FoundationSeams>;

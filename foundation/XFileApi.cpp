@@ -1,6 +1,0 @@
-#include "foundation/XFileApi.h"
-
-XFileApi& FileApi() {
-    static XFileApi api;
-    return api;
-}
