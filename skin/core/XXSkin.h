@@ -368,6 +368,18 @@ private:
     std::vector<AControlBase*> topLevel_;
     ULONGLONG firstTick_ = 0;
     ULONGLONG lastInvalidateTick_ = 0;
+    // Input routing that composes the queue before it returns holds a
+    // ComposingInput: what it queues posts no repaint message, and one is
+    // posted when it ends only if rectangles are left queued.
+    struct ComposingInput {
+        explicit ComposingInput(XXSkin* skin);
+        ~ComposingInput();
+        ComposingInput(const ComposingInput&) = delete;
+        ComposingInput& operator=(const ComposingInput&) = delete;
+        XXSkin* skin;
+    };
+    int composingInput_ = 0;
+    bool repaintMessageDue_ = false;
     // Registries.
     std::vector<XSkinCustomTag> customTags_;
     std::unique_ptr<XRadioGroupMap> radioGroups_;

@@ -140,11 +140,16 @@ void XXSkin::Show(int visible) {
 
 int XXSkin::OnMouseMove(POINT point, int nonClient) {
     if (!RoutesInput()) return 0;
+    const ComposingInput composing(this);
     point = Mirror(point);
     UpdateHover(&point);
     AControlBase* target = captureControl_ ? captureControl_ : MouseSearch(point);
     mouseTarget_ = target;
-    if (!target) return 0;
+    if (!target) {
+        // Off every control: what the controls left paints now, as a hover does.
+        if (!dirty_.empty()) InvalidateControl();
+        return 0;
+    }
     const int result = target->OnMouseMove(Relative(target, point), nonClient);
     if (target->common.id != 0) {
         if (XXSkin* owner = target->Skin()) owner->PostNotify(WM_XSKINNOTIFY_MOUSEOVER, target->common.id, 0);
@@ -163,6 +168,7 @@ int XXSkin::OnMouseMove(POINT point, int nonClient) {
 
 void XXSkin::OnMouseLeave() {
     if (IsChildSkin()) return;
+    const ComposingInput composing(this);
     tracking_ = 0;
     POINT cursor{};
     RECT client{};
@@ -220,6 +226,7 @@ void XXSkin::UpdateHover(const POINT* point) {
 
 int XXSkin::DispatchButtonDown(POINT point, int button, int nonClient) {
     if (!RoutesInput()) return 0;
+    const ComposingInput composing(this);
     point = Mirror(point);
     AControlBase* target = MouseSearch(point);
     if (!target) {
@@ -246,6 +253,7 @@ int XXSkin::DispatchButtonDown(POINT point, int button, int nonClient) {
 
 int XXSkin::DispatchButtonUp(POINT point, int kind, int nonClient) {
     if (!RoutesInput()) return 0;
+    const ComposingInput composing(this);
     point = Mirror(point);
     AControlBase* target = captureControl_ ? captureControl_ : MouseSearch(point);
     if (!target) return 0;
@@ -317,6 +325,7 @@ void XXSkin::OnCaptureLost() {
     XXSkin* top = TopSkin();
     AControlBase* captured = top->captureControl_;
     if (!captured) return;
+    const ComposingInput composing(top);
     top->captureControl_ = nullptr;
     top->capturing_ = 0;
     // The press ends as a release where the pointer is now.

@@ -154,9 +154,19 @@ void XXSkin::Invalidate(const RECT& r) {
     }
     dirty_.push_back(r);
     if (dirty_.size() == 1) {
-        if (messageWindow_) ::PostMessageW(messageWindow_, WM_XSKIN_INVALIDATE, 0, 0);
+        if (composingInput_) repaintMessageDue_ = true;
+        else if (messageWindow_) ::PostMessageW(messageWindow_, WM_XSKIN_INVALIDATE, 0, 0);
         firstTick_ = Tick();
     }
+}
+
+XXSkin::ComposingInput::ComposingInput(XXSkin* s) : skin(s) { ++skin->composingInput_; }
+
+XXSkin::ComposingInput::~ComposingInput() {
+    if (--skin->composingInput_ != 0) return;
+    const bool due = skin->repaintMessageDue_ && !skin->dirty_.empty();
+    skin->repaintMessageDue_ = false;
+    if (due && skin->messageWindow_) ::PostMessageW(skin->messageWindow_, WM_XSKIN_INVALIDATE, 0, 0);
 }
 
 void XXSkin::InvalidateAlign(AControlBase* control) {

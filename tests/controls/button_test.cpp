@@ -171,6 +171,33 @@ TEST(Button, PressDragOutAndReleaseIsNoClickNorIsDraggingBackIn) {
     EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1));
 }
 
+// A move that changes a button's look is composed before it returns: nothing
+// is left queued and no repaint message waits on the skin's window; a
+// rectangle queued outside input still posts one.
+TEST(Button, AHoverIsComposedWithinTheMoveAndPostsNoRepaintMessage) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\"")));
+    XButton* b = host.Get<XButton>(L"b");
+    const auto waiting = [&] {
+        MSG m;
+        int n = 0;
+        while (::PeekMessageW(&m, host.skin->MessageWindow(), WM_XSKIN_INVALIDATE, WM_XSKIN_INVALIDATE, PM_REMOVE)) ++n;
+        return n;
+    };
+    waiting();
+    for (const POINT p : {POINT{15, 15}, POINT{100, 100}, POINT{15, 15}}) {
+        host.Mouse(WM_MOUSEMOVE, p.x, p.y);
+        EXPECT_EQ(host.skin->DirtyCount(), 0u) << p.x;
+        EXPECT_EQ(waiting(), 0);
+    }
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1));
+    host.Mouse(WM_LBUTTONDOWN, 15, 15, MK_LBUTTON);
+    host.Mouse(WM_LBUTTONUP, 15, 15);
+    EXPECT_EQ(waiting(), 0);
+    host.skin->Invalidate(b->Rect());
+    EXPECT_EQ(waiting(), 1);
+}
+
 TEST(Button, RightAndMiddleClicksActOnlyWithTheirCommands) {
     ControlsHost host;
     ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\"") +
