@@ -2,7 +2,8 @@
 // visible items (list style, 30 rows, and icon style, 200 tiles, at
 // 1920 x 1080), a wheel step, End and Home by key, the scroll-range update,
 // the setup log's AddItem with an update per line against adding silently
-// and rendering once, and a full window repaint against a bare BitBlt.
+// and rendering once, a full window repaint against a bare BitBlt, and a
+// click's repaint of the list against a bare blit of the list in WM_PAINT.
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "BenchBlit.h"
+#include "BenchPhases.h"
 #include "BenchUtil.h"
 #include "controls/XControlFactory.h"
 #include "controls/XListBox.h"
@@ -152,27 +154,33 @@ int main() {
         const double blit = bench::BareBlitSeconds(host, 1920, 1080);
         std::printf("repaint 1920x1080 with the list: RedrawAll %.2f ms, bare BitBlt %.2f ms, ratio %.1f\n",
                     redraw * 1e3, blit * 1e3, redraw / blit);
-        // A click moving the selection to another row: the list's repaint
-        // (rows drawn, composed, painted) against a bare blit of the list.
+        // A click moving the selection to another row, as the system
+        // delivers it (hit test, cursor query, press and release posted, the
+        // queue run until the paint is done): the list's repaint (rows drawn,
+        // composed, painted) against a bare blit of the list delivered the
+        // same way, inside WM_PAINT at the list's place, and through GetDC.
         XListBox* list = FindList(&skin.skin);
         const RECT inner = list->GetInnerRect();
-        std::vector<double> clicks;
-        for (int round = 0; round < 21; ++round) {
+        bench::PhaseClock clock(host);
+        for (int round = 0; round < 41; ++round) {
             const int row = 3 + (round % 2) * 5;
-            const LPARAM at = MAKELPARAM(400, inner.top + row * 36 + 18);
-            const double t0 = bench::Now();
-            ::SendMessageW(host, WM_LBUTTONDOWN, MK_LBUTTON, at);
-            ::SendMessageW(host, WM_LBUTTONUP, 0, at);
-            skin.skin.InvalidateControl();
-            ::UpdateWindow(host);
-            clicks.push_back(bench::Now() - t0);
+            const POINT at{400, inner.top + row * 36 + 18};
+            bench::PlaceCursor(host, at);
+            clock.Time([&] { bench::DeliverClick(host, at); });
         }
-        std::sort(clicks.begin(), clicks.end());
-        const double listBlit = bench::BareBlitSeconds(host, inner.right - inner.left, inner.bottom - inner.top);
+        const int lw = inner.right - inner.left, lh = inner.bottom - inner.top;
+        const bench::Figure painted = bench::PaintedBlit(1920, 1080, 41, &inner);
+        const bench::Figure direct = bench::GetDcBlit(host, lw, lh, 41);
         std::printf("list repaint after a click moving the selection: best %.3f ms, median %.3f ms; bare BitBlt of "
-                    "the list %.3f ms; ratio best %.2f, median %.2f (goal 5)\n",
-                    clicks[0] * 1e3, clicks[clicks.size() / 2] * 1e3, listBlit * 1e3, clicks[0] / listBlit,
-                    clicks[clicks.size() / 2] / listBlit);
+                    "the list (%d x %d) in WM_PAINT best %.3f ms, median %.3f ms; ratio best %.2f, median %.2f "
+                    "(goal 5)\n",
+                    clock.Best() * 1e3, clock.Median() * 1e3, lw, lh, painted.best * 1e3, painted.median * 1e3,
+                    clock.Best() / painted.best, clock.Median() / painted.median);
+        clock.Print();
+        std::printf("  beside it: bare BitBlt of the list through GetDC best %.3f ms, median %.3f ms; ratio best "
+                    "%.2f, median %.2f\n",
+                    direct.best * 1e3, direct.median * 1e3, clock.Best() / direct.best,
+                    clock.Median() / direct.median);
     }
     ::DestroyWindow(host);
     return 0;

@@ -3,13 +3,15 @@
 // controls whose look changed render, everything is composed and painted;
 // and the same with every control rendered again) against a bare BitBlt of
 // a same-size DIB (inside WM_PAINT as the skin paints, and from GetDC), and
-// the repaint of one button as the mouse moves onto it and off it again.
-// Best and median of 21.
+// the repaint of one button as the mouse moves onto it and off it again,
+// beside the system's floor for the same rectangle and where its time goes.
+// Best and median of 21 (42 moves).
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "BenchBlit.h"
+#include "BenchPhases.h"
 #include "BenchUtil.h"
 #include "controls/XButton.h"
 #include "controls/XControlFactory.h"
@@ -87,18 +89,27 @@ int main() {
     }
     const POINT on{(button->Rect().left + button->Rect().right) / 2, (button->Rect().top + button->Rect().bottom) / 2};
     const POINT off{kWidth / 2, kHeight / 2};
-    ::SetCursorPos(on.x, on.y);
+    // Each move as the system delivers it (hit test and cursor query sent,
+    // the move posted, the queue run until the paint is done); the cursor is
+    // put there first, untimed, as the user's hand does.
+    bench::PhaseClock clock(host);
     bool over = false;
-    const Figure hover = Rounds(kRounds * 2, [&] {
+    for (int i = 0; i < kRounds * 2; ++i) {
         over = !over;
         const POINT p = over ? on : off;
-        ::SetCursorPos(p.x, p.y);
-        ::SendMessageW(host, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
-        ::UpdateWindow(host);
-    });
-    std::printf("hover repaint of one button (%ld x %ld), on and off: best %.3f ms, median %.3f ms (goal 0.5 ms)\n",
-                button->Rect().right - button->Rect().left, button->Rect().bottom - button->Rect().top, hover.best * 1e3,
-                hover.median * 1e3);
+        bench::PlaceCursor(host, p);
+        clock.Time([&] { bench::DeliverMove(host, p); });
+    }
+    const LONG bw = button->Rect().right - button->Rect().left, bh = button->Rect().bottom - button->Rect().top;
+    const Figure floorPaint = bench::PaintedBlit(kWidth, kHeight, kRounds * 2, &button->Rect());
+    const Figure floorMove = bench::MoveRepaintFloor(kWidth, kHeight, button->Rect(), kRounds * 2);
+    std::printf("hover repaint of one button (%ld x %ld), on and off, as a posted move with its paint: best %.3f ms, "
+                "median %.3f ms (goal 0.5 ms)\n",
+                bw, bh, clock.Best() * 1e3, clock.Median() * 1e3);
+    clock.Print();
+    std::printf("  floor: bare BitBlt of the button's rectangle in WM_PAINT best %.3f ms, median %.3f ms; the same "
+                "move delivered to a plain window that repaints that rectangle best %.3f ms, median %.3f ms\n",
+                floorPaint.best * 1e3, floorPaint.median * 1e3, floorMove.best * 1e3, floorMove.median * 1e3);
     skin.Unload(false);
     ::DestroyWindow(host);
     return 0;

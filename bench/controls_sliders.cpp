@@ -1,6 +1,7 @@
 // Sliders, the scroll container and hosted windows on a real host window:
-//  - a thumb drag across a 1920 px slider (route, render, invalidate, paint)
-//    per move, against one DrawTo of the control's area;
+//  - a thumb drag across a 1920 px slider, each move posted and its paint
+//    dispatched (route, render, invalidate, paint), beside the floor of
+//    the same move and rectangle on a plain window and where the time goes;
 //  - a scroll container of 200 children: one wheel notch (offset, layout,
 //    render, paint) and a thumb drag of 100 moves;
 //  - a layout pass that moves 50 hosted edit boxes.
@@ -10,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "BenchBlit.h"
+#include "BenchPhases.h"
 #include "BenchUtil.h"
 #include "controls/XControlFactory.h"
 #include "controls/XScroll.h"
@@ -108,21 +111,32 @@ void SliderDrag(HWND host) {
     auto* slider = static_cast<XSlider*>(Find(&skin, L"s"));
     Pump();
     const int moves = 1000;
-    const double drag = bench::BestOf(3, [&] {
+    // Each move as the system delivers it during a drag (posted to the
+    // window holding the capture, the queue run until the paint is done).
+    bench::PhaseClock clock(host);
+    for (int round = 0; round < 3; ++round) {
         ::SendMessageW(host, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 10));
         for (int i = 0; i < moves; ++i) {
-            ::SendMessageW(host, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((i * 1919) / moves, 10));
-            ::UpdateWindow(host);
+            const POINT at{(i * 1919) / moves, 10};
+            clock.Time([&] { bench::DeliverMove(host, at, MK_LBUTTON); });
         }
         ::SendMessageW(host, WM_LBUTTONUP, 0, MAKELPARAM(1919, 10));
         Pump();
-    });
+    }
     XBitmap target;
     target.Create(1920, 20, 32);
     const double copy = bench::BestOf(200, [&] { slider->Content().DrawTo(target, 0, 0, 0, 0, 1920, 20); });
-    std::printf("slider drag 1920 px: %.1f us per move (route, render, invalidate, paint); one DrawTo of the "
-                "area %.2f us; ratio %.0f\n",
-                drag / moves * 1e6, copy * 1e6, drag / moves / copy);
+    // What one move repaints: the thumb's old and new places, 2 px apart.
+    const RECT stretch{960, 0, 960 + 16 + 2, 20};
+    const bench::Figure floorPaint = bench::PaintedBlit(1920, 200, 200, &stretch);
+    const bench::Figure floorMove = bench::MoveRepaintFloor(1920, 200, stretch, 200, true);
+    std::printf("slider drag 1920 px, %d moves x 3 (route, render, invalidate, paint): best %.1f us, median %.1f us, "
+                "mean %.1f us per move (goal 200 us); one DrawTo of the whole slider %.2f us\n",
+                moves, clock.Best() * 1e6, clock.Median() * 1e6, clock.Mean() * 1e6, copy * 1e6);
+    clock.Print();
+    std::printf("  floor: bare BitBlt of the repainted stretch (18 x 20) in WM_PAINT best %.1f us, median %.1f us; "
+                "the same move to a plain window holding the capture that repaints it best %.1f us, median %.1f us\n",
+                floorPaint.best * 1e6, floorPaint.median * 1e6, floorMove.best * 1e6, floorMove.median * 1e6);
 }
 
 void ScrollWheelAndDrag(HWND host) {
