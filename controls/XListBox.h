@@ -137,8 +137,8 @@ public:
     const XInsetF& ItemMargin() const { return itemMargin_; }
     size_t RememberedCount() const { return remembered_.size(); }
 
-    // Test seam: the clock of the drag auto-scroll and of the immediate paint
-    // rule is the skin's (XXSkin::Tick, replaceable by tests).
+    // The clock of the drag auto-scroll and of the immediate paint rule is
+    // the skin's (XXSkin::Tick, SkinSeams().tick).
 
 private:
     bool LoadImage(const std::wstring& path, int line, int column, std::shared_ptr<XSkinBitmap>& out);

@@ -488,7 +488,7 @@ int AControlBase::DrawSelf(const RECT* dirty, XBitmap* source, const RECT* sourc
     }
     // Text is clipped to the part drawn here, so it is never drawn twice
     // over pixels this pass did not repaint.
-    if (withText && text) DrawText(dest, destRect, &r, 255);
+    if (withText && text) DrawTextOn(dest, destRect, &r, 255);
     return 1;
 }
 
@@ -526,10 +526,10 @@ void AControlBase::Compose(AControlBase* c, int* counter, const RECT* dirty, XBi
                 target->FillRect(local, 0);
             }
             if (!topLevel) c->DrawSelf(dirty, &c->composition, &c->rect, target, targetRect, &r, c->common.alpha, 0);
-            if (c->common.alphaText) c->DrawText(target, targetRect, &r, c->common.alpha);
+            if (c->common.alphaText) c->DrawTextOn(target, targetRect, &r, c->common.alpha);
         } else {
             if (layered && c->common.topLevelItem) clearLayer(c->rect);
-            c->DrawText(target, targetRect, &r, c->common.alpha);
+            c->DrawTextOn(target, targetRect, &r, c->common.alpha);
         }
     } else {
         if (!c->IsAreaCovered(&r)) {

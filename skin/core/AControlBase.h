@@ -145,7 +145,7 @@ public:
                         const RECT* targetRect, const RECT* clip);
     int DrawSelf(const RECT* dirty, XBitmap* source, const RECT* sourceRect, XBitmap* dest, const RECT* destRect,
                  const RECT* clip, int alpha, int withText);
-    void DrawText(XBitmap* dest, const RECT* destRect, const RECT* clip, int alpha);
+    void DrawTextOn(XBitmap* dest, const RECT* destRect, const RECT* clip, int alpha);
     bool IsAreaCovered(const RECT* area);
     // A timer of the skin's time manager; OnTimer is called at every tick.
     int SetTimer(UINT milliseconds);

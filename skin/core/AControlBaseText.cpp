@@ -162,7 +162,7 @@ int AControlBase::SetUnderline(int underline) {
     return 1;
 }
 
-void AControlBase::DrawText(XBitmap* dest, const RECT* destRect, const RECT* clip, int alpha) {
+void AControlBase::DrawTextOn(XBitmap* dest, const RECT* destRect, const RECT* clip, int alpha) {
     if (!layoutNode || !text || !dest) return;
     const XAlignSpec& s = layoutNode->spec;
     RECT box{rect.left + static_cast<LONG>(s.textMargin.left), rect.top + static_cast<LONG>(s.textMargin.top),
