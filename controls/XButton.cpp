@@ -331,25 +331,17 @@ XButtonRenderInputs XButton::RenderInputs() const {
     const int w = Rect().right - Rect().left, h = Rect().bottom - Rect().top;
     const RECT picture = PictureArea(w, h);
     XButtonRenderInputs in;
-    in.image = current_;
+    in.look = ControlLook(*this, current_, drawType_, common.hasClearColor ? common.clearColor : 0u);
     in.display = DisplayState();
-    in.drawType = drawType_;
-    in.width = w;
-    in.height = h;
     in.stateWidth = stateWidth_;
     in.stateHeight = stateHeight_;
     in.pictureLeft = picture.left;
     in.pictureTop = picture.top;
     in.pictureRight = picture.right;
     in.pictureBottom = picture.bottom;
-    in.clear = common.hasClearColor ? common.clearColor : 0u;
     in.hasColour = set_.hasColour;
     in.colour = set_.colour;
-    in.borderWidth = common.borderWidth;
-    in.borderColor = common.borderColor;
-    in.borderRound = common.borderRound;
     in.rtl = params && params->rtl ? 1 : 0;
-    in.contentBuilds = ContentBuilds();
     return in;
 }
 

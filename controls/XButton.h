@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/XControlUtil.h"
 #include "image/XBitmap.h"
 #include "skin/core/AControlBase.h"
 #include "skin/image/XSkinBitmap.h"
@@ -49,17 +50,12 @@ struct XButtonImageSet {
 // What a button's Render draws from: while these stay the same, the
 // content holds the same drawing.
 struct XButtonRenderInputs {
-    std::shared_ptr<XSkinBitmap> image;
-    int32_t display = 0, drawType = 0, width = 0, height = 0, stateWidth = 0, stateHeight = 0;
+    XControlLook look;
+    int32_t display = 0, stateWidth = 0, stateHeight = 0;
     int32_t pictureLeft = 0, pictureTop = 0, pictureRight = 0, pictureBottom = 0;
-    uint32_t clear = 0;
     uint8_t hasColour = 0;
     uint32_t colour = 0;
-    int32_t borderWidth = 0;
-    uint32_t borderColor = 0;
-    int32_t borderRound = 0;
     uint8_t rtl = 0;
-    uint32_t contentBuilds = 0;
     bool operator==(const XButtonRenderInputs&) const = default;
 };
 

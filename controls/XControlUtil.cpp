@@ -62,6 +62,21 @@ void DrawControlBorder(const AControlBase& control, XBitmap& target, int w, int 
     target.ClearRoundCorners(frame, 0, control.common.borderRound);
 }
 
+XControlLook ControlLook(const AControlBase& control, std::shared_ptr<XSkinBitmap> image, int drawType,
+                         uint32_t clear) {
+    XControlLook look;
+    look.image = std::move(image);
+    look.drawType = drawType;
+    look.width = control.Rect().right - control.Rect().left;
+    look.height = control.Rect().bottom - control.Rect().top;
+    look.clear = clear;
+    look.borderWidth = control.common.borderWidth;
+    look.borderColor = control.common.borderColor;
+    look.borderRound = control.common.borderRound;
+    look.contentBuilds = control.ContentBuilds();
+    return look;
+}
+
 bool RowOpaque(const uint8_t* row, int w) {
     int x = 0;
 #if defined(__SSE2__) && !defined(NF_SETUP_BUILD)

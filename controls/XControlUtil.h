@@ -30,6 +30,24 @@ std::shared_ptr<XSkinBitmap> LoadControlImage(AControlBase& control, const std::
 // corners outside it cleared; nothing without a border.
 void DrawControlBorder(const AControlBase& control, XBitmap& target, int w, int h);
 
+// What every control's Render draws from, for a record of its last Render:
+// the image, the draw type, the size, the clear value, the border and the
+// buffer's build count (a buffer made anew lost its drawing).
+struct XControlLook {
+    std::shared_ptr<XSkinBitmap> image;
+    int32_t drawType = 0, width = 0, height = 0;
+    uint32_t clear = 0;
+    int32_t borderWidth = 0;
+    uint32_t borderColor = 0;
+    int32_t borderRound = 0;
+    uint32_t contentBuilds = 0;
+    bool operator==(const XControlLook&) const = default;
+};
+
+// The control's look now, drawn from image by drawType over a clear value.
+XControlLook ControlLook(const AControlBase& control, std::shared_ptr<XSkinBitmap> image, int drawType,
+                         uint32_t clear);
+
 // True when every pixel of the 32-bpp row of w pixels has alpha 255.
 bool RowOpaque(const uint8_t* row, int w);
 

@@ -142,19 +142,11 @@ uint32_t XStatic::ClearValue() const {
 
 XStaticRenderInputs XStatic::RenderInputs() const {
     XStaticRenderInputs in;
-    in.image = current_;
-    in.drawType = drawType_;
-    in.width = Rect().right - Rect().left;
-    in.height = Rect().bottom - Rect().top;
+    in.look = ControlLook(*this, current_, drawType_, ClearValue());
     in.colour = colour_;
     in.colourShown = colour_ < -1 ? ::GetSysColor(-colour_) : 0u;
-    in.clear = ClearValue();
     in.alpha = common.alpha;
     in.drawsNothing = DrawsNothing() ? 1 : 0;
-    in.borderWidth = common.borderWidth;
-    in.borderColor = common.borderColor;
-    in.borderRound = common.borderRound;
-    in.contentBuilds = ContentBuilds();
     return in;
 }
 

@@ -6,23 +6,18 @@
 #include <memory>
 #include <string>
 
+#include "controls/XControlUtil.h"
 #include "skin/core/AControlBase.h"
 #include "skin/image/XSkinBitmap.h"
 
 // What a static's Render draws from: while these stay the same, the
 // content holds the same drawing.
 struct XStaticRenderInputs {
-    std::shared_ptr<XSkinBitmap> image;
-    int32_t drawType = 0, width = 0, height = 0;
+    XControlLook look;
     int32_t colour = -1;
     uint32_t colourShown = 0;  // a system colour as it is now
-    uint32_t clear = 0;
     int32_t alpha = 255;
     uint8_t drawsNothing = 0;
-    int32_t borderWidth = 0;
-    uint32_t borderColor = 0;
-    int32_t borderRound = 0;
-    uint32_t contentBuilds = 0;
     bool operator==(const XStaticRenderInputs&) const = default;
 };
 

@@ -191,6 +191,8 @@ public:
     void SetFocusWindow(std::unique_ptr<IXSkinFocusWindow> window) { focusWindow = std::move(window); }
 
     // Helpers of the skin and the controls.
+    // Counts the times content was made anew (and so lost its drawing).
+    uint32_t ContentBuilds() const { return contentBuilds_; }
     bool IsVisible() const;
     bool IsMouseTarget() const { return common.enabled != 0 || !common.tooltip.empty(); }
     bool IsEmptyRect() const { return rect.right <= rect.left || rect.bottom <= rect.top; }
@@ -262,8 +264,6 @@ protected:
     void SetSharedCursor(HCURSOR cursor);
     // Grows the buffers for the current rectangle.
     void PrepareBuffers();
-    // Counts the times content was made anew (and so lost its drawing).
-    uint32_t ContentBuilds() const { return contentBuilds_; }
     // Creates the text object as LoadAttributes does (element may be null).
     bool CreateTextObject(const XXmlNode* element);
     // Lets go of every child and empties the list.
