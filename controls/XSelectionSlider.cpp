@@ -199,7 +199,6 @@ int XSelectionSlider::Render(int) {
     if (!Content().pixels || IsEmptyRect()) return 0;
     const XSliderThumb left = CalcThumbRect(kLeft, start_);
     const XSliderThumb right = CalcThumbRect(kRight, end_);
-    Content().Fill(0);
     DrawTrack();
     if (common.enabled) {
         const int length = std::max(0, right.centre - left.centre);

@@ -35,6 +35,8 @@ void XSlider::Reset() {
     fill_.reset();
     trackDisabled_.reset();
     fillDisabled_.reset();
+    trackCache_ = DrawnImage{};
+    fillCache_ = DrawnImage{};
     min_ = 0;
     max_ = 10;
     pos_ = 0;
@@ -128,6 +130,9 @@ bool XSlider::LoadTrackImage(const ImagePath& p, std::shared_ptr<XSkinBitmap>& o
 }
 
 bool XSlider::LoadImages(XAlignSpec* spec) {
+    // A new image may come at an old one's address: draw afresh.
+    trackCache_ = DrawnImage{};
+    fillCache_ = DrawnImage{};
     thumb_.reset();
     track_.reset();
     fill_.reset();
@@ -227,28 +232,53 @@ bool XSlider::ValueFromPoint(POINT point, int low, int high) {
 
 // ---- Drawing ----
 
+bool XSlider::DrawnImage::Stale(const XSkinBitmap* from, int w, int h, int bw, int bh) {
+    if (image == from && width == w && height == h && bitmap.width == bw && bitmap.height == bh) return false;
+    image = nullptr;
+    if (!bitmap.Create(bw, bh, 32)) return true;
+    bitmap.Fill(0);
+    image = from;
+    width = w;
+    height = h;
+    return true;
+}
+
 void XSlider::DrawTrack() {
     const XSkinBitmap* image = (!common.enabled && trackDisabled_) ? trackDisabled_.get() : track_.get();
-    if (image) DrawBitmapByMode(imageType_, *image, Content(), Width(), Height());
+    XBitmap& content = Content();
+    if (!image || content.bpp != 32) {
+        content.Fill(0);
+        if (image) DrawBitmapByMode(imageType_, *image, content, Width(), Height());
+        return;
+    }
+    if (trackCache_.Stale(image, Width(), Height(), content.width, content.height)) {
+        if (!trackCache_.image) {
+            content.Fill(0);
+            DrawBitmapByMode(imageType_, *image, content, Width(), Height());
+            return;
+        }
+        DrawBitmapByMode(imageType_, *image, trackCache_.bitmap, Width(), Height());
+    }
+    trackCache_.bitmap.DrawTo(content, 0, 0, 0, 0, content.width, content.height, false);
 }
 
 void XSlider::DrawFill(int x0, int y0, int length) {
     const XSkinBitmap* image = (!common.enabled && fillDisabled_) ? fillDisabled_.get() : fill_.get();
     if (!image || IsEmptyRect()) return;
     const int w = Width(), h = Height();
-    if (fillCache_.width != w || fillCache_.height != h) {
-        if (!fillCache_.Create(w, h, 32)) return;
+    if (fillCache_.Stale(image, w, h, w, h)) {
+        if (!fillCache_.image) return;
+        DrawBitmapByMode(imageType_, *image, fillCache_.bitmap, w, h);
     }
-    fillCache_.Fill(0);
-    DrawBitmapByMode(imageType_, *image, fillCache_, w, h);
+    const XBitmap& fill = fillCache_.bitmap;
     // The copy never reaches past the control, and an empty length copies
     // nothing (a negative width would mean "to the edge").
     if (direction_ == 1) {
         const int n = std::min(length, h - std::max(y0, 0));
-        if (n > 0) fillCache_.DrawTo(Content(), x0, y0, x0, y0, w, n, false);
+        if (n > 0) fill.DrawTo(Content(), x0, y0, x0, y0, w, n, false);
     } else {
         const int n = std::min(length, w - std::max(x0, 0));
-        if (n > 0) fillCache_.DrawTo(Content(), x0, y0, x0, y0, n, h, false);
+        if (n > 0) fill.DrawTo(Content(), x0, y0, x0, y0, n, h, false);
     }
 }
 
@@ -269,7 +299,6 @@ void XSlider::DrawThumbFrame(const XSkinBitmap& strip, int frame, int x, int y, 
 int XSlider::Render(int) {
     if (!Content().pixels || IsEmptyRect()) return 0;
     const XSliderThumb t = CalcThumbRect(pos_);
-    Content().Fill(0);
     DrawTrack();
     DrawFill(0, 0, t.centre);
     if (thumb_ && min_ < max_)

@@ -68,6 +68,7 @@ public:
     // Drops and reloads the five images (spec: the layout record the track
     // size goes into; null after a DPI change). False with the error reported.
     bool LoadImages(XAlignSpec* spec);
+    // Clears the buffer and draws the track on it.
     void DrawTrack();
     // Copies the fill from (x0, y0) over length pixels along the axis.
     void DrawFill(int x0, int y0, int length);
@@ -124,7 +125,19 @@ protected:
     int pageSize_ = 0;
     int edgeLeft_ = 0;
     int edgeRight_ = 0;
-    XBitmap fillCache_;
+    // The track on a cleared buffer and the fill at the control's size, kept
+    // while the size and the image they were drawn from stay (a drag renders
+    // on every move).
+    struct DrawnImage {
+        XBitmap bitmap;
+        const XSkinBitmap* image = nullptr;
+        int width = 0, height = 0;
+        // True when it must be drawn again for this image at w x h (and
+        // the buffer's size bw x bh); it is then cleared and keyed anew.
+        bool Stale(const XSkinBitmap* from, int w, int h, int bw, int bh);
+    };
+    DrawnImage trackCache_;
+    DrawnImage fillCache_;
     int direction_ = 0;
     bool ownThumbs_ = false;
     XSliderNotifier* notifier_ = nullptr;

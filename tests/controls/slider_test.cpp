@@ -322,6 +322,9 @@ TEST(Slider, DisabledShowsItsImagesAndColumnThreeAndIgnoresInput) {
     s->Enable(1);
     EXPECT_EQ(s->ThumbState(), 0);
     EXPECT_EQ(s->Content().GetPixel(t.x + 5, t.y + 5), kThumb[0]);
+    // The drawn track and fill kept between renders follow the look.
+    EXPECT_EQ(s->Content().GetPixel(2, 10), kFill);
+    EXPECT_EQ(s->Content().GetPixel(180, 10), kTrack);
 }
 
 TEST(Slider, CaptureTakenByAnotherWindowEndsTheDragWithChanged) {
