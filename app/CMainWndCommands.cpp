@@ -307,7 +307,7 @@ UINT CMainWnd::TrackCommandMenu(UINT command, const std::vector<MenuItem>& extra
     UINT anchor = command;
     if (!GetSetting().bMiniMode && skin_.IsLoaded())
         if (auto* button = dynamic_cast<XButton*>(skin_.Ids().FindControl(command)))
-            if (XButton* linked = button->GetLinkedButton()) anchor = linked->common.id;
+            if (XButton* linked = button->GetLinkedButton()) anchor = linked->Common().id;
 
     trackedMenu_ = resource;
     UINT chosen = 0;

@@ -63,7 +63,7 @@ bool Load(XXSkin& skin, HWND host, const std::wstring& folder, const std::wstrin
 template <class T>
 T* Find(AControlBase* root, const wchar_t* name) {
     for (AControlBase* child : root->Children()) {
-        if (child->common.name == name) return dynamic_cast<T*>(child);
+        if (child->Common().name == name) return dynamic_cast<T*>(child);
         if (T* deeper = Find<T>(child, name)) return deeper;
     }
     return nullptr;

@@ -82,7 +82,7 @@ bool Load(XXSkin& skin, HWND host, const std::wstring& body, int w, int h) {
 
 AControlBase* Find(AControlBase* root, const wchar_t* name) {
     for (AControlBase* c : root->Children()) {
-        if (c->common.name == name) return c;
+        if (c->Common().name == name) return c;
         if (AControlBase* d = Find(c, name)) return d;
     }
     return nullptr;

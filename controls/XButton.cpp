@@ -45,8 +45,8 @@ bool ParseButtonDrawType(const wchar_t* text, int* type) {
 }
 
 uint32_t ControlImageBackground(const AControlBase& control) {
-    if (control.common.hasClearColor) return control.common.clearColor;
-    return DefaultClearValue(control.params);
+    if (control.Common().hasClearColor) return control.Common().clearColor;
+    return DefaultClearValue(control.CreateParams());
 }
 
 void XButtonImageSet::Clear() {
@@ -91,16 +91,16 @@ void XButton::SetImagePosition(int index, const XXmlNode* element) {
 }
 
 bool XButton::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
-    common.tabStop = 1;
+    SetTabStop(true);
     if (!AControlBase::LoadAttributes(element, spec)) return false;
-    if (!skin) return false;
-    const XSkinCreateParam& p = *params;
+    if (!Skin()) return false;
+    const XSkinCreateParam& p = *CreateParams();
     std::wstring v;
     auto read = [&](const wchar_t* name) { return p.ReadAttribute(element, name, &v); };
 
-    if (common.id == 0) {
-        common.id = skin->Ids().NewAnonymousId();
-        if (!skin->Ids().FindControl(common.id)) skin->Ids().RegisterControl(common.id, this);
+    if (Common().id == 0) {
+        SetControlId(Skin()->Ids().NewAnonymousId());
+        if (!Skin()->Ids().FindControl(Common().id)) Skin()->Ids().RegisterControl(Common().id, this);
     }
     imageIndex_ = 0;
     set_.Clear();
@@ -151,15 +151,18 @@ bool XButton::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 #endif
     std::wstring unused;
     const bool hasBorderWidth = p.ReadAttribute(element, L"BorderWidth", &unused);
-    if (!hasBorderWidth && !current_ && !text && !set_.hasColour) SetDrawsNothing(true);
-    if (text && !p.ReadAttribute(element, L"TextFormat", &unused)) SetTextFormat(*text, 0x25);
+    if (!hasBorderWidth && !current_ && !Text() && !set_.hasColour) SetDrawsNothing(true);
+    if (Text() && !p.ReadAttribute(element, L"TextFormat", &unused)) SetTextFormat(*Text(), 0x25);
     if (!current_ && !set_.hasColour && !hasBorderWidth) SetTextOnly(true);
-    if (common.tabStop) MakeFocusWindow(*this);
+    if (Common().tabStop) MakeFocusWindow(*this);
 #ifndef NF_SETUP_BUILD
     if (read(L"NcHitTest")) SetNcHitTest(ParseHitTest(v.c_str(), p.rtl != 0));
 #endif
     // The button takes the mouse unless the skin disabled it with Enable.
-    if (!p.ReadAttribute(element, L"Enable", &unused)) common.enabled = common.enabledLook = 1;
+    if (!p.ReadAttribute(element, L"Enable", &unused)) {
+        StoreEnabled(1);
+        StoreEnabledLook(1);
+    }
     return true;
 }
 
@@ -170,7 +173,7 @@ std::shared_ptr<XSkinBitmap> XButton::LoadStrip(const std::wstring& name, int er
 #else
         ControlImageBackground(*this);
 #endif
-    return LoadControlImage(*this, name, 1, common.resizeImageWithDpi, background, errLine, column);
+    return LoadControlImage(*this, name, 1, Common().resizeImageWithDpi, background, errLine, column);
 }
 
 bool XButton::LoadImages() {
@@ -232,7 +235,7 @@ void XButton::OnFontOrDpiChanged() {
 // ---- Drawing ----
 
 int XButton::DisplayState() const {
-    if (!common.enabled) return kSkinButtonDisabled;
+    if (!Common().enabled) return kSkinButtonDisabled;
     if (pressed_) return kSkinButtonPressed;
     return state_;
 }
@@ -244,7 +247,7 @@ void XButton::DrawState(XBitmap& target, int display, const RECT& area) {
     if (w <= 0 || h <= 0) return;
     const int sx = display * stateWidth_;
     const int sw = stateWidth_, sh = stateHeight_;
-    const bool rtl = params && params->rtl;
+    const bool rtl = CreateParams() && CreateParams()->rtl;
     // Copies of a part of the state picture, clipped to the area.
     auto put = [&](int dx, int dy, int px, int pw) {
         RECT dst{area.left + dx, area.top + dy, area.left + dx + pw, area.top + dy + sh};
@@ -308,7 +311,7 @@ void XButton::RenderState(XBitmap& target, int display, int w, int h) {
 #ifdef NF_SETUP_BUILD
     target.FillRect(area, 0);
 #else
-    target.FillRect(area, common.hasClearColor ? common.clearColor : 0u);
+    target.FillRect(area, Common().hasClearColor ? Common().clearColor : 0u);
 #endif
     if (current_) DrawState(target, display, PictureArea(w, h));
     else if (set_.hasColour) target.FillRect(area, set_.colour);
@@ -331,7 +334,7 @@ XButtonRenderInputs XButton::RenderInputs() const {
     const int w = Rect().right - Rect().left, h = Rect().bottom - Rect().top;
     const RECT picture = PictureArea(w, h);
     XButtonRenderInputs in;
-    in.look = ControlLook(*this, current_, drawType_, common.hasClearColor ? common.clearColor : 0u);
+    in.look = ControlLook(*this, current_, drawType_, Common().hasClearColor ? Common().clearColor : 0u);
     in.display = DisplayState();
     in.stateWidth = stateWidth_;
     in.stateHeight = stateHeight_;
@@ -341,7 +344,7 @@ XButtonRenderInputs XButton::RenderInputs() const {
     in.pictureBottom = picture.bottom;
     in.hasColour = set_.hasColour;
     in.colour = set_.colour;
-    in.rtl = params && params->rtl ? 1 : 0;
+    in.rtl = CreateParams() && CreateParams()->rtl ? 1 : 0;
     return in;
 }
 
@@ -441,8 +444,8 @@ void XButton::SetFocusLook(int shownState, int focused) {
 // ---- Linked pairs ----
 
 XButton* XButton::GetLinkedButton() {
-    if (!common.linkId || !skin) return nullptr;
-    AControlBase* control = skin->Ids().FindControl(common.linkId);
+    if (!Common().linkId || !Skin()) return nullptr;
+    AControlBase* control = Skin()->Ids().FindControl(Common().linkId);
     if (!control || control == this) return nullptr;
     return dynamic_cast<XButton*>(control);
 }
@@ -450,10 +453,10 @@ XButton* XButton::GetLinkedButton() {
 void XButton::HoverLinkedButtons() {
     if (linkedHover_) return;
     XButton* linked = GetLinkedButton();
-    if (!linked || !linked->common.enabled) return;
+    if (!linked || !linked->Common().enabled) return;
     linked->linkedHover_ = 1;
-    if (!linked->common.tooltip.empty() && linked->skin)
-        linked->skin->ScheduleTooltip(linked, 1, linked->common.autoHideTooltip, 0);
+    if (!linked->Common().tooltip.empty() && linked->Skin())
+        linked->Skin()->ScheduleTooltip(linked, 1, linked->Common().autoHideTooltip, 0);
     linked->SetHoverLook(true);
     linked->SetVisualState(linked->DisplayState(), kSkinButtonHover, 0);
 }
@@ -462,8 +465,8 @@ void XButton::HoverLinkedButtons() {
 
 int XButton::OnMouseMove(POINT point, int nonClient) {
     if (!linkedHover_) AControlBase::OnMouseMove(point, nonClient);
-    else if (!common.tooltip.empty() && skin) skin->ScheduleTooltip(this, 1, common.autoHideTooltip, 0);
-    if (common.enabled) {
+    else if (!Common().tooltip.empty() && Skin()) Skin()->ScheduleTooltip(this, 1, Common().autoHideTooltip, 0);
+    if (Common().enabled) {
         SetHoverLook(true);
         if (SetVisualState(DisplayState(), kSkinButtonHover, 0)) HoverLinkedButtons();
     }
@@ -481,11 +484,11 @@ void XButton::OnMouseLeave() {
     if (menuButton_ && inCommand_) return;
     if (linked && linked->menuButton_ && linked->inCommand_) return;
     AControlBase::OnMouseLeave();
-    if (common.enabled && !linkedHover_ && !inCommand_) ClearHoverOf(this, false);
+    if (Common().enabled && !linkedHover_ && !inCommand_) ClearHoverOf(this, false);
     if (!linkedHover_ && linked) {
         linked->linkedHover_ = 0;
         linked->AControlBase::OnMouseLeave();
-        if (linked->common.enabled && !linked->inCommand_) ClearHoverOf(linked, true);
+        if (linked->Common().enabled && !linked->inCommand_) ClearHoverOf(linked, true);
     }
 }
 
@@ -499,20 +502,20 @@ void XButton::Press() {
 
 int XButton::OnLButtonDown(POINT, int nonClient) {
     if (FocusWindow()) ::SetFocus(FocusWindow()->Handle());
-    if (!common.enabled) return 0;
+    if (!Common().enabled) return 0;
     if (nonClient && OwnNcHitTest() == -2) return 0;
     Press();
     return 1;
 }
 
 int XButton::OnRButtonDown(POINT) {
-    if (!common.enabled || !common.commandIdR) return 0;
+    if (!Common().enabled || !Common().commandIdR) return 0;
     Press();
     return 1;
 }
 
 int XButton::OnMButtonDown(POINT) {
-    if (!common.enabled || !common.commandIdM) return 0;
+    if (!Common().enabled || !Common().commandIdM) return 0;
     Press();
     return 1;
 }
@@ -521,15 +524,15 @@ int XButton::Release(int kind, bool* wentThrough, bool* sent, bool* alive) {
     if (wentThrough) *wentThrough = false;
     if (sent) *sent = false;
     if (alive) *alive = true;
-    if (!common.enabled) return 0;
+    if (!Common().enabled) return 0;
     const bool wasPressed = DisplayState() == kSkinButtonPressed;
     if (!SetVisualState(DisplayState(), kSkinButtonHover, 1)) return 0;
     SetHoverLook(true);
-    if (skin) skin->AddHoverControl(this);
+    if (Skin()) Skin()->AddHoverControl(this);
     if (!wasPressed) return 1;
     if (wentThrough) *wentThrough = true;
-    UINT id = kind == 1 ? common.commandIdR : kind == 2 ? common.commandIdM : common.commandId;
-    if (kind == 0 && id == 0) id = common.id;
+    UINT id = kind == 1 ? Common().commandIdR : kind == 2 ? Common().commandIdM : Common().commandId;
+    if (kind == 0 && id == 0) id = Common().id;
     if (id != 0) {
         if (sent) *sent = true;
         if (!SendCommand(id)) {
@@ -541,7 +544,7 @@ int XButton::Release(int kind, bool* wentThrough, bool* sent, bool* alive) {
 }
 
 void XButton::RunClickScript() {
-    if (!onClick_.empty() && skin) RunSkinScript(*skin, onClick_);
+    if (!onClick_.empty() && Skin()) RunSkinScript(*Skin(), onClick_);
 }
 
 int XButton::OnLButtonUp(POINT, int) {
@@ -559,9 +562,9 @@ int XButton::OnMButtonUp(POINT) { return Release(2, nullptr, nullptr, nullptr); 
 // ---- Commands ----
 
 bool XButton::SendCommand(UINT id) {
-    if (!skin) return true;
+    if (!Skin()) return true;
     if (!menuButton_) {
-        skin->PostCommand(id);
+        Skin()->PostCommand(id);
         return true;
     }
     // The host may unload, reload or delete the skin inside its WM_COMMAND
@@ -571,10 +574,10 @@ bool XButton::SendCommand(UINT id) {
     const std::weak_ptr<void> self = Liveness();
     const std::weak_ptr<void> other = linked ? linked->Liveness() : std::weak_ptr<void>();
     auto gone = [&] { return self.expired() || (linked && other.expired()); };
-    XXSkin* owner = skin;
+    XXSkin* owner = Skin();
     const HWND host = owner->HostWindow();
     inCommand_ = 1;
-    if (params->postCommands && host && ::IsWindow(host)) {
+    if (CreateParams()->postCommands && host && ::IsWindow(host)) {
         ::SendMessageW(host, WM_COMMAND, id, 0);
         if (!::IsWindow(host) || gone()) return false;
     }
@@ -605,9 +608,10 @@ int XButton::SetState(int index) {
 }
 
 int XButton::Enable(int enable) {
-    if ((common.enabled != 0) == (enable != 0)) return 1;
+    if ((Common().enabled != 0) == (enable != 0)) return 1;
     const int remembered = DisplayState();
-    common.enabled = common.enabledLook = enable ? 1 : 0;
+    StoreEnabled(enable ? 1 : 0);
+    StoreEnabledLook(enable ? 1 : 0);
     InvalidateSelf();
     SetHoverLook(false);
     SetVisualState(remembered, enable ? kSkinButtonNormal : kSkinButtonDisabled, 0);
@@ -629,10 +633,10 @@ int XButton::HitTest(POINT point) {
 }
 
 void XButton::PerformClick() {
-    if (!skin) return;
+    if (!Skin()) return;
     // The top skin keeps the focused control (a child skin hands it over).
-    skin->SetFocusControl(this);
+    Skin()->SetFocusControl(this);
     if (FocusWindow()) ::SetFocus(FocusWindow()->Handle());
-    if (common.enabled) Press();
+    if (Common().enabled) Press();
     OnLButtonUp(POINT{0, 0}, 0);
 }

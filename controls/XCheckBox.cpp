@@ -40,8 +40,8 @@ bool XCheckBox::LoadStrips() {
 }
 
 bool XCheckBox::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
-    if (!spec || !element || !skin) return false;
-    const XSkinCreateParam& p = *params;
+    if (!spec || !element || !Skin()) return false;
+    const XSkinCreateParam& p = *CreateParams();
     std::wstring v;
     auto read = [&](const wchar_t* name) { return p.ReadAttribute(element, name, &v); };
 
@@ -75,13 +75,13 @@ bool XCheckBox::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 
     if (read(L"RadioGroup") && !v.empty()) {
         radioGroup_ = v;
-        JoinRadioGroup(skin->GetRadioGroups(), radioGroup_, this);
+        JoinRadioGroup(Skin()->GetRadioGroups(), radioGroup_, this);
     }
     if (!AControlBase::LoadAttributes(element, spec)) return false;
     if (read(L"OnClick")) onClick_ = v;
     // A box that asks for TabStop can be reached by the keyboard as a
     // button can (the button's attribute loading is not run here).
-    if (common.tabStop) MakeFocusWindow(*this);
+    if (Common().tabStop) MakeFocusWindow(*this);
     return true;
 }
 
@@ -112,8 +112,8 @@ void XCheckBox::JoinRadioGroup(XRadioGroupMap& map, const std::wstring& group, X
 }
 
 void XCheckBox::UncheckOthers() {
-    if (radioGroup_.empty() || !skin) return;
-    auto& groups = skin->GetRadioGroups();
+    if (radioGroup_.empty() || !Skin()) return;
+    auto& groups = Skin()->GetRadioGroups();
     auto found = groups.find(radioGroup_);
     if (found == groups.end()) return;
     for (AControlBase* member : found->second) {

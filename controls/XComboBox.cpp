@@ -21,32 +21,32 @@ void XComboBox::Reset() {
 bool XComboBox::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (!XButton::LoadAttributes(element, spec)) return false;
     std::wstring v;
-    if (element && params->ReadAttribute(element, L"ListHeight", &v)) listHeight_ = ReadInt(v);
+    if (element && CreateParams()->ReadAttribute(element, L"ListHeight", &v)) listHeight_ = ReadInt(v);
     return true;
 }
 
 void XComboBox::LoadData(const XXmlNode* element) {
     std::wstring text;
     // Items are taken as written; elements without Text are ignored.
-    if (element && params->ReadAttribute(element, L"Text", &text)) items_.push_back(text);
+    if (element && CreateParams()->ReadAttribute(element, L"Text", &text)) items_.push_back(text);
 }
 
 int XComboBox::OnLButtonUp(POINT, int) {
-    if (!common.enabled) return 0;
+    if (!Common().enabled) return 0;
     const bool wasPressed = DisplayState() == kSkinButtonPressed;
     if (!SetVisualState(DisplayState(), kSkinButtonHover, 1)) return 0;
     SetHoverLook(true);
-    if (skin) skin->AddHoverControl(this);
-    if (!wasPressed || !skin) return 1;
+    if (Skin()) Skin()->AddHoverControl(this);
+    if (!wasPressed || !Skin()) return 1;
     if (list_ && list_->Handle() && ::IsWindowVisible(list_->Handle())) {
         // Closed without a pick: no notification.
         list_->SetOpen(false);
         list_->Hide();
         return 1;
     }
-    const HWND host = skin->HostWindow();
+    const HWND host = Skin()->HostWindow();
     if (!list_) {
-        list_ = std::make_unique<XSkinListWnd>(params);
+        list_ = std::make_unique<XSkinListWnd>(CreateParams());
         list_->items = items_;
         if (!list_->Create(this, host)) {
             list_.reset();
@@ -71,5 +71,5 @@ void XComboBox::OnItemSelected(int index) {
     }
     selected_ = index;
     SetText(index >= 0 && index < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(index)] : L"");
-    if (skin) skin->PostNotify(WM_XSKINNOTIFY_COMBOBOX_CHANGED, common.id, 0);
+    if (Skin()) Skin()->PostNotify(WM_XSKINNOTIFY_COMBOBOX_CHANGED, Common().id, 0);
 }

@@ -56,10 +56,10 @@ std::shared_ptr<XSkinBitmap> LoadControlImage(AControlBase& control, const std::
 }
 
 void DrawControlBorder(const AControlBase& control, XBitmap& target, int w, int h) {
-    if (control.common.borderWidth == 0 || w <= 0 || h <= 0) return;
+    if (control.Common().borderWidth == 0 || w <= 0 || h <= 0) return;
     const RECT frame{0, 0, w - 1, h - 1};
-    target.DrawRoundFrame(frame, control.common.borderColor, control.common.borderRound);
-    target.ClearRoundCorners(frame, 0, control.common.borderRound);
+    target.DrawRoundFrame(frame, control.Common().borderColor, control.Common().borderRound);
+    target.ClearRoundCorners(frame, 0, control.Common().borderRound);
 }
 
 XControlLook ControlLook(const AControlBase& control, std::shared_ptr<XSkinBitmap> image, int drawType,
@@ -70,9 +70,9 @@ XControlLook ControlLook(const AControlBase& control, std::shared_ptr<XSkinBitma
     look.width = control.Rect().right - control.Rect().left;
     look.height = control.Rect().bottom - control.Rect().top;
     look.clear = clear;
-    look.borderWidth = control.common.borderWidth;
-    look.borderColor = control.common.borderColor;
-    look.borderRound = control.common.borderRound;
+    look.borderWidth = control.Common().borderWidth;
+    look.borderColor = control.Common().borderColor;
+    look.borderRound = control.Common().borderRound;
     look.contentBuilds = control.ContentBuilds();
     return look;
 }
@@ -110,7 +110,7 @@ void SetTextFormat(XSkinText& text, UINT format) { text.SetFormat(format); }
 
 void MakeFocusWindow(AControlBase& control) {
     XXSkin* skin = control.Skin();
-    if (!skin || !control.params || control.params->keyboardMode == 0 || !skin->HostWindow()) return;
+    if (!skin || !control.CreateParams() || control.CreateParams()->keyboardMode == 0 || !skin->HostWindow()) return;
     control.SetFocusWindow(ShadowWindow::Make(skin->HostWindow(), control.Rect(), &control));
 }
 

@@ -12,13 +12,13 @@
 XGroupBox::XGroupBox(XSkinCreateParam* createParams) : XStatic(createParams) {}
 
 void XGroupBox::LoadBuiltInFrame() {
-    if (!names_[0].empty() || !skin || !skin->FileMan()) return;
+    if (!names_[0].empty() || !Skin() || !Skin()->FileMan()) return;
     drawType_ = kDrawFrame;
     XBitmapDecodeParam decode = GetSkinBitmapDecodeOptions();
     decode.colourWord = ClearValue();
     // Without the built-in frame the box simply has none.
-    images_[0] = skin->FileMan()->LoadBitmap(L"groupbox", 0, ImageKindForDrawMode(kDrawFrame),
-                                             common.resizeImageWithDpi, decode);
+    images_[0] = Skin()->FileMan()->LoadBitmap(L"groupbox", 0, ImageKindForDrawMode(kDrawFrame),
+                                             Common().resizeImageWithDpi, decode);
     current_ = images_[0];
 }
 
@@ -35,7 +35,7 @@ bool XGroupBox::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     SetTextOnly(false);
     LoadBuiltInFrame();
     std::wstring unused;
-    if (text && !params->ReadAttribute(element, L"TextFormat", &unused)) SetTextFormat(*text, 0);
+    if (Text() && !CreateParams()->ReadAttribute(element, L"TextFormat", &unused)) SetTextFormat(*Text(), 0);
     MeasureCaption();
     if (spec) spec->textMargin.left = static_cast<float>(indent_);
     return true;

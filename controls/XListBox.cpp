@@ -101,7 +101,7 @@ void XListBox::Reset() {
 }
 
 bool XListBox::LoadImage(const std::wstring& path, int atLine, int atColumn, std::shared_ptr<XSkinBitmap>& out) {
-    XSkinFileMan* files = skin ? skin->FileMan().get() : nullptr;
+    XSkinFileMan* files = Skin() ? Skin()->FileMan().get() : nullptr;
     out = files ? files->LoadBitmap(path.c_str(), 0, 2, 0, GetSkinBitmapDecodeOptions()) : nullptr;
     if (out && !out->IsEmpty()) return true;
     out.reset();
@@ -111,11 +111,11 @@ bool XListBox::LoadImage(const std::wstring& path, int atLine, int atColumn, std
 
 bool XListBox::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (!AControlBase::LoadAttributes(element, spec)) return false;
-    common.enabled = 1;
+    StoreEnabled(1);
     if (element) {
         const int atLine = element->line, atColumn = element->column;
         std::wstring v;
-        auto read = [&](const wchar_t* name) { return params->ReadAttribute(element, name, &v); };
+        auto read = [&](const wchar_t* name) { return CreateParams()->ReadAttribute(element, name, &v); };
         auto colour = [&](const wchar_t* name, COLORREF& out) {
             if (read(name)) out = ParseColor(v.c_str());
         };
@@ -164,8 +164,8 @@ bool XListBox::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
         if (read(L"ListItemPosition")) positionText_ = v;
         UpdateTileInsets();
     }
-    if (!text && !CreateTextObject(element)) return false;
-    if (!text) return false;
+    if (!Text() && !CreateTextObject(element)) return false;
+    if (!Text()) return false;
     UpdateItemHeight();
     return true;
 }
@@ -283,7 +283,7 @@ RECT XListBox::GetInnerRect() const {
     if (listStyle_ == kListStyle && header_) r.top += LaidOutHeight(header_);
     if (slider_) {
         const int w = LaidOutWidth(slider_);
-        if (params && params->rtl) r.left += w;
+        if (CreateParams() && CreateParams()->rtl) r.left += w;
         else r.right -= w;
     }
     return r;
@@ -338,7 +338,7 @@ void XListBox::UpdateScrollSlider() {
         slider_->SetRange(0, std::max(maximum, 0));
         if (!slider_->IsEmptyRect()) {
             slider_->Render(0);
-            if (skin) skin->Invalidate(slider_->Rect());
+            if (Skin()) Skin()->Invalidate(slider_->Rect());
             if (slider_->Pos() != oldPos) slider_->NotifyChanging();
         }
     }
@@ -350,10 +350,10 @@ void XListBox::SetSliderShown(bool shown) {
     if (!s->LayoutNode()) return;
     const bool isShown = s->LayoutNode()->spec.visible == 1;
     if (isShown != shown) {
-        if (!shown && skin && !s->IsEmptyRect()) skin->Invalidate(s->Rect());
+        if (!shown && Skin() && !s->IsEmptyRect()) Skin()->Invalidate(s->Rect());
         s->LayoutNode()->spec.visible = shown ? 1 : 0;
         s->Show(shown ? 1 : 0);
-        if (skin) skin->InvalidateAlign(s);
+        if (Skin()) Skin()->InvalidateAlign(s);
     }
     if (s->FocusWindow() && s->FocusWindow()->IsVisible() != shown) s->FocusWindow()->SetVisible(shown);
 }
@@ -454,7 +454,7 @@ void XListBox::DrawItemText(const XListBoxItem& item, const RECT& box, COLORREF 
         }
         return;
     }
-    DrawColumnText(Text(), item.GetColumnText(0), box, noPadding, colour, params && params->rtl);
+    DrawColumnText(Text(), item.GetColumnText(0), box, noPadding, colour, CreateParams() && CreateParams()->rtl);
 }
 
 void XListBox::DrawItem(int index, const RECT& box) {
@@ -477,7 +477,7 @@ int XListBox::Render(int) {
     const int w = inner.right - inner.left, h = inner.bottom - inner.top;
     if (w <= 0 || h <= 0 || Content().IsEmpty()) return 0;
     Content().Fill(Opaque(colourBk_));
-    const uint32_t depth = (params && params->fontEngine == 0) ? 24 : 32;
+    const uint32_t depth = (CreateParams() && CreateParams()->fontEngine == 0) ? 24 : 32;
     if (listBitmap_.width != w || listBitmap_.height != h || listBitmap_.bpp != depth) {
         if (!listBitmap_.Create(w, h, depth)) return 0;
     }
@@ -522,7 +522,7 @@ int XListBox::Render(int) {
             }
         }
     }
-    if (text) text->SetText(std::wstring());
+    if (Text()) Text()->SetText(std::wstring());
     listBitmap_.DrawTo(Content(), inner.left, inner.top);
     if (listStyle_ != kIconStyle) {
         shownTop_ = top_;
@@ -545,7 +545,7 @@ XListBox::RowLook XListBox::LookOf(int index) const {
 
 bool XListBox::RenderChangedRows(std::vector<RECT>& changed) {
     if (listStyle_ == kIconStyle || renderPending_ || shownTop_ != top_ || shownCount_ != Count() ||
-        ShowsNoRows() || common.alpha < 255 || common.topLevelItem || Content().IsEmpty())
+        ShowsNoRows() || Common().alpha < 255 || Common().topLevelItem || Content().IsEmpty())
         return false;
     const RECT inner = GetInnerRect();
     const int w = inner.right - inner.left, h = inner.bottom - inner.top;
@@ -582,20 +582,20 @@ bool XListBox::RenderChangedRows(std::vector<RECT>& changed) {
         changed.push_back(RECT{inner.left, inner.top + y, inner.right, inner.top + bottom});
         shownRows_[rows[n]] = std::move(looks[n]);
     }
-    if (text) text->SetText(std::wstring());
+    if (Text()) Text()->SetText(std::wstring());
     return true;
 }
 
 // ---- Repaint ----
 
 bool XListBox::PaintDue() const {
-    if (!skin) return false;
+    if (!Skin()) return false;
 #ifdef NF_SETUP_BUILD
     constexpr ULONGLONG kMinGap = 30;
 #else
     constexpr ULONGLONG kMinGap = 10;
 #endif
-    return XXSkin::Tick() - skin->TopSkin()->LastInvalidateTick() >= kMinGap;
+    return XXSkin::Tick() - Skin()->TopSkin()->LastInvalidateTick() >= kMinGap;
 }
 
 void XListBox::Repaint() {
@@ -603,20 +603,20 @@ void XListBox::Repaint() {
     std::vector<RECT> rows;
     if (RenderChangedRows(rows)) {
         // Only the rows that look different are drawn and composed again.
-        if (skin)
+        if (Skin())
             for (RECT r : rows) {
                 ::OffsetRect(&r, Rect().left, Rect().top);
-                skin->Invalidate(r);
+                Skin()->Invalidate(r);
             }
     } else {
         // Layers and translucent lists are composed without Draw: draw them now.
-        if (due || common.alpha < 255 || common.topLevelItem) Render(0);
+        if (due || Common().alpha < 255 || Common().topLevelItem) Render(0);
         else renderPending_ = true;
         InvalidateSelf();
     }
     if (!due) return;
-    if (skin->IsChildSkin()) RepaintRootSkin(skin);
-    else skin->InvalidateControl();
+    if (Skin()->IsChildSkin()) RepaintRootSkin(Skin());
+    else Skin()->InvalidateControl();
 }
 
 int XListBox::Draw(const RECT* dirty, XBitmap* target, const RECT* targetRect, const RECT* clip) {

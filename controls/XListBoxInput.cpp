@@ -15,7 +15,7 @@ bool PointIn(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && 
 }  // namespace
 
 void XListBox::PostListNotify(UINT message, LPARAM lParam) {
-    if (skin) skin->PostNotify(message, common.id, lParam);
+    if (Skin()) Skin()->PostNotify(message, Common().id, lParam);
 }
 
 bool XListBox::ShiftDown() const {
@@ -182,7 +182,7 @@ int XListBox::OnLButtonUp(POINT, int) {
     if (dragMultiSelect_) {
         remembered_.clear();
         if (HasCapture()) {
-            if (skin && skin->TopSkin()->CaptureControl() == this) skin->SetCapture(nullptr);
+            if (Skin() && Skin()->TopSkin()->CaptureControl() == this) Skin()->SetCapture(nullptr);
             ClearCapture();
         }
     }
@@ -255,25 +255,25 @@ void XListBox::AutoScroll(POINT point, int boundary) {
     if (bottom > (inner.bottom - inner.top) - itemHeight_ / 4) ScrollTwoRows(true);
 }
 
-int XListBox::TextFormat() const { return text ? static_cast<int>(text->GetStyle().format) : 0; }
+int XListBox::TextFormat() const { return Text() ? static_cast<int>(Text()->GetStyle().format) : 0; }
 
 void XListBox::UpdateTooltip(POINT point) {
-    if (!enableTooltip_ || !skin) return;
+    if (!enableTooltip_ || !Skin()) return;
     const int index = ItemFromPoint(point);
     const XListBoxItem* item = Item(index);
     bool cut = false;
-    if (item && !item->GetColumnText(0).empty() && text && listStyle_ == kListStyle) {
+    if (item && !item->GetColumnText(0).empty() && Text() && listStyle_ == kListStyle) {
         const RECT inner = GetInnerRect();
         const RECT box{0, (index - top_) * itemHeight_, inner.right - inner.left, (index - top_ + 1) * itemHeight_};
-        cut = text->IsTruncated(item->GetColumnText(0).c_str(), box, static_cast<UINT>(TextFormat()));
+        cut = Text()->IsTruncated(item->GetColumnText(0).c_str(), box, static_cast<UINT>(TextFormat()));
     }
     if (cut) {
-        common.tooltip = item->GetColumnText(0);
-        skin->ScheduleTooltip(this, 1, common.autoHideTooltip, 1);
-        skin->AddHoverControl(this);
+        StoreTooltip(item->GetColumnText(0));
+        Skin()->ScheduleTooltip(this, 1, Common().autoHideTooltip, 1);
+        Skin()->AddHoverControl(this);
     } else {
-        common.tooltip.clear();
-        if (skin->TooltipControl() == this) skin->ScheduleTooltip(this, 0, 0, 0);
+        StoreTooltip(std::wstring());
+        if (Skin()->TooltipControl() == this) Skin()->ScheduleTooltip(this, 0, 0, 0);
     }
 }
 #endif

@@ -38,7 +38,7 @@ bool XProgress::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (!AControlBase::LoadAttributes(element, spec)) return false;
     SetDrawsNothing(false);
     if (!element) return true;
-    const XSkinCreateParam& p = *params;
+    const XSkinCreateParam& p = *CreateParams();
     std::wstring v;
     auto read = [&](const wchar_t* name) { return p.ReadAttribute(element, name, &v); };
     const uint32_t background = 0;

@@ -27,7 +27,7 @@ void XRegion::Reset() {
 bool XRegion::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     SetDrawsNothing(true);
     std::wstring name;
-    if (element && params->ReadAttribute(element, L"Image", &name) && !name.empty()) {
+    if (element && CreateParams()->ReadAttribute(element, L"Image", &name) && !name.empty()) {
         auto image = LoadControlImage(*this, name, 0, 1, 0, element->line, element->column, 1);
         if (!image) return false;
         DeleteRegion();
@@ -55,7 +55,7 @@ int XRegion::SetRect(const RECT* newRect) {
         x_ = Rect().left;
         y_ = Rect().top;
     }
-    XXSkin* top = skin ? skin->TopSkin() : nullptr;
+    XXSkin* top = Skin() ? Skin()->TopSkin() : nullptr;
     if (!top || top->IsEmptyRect() || !region_) return result;
     HRGN pending = top->PendingRegion();
     if (!pending) {

@@ -16,7 +16,7 @@
 
 std::shared_ptr<XSkinBitmap> XScroll::LoadStrip(AControlBase& control, const std::wstring& path, int line,
                                                 int column) {
-    auto image = LoadControlImage(control, path, 1, control.common.resizeImageWithDpi, 0, line, column);
+    auto image = LoadControlImage(control, path, 1, control.Common().resizeImageWithDpi, 0, line, column);
     // Whatever the reason (a strip width that is no multiple of 4 included),
     // the report is the file error.
     if (!image) control.ReportError(kSkinErrFileOpen, L"Image", path.c_str(), line, column);
@@ -25,7 +25,7 @@ std::shared_ptr<XSkinBitmap> XScroll::LoadStrip(AControlBase& control, const std
 
 std::shared_ptr<XSkinBitmap> XScroll::LoadImage(AControlBase& control, const std::wstring& path, int kind, int line,
                                                 int column) {
-    auto image = LoadControlImage(control, path, kind, control.common.resizeImageWithDpi, 0, line, column);
+    auto image = LoadControlImage(control, path, kind, control.Common().resizeImageWithDpi, 0, line, column);
     if (image) return image;
     XXSkin* skin = control.Skin();
     const bool frameSize = skin && skin->ErrorInfo().error.code == kSkinErrImageSize3;
@@ -88,7 +88,7 @@ bool XScroll::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (!XStatic::LoadAttributes(element, spec)) return false;
     if (!element) return true;
     std::wstring v;
-    auto read = [&](const wchar_t* name) { return params->ReadAttribute(element, name, &v); };
+    auto read = [&](const wchar_t* name) { return CreateParams()->ReadAttribute(element, name, &v); };
     static const wchar_t* const kNames[4] = {L"ScrollBarBkgnd", L"ScrollBarThumb", L"ScrollBarBtnUp",
                                              L"ScrollBarBtnDn"};
     for (int i = 0; i < 4; ++i) {
@@ -117,7 +117,7 @@ bool XScroll::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
         // Children never lie under the bar.
         spec->padding.right += static_cast<float>(barWidth_);
     }
-    common.enabled = 1;
+    StoreEnabled(1);
     return true;
 }
 
@@ -232,7 +232,7 @@ void XScroll::ScrollBy(int64_t delta) {
     int& offset = OffsetRef();
     offset = ClampToInt(static_cast<int64_t>(offset) + delta);
     PlaceThumb(0);
-    if (skin) skin->InvalidateAlign(this);
+    if (Skin()) Skin()->InvalidateAlign(this);
     Refresh();
 }
 
@@ -274,8 +274,8 @@ int XScroll::OnLButtonDown(POINT point, int) {
 void XScroll::OnTimer() {
     if (!upPressed_ && !downPressed_) return;
     POINT cursor{};
-    if (!skin || !XXSkin::CursorPosition(&cursor)) return;
-    XXSkin* top = skin->TopSkin();
+    if (!Skin() || !XXSkin::CursorPosition(&cursor)) return;
+    XXSkin* top = Skin()->TopSkin();
     if (!top->HostWindow() || !::ScreenToClient(top->HostWindow(), &cursor)) return;
     cursor = top->Mirror(cursor);
     const POINT p{cursor.x - Rect().left, cursor.y - Rect().top};
@@ -296,10 +296,10 @@ void XScroll::UpdateHover(POINT point) {
     thumbState_ = thumb;
     if (!last) return;
     Render(0);
-    if (skin) {
+    if (Skin()) {
         RECT area = *last;
         ::OffsetRect(&area, Rect().left, Rect().top);
-        skin->Invalidate(area);
+        Skin()->Invalidate(area);
     }
 }
 
@@ -315,12 +315,12 @@ int XScroll::OnMouseMove(POINT point, int nonClient) {
     offset = pressOffset_;
     PlaceThumb(point.y - press_.y);
     if (offset == before) return 1;
-    if (!skin) return 1;
-    skin->InvalidateAlign(this);
+    if (!Skin()) return 1;
+    Skin()->InvalidateAlign(this);
     Refresh();
     // Paint at once, but not more often than every few milliseconds.
-    XXSkin* top = skin->TopSkin();
-    if (XXSkin::Tick() - top->LastInvalidateTick() > kDragPaintGap) RepaintRootSkin(skin);
+    XXSkin* top = Skin()->TopSkin();
+    if (XXSkin::Tick() - top->LastInvalidateTick() > kDragPaintGap) RepaintRootSkin(Skin());
     return 1;
 }
 
@@ -332,7 +332,7 @@ void XScroll::OnMouseLeave() {
 int XScroll::OnLButtonUp(POINT point, int) {
     if (!HasCapture()) return 1;
     ClearCapture();
-    if (skin) skin->SetCapture(nullptr);
+    if (Skin()) Skin()->SetCapture(nullptr);
     KillTimer();
     auto release = [&](uint8_t& flag, int& state, const RECT& r) {
         if (!flag) return;

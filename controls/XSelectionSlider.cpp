@@ -63,7 +63,7 @@ bool XSelectionSlider::LoadAttributes(const XXmlNode* element, XAlignSpec* spec)
     if (!element) return true;
     const int atLine = element->line, atColumn = element->column;
     std::wstring v;
-    auto read = [&](const wchar_t* name) { return params->ReadAttribute(element, name, &v); };
+    auto read = [&](const wchar_t* name) { return CreateParams()->ReadAttribute(element, name, &v); };
     if (read(L"ThumbImageLeft")) leftPath_ = ImagePath{v, atLine, atColumn};
     if (read(L"ThumbImageRight")) rightPath_ = ImagePath{v, atLine, atColumn};
     if (read(L"ThumbImage")) thumbPath_ = ImagePath{v, atLine, atColumn};
@@ -200,7 +200,7 @@ int XSelectionSlider::Render(int) {
     const XSliderThumb left = CalcThumbRect(kLeft, start_);
     const XSliderThumb right = CalcThumbRect(kRight, end_);
     DrawTrack();
-    if (common.enabled) {
+    if (Common().enabled) {
         const int length = std::max(0, right.centre - left.centre);
         if (direction_ != 1) DrawFill(left.centre, 0, length);
         else DrawFill(0, left.centre, length);
@@ -220,7 +220,7 @@ int XSelectionSlider::Render(int) {
 
 int XSelectionSlider::OnLButtonDown(POINT point, int) {
     CaptureMouse();
-    if (!common.enabled) return 0;
+    if (!Common().enabled) return 0;
     switch (HitPart(point)) {
     case 1:
     case 2: {
@@ -247,7 +247,7 @@ int XSelectionSlider::OnLButtonDown(POINT point, int) {
 }
 
 int XSelectionSlider::OnMouseMove(POINT point, int nonClient) {
-    if (!common.enabled) return 0;
+    if (!Common().enabled) return 0;
     AControlBase::OnMouseMove(point, nonClient);
     bool valueChanged = false, stateChanged = false;
     const bool moved = point.x != press_.x || point.y != press_.y;
@@ -268,13 +268,13 @@ int XSelectionSlider::OnMouseMove(POINT point, int nonClient) {
     if (!valueChanged && !stateChanged) return 1;
     Render(0);
     Invalidate();
-    if (valueChanged && skin) skin->PostNotify(WM_XSKINNOTIFY_SLIDER_CHANGING, common.id, dragged_);
+    if (valueChanged && Skin()) Skin()->PostNotify(WM_XSKINNOTIFY_SLIDER_CHANGING, Common().id, dragged_);
     return 1;
 }
 
 int XSelectionSlider::OnLButtonUp(POINT, int) {
     const bool held = EndCapture();
-    if (!common.enabled) return 0;
+    if (!Common().enabled) return 0;
     bool changed = false;
     for (int* s : {&leftState_, &rightState_, &state_}) {
         if (*s == 2) {
@@ -285,13 +285,13 @@ int XSelectionSlider::OnLButtonUp(POINT, int) {
     if (!changed) return 0;
     Render(0);
     Invalidate();
-    if (held && skin) skin->PostNotify(WM_XSKINNOTIFY_SLIDER_CHANGED, common.id, dragged_);
+    if (held && Skin()) Skin()->PostNotify(WM_XSKINNOTIFY_SLIDER_CHANGED, Common().id, dragged_);
     return 1;
 }
 
 void XSelectionSlider::OnMouseLeave() {
     AControlBase::OnMouseLeave();
-    if (!common.enabled) return;
+    if (!Common().enabled) return;
     const bool any = leftState_ || rightState_ || state_;
     leftState_ = rightState_ = state_ = 0;
     if (any) {
@@ -303,10 +303,10 @@ void XSelectionSlider::OnMouseLeave() {
 int XSelectionSlider::OnMouseWheel(UINT, short, POINT) { return 0; }
 
 int XSelectionSlider::Enable(int enabled) {
-    if ((enabled ? 1 : 0) == common.enabled) return 1;
+    if ((enabled ? 1 : 0) == Common().enabled) return 1;
     // The middle thumb first, then both side thumbs.
     XSlider::Enable(enabled);
-    leftState_ = rightState_ = common.enabled ? 0 : 3;
+    leftState_ = rightState_ = Common().enabled ? 0 : 3;
     Render(0);
     Invalidate();
     return 1;

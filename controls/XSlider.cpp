@@ -60,19 +60,19 @@ void XSlider::Invalidate() { InvalidateSelf(); }
 void XSlider::InvalidateArea(const RECT& area) {
     RECT r = area;
     ::OffsetRect(&r, Rect().left, Rect().top);
-    if (skin && ::IntersectRect(&r, &r, &Rect())) skin->Invalidate(r);
+    if (Skin() && ::IntersectRect(&r, &r, &Rect())) Skin()->Invalidate(r);
 }
 
 // ---- Attributes and images ----
 
 bool XSlider::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
-    common.enabled = 1;
+    StoreEnabled(1);
     SetDrawsNothing(false);
     if (!AControlBase::LoadAttributes(element, spec)) return false;
     if (!element) return true;
     const int atLine = element->line, atColumn = element->column;
     std::wstring v;
-    auto read = [&](const wchar_t* name) { return params->ReadAttribute(element, name, &v); };
+    auto read = [&](const wchar_t* name) { return CreateParams()->ReadAttribute(element, name, &v); };
     auto mode = [&](const wchar_t* name, int* out) {
         if (ParseImageDrawMode(v.c_str(), out)) return true;
         ReportError(kSkinErrPropertyValue, name, v.c_str(), atLine, atColumn);
@@ -244,7 +244,7 @@ bool XSlider::DrawnImage::Stale(const XSkinBitmap* from, int w, int h, int bw, i
 }
 
 void XSlider::DrawTrack() {
-    const XSkinBitmap* image = (!common.enabled && trackDisabled_) ? trackDisabled_.get() : track_.get();
+    const XSkinBitmap* image = (!Common().enabled && trackDisabled_) ? trackDisabled_.get() : track_.get();
     XBitmap& content = Content();
     if (!image || content.bpp != 32) {
         content.Fill(0);
@@ -263,7 +263,7 @@ void XSlider::DrawTrack() {
 }
 
 void XSlider::DrawFill(int x0, int y0, int length) {
-    const XSkinBitmap* image = (!common.enabled && fillDisabled_) ? fillDisabled_.get() : fill_.get();
+    const XSkinBitmap* image = (!Common().enabled && fillDisabled_) ? fillDisabled_.get() : fill_.get();
     if (!image || IsEmptyRect()) return;
     const int w = Width(), h = Height();
     if (fillCache_.Stale(image, w, h, w, h)) {
@@ -302,7 +302,7 @@ int XSlider::Render(int) {
     DrawTrack();
     DrawFill(0, 0, t.centre);
     if (thumb_ && min_ < max_)
-        DrawThumbFrame(*thumb_, common.enabled ? state_ : 3, t.x, t.y, t.w, t.h, thumbImageType_);
+        DrawThumbFrame(*thumb_, Common().enabled ? state_ : 3, t.x, t.y, t.w, t.h, thumbImageType_);
     return 1;
 }
 
@@ -330,14 +330,14 @@ void XSlider::SetRange(int minimum, int maximum) {
 }
 
 void XSlider::NotifyChanging() {
-    if (skin) skin->PostNotify(WM_XSKINNOTIFY_SLIDER_CHANGING, common.id, 0);
-    if (notifier_) notifier_->OnSliderChanged(common.id);
+    if (Skin()) Skin()->PostNotify(WM_XSKINNOTIFY_SLIDER_CHANGING, Common().id, 0);
+    if (notifier_) notifier_->OnSliderChanged(Common().id);
 }
 
 // ---- Input ----
 
 int XSlider::OnMouseMove(POINT point, int nonClient) {
-    if (!common.enabled) return 0;
+    if (!Common().enabled) return 0;
     AControlBase::OnMouseMove(point, nonClient);
     if (HasCapture()) {
         const XSliderThumb before = CalcThumbRect(pos_);
@@ -357,7 +357,7 @@ int XSlider::OnMouseMove(POINT point, int nonClient) {
 
 int XSlider::OnLButtonDown(POINT point, int) {
     CaptureMouse();
-    if (!common.enabled) return 0;
+    if (!Common().enabled) return 0;
     if (state_ == 2) return 0;
     state_ = 2;
     const bool changed = ValueFromPoint(point, min_, max_);
@@ -369,25 +369,25 @@ int XSlider::OnLButtonDown(POINT point, int) {
 
 bool XSlider::EndCapture() {
     const bool held = HasCapture();
-    if (skin) skin->SetCapture(nullptr);
+    if (Skin()) Skin()->SetCapture(nullptr);
     ClearCapture();
     return held;
 }
 
 int XSlider::OnLButtonUp(POINT, int) {
     const bool held = EndCapture();
-    if (!common.enabled) return 0;
+    if (!Common().enabled) return 0;
     if (state_ == 1) return 0;
     state_ = 1;
     Render(0);
     Invalidate();
-    if (held && skin) skin->PostNotify(WM_XSKINNOTIFY_SLIDER_CHANGED, common.id, 0);
+    if (held && Skin()) Skin()->PostNotify(WM_XSKINNOTIFY_SLIDER_CHANGED, Common().id, 0);
     return 1;
 }
 
 void XSlider::OnMouseLeave() {
     AControlBase::OnMouseLeave();
-    if (!common.enabled) return;
+    if (!Common().enabled) return;
     const int old = state_;
     state_ = 0;
     if (old != 0) {
@@ -398,7 +398,7 @@ void XSlider::OnMouseLeave() {
 
 #ifndef NF_SETUP_BUILD
 int XSlider::OnMouseWheel(UINT, short delta, POINT) {
-    if (!common.enabled) return 0;
+    if (!Common().enabled) return 0;
     const int d = reverseWheel_ ? -static_cast<int>(delta) : static_cast<int>(delta);
     int64_t n = d / 30;
     if (n < 0) n = -n;
@@ -412,9 +412,9 @@ int XSlider::OnMouseWheel(UINT, short delta, POINT) {
 
 int XSlider::Enable(int enabled) {
     enabled = enabled ? 1 : 0;
-    if (enabled == common.enabled) return 1;
-    common.enabled = enabled;
-    common.enabledLook = enabled;
+    if (enabled == Common().enabled) return 1;
+    StoreEnabled(enabled);
+    StoreEnabledLook(enabled);
     Invalidate();
     state_ = enabled ? 0 : 3;
     Render(0);

@@ -17,9 +17,9 @@ bool XSplitter::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (align == kAlignTop || align == kAlignBottom) cursor = L"IDC_SIZENS";
     else if (align == kAlignLeft || align == kAlignRight) cursor = L"IDC_SIZEWE";
     if (cursor) {
-        SetSharedCursor(ParseCursor(cursor, skin ? skin->FileMan().get() : nullptr));
+        SetSharedCursor(ParseCursor(cursor, Skin() ? Skin()->FileMan().get() : nullptr));
     }
-    common.enabled = 1;
+    StoreEnabled(1);
     return true;
 }
 
@@ -66,16 +66,16 @@ int XSplitter::OnMouseMove(POINT point, int nonClient) {
     default:
         return 0;
     }
-    if (skin) {
-        skin->InvalidateAlign(Parent());
-        RepaintRootSkin(skin);
+    if (Skin()) {
+        Skin()->InvalidateAlign(Parent());
+        RepaintRootSkin(Skin());
     }
     return 0;
 }
 
 int XSplitter::OnLButtonUp(POINT, int) {
     if (HasCapture()) {
-        if (skin) skin->TopSkin()->SetCapture(nullptr);
+        if (Skin()) Skin()->TopSkin()->SetCapture(nullptr);
         ClearCapture();
     }
     return 1;

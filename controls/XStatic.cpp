@@ -49,7 +49,7 @@ bool XStatic::LoadImages(XAlignSpec* spec) {
 #endif
     for (int i = 0; i < 9; ++i) {
         if (names_[i].empty()) continue;
-        images_[i] = LoadControlImage(*this, names_[i], kind, common.resizeImageWithDpi, background, lines_[i],
+        images_[i] = LoadControlImage(*this, names_[i], kind, Common().resizeImageWithDpi, background, lines_[i],
                                       columns_[i]);
         if (!images_[i]) return false;
     }
@@ -64,13 +64,13 @@ bool XStatic::LoadImages(XAlignSpec* spec) {
 bool XStatic::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (!AControlBase::LoadAttributes(element, spec)) return false;
     if (!element) return true;
-    const XSkinCreateParam& p = *params;
+    const XSkinCreateParam& p = *CreateParams();
     std::wstring v;
     auto read = [&](const wchar_t* name) { return p.ReadAttribute(element, name, &v); };
 
     imageIndex_ = 0;
     SetDrawsNothing(true);
-    common.enabled = 0;
+    StoreEnabled(0);
     if (read(L"Color")) {
         colour_ = static_cast<int32_t>(ParseColor(v.c_str()));
         SetOpaque(true);
@@ -116,9 +116,9 @@ bool XStatic::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (read(L"NcHitTest")) SetNcHitTest(ParseHitTest(v.c_str(), p.rtl != 0));
     // Statics take the mouse from here on, unless the skin disabled them.
     std::wstring unused;
-    common.enabled = p.ReadAttribute(element, L"Enable", &unused) ? ParseBool(unused.c_str()) : 1;
+    StoreEnabled(p.ReadAttribute(element, L"Enable", &unused) ? ParseBool(unused.c_str()) : 1);
     const bool hasBorder = p.ReadAttribute(element, L"BorderWidth", &unused);
-    if (common.alpha != 255 || common.blur != 0 || hasBorder || text) SetDrawsNothing(false);
+    if (Common().alpha != 255 || Common().blur != 0 || hasBorder || Text()) SetDrawsNothing(false);
     if (!current_ && colour_ == -1 && !hasBorder) SetTextOnly(true);
     return true;
 }
@@ -136,7 +136,7 @@ uint32_t XStatic::ClearValue() const {
 #ifdef NF_SETUP_BUILD
     return 0;
 #else
-    return common.hasClearColor ? common.clearColor : DefaultClearValue(params);
+    return Common().hasClearColor ? Common().clearColor : DefaultClearValue(CreateParams());
 #endif
 }
 
@@ -145,7 +145,7 @@ XStaticRenderInputs XStatic::RenderInputs() const {
     in.look = ControlLook(*this, current_, drawType_, ClearValue());
     in.colour = colour_;
     in.colourShown = colour_ < -1 ? ::GetSysColor(-colour_) : 0u;
-    in.alpha = common.alpha;
+    in.alpha = Common().alpha;
     in.drawsNothing = DrawsNothing() ? 1 : 0;
     return in;
 }
@@ -199,7 +199,7 @@ int XStatic::RenderContent() {
         }
 #endif
         if (!drawn) DrawBitmapByMode(drawType_, *current_, Content(), w, h);
-        bool all = common.alpha == 255 && !DrawsNothing() && w > 0 && h > 0 && Content().bpp == 32 && Content().width >= w &&
+        bool all = Common().alpha == 255 && !DrawsNothing() && w > 0 && h > 0 && Content().bpp == 32 && Content().width >= w &&
                    Content().height >= h;
         // Tiles copied whole and fully opaque make the area opaque: a tile
         // smaller than the area is the shorter scan. Otherwise the area is scanned.

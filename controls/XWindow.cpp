@@ -245,16 +245,16 @@ bool XWindow::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     SetDrawsNothing(true);  // draws nothing into the skin's buffers
     if (spec) spec->alwaysSetRect = 1;
     if (!AControlBase::LoadAttributes(element, spec)) return false;
-    if (!skin || !element) return false;
-    XSkinIdMap& ids = skin->Ids();
-    if (common.id == 0) {
-        common.id = ids.NewAnonymousId();
-        ids.RegisterControl(common.id, this);
+    if (!Skin() || !element) return false;
+    XSkinIdMap& ids = Skin()->Ids();
+    if (Common().id == 0) {
+        SetControlId(ids.NewAnonymousId());
+        ids.RegisterControl(Common().id, this);
     }
     const int atLine = element->line;
     const int atColumn = element->column;
     std::wstring value;
-    if (params->ReadAttribute(element, L"WindowHandle", &value)) {
+    if (CreateParams()->ReadAttribute(element, L"WindowHandle", &value)) {
         HWND found = nullptr;
         if (!ids.LookupHandle(value.c_str(), &found) || !found) {
             ReportError(kSkinErrBadId, L"WindowHandle", value.c_str(), atLine, atColumn);
@@ -262,18 +262,18 @@ bool XWindow::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
         }
         if (!ids.FindWindowControl(found)) ids.RegisterWindow(found, this);
         window_ = found;
-    } else if (params->ReadAttribute(element, L"WindowID", &value)) {
+    } else if (CreateParams()->ReadAttribute(element, L"WindowID", &value)) {
         UINT id = 0;
         HWND item = nullptr;
         // The plain look-up: an unknown name must not become a new id.
-        if (ids.LookupName(value.c_str(), &id) && id != 0) item = ::GetDlgItem(skin->HostWindow(), static_cast<int>(id));
+        if (ids.LookupName(value.c_str(), &id) && id != 0) item = ::GetDlgItem(Skin()->HostWindow(), static_cast<int>(id));
         if (!item) {
             ReportError(kSkinErrBadId, L"WindowID", value.c_str(), atLine, atColumn);
             return false;
         }
         ids.RegisterWindow(item, this);
         window_ = item;
-    } else if (params->ReadAttribute(element, L"WindowClass", &value)) {
+    } else if (CreateParams()->ReadAttribute(element, L"WindowClass", &value)) {
         if (!CreateOwnWindow(element, value)) return false;
     } else {
         ReportError(kSkinErrNoWindowHandle, L"", L"", atLine, atColumn);
@@ -287,17 +287,17 @@ bool XWindow::CreateOwnWindow(const XXmlNode* element, const std::wstring& class
     std::wstring value;
     DWORD style = WS_CHILD | WS_VISIBLE;
     DWORD exStyle = 0;
-    if (params->ReadAttribute(element, L"WindowStyle", &value)) style = ParseWindowStyle(value.c_str());
-    if (params->ReadAttribute(element, L"WindowStyleEx", &value)) exStyle = ParseWindowStyleEx(value.c_str());
-    HWND host = skin->HostWindow();
-    HWND created = CreateChildWindow(exStyle, className.c_str(), style, host, common.id, skin->Instance());
+    if (CreateParams()->ReadAttribute(element, L"WindowStyle", &value)) style = ParseWindowStyle(value.c_str());
+    if (CreateParams()->ReadAttribute(element, L"WindowStyleEx", &value)) exStyle = ParseWindowStyleEx(value.c_str());
+    HWND host = Skin()->HostWindow();
+    HWND created = CreateChildWindow(exStyle, className.c_str(), style, host, Common().id, Skin()->Instance());
     DWORD error = created ? 0 : ::GetLastError();
     if (!created && (className == L"RichEdit20W" || className == L"Edit")) {
         // The rich edit classes exist once the module is loaded, and only
         // from the system folder.
         if (!richEdit_) richEdit_ = LoadSystemLibrary(kRichEditModule);
         if (richEdit_) {
-            created = CreateChildWindow(exStyle, L"RICHEDIT50W", style, host, common.id, skin->Instance());
+            created = CreateChildWindow(exStyle, L"RICHEDIT50W", style, host, Common().id, Skin()->Instance());
             if (!created) error = ::GetLastError();
         }
     }
@@ -311,13 +311,13 @@ bool XWindow::CreateOwnWindow(const XXmlNode* element, const std::wstring& class
     ownWindow_ = true;
 
     ApplyEditColors(element);
-    if (params->ReadAttribute(element, L"RichEditBkgndColor", &value))
+    if (CreateParams()->ReadAttribute(element, L"RichEditBkgndColor", &value))
         ::SendMessageW(window_, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(ParseColor(value.c_str())));
-    if (params->ReadAttribute(element, L"WindowText", &value)) ::SetWindowTextW(window_, value.c_str());
-    if (params->ReadAttribute(element, L"WindowEnable", &value)) ::EnableWindow(window_, ParseBool(value.c_str()));
-    if (text) ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(text->GetGdiFont()), 0);
+    if (CreateParams()->ReadAttribute(element, L"WindowText", &value)) ::SetWindowTextW(window_, value.c_str());
+    if (CreateParams()->ReadAttribute(element, L"WindowEnable", &value)) ::EnableWindow(window_, ParseBool(value.c_str()));
+    if (Text()) ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(Text()->GetGdiFont()), 0);
 #ifndef NF_SETUP_BUILD
-    if (params->darkMode && className == L"ComboBox") {
+    if (CreateParams()->darkMode && className == L"ComboBox") {
         ::SetWindowTheme(window_, L"darkmode_cfd", nullptr);
         if (!colorParent_ && XSkinControlSubClasser::Install(host, window_)) colorParent_ = host;
     }
@@ -331,11 +331,11 @@ void XWindow::ApplyEditColors(const XXmlNode* element) {
     std::wstring values[5];
     bool any = false;
     for (int i = 0; i < 5; ++i) {
-        params->ReadAttribute(element, kNames[i], &values[i]);
+        CreateParams()->ReadAttribute(element, kNames[i], &values[i]);
         any = any || !values[i].empty();
     }
     if (!any) return;
-    HWND host = skin->HostWindow();
+    HWND host = Skin()->HostWindow();
     XSkinControlSubClasser* subclasser = XSkinControlSubClasser::Obtain(host);
     if (!subclasser) return;  // the control works without colours
     colorParent_ = host;
@@ -366,8 +366,8 @@ void XWindow::Place(const RECT& r) {
         return;
     }
     int left = r.left;
-    if (params && params->rtl && skin) {
-        const int width = skin->Rect().right - skin->Rect().left;
+    if (CreateParams() && CreateParams()->rtl && Skin()) {
+        const int width = Skin()->Rect().right - Skin()->Rect().left;
         left = width - r.right;
     }
     ::MoveWindow(window_, left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
@@ -376,7 +376,7 @@ void XWindow::Place(const RECT& r) {
 void XWindow::FocusHostIfFocused() {
     HWND focus = ::GetFocus();
     const bool focused = focus && (focus == window_ || ::IsChild(window_, focus));
-    if (focused && skin && skin->HostWindow()) ::SetFocus(skin->HostWindow());
+    if (focused && Skin() && Skin()->HostWindow()) ::SetFocus(Skin()->HostWindow());
 }
 
 void XWindow::Hide() {
@@ -413,17 +413,17 @@ int XWindow::SetFocus() {
 }
 
 int XWindow::Enable(int enabled) {
-    common.enabled = enabled;
-    common.enabledLook = enabled;
+    StoreEnabled(enabled);
+    StoreEnabledLook(enabled);
     InvalidateSelf();
     if (window_) ::EnableWindow(window_, enabled ? TRUE : FALSE);
     return 1;
 }
 
 void XWindow::OnEnableChanged() {
-    if (window_) ::EnableWindow(window_, common.enabled ? TRUE : FALSE);
+    if (window_) ::EnableWindow(window_, Common().enabled ? TRUE : FALSE);
 }
 
 void XWindow::OnTextObjectReplaced() {
-    if (text && window_) ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(text->GetGdiFont()), 0);
+    if (Text() && window_) ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(Text()->GetGdiFont()), 0);
 }

@@ -399,7 +399,7 @@ bool Intersects(const RECT& a, const RECT& b) {
 // of its own, no text-only look).
 bool PaintsWholeRect(const AControlBase* child) {
     return !child->DrawsNothing() && !child->IsEmptyRect() && child->IsVisible() && child->IsOpaque() &&
-           !child->IsTextOnly() && !child->IsChildSkin() && child->common.alpha == 255;
+           !child->IsTextOnly() && !child->IsChildSkin() && child->Common().alpha == 255;
 }
 
 // area less the holes, as rectangles that do not overlap.

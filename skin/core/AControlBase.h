@@ -156,6 +156,14 @@ public:
     void ApplyAlpha(int alpha);
 
     // ---- State the skin, the layout and the controls read ----
+    // The settings the control was made with (the skin's).
+    const XSkinCreateParam* CreateParams() const { return params; }
+    // The common attributes ("Name", "ID", "Tooltip", "Enable", "Alpha", ...).
+    const XControlCommon& Common() const { return common; }
+    // The skin draws a top-level item into a buffer of its own; the
+    // tooltip's own control lies above the rest.
+    void SetTopLevelItem(bool value) { common.topLevelItem = value ? 1 : 0; }
+    void SetTopmostLayer(bool value) { common.topmostLayer = value ? 1 : 0; }
     // The rectangle from the layout, in skin coordinates.
     const RECT& Rect() const { return rect; }
     // The control's node in the skin's layout tree (null before the load
@@ -207,16 +215,11 @@ public:
     // before touching the control again.
     std::weak_ptr<void> Liveness() const { return liveness_; }
 
-    // ---- Fields not yet behind methods ----
-    XSkinCreateParam* params;
-    std::unique_ptr<XSkinText> text;
-    XControlCommon common;
-    XXSkin* skin = nullptr;
-
 private:
     friend class AControlBaseTestPeer;
 
     volatile LONG refCount = 0;
+    XSkinCreateParam* params;
     XBitmap content;       // the control's own drawing
     XBitmap composition;   // the control and its subtree before its alpha
     RECT rect{};
@@ -225,6 +228,7 @@ private:
     AControlBase* parent = nullptr;
     XLayoutNode* layoutNode = nullptr;
     uint32_t mouseOver = 0;
+    std::unique_ptr<XSkinText> text;
     int32_t ncHitTest = -2;  // -2: none
     uint32_t hoverLook = 0;
     uint32_t derivedState = 1;
@@ -232,7 +236,9 @@ private:
     uint8_t empty = 0;
     uint8_t opaque = 0;
     uint8_t textOnly = 0;
+    XControlCommon common;
     uint32_t capture = 0;
+    XXSkin* skin = nullptr;
     std::unique_ptr<IXSkinFocusWindow> focusWindow;
     // Whether the cursor came from a skin file (shared system cursors are
     // never destroyed).
@@ -249,6 +255,15 @@ protected:
     // SetRect (an empty one makes the next SetRect draw anew).
     void StoreRect(const RECT& r) { rect = r; }
     // What a control sets about itself while it loads and draws.
+    void SetControlName(const std::wstring& name) { common.name = name; }
+    void SetControlId(UINT id) { common.id = id; }
+    void SetTabStop(bool value) { common.tabStop = value ? 1 : 0; }
+    // The "Enable" value and the enabled look, kept as they are (Enable
+    // also repaints).
+    void StoreEnabled(int32_t value) { common.enabled = value; }
+    void StoreEnabledLook(int32_t value) { common.enabledLook = value; }
+    // The tooltip text as it is (SetTooltip also updates a tooltip shown).
+    void StoreTooltip(const std::wstring& tooltip) { common.tooltip = tooltip; }
     void SetNcHitTest(int value) { ncHitTest = value; }
     void SetDrawsNothing(bool value) { empty = value ? 1 : 0; }
     void SetOpaque(bool value) { opaque = value ? 1 : 0; }

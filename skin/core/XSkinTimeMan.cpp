@@ -90,13 +90,13 @@ int XSkinTimeMan::AlphaTransition(UINT controlId, int showing, int speed) {
     int start;
     if (showing) {
         if (control->LayoutNode()) {
-            if (control->LayoutNode()->spec.visible == 1 && control->common.alpha == 255) return 0;
+            if (control->LayoutNode()->spec.visible == 1 && control->Common().alpha == 255) return 0;
             skin_->SetControlVisible(control, true);
         }
         start = 0;
         SetControlAlpha(control, 0);
     } else {
-        start = control->common.alpha;
+        start = control->Common().alpha;
     }
     transitions_.push_back(Transition{controlId, control, showing ? 1u : 0u, showing ? speed : -speed, start, 255});
     return 1;

@@ -73,7 +73,7 @@ namespace {
 
 void UnregisterTree(XSkinIdMap& ids, AControlBase* control) {
     for (AControlBase* child : control->Children()) {
-        if (child->common.id && ids.FindControl(child->common.id) == child) ids.UnregisterControl(child->common.id);
+        if (child->Common().id && ids.FindControl(child->Common().id) == child) ids.UnregisterControl(child->Common().id);
         UnregisterTree(ids, child);
     }
 }
@@ -182,8 +182,8 @@ bool XXSkin::Load(HINSTANCE instance, HWND host, const std::shared_ptr<XSkinFile
         rootDepth_ = 0;
         loadedControls_ = loadedSkins_ = 0;
     }
-    common.name = child ? L"CHILD_ROOT" : L"ROOT";
-    common.topLevelItem = static_cast<uint8_t>(!params_.layeredComposition || params_.rootAsLayer);
+    SetControlName(child ? L"CHILD_ROOT" : L"ROOT");
+    SetTopLevelItem(!params_.layeredComposition || params_.rootAsLayer);
 
     if (!LoadIdFile(idFileName)) return false;
     if (!child) {
@@ -455,11 +455,11 @@ AControlBase* XXSkin::CreateControl(const XXmlNode* element, AControlBase* paren
         ReportError(kSkinErrInvalidTag, element->name.c_str(), L"", element->line, element->column);
         return nullptr;
     }
-    control->skin = this;
+    control->SetOwnerSkin(this);
     control->SetParentControl(parentControl);
     if (!control->LoadAttributes(element, spec)) {
-        if (control->common.id && ids_->FindControl(control->common.id) == control)
-            ids_->UnregisterControl(control->common.id);
+        if (control->Common().id && ids_->FindControl(control->Common().id) == control)
+            ids_->UnregisterControl(control->Common().id);
         delete control;
         return nullptr;
     }
@@ -570,9 +570,9 @@ void XXSkin::Unload(bool final) {
     else ids_->AddDefaultIds();
     Composition().Destroy();
     ResetBase();
-    common.name = L"ROOT";
+    SetControlName(L"ROOT");
     SetParentControl(nullptr);
-    skin = this;
+    SetOwnerSkin(this);
     timeMan_->Shutdown();
     if (!final && regionApplied_ && host_ && params_.clearRegionOnUnload) ::SetWindowRgn(host_, nullptr, TRUE);
     focus_ = nullptr;

@@ -58,7 +58,7 @@ POINT XXSkin::Mirror(POINT point) const {
     return point;
 }
 
-bool XXSkin::RoutesInput() const { return !IsChildSkin() && root_->common.enabled != 0; }
+bool XXSkin::RoutesInput() const { return !IsChildSkin() && root_->Common().enabled != 0; }
 
 // ---- Sizing ----
 
@@ -151,8 +151,8 @@ int XXSkin::OnMouseMove(POINT point, int nonClient) {
         return 0;
     }
     const int result = target->OnMouseMove(Relative(target, point), nonClient);
-    if (target->common.id != 0) {
-        if (XXSkin* owner = target->Skin()) owner->PostNotify(WM_XSKINNOTIFY_MOUSEOVER, target->common.id, 0);
+    if (target->Common().id != 0) {
+        if (XXSkin* owner = target->Skin()) owner->PostNotify(WM_XSKINNOTIFY_MOUSEOVER, target->Common().id, 0);
     }
     InvalidateControl();
     if (!hover_.empty() && !tracking_ && host_) {
@@ -220,7 +220,7 @@ void XXSkin::UpdateHover(const POINT* point) {
     for (AControlBase* control : left) {
         control->OnMouseLeave();
         XXSkin* owner = control->Skin() ? control->Skin() : top;
-        owner->PostNotify(WM_XSKINNOTIFY_MOUSELEAVE, control->common.id, 0);
+        owner->PostNotify(WM_XSKINNOTIFY_MOUSELEAVE, control->Common().id, 0);
     }
 }
 

@@ -234,8 +234,8 @@ void XXSkin::ProcessAlignQueue() {
 void XXSkin::UnionOverlapping(AControlBase* control, RECT& r) {
     for (AControlBase* child : control->Children()) {
         if (child->IsVisible() && !child->IsEmptyRect() && Intersects(child->Rect(), r)) {
-            const bool seeThrough = child->common.alpha != 255 || child->common.blur != 0;
-            const bool hasText = child->text && !child->GetText().empty();
+            const bool seeThrough = child->Common().alpha != 255 || child->Common().blur != 0;
+            const bool hasText = child->Text() && !child->GetText().empty();
             if (seeThrough || hasText) ::UnionRect(&r, &r, &child->Rect());
         }
         UnionOverlapping(child, r);
@@ -248,15 +248,15 @@ const std::vector<AControlBase*>& XXSkin::GetTopLevelItems() {
     std::vector<AControlBase*> queue{root_};
     for (size_t i = 0; i < queue.size(); ++i) {
         AControlBase* c = queue[i];
-        if (c->common.topLevelItem) {
-            if (c->common.topmostLayer) topmost = c;
+        if (c->Common().topLevelItem) {
+            if (c->Common().topmostLayer) topmost = c;
             else topLevel_.push_back(c);
         }
         for (AControlBase* child : c->Children()) queue.push_back(child);
     }
     if (topmost) topLevel_.push_back(topmost);
-    if (params_.rootAsLayer && !root_->common.topLevelItem) {
-        root_->common.topLevelItem = 1;
+    if (params_.rootAsLayer && !root_->Common().topLevelItem) {
+        root_->SetTopLevelItem(true);
         topLevel_.push_back(root_);
     }
     return topLevel_;
@@ -290,7 +290,7 @@ void XXSkin::ComposeTopLevelItems(const RECT& area) {
         std::vector<AControlBase*> drawn;
         for (AControlBase* c : list) {
             AControlBase* target = c;
-            while (target && !target->common.topLevelItem && target->Parent() != root_) target = target->Parent();
+            while (target && !target->Common().topLevelItem && target->Parent() != root_) target = target->Parent();
             if (!target || target == root_) return;
             // Several dirty controls under one ancestor compose it once:
             // blending the same pixels twice would darken soft edges.
@@ -343,7 +343,7 @@ AControlBase* XXSkin::CursorSearch(POINT point) {
         AControlBase* child = *it;
         if (!child->IsVisible() || !child->HitTest(point)) continue;
         if (AControlBase* deeper = child->ChildFromPoint(point, 0)) return deeper;
-        if (!child->common.ignoreMouseEvent) return child;
+        if (!child->Common().ignoreMouseEvent) return child;
     }
     return nullptr;
 }

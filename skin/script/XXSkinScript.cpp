@@ -346,7 +346,7 @@ int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScript
     case kAlphaShow:
     case kAlphaHide:
         if (AControlBase* c = control(0))
-            timeMan_->AlphaTransition(c->common.id, kBuiltins[found->second].id == kAlphaShow ? 1 : 0,
+            timeMan_->AlphaTransition(c->Common().id, kBuiltins[found->second].id == kAlphaShow ? 1 : 0,
                                       IntArg(args, count, 1));
         break;
     case kSetTextColor:

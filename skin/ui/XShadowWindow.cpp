@@ -45,9 +45,9 @@ int ShadowWindow::Create(HWND parent, const RECT& rect, AControlBase* control) {
     if (!window_) return 0;
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     if (control) {
-        std::wstring title = control->ResolveText(control->common.alt, std::wstring());
+        std::wstring title = control->ResolveText(control->Common().alt, std::wstring());
         if (title.empty()) title = control->GetText();
-        if (title.empty()) title = control->common.tooltip;
+        if (title.empty()) title = control->Common().tooltip;
         ::SetWindowTextW(window_, title.c_str());
     }
     // The window keeps an empty region: it never shows a pixel. Once
@@ -75,7 +75,7 @@ void ShadowWindow::SetVisible(bool visible) {
 }
 
 int ShadowWindow::KeyboardMode() const {
-    return control_ && control_->params ? static_cast<int>(control_->params->keyboardMode) : 0;
+    return control_ && control_->CreateParams() ? static_cast<int>(control_->CreateParams()->keyboardMode) : 0;
 }
 
 LRESULT CALLBACK ShadowWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -90,7 +90,7 @@ LRESULT CALLBACK ShadowWindow::Proc(HWND window, UINT message, WPARAM wParam, LP
 
 LRESULT ShadowWindow::OnMessage(UINT message, WPARAM wParam, LPARAM, bool* handled) {
     IXSkinButton* button = control_ ? control_->AsButton() : nullptr;
-    const bool enabled = control_ && control_->common.enabled;
+    const bool enabled = control_ && control_->Common().enabled;
     const int mode = KeyboardMode();
     switch (message) {
     case WM_SETFOCUS:

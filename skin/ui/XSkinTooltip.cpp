@@ -104,7 +104,7 @@ bool XSkinTooltip::BuildSkin(XXSkin* skin) {
     if (!skin->LoadBody(skin, &doc)) return false;
     inline_ = skin->Ids().FindControl(kInlineId);
     if (!inline_) return false;
-    inline_->common.topmostLayer = 1;
+    inline_->SetTopmostLayer(true);
     return true;
 }
 

@@ -45,7 +45,7 @@ void XXSkin::OpenNextMenu() {
     button->OnLButtonDown(POINT{0, 0}, 0);
 #else
     if (button->FocusWindow()) ::SetFocus(button->FocusWindow()->Handle());
-    if (button->common.enabled) {
+    if (button->Common().enabled) {
         if (IXSkinButton* b = button->AsButton()) {
             b->SetVisualState(kSkinButtonPressed);
             b->HoverLinkedButtons();
@@ -64,7 +64,7 @@ void XXSkin::OnNextMenuTimer() {
     AControlBase* control = MouseSearch(cursor);
     if (!control || control->Skin() != this) return;
     IXSkinButton* button = control->AsButton();
-    const UINT controlId = control->common.id;
+    const UINT controlId = control->Common().id;
     if (button && button->IsMenuButton() && controlId != 0 && controlId != popupId_ && popupOwner_) {
         ::SendMessageW(popupOwner_, WM_CANCELMODE, 0, 0);
         nextMenuButton_ = control;

@@ -49,9 +49,9 @@ void XXSkin::OnTooltipTimer(UINT_PTR id) {
         AControlBase* control = pendingTooltipControl_;
         if (!control || !tooltip_) break;
         const wchar_t* shown = tooltip_->GetText();
-        if (control == tooltipControl_ && shown && control->common.tooltip == shown) break;
+        if (control == tooltipControl_ && shown && control->Common().tooltip == shown) break;
         tooltipControl_ = control;
-        tooltip_->Show(control, control->common.tooltip.c_str());
+        tooltip_->Show(control, control->Common().tooltip.c_str());
         if (tooltipAutoHide_) ::SetTimer(messageWindow_, kSkinTimerTooltipHide, 3000, nullptr);
         break;
     }

@@ -170,7 +170,7 @@ public:
         for (const skincheck::ControlBox& box : skincheck::CheckedControls(probe_.skin(), rules)) {
             if (!box.control->AsButton() || !Shown(box.control) || ::IsRectEmpty(&box.rect)) continue;
             rects.push_back(box.rect);
-            ids.push_back(box.control->common.id);
+            ids.push_back(box.control->Common().id);
         }
         std::vector<std::string> pairs;
         for (size_t i = 0; i < rects.size(); ++i)

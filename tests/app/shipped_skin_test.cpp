@@ -311,7 +311,7 @@ int CheckButtonLooks(XXSkin& skin) {
             visit(*child);
             auto* button = dynamic_cast<XButton*>(child);
             if (!button) continue;
-            const std::string id = std::to_string(button->common.id);
+            const std::string id = std::to_string(button->Common().id);
             if (!button->IsVisible() || button->IsEmptyRect()) {
                 ADD_FAILURE() << "button " << id << " has no place";
                 continue;
@@ -334,7 +334,7 @@ int CheckButtonLooks(XXSkin& skin) {
             EXPECT_NE(looks[0], looks[3]) << "no disabled look: " << id;
             const std::wstring text = button->Text() ? button->Text()->GetStyle().text : L"";
             if (text.empty())
-                EXPECT_FALSE(button->common.tooltip.empty() || button->common.tooltip[0] == L'$')
+                EXPECT_FALSE(button->Common().tooltip.empty() || button->Common().tooltip[0] == L'$')
                     << "icon without a name: " << id;
         }
     };

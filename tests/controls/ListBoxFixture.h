@@ -116,7 +116,7 @@ public:
             if (msg.message == WM_XSKINNOTIFY_LISTBOX_SELCHANGE && msg.lParam == 0) c = 'S';
             else if (msg.message == WM_XSKINNOTIFY_LISTBOX_MOUSECLICK && msg.lParam == 2) c = 'M';
             else if (msg.message == WM_XSKINNOTIFY_LISTBOX_ACTIVEITEM && msg.lParam == 0) c = 'A';
-            if (c && msg.wParam == list->common.id) out += c;
+            if (c && msg.wParam == list->Common().id) out += c;
         }
         return out;
     }

@@ -8,6 +8,7 @@
 #include "controls/XComboBox.h"
 #include "skin/text/XSkinText.h"
 #include "skin/core/XSkinTimeMan.h"
+#include "tests/skin/AControlBaseTestPeer.h"
 
 using namespace ctltest;
 
@@ -23,7 +24,7 @@ TEST(Button, WithoutIdAClickSendsItsAnonymousId) {
     ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\"")));
     XButton* b = host.Get<XButton>(L"b");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->common.id, 63001u);
+    EXPECT_EQ(b->Common().id, 63001u);
     host.Commands();
     host.Click(15, 15);
     EXPECT_EQ(host.Commands(), std::vector<UINT>{63001u});
@@ -270,7 +271,7 @@ TEST(Button, DisabledShowsTheFourthColumnAndTakesNoClick) {
     EXPECT_TRUE(host.Commands().empty());
     b->Enable(1);
     EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 0));
-    EXPECT_EQ(b->common.enabledLook, 1);
+    EXPECT_EQ(b->Common().enabledLook, 1);
 }
 
 // The CrossFade weighting of one colour byte.
@@ -383,8 +384,8 @@ TEST(Button, ButtonsDestroyedOutsideAnUnloadLeaveNoTimerOrFade) {
     XSkinCreateParam* params = &host.skin->Params();
     AControlBase* controls[] = {new XButton(params), new XCheckBox(params), new XComboBox(params)};
     for (AControlBase* c : controls) {
-        c->skin = host.skin.get();
-        c->common.id = 7777;
+        c->SetOwnerSkin(host.skin.get());
+        AControlBaseTestPeer(*c).common().id = 7777;
         ASSERT_TRUE(host.skin->Ids().RegisterControl(7777, c));
         c->SetTimer(1000);
         ASSERT_EQ(1, time.AlphaTransition(7777, 0, 10));
@@ -440,7 +441,7 @@ TEST(Button, FocusWindowCarriesTheTextAndSpaceClicks) {
     ::SendMessageW(b->FocusWindow()->Handle(), WM_SETFOCUS, 0, 0);
     EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1));
     ::SendMessageW(b->FocusWindow()->Handle(), WM_KEYDOWN, VK_SPACE, 0);
-    EXPECT_EQ(host.Commands(), std::vector<UINT>{b->common.id});
+    EXPECT_EQ(host.Commands(), std::vector<UINT>{b->Common().id});
 }
 
 TEST(Button, FadeRunsOnTheRealTimer) {

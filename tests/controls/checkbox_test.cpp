@@ -60,11 +60,11 @@ TEST(CheckBox, AToggleSticksOnlyWithSomethingToDeliver) {
     host.Commands();
     host.Click(15, 15);
     EXPECT_EQ(plain->GetCheck(), 0);
-    EXPECT_EQ(plain->common.id, 0u);  // check boxes get no anonymous id
+    EXPECT_EQ(plain->Common().id, 0u);  // check boxes get no anonymous id
     EXPECT_TRUE(host.Commands().empty());
     host.Click(45, 15);
     EXPECT_EQ(named->GetCheck(), 1);
-    EXPECT_EQ(host.Commands(), std::vector<UINT>{named->common.id});
+    EXPECT_EQ(host.Commands(), std::vector<UINT>{named->Common().id});
 }
 
 TEST(CheckBox, AClickThatDidNotGoThroughRestoresTheStateAndRunsNoScript) {

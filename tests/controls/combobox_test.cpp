@@ -70,11 +70,11 @@ TEST(ComboBox, PickingAnItemSetsTheTextAndNotifies) {
     EXPECT_FALSE(::IsWindowVisible(c->List()->Handle()));
     const auto posted = host.Notifications(WM_XSKINNOTIFY_COMBOBOX_CHANGED);
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].first, c->common.id);
+    EXPECT_EQ(posted[0].first, c->Common().id);
     EXPECT_EQ(posted[0].second, 0);
     ASSERT_FALSE(callback.posted.empty());
     EXPECT_EQ(callback.posted.back().message, WM_XSKINNOTIFY_COMBOBOX_CHANGED);
-    EXPECT_EQ(callback.posted.back().wParam, c->common.id);
+    EXPECT_EQ(callback.posted.back().wParam, c->Common().id);
     // An index outside the items empties the text.
     c->OnItemSelected(7);
     EXPECT_EQ(c->GetText(), L"");

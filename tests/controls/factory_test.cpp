@@ -48,7 +48,7 @@ TEST(ControlFactory, EachStandardTagGivesItsClass) {
         ASSERT_NE(control, nullptr);
         EXPECT_TRUE(tc.isClass(control));
         EXPECT_EQ(control->Skin(), host.skin.get());
-        EXPECT_EQ(control->params, &host.skin->Params());
+        EXPECT_EQ(control->CreateParams(), &host.skin->Params());
     }
 }
 
@@ -82,10 +82,10 @@ struct CustomControl : AControlBase {
     explicit CustomControl(XXSkin* s) : AControlBase(&s->Params()) {}
     ~CustomControl() override { ++destroyed; }
     bool LoadAttributes(const XXmlNode* element, XAlignSpec* spec) override {
-        boundSkin = skin;
+        boundSkin = Skin();
         boundParent = Parent();
         std::wstring v;
-        if (params->ReadAttribute(element, L"Fail", &v)) {
+        if (CreateParams()->ReadAttribute(element, L"Fail", &v)) {
             ReportError(0xBADB303, L"Fail", v.c_str(), element->line, element->column);
             return false;
         }

@@ -345,23 +345,23 @@ TEST(ListBoxTooltip, OnlyCutTextsInListStyle) {
     ASSERT_TRUE(l.Text()->IsTruncated(longText.c_str(), box, l.Text()->GetStyle().format));
     POINT p = h.RowPoint(0);
     h.Mouse(WM_MOUSEMOVE, p.x, p.y);
-    EXPECT_EQ(l.common.tooltip, longText);
+    EXPECT_EQ(l.Common().tooltip, longText);
     p = h.RowPoint(1);
     h.Mouse(WM_MOUSEMOVE, p.x, p.y);
-    EXPECT_EQ(l.common.tooltip, L"");
+    EXPECT_EQ(l.Common().tooltip, L"");
     p = h.RowPoint(2);
     h.Mouse(WM_MOUSEMOVE, p.x, p.y);
-    EXPECT_EQ(l.common.tooltip, L"");
+    EXPECT_EQ(l.Common().tooltip, L"");
 
     ListHost i(200, 200);
     ASSERT_TRUE(i.LoadList(L"EnableTooltip='1' ListStyle='icon' ListItemWidth='30'", items));
     p = POINT{5, 5};
     i.Mouse(WM_MOUSEMOVE, p.x, p.y);
-    EXPECT_EQ(i.list->common.tooltip, L"");
+    EXPECT_EQ(i.list->Common().tooltip, L"");
 
     ListHost off(200, 200);
     ASSERT_TRUE(off.LoadList(L"", items));
     p = off.RowPoint(0);
     off.Mouse(WM_MOUSEMOVE, p.x, p.y);
-    EXPECT_EQ(off.list->common.tooltip, L"");
+    EXPECT_EQ(off.list->Common().tooltip, L"");
 }

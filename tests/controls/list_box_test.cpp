@@ -13,6 +13,7 @@
 #include "ListBoxFixture.h"
 #include "skin/text/XFont.h"
 #include "skin/values/XSkinError.h"
+#include "tests/skin/AControlBaseTestPeer.h"
 #include "tests/skin/SkinSeamsTestUtil.h"
 
 using lbtest::ListHost;
@@ -90,7 +91,7 @@ TEST(ListBoxAttributes, ADpiChangeRemeasuresHeightAndTileWidth) {
     ASSERT_TRUE(h.LoadList(L"ListItemHeight='10' ListItemWidth='50' ListStyle='icon' ListItemMargin='1,2,3,4' "
                            L"ListItemPosition='2,3,5,6'",
                            L""));
-    h.list->params->dpi = 192;
+    AControlBaseTestPeer(*h.list).params()->dpi = 192;
     h.list->OnFontOrDpiChanged();
     EXPECT_EQ(h.list->ItemHeight(), 20);
     EXPECT_EQ(h.list->ItemWidth(), 100);

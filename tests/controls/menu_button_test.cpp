@@ -56,10 +56,10 @@ TEST(MenuButton, DeliversAtOnceAndStaysLitDuringTheCommand) {
     host.Mouse(WM_MOUSEMOVE, 15, 15);
     host.Mouse(WM_LBUTTONDOWN, 15, 15, MK_LBUTTON);
     host.Mouse(WM_LBUTTONUP, 15, 15);
-    ASSERT_EQ(hook.ids, std::vector<UINT>{m->common.id});  // before the release returned
+    ASSERT_EQ(hook.ids, std::vector<UINT>{m->Common().id});  // before the release returned
     EXPECT_EQ(during, StateColour(0, 1));  // the pointer's leave did not reset it
     EXPECT_TRUE(inCommand);
-    EXPECT_EQ(callback.commands, std::vector<UINT>{m->common.id});
+    EXPECT_EQ(callback.commands, std::vector<UINT>{m->Common().id});
     EXPECT_EQ(callback.names, std::vector<std::wstring>{L"menu"});
     EXPECT_FALSE(m->IsInCommand());
     EXPECT_EQ(Pixel(m, 5, 5), StateColour(0, 0));
@@ -119,7 +119,7 @@ TEST(MenuButton, APointerOverTheNeighbourHandsTheMenuOver) {
     POINT origin{0, 0};
     ::ClientToScreen(host.host, &origin);
     hook.onCommand = [&](UINT id) {
-        if (id != a->common.id) return;
+        if (id != a->Common().id) return;
         HMENU menu = ::CreatePopupMenu();
         ::AppendMenuW(menu, MF_STRING, 1, L"one");
         // The pointer glides onto the neighbour while the menu is open.
@@ -131,7 +131,7 @@ TEST(MenuButton, APointerOverTheNeighbourHandsTheMenuOver) {
     host.Mouse(WM_LBUTTONDOWN, 15, 15, MK_LBUTTON);
     host.Mouse(WM_LBUTTONUP, 15, 15);
     nftest::PumpMessagesUntil(2000, [&] { return hook.ids.size() >= 2; });
-    EXPECT_EQ(hook.ids, (std::vector<UINT>{a->common.id, b->common.id}));
+    EXPECT_EQ(hook.ids, (std::vector<UINT>{a->Common().id, b->Common().id}));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(Splitter, DragResizesTheParentWithinItsLimits) {
         AControlBase* panel = host.Find(L"panel");
         auto* s = host.Get<XSplitter>(L"s");
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->common.cursor, ::LoadCursorW(nullptr, IDC_SIZEWE));
+        EXPECT_EQ(s->Common().cursor, ::LoadCursorW(nullptr, IDC_SIZEWE));
         g_cursor = POINT{98, 50};
         host.Mouse(WM_MOUSEMOVE, 98, 50);
         host.Mouse(WM_LBUTTONDOWN, 98, 50, MK_LBUTTON);

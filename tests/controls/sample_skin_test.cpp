@@ -42,7 +42,7 @@ TEST(SampleSkin, LoadsWithTheRealControls) {
                 else ::DispatchMessageW(&msg);
             }
         }
-        EXPECT_EQ(commands, std::vector<UINT>{close->common.commandId});
+        EXPECT_EQ(commands, std::vector<UINT>{close->Common().commandId});
     }
 }
 

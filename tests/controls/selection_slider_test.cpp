@@ -139,7 +139,7 @@ TEST(SelectionSlider, PressOnTrackMovesThePositionSilently) {
         h.Mouse(WM_LBUTTONUP, 24, 3);
         auto changed = h.Take(WM_XSKINNOTIFY_SLIDER_CHANGED);
         ASSERT_EQ(changed.size(), 1u);
-        EXPECT_EQ(changed[0].first, s->common.id);
+        EXPECT_EQ(changed[0].first, s->Common().id);
         EXPECT_EQ(changed[0].second, 0);
         EXPECT_EQ(s->OnMouseWheel(0, 120, POINT{50, 5}), 0);  // the wheel does nothing
         EXPECT_EQ(s->Pos(), 10);

@@ -67,7 +67,7 @@ TEST(SetupListBox, NoDragTooltipOrCursorMode) {
     h.Mouse(WM_MOUSEMOVE, p.x, p.y);
     h.Click(WM_LBUTTONUP, 4);
     EXPECT_EQ(h.Selected(), std::vector<int>{1});
-    EXPECT_EQ(l.common.tooltip, L"");
+    EXPECT_EQ(l.Common().tooltip, L"");
     // Keys move the selection itself.
     EXPECT_EQ(l.OnKeyDown(VK_DOWN, 1, 0), 1);
     EXPECT_EQ(h.Selected(), std::vector<int>{2});

@@ -156,7 +156,7 @@ TEST(Slider, DragPostsChangingThenChangedAndCallsTheNotifier) {
     ASSERT_NE(s, nullptr);
     Recorder rec;
     s->SetNotifier(&rec);
-    const UINT id = s->common.id;
+    const UINT id = s->Common().id;
     h.Drain();
 
     h.Mouse(WM_LBUTTONDOWN, 100, 10, MK_LBUTTON);  // the thumb jumps to the click
@@ -307,7 +307,7 @@ TEST(Slider, DisabledShowsItsImagesAndColumnThreeAndIgnoresInput) {
     EXPECT_EQ(s->Content().GetPixel(180, 10), kTrack);
     EXPECT_EQ(s->Content().GetPixel(t.x + 5, t.y + 5), kThumb[0]);
     s->Enable(0);
-    EXPECT_EQ(s->common.enabledLook, 0);
+    EXPECT_EQ(s->Common().enabledLook, 0);
     EXPECT_EQ(s->Content().GetPixel(2, 10), kFillD);
     EXPECT_EQ(s->Content().GetPixel(180, 10), kTrackD);
     EXPECT_EQ(s->Content().GetPixel(t.x + 5, t.y + 5), kThumb[3]);

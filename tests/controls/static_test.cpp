@@ -9,6 +9,7 @@
 #include "controls/XStatic.h"
 #include "skin/layout/XLayout.h"
 #include "skin/text/XSkinText.h"
+#include "tests/skin/AControlBaseTestPeer.h"
 
 using namespace ctltest;
 
@@ -40,14 +41,14 @@ TEST(Static, ABorderAloneMakesItDrawAndEnableLeavesTheLookAlone) {
     // A decimal number is no colour: black.
     EXPECT_EQ(Pixel(host.Find(L"decimal"), 10, 10), 0xFF000000u);
     // Enabling and disabling change whether it takes the mouse, not its look.
-    const int look = plain->common.enabledLook;
+    const int look = plain->Common().enabledLook;
     EXPECT_EQ(plain->Enable(0), 1);
-    EXPECT_EQ(plain->common.enabled, 0);
-    EXPECT_EQ(plain->common.enabledLook, look);
-    plain->common.enabledLook = 0;
+    EXPECT_EQ(plain->Common().enabled, 0);
+    EXPECT_EQ(plain->Common().enabledLook, look);
+    AControlBaseTestPeer(*plain).common().enabledLook = 0;
     plain->Enable(1);
-    EXPECT_EQ(plain->common.enabled, 1);
-    EXPECT_EQ(plain->common.enabledLook, 0);
+    EXPECT_EQ(plain->Common().enabled, 1);
+    EXPECT_EQ(plain->Common().enabledLook, 0);
 }
 
 TEST(Static, ImagesByIndex) {

@@ -115,7 +115,7 @@ TEST(HostedWindow, CreatedEditTakesPlaceTextFontAndEnableFromTheSkin) {
     ASSERT_TRUE(::IsWindow(edit));
     EXPECT_TRUE(control->OwnsWindow());
     EXPECT_EQ(::GetParent(edit), h.host);
-    EXPECT_EQ(static_cast<UINT>(::GetDlgCtrlID(edit)), control->common.id);
+    EXPECT_EQ(static_cast<UINT>(::GetDlgCtrlID(edit)), control->Common().id);
     const RECT r = c2test::WindowRectIn(edit, h.host);
     EXPECT_EQ(r.left, 10);
     EXPECT_EQ(r.top, 20);
@@ -133,7 +133,7 @@ TEST(HostedWindow, CreatedEditTakesPlaceTextFontAndEnableFromTheSkin) {
     EXPECT_STREQ(buffer, L"changed");
     control->Enable(1);
     EXPECT_TRUE(::IsWindowEnabled(edit));
-    EXPECT_EQ(control->common.enabledLook, 1);
+    EXPECT_EQ(control->Common().enabledLook, 1);
     control->Show(0);
     EXPECT_FALSE(::IsWindowVisible(edit));
     control->Show(1);
@@ -162,7 +162,7 @@ TEST(HostedWindow, AdoptedWindowsComeFromRegisteredHandlesAndDialogItems) {
     EXPECT_FALSE(a->OwnsWindow());
     EXPECT_EQ(h.skin->Ids().FindWindowControl(mine), a);
     EXPECT_EQ(h.skin->Ids().FindWindowControl(item), b);
-    EXPECT_NE(a->common.id, 0u);  // an anonymous id
+    EXPECT_NE(a->Common().id, 0u);  // an anonymous id
     // Adopted windows keep their own text.
     EXPECT_EQ(a->GetText(), L"host's");
     EXPECT_EQ(c2test::WindowRectIn(item, h.host).top, 30);
@@ -512,16 +512,16 @@ TEST(HostedWindow, AFadeChangedWhileTheWindowHidesKeepsTheOtherFades) {
     g_editProc = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ReverseFadeOnHide)));
     g_fadeSkin = h.skin.get();
-    g_reverseId = other->common.id;
+    g_reverseId = other->Common().id;
     XSkinTimeMan& time = h.skin->TimeMan();
-    ASSERT_EQ(1, time.AlphaTransition(other->common.id, 0, 10));
-    ASSERT_EQ(1, time.AlphaTransition(hosted->common.id, 0, 300));
+    ASSERT_EQ(1, time.AlphaTransition(other->Common().id, 0, 10));
+    ASSERT_EQ(1, time.AlphaTransition(hosted->Common().id, 0, 300));
     time.StepTransitions();  // the window's fade ends; the other turns round
     EXPECT_FALSE(::IsWindowVisible(edit));
     for (int i = 0; i < 30; ++i) time.StepTransitions();
     g_fadeSkin = nullptr;
     EXPECT_EQ(0u, time.TransitionCount());
-    EXPECT_EQ(255, other->common.alpha);
+    EXPECT_EQ(255, other->Common().alpha);
     EXPECT_EQ(1, other->LayoutNode()->spec.visible);
 }
 

@@ -96,7 +96,7 @@ void RemoveInstallTraces() {
 
 AControlBase* Find(AControlBase& root, const wchar_t* name) {
     for (AControlBase* child : root.Children()) {
-        if (child->common.name == name) return child;
+        if (child->Common().name == name) return child;
         if (AControlBase* deeper = Find(*child, name)) return deeper;
     }
     return nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The control base's state that only tests read or set: the mouse-capture
-// flag, whether the control owns its cursor, and the opaque flag a test
-// clears to take the composition's cover shortcut away.
+// flag, whether the control owns its cursor, the opaque flag a test clears
+// to take the composition's cover shortcut away, and the common attributes
+// and settings a test sets up directly.
 #include <cstdint>
 
 #include "skin/core/AControlBase.h"
@@ -13,6 +14,8 @@ public:
     uint32_t& capture() { return c_.capture; }
     uint8_t& ownsCursor() { return c_.ownsCursor; }
     uint8_t& opaque() { return c_.opaque; }
+    XControlCommon& common() { return c_.common; }
+    XSkinCreateParam* params() { return c_.params; }
 
 private:
     AControlBase& c_;

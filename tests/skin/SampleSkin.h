@@ -29,12 +29,12 @@ public:
     bool LoadAttributes(const XXmlNode* element, XAlignSpec* spec) override {
         if (!StubControl::LoadAttributes(element, spec)) return false;
         std::wstring name, type;
-        if (!params->ReadAttribute(element, L"Image", &name)) return true;
+        if (!CreateParams()->ReadAttribute(element, L"Image", &name)) return true;
         imageName = name;
-        if (params->ReadAttribute(element, L"ImageType", &type)) ParseImageDrawMode(type.c_str(), &mode);
-        if (skin && skin->FileMan())
-            image = skin->FileMan()->LoadBitmap(name.c_str(), 0, ImageKindForDrawMode(mode),
-                                                common.resizeImageWithDpi, XBitmapDecodeParam{});
+        if (CreateParams()->ReadAttribute(element, L"ImageType", &type)) ParseImageDrawMode(type.c_str(), &mode);
+        if (Skin() && Skin()->FileMan())
+            image = Skin()->FileMan()->LoadBitmap(name.c_str(), 0, ImageKindForDrawMode(mode),
+                                                Common().resizeImageWithDpi, XBitmapDecodeParam{});
         return true;
     }
     int Render(int flags) override {

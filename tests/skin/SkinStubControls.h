@@ -27,13 +27,13 @@ public:
         calls.push_back(L"LoadAttributes");
         if (!AControlBase::LoadAttributes(element, spec)) return false;
         std::wstring v;
-        if (params->ReadAttribute(element, L"StubColor", &v)) colour = ParseColor(v.c_str()) & 0xFFFFFFu;
-        if (params->ReadAttribute(element, L"StubAlpha", &v)) colourAlpha = _wtoi(v.c_str());
-        if (params->ReadAttribute(element, L"StubOpaque", &v)) SetOpaque(ParseBool(v.c_str()) != 0);
-        if (params->ReadAttribute(element, L"StubEmpty", &v)) SetDrawsNothing(ParseBool(v.c_str()) != 0);
-        if (params->ReadAttribute(element, L"StubTextOnly", &v))
+        if (CreateParams()->ReadAttribute(element, L"StubColor", &v)) colour = ParseColor(v.c_str()) & 0xFFFFFFu;
+        if (CreateParams()->ReadAttribute(element, L"StubAlpha", &v)) colourAlpha = _wtoi(v.c_str());
+        if (CreateParams()->ReadAttribute(element, L"StubOpaque", &v)) SetOpaque(ParseBool(v.c_str()) != 0);
+        if (CreateParams()->ReadAttribute(element, L"StubEmpty", &v)) SetDrawsNothing(ParseBool(v.c_str()) != 0);
+        if (CreateParams()->ReadAttribute(element, L"StubTextOnly", &v))
             SetTextOnly(ParseBool(v.c_str()) != 0);
-        if (params->ReadAttribute(element, L"NcHit", &v)) SetNcHitTest(_wtoi(v.c_str()));
+        if (CreateParams()->ReadAttribute(element, L"NcHit", &v)) SetNcHitTest(_wtoi(v.c_str()));
         return true;
     }
     int SetRect(const RECT* r) override {
@@ -62,7 +62,7 @@ public:
     int OnLButtonDown(POINT p, int) override { return Record(L"OnLButtonDown", p, 1); }
     int OnLButtonUp(POINT p, int) override {
         Record(L"OnLButtonUp", p, 1);
-        if (common.commandId && skin) skin->PostCommand(common.commandId);
+        if (Common().commandId && Skin()) Skin()->PostCommand(Common().commandId);
         return 1;
     }
     int OnLButtonDblClk(POINT p) override { return Record(L"OnLButtonDblClk", p, 1); }
@@ -105,7 +105,7 @@ public:
     bool LoadAttributes(const XXmlNode* element, XAlignSpec* spec) override {
         if (!StubControl::LoadAttributes(element, spec)) return false;
         std::wstring v;
-        if (params->ReadAttribute(element, L"Menu", &v)) menu = ParseBool(v.c_str()) != 0;
+        if (CreateParams()->ReadAttribute(element, L"Menu", &v)) menu = ParseBool(v.c_str()) != 0;
         return true;
     }
     IXSkinButton* AsButton() override { return this; }
@@ -140,7 +140,7 @@ inline void RegisterStubTags(XXSkin& skin) {
 // The control of that Name anywhere under root, or null.
 inline AControlBase* FindByName(AControlBase* root, const wchar_t* name) {
     for (AControlBase* child : root->Children()) {
-        if (child->common.name == name) return child;
+        if (child->Common().name == name) return child;
         if (AControlBase* deeper = FindByName(child, name)) return deeper;
     }
     return nullptr;

@@ -16,14 +16,14 @@ namespace {
 TEST(ControlBase, UnnamedControlsCountOnAcrossSkins) {
     SkinHost a, b;
     ASSERT_TRUE(a.LoadXml(SkinXml(L"<Static/><Static/><Static Name=\"named\"/><Static/>")));
-    const std::wstring first = a.skin->Children()[0]->common.name;
+    const std::wstring first = a.skin->Children()[0]->Common().name;
     ASSERT_EQ(first.rfind(L"NonameControl-", 0), 0u);
     const int n = _wtoi(first.c_str() + 14);
     EXPECT_GE(n, 1);
-    EXPECT_EQ(a.skin->Children()[1]->common.name, L"NonameControl-" + std::to_wstring(n + 1));
-    EXPECT_EQ(a.skin->Children()[3]->common.name, L"NonameControl-" + std::to_wstring(n + 2));
+    EXPECT_EQ(a.skin->Children()[1]->Common().name, L"NonameControl-" + std::to_wstring(n + 1));
+    EXPECT_EQ(a.skin->Children()[3]->Common().name, L"NonameControl-" + std::to_wstring(n + 2));
     ASSERT_TRUE(b.LoadXml(SkinXml(L"<Static/>")));
-    EXPECT_EQ(b.skin->Children()[0]->common.name, L"NonameControl-" + std::to_wstring(n + 3));
+    EXPECT_EQ(b.skin->Children()[0]->Common().name, L"NonameControl-" + std::to_wstring(n + 3));
 }
 
 TEST(ControlBase, CommonAttributes) {
@@ -35,7 +35,7 @@ TEST(ControlBase, CommonAttributes) {
         L"<Static Name=\"b\" BorderWidth=\"2\" BorderRound=\"4\" AlphaComposition=\"add\" ClearColor=\"#ff0000\""
         L" TopLevelItem=\"true\" AlphaText=\"1\" Alt=\"alt\"/>"
         L"<Static Name=\"c\" AlphaComposition=\"max\" AutoHideTooltip=\"0\" TabStop=\"1\" ResizeImageWithDPI=\"0\"/>")));
-    const XControlCommon& a = h.Stub(L"a")->common;
+    const XControlCommon& a = h.Stub(L"a")->Common();
     EXPECT_EQ(a.borderWidth, 1);  // a colour alone gives a 1-pixel border
     EXPECT_EQ(a.borderColor, 0xFF302010u);
     EXPECT_EQ(a.alpha, 255);
@@ -50,7 +50,7 @@ TEST(ControlBase, CommonAttributes) {
     EXPECT_EQ(a.enabledLook, 0);
     EXPECT_EQ(a.ignoreMouseEvent, 1);
     EXPECT_EQ(a.blur, 3);
-    const XControlCommon& b = h.Stub(L"b")->common;
+    const XControlCommon& b = h.Stub(L"b")->Common();
     EXPECT_EQ(b.borderWidth, 3);  // 2 at 144 DPI
     EXPECT_EQ(b.borderRound, 6);
     EXPECT_EQ(b.borderColor, 0xFF000000u);
@@ -60,7 +60,7 @@ TEST(ControlBase, CommonAttributes) {
     EXPECT_EQ(b.topLevelItem, 1);
     EXPECT_EQ(b.alphaText, 1);
     EXPECT_EQ(b.alt, L"alt");
-    const XControlCommon& c = h.Stub(L"c")->common;
+    const XControlCommon& c = h.Stub(L"c")->Common();
     EXPECT_EQ(c.alphaComposition, 2);
     EXPECT_EQ(c.autoHideTooltip, 0);
     EXPECT_EQ(c.tabStop, 1);
@@ -73,14 +73,14 @@ TEST(ControlBase, ResetKeepsTheBorderOnly) {
     ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Name=\"a\" BorderWidth=\"2\" BorderColor=\"#ffffff\" Alpha=\"9\""
                                   L" Tooltip=\"t\"><Static/></Static>")));
     StubControl* a = h.Stub(L"a");
-    const int width = a->common.borderWidth;
+    const int width = a->Common().borderWidth;
     a->Reset();
-    EXPECT_EQ(a->common.borderWidth, width);
-    EXPECT_EQ(a->common.borderColor, 0xFFFFFFFFu);
-    EXPECT_EQ(a->common.alpha, 255);
-    EXPECT_TRUE(a->common.tooltip.empty());
+    EXPECT_EQ(a->Common().borderWidth, width);
+    EXPECT_EQ(a->Common().borderColor, 0xFFFFFFFFu);
+    EXPECT_EQ(a->Common().alpha, 255);
+    EXPECT_TRUE(a->Common().tooltip.empty());
     EXPECT_TRUE(a->Children().empty());
-    EXPECT_EQ(a->skin, nullptr);
+    EXPECT_EQ(a->Skin(), nullptr);
     EXPECT_EQ(a->OwnNcHitTest(), -2);
 }
 
@@ -172,7 +172,7 @@ TEST(ControlBase, ChildFromPointWalksFromTheTopAndDescends) {
         EXPECT_EQ(root->AControlBase::GetNcHitTest(c.p), c.nc);
     }
     // A disabled control with a tooltip takes mouse events again.
-    h.Stub(L"disabled")->common.tooltip = L"tip";
+    AControlBaseTestPeer(*h.Stub(L"disabled")).common().tooltip = L"tip";
     EXPECT_EQ(root->ChildFromPoint(POINT{60, 60}, 1), FindByName(root, L"disabled"));
     EXPECT_EQ(root->AControlBase::GetNcHitTest(POINT{60, 60}), 7);
 }
@@ -240,7 +240,7 @@ TEST(ControlBase, SharedSystemCursorsAreNeverDestroyed) {
     {
         SkinHost h;
         ASSERT_TRUE(h.LoadXml(SkinXml(L"<Static Name=\"a\" Cursor=\"IDC_HAND\"/>")));
-        EXPECT_EQ(h.Stub(L"a")->common.cursor, hand);
+        EXPECT_EQ(h.Stub(L"a")->Common().cursor, hand);
         EXPECT_EQ(AControlBaseTestPeer(*h.Stub(L"a")).ownsCursor(), 0);
         EXPECT_EQ(h.Stub(L"a")->OnSetCursor(POINT{0, 0}), 1);
     }

@@ -68,10 +68,10 @@ TEST_F(SetupSkin, LoadsFromMemoryWithoutTheMainBuildsAttributes) {
                      " ClearColor=\"#ff0000\" Alpha=\"100\"/></Body></XSkin>"));
     StubControl* s = Stub(skin, L"s");
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->common.alpha, 100);
-    EXPECT_EQ(s->common.topLevelItem, 0);
-    EXPECT_EQ(s->common.alphaComposition, 0);
-    EXPECT_EQ(s->common.hasClearColor, 0);
+    EXPECT_EQ(s->Common().alpha, 100);
+    EXPECT_EQ(s->Common().topLevelItem, 0);
+    EXPECT_EQ(s->Common().alphaComposition, 0);
+    EXPECT_EQ(s->Common().hasClearColor, 0);
 }
 
 TEST_F(SetupSkin, ErrorsCarryTwelveBitCodes) {

@@ -272,7 +272,7 @@ TEST(SkinLoader, LanguageFontNameAndSecondSection) {
         EXPECT_EQ(h.skin->GetDefaultFont()->face, L"Lang Face");
         EXPECT_EQ(h.skin->Localize(L"$FIRST"), L"one");
         EXPECT_EQ(h.skin->Localize(L"SECOND"), L"two");
-        EXPECT_EQ(h.Stub(L"s")->common.tooltip, L"two");
+        EXPECT_EQ(h.Stub(L"s")->Common().tooltip, L"two");
         EXPECT_EQ(h.Stub(L"s")->ResolveText(L"$", L"FIRST"), L"one");
         EXPECT_EQ(h.Stub(L"s")->ResolveText(L"$", L"NONE"), L"$");
         EXPECT_EQ(h.Stub(L"s")->ResolveText(L"plain", L"FIRST"), L"plain");

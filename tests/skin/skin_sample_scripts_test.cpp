@@ -39,10 +39,10 @@ TEST_P(SampleScriptsTest, ScriptsRunTimersTickAndControlsFade) {
     ASSERT_TRUE(check);
     ASSERT_TRUE(skin.DoScript(L"FadeCheck();"));
     skin.TimeMan().StepTransitions();
-    EXPECT_EQ(127, check->common.alpha);
+    EXPECT_EQ(127, check->Common().alpha);
     skin.TimeMan().StepTransitions();
     EXPECT_EQ(0, check->LayoutNode()->spec.visible);
-    EXPECT_EQ(255, check->common.alpha);
+    EXPECT_EQ(255, check->Common().alpha);
     // Reloading runs the init handler once again on fresh script state.
     skin.Unload(false);
     ASSERT_TRUE(h.Load(GetParam()));
@@ -57,7 +57,7 @@ TEST_P(SampleScriptsTest, BothTooltipStyles) {
         ASSERT_TRUE(tip);
         ASSERT_TRUE(tip->InlineControl());
         AControlBase* close = h.skin->Ids().FindControl(1001);
-        tip->Show(close, close->common.tooltip.c_str());
+        tip->Show(close, close->Common().tooltip.c_str());
         EXPECT_TRUE(tip->InlineControl()->IsVisible());
         // Shown below the button and ending at the skin's right edge.
         EXPECT_EQ(h.skin->Rect().right, tip->InlineControl()->LayoutNode()->spec.left +

@@ -81,10 +81,10 @@ TEST_P(SampleSkinTest, LoadsEveryPartOfTheSample) {
     EXPECT_EQ(window.bottom - window.top, 300);
 
     // Ids from the control-ID file; "$" texts from the language file.
-    EXPECT_EQ(h.Stub(L"close")->common.id, 1001u);
-    EXPECT_EQ(h.Stub(L"check")->common.id, 1003u);
+    EXPECT_EQ(h.Stub(L"close")->Common().id, 1001u);
+    EXPECT_EQ(h.Stub(L"check")->Common().id, 1003u);
     EXPECT_EQ(h.Stub(L"title")->GetText(), L"Sample window");
-    EXPECT_EQ(h.Stub(L"close")->common.tooltip, L"Close the window\nwith this button");
+    EXPECT_EQ(h.Stub(L"close")->Common().tooltip, L"Close the window\nwith this button");
     // Data goes to its parent; a hidden item keeps no area.
     EXPECT_EQ(h.Stub(L"side")->data.size(), 2u);
     EXPECT_FALSE(h.Stub(L"tile3")->IsVisible());

@@ -140,18 +140,18 @@ TEST_F(ScriptTest, BuiltinsHaveTheirEffects) {
     EXPECT_EQ(10, Eval(L"ApplyDPI(10);"));
     // Alpha clamps; the same value again changes nothing.
     EXPECT_TRUE(skin->DoScript(L"SetAlpha(IDC_BOX2, 300);"));
-    EXPECT_EQ(255, box2->common.alpha);
+    EXPECT_EQ(255, box2->Common().alpha);
     EXPECT_TRUE(skin->DoScript(L"SetAlpha(IDC_BOX2, -5);"));
-    EXPECT_EQ(0, box2->common.alpha);
+    EXPECT_EQ(0, box2->Common().alpha);
     EXPECT_TRUE(skin->DoScript(L"SetAlpha(\"IDC_BOX2\", 77);"));
-    EXPECT_EQ(77, box2->common.alpha);
+    EXPECT_EQ(77, box2->Common().alpha);
     // Visibility, enabling, state and text.
     EXPECT_EQ(0, Eval(L"Hide(IDC_BOX1); GetShow(IDC_BOX1);"));
     EXPECT_EQ(1, Eval(L"Show(IDC_BOX1); GetShow(IDC_BOX1);"));
     EXPECT_TRUE(skin->DoScript(L"Disable(IDC_BOX1);"));
-    EXPECT_EQ(0, box1->common.enabled);
+    EXPECT_EQ(0, box1->Common().enabled);
     EXPECT_TRUE(skin->DoScript(L"Enable(\"IDC_BOX1\");"));
-    EXPECT_EQ(1, box1->common.enabled);
+    EXPECT_EQ(1, box1->Common().enabled);
     // Check boxes through the interface.
     EXPECT_EQ(1, Eval(L"CheckBoxSetCheck(IDC_BOX2, 1); CheckBoxGetCheck(IDC_BOX2);"));
     EXPECT_EQ(1, box2->check);

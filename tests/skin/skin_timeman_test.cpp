@@ -7,6 +7,7 @@
 #include "Skin4Fixture.h"
 #include "skin/layout/XLayout.h"
 #include "skin/ui/XShadowWindow.h"
+#include "tests/skin/AControlBaseTestPeer.h"
 #include "tests/support/ImportPatch.h"
 
 using namespace skin4;
@@ -22,11 +23,11 @@ TEST_F(TimeManTest, FadeOutStepsThenHidesAndRestoresOpacity) {
     EXPECT_EQ(1, tm.AlphaTransition(1002, 0, 128));
     EXPECT_EQ(0, tm.AlphaTransition(1002, 0, 128));  // same direction again
     tm.StepTransitions();
-    EXPECT_EQ(127, box->common.alpha);
+    EXPECT_EQ(127, box->Common().alpha);
     EXPECT_EQ(1, box->LayoutNode()->spec.visible);
     tm.StepTransitions();
     EXPECT_EQ(0, box->LayoutNode()->spec.visible);
-    EXPECT_EQ(255, box->common.alpha);
+    EXPECT_EQ(255, box->Common().alpha);
     EXPECT_EQ(0u, tm.TransitionCount());
     EXPECT_TRUE(tm.TransitionWindow());
 }
@@ -41,10 +42,10 @@ TEST_F(TimeManTest, FadeInOfAHiddenControlShowsItAtZeroThenClimbs) {
     EXPECT_EQ(1, tm.AlphaTransition(1002, 1, 100));
     EXPECT_EQ(1, box->LayoutNode()->spec.visible);
     EXPECT_EQ(showsBefore + 1, box->showCalls);
-    std::vector<int> seen{box->common.alpha};
+    std::vector<int> seen{box->Common().alpha};
     for (int i = 0; i < 3; ++i) {
         tm.StepTransitions();
-        seen.push_back(box->common.alpha);
+        seen.push_back(box->Common().alpha);
     }
     EXPECT_EQ((std::vector<int>{0, 100, 200, 255}), seen);
     EXPECT_EQ(0u, tm.TransitionCount());
@@ -56,10 +57,10 @@ TEST_F(TimeManTest, OppositeDirectionReplacesAndBadCallsStartNothing) {
     StubBox* box = Box(1002);
     ASSERT_EQ(1, tm.AlphaTransition(1002, 0, 50));
     tm.StepTransitions();
-    EXPECT_EQ(205, box->common.alpha);
+    EXPECT_EQ(205, box->Common().alpha);
     EXPECT_EQ(1, tm.AlphaTransition(1002, 1, 50));  // replaces the fade-out
     EXPECT_EQ(1u, tm.TransitionCount());
-    EXPECT_EQ(0, box->common.alpha);
+    EXPECT_EQ(0, box->Common().alpha);
     EXPECT_EQ(0, tm.AlphaTransition(1002, 0, 0));
     EXPECT_EQ(0, tm.AlphaTransition(1002, 0, -3));
     EXPECT_EQ(0, tm.AlphaTransition(4242, 0, 10));
@@ -133,8 +134,8 @@ TEST_F(FocusWindowTest, TitleFallsBackFromAltToTextToTooltipAndRegionIsEmpty) {
         {"", "", "", L""},
     };
     for (const auto& c : cases) {
-        box->common.alt = Utf8ToWide(c.alt);
-        box->common.tooltip = Utf8ToWide(c.tooltip);
+        AControlBaseTestPeer(*box).common().alt = Utf8ToWide(c.alt);
+        AControlBaseTestPeer(*box).common().tooltip = Utf8ToWide(c.tooltip);
         ShadowWindow w;
         ASSERT_EQ(1, w.Create(host, RECT{1, 2, 31, 22}, box));
         wchar_t title[64] = {};
@@ -245,7 +246,7 @@ TEST_F(FocusWindowTest, SpaceClicksOnlyAHoveredEnabledButtonAndFocusGivesTheLook
     box->visualState = kSkinButtonHover;
     ::SendMessageW(w.Handle(), WM_KEYDOWN, VK_SPACE, 0);
     EXPECT_EQ(1, box->clicks);
-    box->common.enabled = 0;
+    AControlBaseTestPeer(*box).common().enabled = 0;
     ::SendMessageW(w.Handle(), WM_KEYDOWN, VK_SPACE, 0);
     EXPECT_EQ(1, box->clicks);
 }

@@ -55,7 +55,7 @@ TEST_F(TooltipTest, InlineControlGeometryAt96And192Dpi) {
         AControlBase* inl = tip->InlineControl();
         ASSERT_TRUE(inl);
         EXPECT_EQ(inl, skin->Ids().FindControl(0xFFFFFFFFu));
-        EXPECT_EQ(1, inl->common.topmostLayer);
+        EXPECT_EQ(1, inl->Common().topmostLayer);
         EXPECT_FALSE(inl->IsVisible());
         const int p = dpi == 96 ? 5 : 20;
         const RECT skinRect = skin->Rect();

@@ -66,7 +66,7 @@ std::wstring ShownText(AControlBase& control) {
 
 void Collect(AControlBase& control, const LayoutRules& rules, std::vector<ControlBox>& out) {
     for (AControlBase* child : control.Children()) {
-        if (!child->IsVisible() || child->IsEmptyRect() || Listed(rules.skip, child->common.name)) continue;
+        if (!child->IsVisible() || child->IsEmptyRect() || Listed(rules.skip, child->Common().name)) continue;
         if (IXSkinWindow* window = child->AsWindow()) {
             // A hosted window the program hid is not on the screen.
             if (!window->GetWindowHandle() || !::IsWindowVisible(window->GetWindowHandle())) continue;
@@ -75,7 +75,7 @@ void Collect(AControlBase& control, const LayoutRules& rules, std::vector<Contro
         // A leaf that draws nothing (an empty slot or row) is not seen.
         const bool drawn = !child->DrawsNothing() || child->AsWindow();
         if ((!HasVisibleChild(*child) && drawn) || !text.empty())
-            out.push_back(ControlBox{child, child->common.name, child->Rect(), text});
+            out.push_back(ControlBox{child, child->Common().name, child->Rect(), text});
         Collect(*child, rules, out);
     }
 }
@@ -144,7 +144,7 @@ void CheckContrast(AControlBase& control, const ControlBox& box, const XBitmap& 
                    std::vector<Problem>& problems) {
     if (box.text.empty() || control.AsWindow() || !control.Text()) return;
     const XSkinText& text = *control.Text();
-    const int32_t colour = control.common.enabledLook ? text.GetFontDesc().color : text.GetStyle().disabledColor;
+    const int32_t colour = control.Common().enabledLook ? text.GetFontDesc().color : text.GetStyle().disabledColor;
     const int64_t behind = DominantColour(picture, TextBox(control));
     if (behind < 0) return;
     const double ratio = ContrastRatio(ToColorRef(colour), static_cast<COLORREF>(behind));
@@ -184,7 +184,7 @@ SIZE MeasureControlText(AControlBase& control, const RECT& textBox) {
         return extent;
     }
     const XSkinFontDesc& desc = text->GetFontDesc();
-    const int engine = control.params ? static_cast<int>(control.params->fontEngine) : XFONT_ENGINE_GDI;
+    const int engine = control.CreateParams() ? static_cast<int>(control.CreateParams()->fontEngine) : XFONT_ENGINE_GDI;
     std::shared_ptr<XFont> font = CreateXFont(engine);
     if (!font || !font->Create(desc.face.c_str(), desc.size, desc.bold != 0, desc.italic != 0, desc.underline != 0,
                                text->GetTextDpi()))
