@@ -5,10 +5,12 @@
 #include <shellapi.h>
 
 #include "foundation/XSysUtil.h"
+#include "foundation/XTextFile.h"
 
 FoundationSeamTable::FoundationSeamTable()
     : rtlGetVersion(GetProcAs<RtlGetVersionFn>(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")) {
 #ifndef NF_SETUP_BUILD
+    detectInputCodepage = DetectInputCodepageWithMLang;
     openFolderAndSelectItems = ::SHOpenFolderAndSelectItems;
     shellExecute = ::ShellExecuteW;
 #endif

@@ -3,14 +3,18 @@
 // calls whose failures the stream opens, the block writer and the existence
 // tests react to (access denied or a failing disk cannot be produced for
 // real in the test prefix), the system's version query, the HTTP requests'
-// posted notifications and the shell calls that open Explorer windows.
+// posted notifications, the shell calls that open Explorer windows and the
+// text loader's two judgements of encoding.
 // Process-wide; the defaults are the real calls, and tests replace entries
 // only through FoundationSeamsOverride. The trust calls of signature checks
 // are not here (foundation/XSignature.h).
 #include <windows.h>
 #include <shtypes.h>
+#include <cstdint>
 
 #include "foundation/XScopedOverride.h"
+
+struct IMultiLanguage2;
 
 struct FoundationSeamTable {
     FoundationSeamTable();
@@ -32,6 +36,13 @@ struct FoundationSeamTable {
     // PostMessageW of an HTTP request's notifications to its owner.
     decltype(&::PostMessageW) postMessage = ::PostMessageW;
 #ifndef NF_SETUP_BUILD
+    // The text loader's judgements of encoding (XTextFile), which Wine
+    // answers differently from Windows: IsTextUnicode, and the code-page
+    // detection through the loader's own MLang object
+    // (DetectInputCodepageWithMLang).
+    decltype(&::IsTextUnicode) isTextUnicode = ::IsTextUnicode;
+    HRESULT (*detectInputCodepage)(IMultiLanguage2** mlang, const uint8_t* bytes, int64_t length,
+                                   UINT* codePage) = nullptr;
     // SHOpenFolderAndSelectItems and ShellExecuteW of OpenFolderAndSelect.
     HRESULT(WINAPI* openFolderAndSelectItems)(PCIDLIST_ABSOLUTE, UINT, PCUITEMID_CHILD_ARRAY, DWORD) = nullptr;
     HINSTANCE(WINAPI* shellExecute)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) = nullptr;

@@ -1,5 +1,6 @@
 #ifndef NF_SETUP_BUILD
 #include "foundation/XTextFile.h"
+#include "foundation/FoundationSeams.h"
 #include "foundation/XFileReadStream.h"
 #include <mlang.h>
 #include <climits>
@@ -227,25 +228,29 @@ uint32_t XTextFile::DetectEncoding(const void* bytes, int64_t length) {
 bool XTextFile::ProbeAscii16(const uint8_t* bytes, int64_t length) {
     INT mask = 0;
     const int len = length > INT_MAX ? INT_MAX : static_cast<int>(length);
-    return ::IsTextUnicode(bytes, len, &mask) && mask == IS_TEXT_UNICODE_ASCII16;
+    return FoundationSeams().isTextUnicode(bytes, len, &mask) && mask == IS_TEXT_UNICODE_ASCII16;
 }
 
 HRESULT XTextFile::ProbeCodePage(const uint8_t* bytes, int64_t length, UINT* codePage) {
-    // Needs COM on this thread; without it the object cannot be made and the
-    // text falls back to the fallback code page.
-    if (!mlang_) {
+    return FoundationSeams().detectInputCodepage(&mlang_, bytes, length, codePage);
+}
+
+HRESULT DetectInputCodepageWithMLang(IMultiLanguage2** mlang, const uint8_t* bytes, int64_t length, UINT* codePage) {
+    // Without COM on this thread the object cannot be made and the text
+    // falls back to the fallback code page.
+    if (!*mlang) {
         const HRESULT hr = ::CoCreateInstance(CLSID_CMultiLanguage, nullptr, CLSCTX_INPROC_SERVER,
-                                              kIID_IMultiLanguage2, reinterpret_cast<void**>(&mlang_));
+                                              kIID_IMultiLanguage2, reinterpret_cast<void**>(mlang));
         if (FAILED(hr)) {
-            mlang_ = nullptr;
+            *mlang = nullptr;
             return hr;
         }
     }
     INT len = length > INT_MAX ? INT_MAX : static_cast<INT>(length);
     DetectEncodingInfo info[3] = {};
     INT count = 3;
-    const HRESULT hr = mlang_->DetectInputCodepage(0, 0, reinterpret_cast<CHAR*>(const_cast<uint8_t*>(bytes)),
-                                                   &len, info, &count);
+    const HRESULT hr = (*mlang)->DetectInputCodepage(0, 0, reinterpret_cast<CHAR*>(const_cast<uint8_t*>(bytes)),
+                                                     &len, info, &count);
     if (FAILED(hr)) return hr;
     if (count < 1) return E_FAIL;
     *codePage = info[0].nCodePage;

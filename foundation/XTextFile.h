@@ -9,6 +9,14 @@
 
 struct IMultiLanguage2;
 
+// MLang's DetectInputCodepage through *mlang, which it makes on first use
+// (COM must be initialised on this thread; without it the object cannot be
+// made and the failure comes back): S_OK with the first guess's code page,
+// or the failure. HRESULT_FROM_NT(STATUS_IN_PAGE_ERROR) reports an in-page
+// I/O error while the bytes were read. The loader calls it through its seam
+// (FoundationSeams().detectInputCodepage).
+HRESULT DetectInputCodepageWithMLang(IMultiLanguage2** mlang, const uint8_t* bytes, int64_t length, UINT* codePage);
+
 // Detected kinds and how they are decoded.
 enum XTextKind : uint32_t {
     kTextNone = 0,             // no text (after an empty result)
@@ -36,7 +44,7 @@ struct XTextFileOptions {
 class XTextFile {
 public:
     XTextFile() = default;
-    virtual ~XTextFile();
+    ~XTextFile();
     XTextFile(const XTextFile&) = delete;
     XTextFile& operator=(const XTextFile&) = delete;
 
@@ -62,18 +70,17 @@ public:
     // once from GetCPInfo: all false for a code page the system lacks.
     static void LeadBytes(UINT codePage, bool (&lead)[256]);
 
-protected:
-    // The system's two judgements of encoding, replaceable in tests (Wine
-    // answers both differently from Windows).
+private:
+    friend class XTextFileTestPeer;
+
+    // The system's two judgements of encoding (Wine answers both differently
+    // from Windows), through the foundation's seams.
     // IsTextUnicode with a zero test mask returned TRUE and the mask
     // IS_TEXT_UNICODE_ASCII16.
-    virtual bool ProbeAscii16(const uint8_t* bytes, int64_t length);
-    // MLang's DetectInputCodepage: S_OK with the first guess's code page, or
-    // the failure. HRESULT_FROM_NT(STATUS_IN_PAGE_ERROR) reports an in-page
-    // I/O error while the bytes were read.
-    virtual HRESULT ProbeCodePage(const uint8_t* bytes, int64_t length, UINT* codePage);
+    bool ProbeAscii16(const uint8_t* bytes, int64_t length);
+    // DetectInputCodepageWithMLang with this loader's MLang object.
+    HRESULT ProbeCodePage(const uint8_t* bytes, int64_t length, UINT* codePage);
 
-private:
     void SetText(wchar_t* text);
     bool CopyUtf16(const uint8_t* bytes, int64_t length);
 

@@ -1,10 +1,18 @@
 // Encoding detection and decoding of text files.
 #include <gtest/gtest.h>
+#include "foundation/FoundationSeams.h"
 #include "foundation/XOwners.h"
 #include "foundation/XTextFile.h"
 #include "tests/support/TestSupport.h"
 #include <string>
 #include <thread>
+
+class XTextFileTestPeer {
+public:
+    static bool ProbeAscii16(XTextFile& t, const uint8_t* bytes, int64_t length) {
+        return t.ProbeAscii16(bytes, length);
+    }
+};
 
 namespace {
 
@@ -20,19 +28,37 @@ bool RunningOnWine() {
 }
 
 // The system probes replaced, to reach each branch after the UTF-8 test.
+// The seams answer for the loader made last (loaders nest as scopes do).
 class FakeProbes : public XTextFile {
 public:
     bool ascii16 = false;
     HRESULT probeResult = E_NOTIMPL;
     UINT probeCodePage = 0;
     int probeCalls = 0;
-protected:
-    bool ProbeAscii16(const uint8_t*, int64_t) override { return ascii16; }
-    HRESULT ProbeCodePage(const uint8_t*, int64_t, UINT* cp) override {
-        ++probeCalls;
-        if (SUCCEEDED(probeResult)) *cp = probeCodePage;
-        return probeResult;
+
+    FakeProbes() : outer_(current_) {
+        current_ = this;
+        seams_->isTextUnicode = IsTextUnicode;
+        seams_->detectInputCodepage = DetectCodePage;
     }
+    ~FakeProbes() { current_ = outer_; }
+
+private:
+    static BOOL WINAPI IsTextUnicode(const VOID*, int, LPINT mask) {
+        if (!current_->ascii16) return FALSE;
+        *mask = IS_TEXT_UNICODE_ASCII16;
+        return TRUE;
+    }
+    static HRESULT DetectCodePage(IMultiLanguage2**, const uint8_t*, int64_t, UINT* cp) {
+        FakeProbes& t = *current_;
+        ++t.probeCalls;
+        if (SUCCEEDED(t.probeResult)) *cp = t.probeCodePage;
+        return t.probeResult;
+    }
+
+    FoundationSeamsOverride seams_;
+    FakeProbes* outer_;
+    static inline FakeProbes* current_ = nullptr;
 };
 
 struct DecodeCase {
@@ -152,16 +178,29 @@ TEST(TextFile, PreCheckLeadBytesAreTheSystemsOnesReadOnce) {
 
 // The real system probes. On Wine, IsTextUnicode says no and MLang cannot
 // detect code pages, so undecided text takes the fallback code page.
+// The code-page detection is the real one, watched for what it answered.
 class RealProbes : public XTextFile {
 public:
     HRESULT lastProbe = S_FALSE;
+
+    RealProbes() : outer_(current_) {
+        current_ = this;
+        seams_->detectInputCodepage = DetectCodePage;
+    }
+    ~RealProbes() { current_ = outer_; }
     bool Ascii16(const std::string& s) {
-        return ProbeAscii16(reinterpret_cast<const uint8_t*>(s.data()), static_cast<int64_t>(s.size()));
+        return XTextFileTestPeer::ProbeAscii16(*this, reinterpret_cast<const uint8_t*>(s.data()),
+                                               static_cast<int64_t>(s.size()));
     }
-protected:
-    HRESULT ProbeCodePage(const uint8_t* b, int64_t n, UINT* cp) override {
-        return lastProbe = XTextFile::ProbeCodePage(b, n, cp);
+
+private:
+    static HRESULT DetectCodePage(IMultiLanguage2** mlang, const uint8_t* b, int64_t n, UINT* cp) {
+        return current_->lastProbe = DetectInputCodepageWithMLang(mlang, b, n, cp);
     }
+
+    FoundationSeamsOverride seams_;
+    RealProbes* outer_;
+    static inline RealProbes* current_ = nullptr;
 };
 
 TEST(TextFile, RealDetectionFallsBackWhereTheSystemCannotTell) {
