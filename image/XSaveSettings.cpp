@@ -4,14 +4,11 @@
 #include <windows.h>
 #include <atomic>
 
+#include "image/ImageSeams.h"
+
 namespace {
 
 std::atomic<XSaveSettingsProvider> g_provider{nullptr};
-std::atomic<XSaveNoticeHook> g_notice{nullptr};
-
-void MessageBoxNotice(const wchar_t* text, const wchar_t* caption) {
-    ::MessageBoxW(nullptr, text, caption, MB_OK);
-}
 
 }  // namespace
 
@@ -24,11 +21,8 @@ XSaveSettings GetSaveSettings() {
     return provider ? provider() : XSaveSettings{};
 }
 
-XSaveNoticeHook SetSaveNoticeHook(XSaveNoticeHook hook) { return g_notice.exchange(hook); }
-
 void ShowSaveNotice(const wchar_t* text, const wchar_t* caption) {
-    const XSaveNoticeHook hook = g_notice.load();
-    (hook ? hook : MessageBoxNotice)(text, caption);
+    ImageSeams().messageBox(nullptr, text, caption, MB_OK);
 }
 
 #endif  // NF_SETUP_BUILD

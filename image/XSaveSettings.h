@@ -1,8 +1,8 @@
 #pragma once
 // What saving needs from the application: the two settings it reads at the
-// moment of saving, and how a notice is shown when the caller wants no text.
-// Both are process-wide and may be read from several threads at once; set
-// them at start-up (tests replace them and restore the previous ones).
+// moment of saving (the provider is process-wide and may be read from several
+// threads at once; set it at start-up), and the notice shown when the caller
+// wants no text (a message box, through ImageSeams).
 #include <cstdint>
 
 #ifndef NF_SETUP_BUILD
@@ -18,10 +18,8 @@ using XSaveSettingsProvider = XSaveSettings (*)();
 XSaveSettingsProvider SetSaveSettingsProvider(XSaveSettingsProvider provider);
 XSaveSettings GetSaveSettings();
 
-// Shows a notice (text, caption) to the user. The default is a modal message
-// box without owner; null restores it. Returns the previous hook.
-using XSaveNoticeHook = void (*)(const wchar_t* text, const wchar_t* caption);
-XSaveNoticeHook SetSaveNoticeHook(XSaveNoticeHook hook);
+// Shows a notice (text, caption) to the user in a modal message box without
+// owner.
 void ShowSaveNotice(const wchar_t* text, const wchar_t* caption);
 
 #endif  // NF_SETUP_BUILD

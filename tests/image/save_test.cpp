@@ -11,6 +11,7 @@
 #include "foundation/XMemoryWriteStream.h"
 #include "foundation/XSysUtil.h"
 #include "image/XBitmap.h"
+#include "image/ImageSeams.h"
 #include "image/XBitmapCodec.h"
 #include "image/XSaveSettings.h"
 #include "tests/support/TestSupport.h"
@@ -21,7 +22,10 @@ XSaveSettings g_settings;
 XSaveSettings TestSettings() { return g_settings; }
 
 std::vector<std::pair<std::wstring, std::wstring>> g_notices;
-void RecordNotice(const wchar_t* text, const wchar_t* caption) { g_notices.emplace_back(text, caption); }
+int WINAPI RecordNotice(HWND, const wchar_t* text, const wchar_t* caption, UINT) {
+    g_notices.emplace_back(text, caption);
+    return IDOK;
+}
 
 std::span<const uint8_t> Bytes(const char* text) {
     return {reinterpret_cast<const uint8_t*>(text), strlen(text)};
@@ -89,16 +93,15 @@ protected:
         g_settings = {};
         g_notices.clear();
         previousProvider_ = SetSaveSettingsProvider(TestSettings);
-        previousHook_ = SetSaveNoticeHook(RecordNotice);
+        seams_->messageBox = RecordNotice;
     }
     void TearDown() override {
         SetSaveSettingsProvider(previousProvider_);
-        SetSaveNoticeHook(previousHook_);
         GetLangTable().Clear();
     }
     nftest::TempDir dir;
     XSaveSettingsProvider previousProvider_ = nullptr;
-    XSaveNoticeHook previousHook_ = nullptr;
+    ImageSeamsOverride seams_;
 };
 
 }  // namespace

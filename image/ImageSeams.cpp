@@ -1,0 +1,9 @@
+// The real calls behind the image library's test seams.
+#include "image/ImageSeams.h"
+
+#ifndef NF_SETUP_BUILD
+ImageSeamTable& ImageSeams() {
+    static ImageSeamTable table;
+    return table;
+}
+#endif  // NF_SETUP_BUILD
