@@ -24,8 +24,9 @@ void* DefaultRealloc(void* p, size_t n) { return std::realloc(p, n); }
 constexpr uint64_t LowBits(int n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
 }  // namespace
 
+XInflate::XInflate(Realloc allocator) : realloc_(allocator ? allocator : DefaultRealloc) { Init(); }
+
 void XInflate::Init() {
-    realloc_ = DefaultRealloc;
     state_ = 0;
     fixedLit_ = fixedDist_ = dynLit_ = dynDist_ = codeLen_ = XInflateTable{};
     lit_ = dist_ = nullptr;

@@ -41,15 +41,16 @@ public:
 
     // The allocator behind the window, the tables and the output buffer
     // (realloc semantics: realloc(nullptr, n) allocates; its blocks are freed
-    // with free()). Tests replace it to make allocations fail.
+    // with free()). std::realloc unless the decoder is made with another.
     using Realloc = void* (*)(void*, size_t);
 
-    XInflate() { Init(); }
+    explicit XInflate(Realloc allocator = nullptr);
     ~XInflate() { Free(); }
     XInflate(const XInflate&) = delete;
     XInflate& operator=(const XInflate&) = delete;
 
-    // Everything zeroed, output capacity preset to 256 KB.
+    // Everything zeroed, output capacity preset to 256 KB; the allocator
+    // stays.
     void Init();
     // Starts a new stream. Keeps the fixed tables and the output buffer;
     // allocates the window once. False (and Inflate answers 1) when the window
@@ -62,7 +63,6 @@ public:
     const uint8_t* Output() const { return out_; }
     size_t OutputSize() const { return outCount_; }
     bool IsFinished() const { return finished_; }
-    void SetAllocator(Realloc allocator) { realloc_ = allocator; }
 
 private:
     int Run(const uint8_t* input, size_t length);

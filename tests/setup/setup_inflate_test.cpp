@@ -205,9 +205,8 @@ void* CountingRealloc(void* p, size_t n) {
 TEST(SetupInflate, MemoryFailures) {
     {
         // No window: the decoder stays unusable.
-        XInflate inf;
         g_allocations = 0, g_failFrom = 1;
-        inf.SetAllocator(CountingRealloc);
+        XInflate inf(CountingRealloc);
         EXPECT_FALSE(inf.Reset());
         const uint8_t stored[] = {0x01, 0x01, 0x00, 0xFE, 0xFF, 'x'};
         EXPECT_EQ(inf.Inflate(stored, sizeof stored), XInflate::kNotInitialised);
@@ -216,8 +215,7 @@ TEST(SetupInflate, MemoryFailures) {
         // The output buffer cannot grow past its first 256 KB: 4, nothing delivered.
         const std::vector<uint8_t> data(600000, 'q');
         const std::vector<uint8_t> z = RawDeflate(data, 9, Z_DEFAULT_STRATEGY);
-        XInflate inf;
-        inf.SetAllocator([](void* p, size_t n) { return n > XInflate::kInitialCapacity ? nullptr : std::realloc(p, n); });
+        XInflate inf([](void* p, size_t n) { return n > XInflate::kInitialCapacity ? nullptr : std::realloc(p, n); });
         ASSERT_TRUE(inf.Reset());
         EXPECT_EQ(inf.Inflate(z.data(), z.size()), XInflate::kNoMemory);
         EXPECT_EQ(inf.OutputSize(), 0u);
