@@ -10,7 +10,6 @@
 
 std::atomic<int32_t> XHttpMulti::Cancel{0};
 std::atomic<int32_t> XHttpMulti::ActiveCount{0};
-std::atomic<int64_t> XHttpMulti::SourceLimit{XHttpMulti::kSourceLimit};
 
 namespace {
 
@@ -32,7 +31,7 @@ private:
 struct XHttpMultiSource {
     int index = 0;
     std::wstring url;
-    XMemoryWriteStream sink{XHttpMulti::SourceLimit.load()};
+    XMemoryWriteStream sink;
     XHttpOptions options;
     XErrorPair error;  // written by the source thread before `finished` is set
     CRITICAL_SECTION lock;
@@ -45,7 +44,7 @@ struct XHttpMultiSource {
     XHandle progress{::CreateEventW(nullptr, FALSE, FALSE, nullptr)};
     XHandle finished{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 
-    XHttpMultiSource() { ::InitializeCriticalSection(&lock); }
+    explicit XHttpMultiSource(int64_t limit) : sink(limit) { ::InitializeCriticalSection(&lock); }
     // Cleaning up: stop, join, then the events and the lock go.
     ~XHttpMultiSource() {
         {
@@ -146,7 +145,7 @@ bool MultiJob::StartSources() {
     for (int i = 0; i < XHttpMultiRequest::kMaxSources; ++i) {
         if (i > 0 && request.pauseMs) ::Sleep(request.pauseMs);
         if (request.urls[i].empty()) continue;
-        auto src = std::make_unique<XHttpMultiSource>();
+        auto src = std::make_unique<XHttpMultiSource>(request.sourceLimit);
         src->index = i;
         src->url = request.urls[i];
         src->options = options;

@@ -13,20 +13,18 @@
 
 struct XHttpMultiRequest {
     static constexpr int kMaxSources = 5;
+    // What a source's memory sink holds at most unless the request says less.
+    static constexpr int64_t kSourceLimit = 0x6400000;  // 100 MiB
     std::wstring urls[kMaxSources];  // empty ones are skipped
     std::wstring targetPath;
     HWND owner = nullptr;
     std::wstring agent = L"XHttpMulti";
     uint32_t pauseMs = 0;  // between starting two sources
+    int64_t sourceLimit = kSourceLimit;  // bytes a source's memory sink holds at most
 };
 
 class XHttpMulti {
 public:
-    // A source's memory sink holds at most this much.
-    static constexpr int64_t kSourceLimit = 0x6400000;  // 100 MiB
-    // The limit new sources get; tests lower it.
-    static std::atomic<int64_t> SourceLimit;
-
     // Opens the target file (when a path is given; false, nothing started,
     // when it cannot be opened), resets Cancel to 0, takes the next request id
     // (process-wide counter, first 1) and starts the coordinator.

@@ -192,11 +192,11 @@ TEST_F(HttpMultiTest, ATargetThatCannotBeOpenedStartsNothing) {
 }
 
 TEST_F(HttpMultiTest, AFullMemorySinkReportsItsError) {
-    EXPECT_EQ(XHttpMulti::SourceLimit.load(), 104857600);
+    EXPECT_EQ(XHttpMultiRequest{}.sourceLimit, 104857600);
     // A lower limit than the 100 MiB in use, so the test moves less data.
-    XHttpMulti::SourceLimit = 300000;
-    auto* done = Run(Request({Url(L"/bytes?n=400000")}));
-    XHttpMulti::SourceLimit = XHttpMulti::kSourceLimit;
+    XHttpMultiRequest r = Request({Url(L"/bytes?n=400000")});
+    r.sourceLimit = 300000;
+    auto* done = Run(r);
     ASSERT_TRUE(done);
     EXPECT_EQ(done->lParam, 0);
     EXPECT_EQ(ErrCode(), 0xBAD70104u);
