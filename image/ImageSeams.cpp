@@ -2,6 +2,10 @@
 #include "image/ImageSeams.h"
 
 #ifndef NF_SETUP_BUILD
+#include "image/XSaveCodecs.h"
+
+ImageSeamTable::ImageSeamTable() : createEncoder(CreateBuiltInEncoder) {}
+
 ImageSeamTable& ImageSeams() {
     static ImageSeamTable table;
     return table;

@@ -1,20 +1,14 @@
 #include "image/XSaveCodecs.h"
 
 #ifndef NF_SETUP_BUILD
+#include "image/ImageSeams.h"
 #include "image/XLibJpeg.h"
 #include "image/XLibJxr.h"
 #include "image/XLibPng.h"
 
-#include <atomic>
+std::unique_ptr<XBitmapEncoder> CreateEncoderForFormat(int32_t format) { return ImageSeams().createEncoder(format); }
 
-namespace {
-std::atomic<SaveEncoderFactory> g_encoderFactory{nullptr};
-}
-
-void SetSaveEncoderFactory(SaveEncoderFactory factory) { g_encoderFactory.store(factory); }
-
-std::unique_ptr<XBitmapEncoder> CreateEncoderForFormat(int32_t format) {
-    if (SaveEncoderFactory factory = g_encoderFactory.load()) return factory(format);
+std::unique_ptr<XBitmapEncoder> CreateBuiltInEncoder(int32_t format) {
     switch (format) {
     case XIMG_JPEG:
         return std::make_unique<XLibJpeg>();

@@ -7,13 +7,12 @@
 
 #ifndef NF_SETUP_BUILD
 
-// The encoder for a format code (2 JPEG, 3 PNG, 7 JPEG XR), or null.
+// The encoder saving uses for a format code (2 JPEG, 3 PNG, 7 JPEG XR), or
+// null: ImageSeams().createEncoder, the built-in encoders unless a test
+// replaced them.
 std::unique_ptr<XBitmapEncoder> CreateEncoderForFormat(int32_t format);
-
-// Replaces the encoders saving uses (null restores the built-in ones): the
-// plug-in point for other encoders, and for tests an encoder that fails.
-using SaveEncoderFactory = std::unique_ptr<XBitmapEncoder> (*)(int32_t format);
-void SetSaveEncoderFactory(SaveEncoderFactory factory);
+// The built-in encoder for a format code, or null.
+std::unique_ptr<XBitmapEncoder> CreateBuiltInEncoder(int32_t format);
 
 // A format code that saving knows.
 bool IsEncoderFormat(int32_t format);

@@ -19,8 +19,8 @@
 #include "controls/XStatic.h"
 #include "foundation/XOwners.h"
 #include "foundation/XWriteStream.h"
+#include "image/ImageSeams.h"
 #include "image/XBitmapCodec.h"
-#include "image/XSaveCodecs.h"
 #include "tests/support/TestSupport.h"
 
 namespace capturetest {
@@ -100,7 +100,6 @@ protected:
         ASSERT_TRUE(apptest::OpenCaptureFrame(tray_, main_, messages_));
     }
     void TearDown() override {
-        SetSaveEncoderFactory(nullptr);
         main_.DestroyWnd();
         apptest::EndWithDefaults();
     }
@@ -119,6 +118,7 @@ protected:
     CMainWnd main_;
     std::vector<CaptureCall> calls_;
     std::vector<std::wstring> messages_;
+    ImageSeamsOverride imageSeams_;
 };
 
 // Encoders that write a chosen number of bytes (or fail) in place of the

@@ -28,7 +28,6 @@
 #include "foundation/XOwners.h"
 #include "foundation/XWriteStream.h"
 #include "image/XBitmapCodec.h"
-#include "image/XSaveCodecs.h"
 #include "tests/capture/DxgiFakes.h"
 #include "tests/support/TestSupport.h"
 
@@ -81,7 +80,7 @@ TEST_F(CaptureTest, TheCaptureButtonSavesExactlyThePaintedPixels) {
 TEST_F(CaptureTest, TheAutomaticFormatKeepsOneFileByTheRule) {
     XBitmap bitmap;
     ASSERT_TRUE(bitmap.Create(8, 8, 32));
-    SetSaveEncoderFactory(SizedEncoders);
+    imageSeams_->createEncoder = SizedEncoders;
     const struct {
         int64_t jpeg, png;
         const wchar_t* kept;  // nullptr: no file, no recent entry
@@ -127,7 +126,7 @@ TEST_F(CaptureTest, QuickSavesNeverReplaceEachOther) {
     // quick captures) each keep a file of their own.
     XBitmap bitmap;
     ASSERT_TRUE(bitmap.Create(8, 8, 32));
-    SetSaveEncoderFactory(SizedEncoders);
+    imageSeams_->createEncoder = SizedEncoders;
     g_jpegBytes = 100;
     g_pngBytes = 100;
     std::vector<std::wstring> paths;

@@ -300,7 +300,7 @@ TEST_F(CaptureTest, AHotkeyUnderTheFlowsMessageBoxTakesNoSecondPicture) {
     AimCaptureArea(r);
     GetSetting().format = 2;
     g_pngBytes = -1;  // the PNG encoder fails: its box opens
-    SetSaveEncoderFactory(SizedEncoders);
+    imageSeams_->createEncoder = SizedEncoders;
     const HWND w = main_.hwnd();
     int boxes = 0;
     AppSeams().messageBox = [&](HWND, const wchar_t*, const wchar_t*, UINT) {
@@ -377,7 +377,7 @@ TEST_F(CaptureTest, PrintingAfterAFailedSaveStillOpensTheDialogWithItsPath) {
     GetSetting().format = 0;
     GetSetting().sTargetPath = dir_.path() + L"\\";
     g_jpegBytes = g_pngBytes = -1;
-    SetSaveEncoderFactory(SizedEncoders);
+    imageSeams_->createEncoder = SizedEncoders;
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_PRINT, 0);
     EXPECT_EQ(printed.size(), 1u);
 }
