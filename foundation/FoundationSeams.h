@@ -7,7 +7,7 @@
 // text loader's two judgements of encoding.
 // Process-wide; the defaults are the real calls, and tests replace entries
 // only through FoundationSeamsOverride. The trust calls of signature checks
-// are not here (foundation/XSignature.h).
+// are no seam at all (foundation/XTrustCalls.h).
 #include <windows.h>
 #include <shtypes.h>
 #include <cstdint>

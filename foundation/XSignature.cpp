@@ -1,11 +1,7 @@
 #ifndef NF_SETUP_BUILD
 #include "foundation/XSignature.h"
+#include "foundation/XTrustCalls.h"
 #include <softpub.h>
-
-XTrustApi& TrustApi() {
-    static XTrustApi api;
-    return api;
-}
 
 wchar_t* GetCertSubjectText(PCCERT_CONTEXT cert) {
     if (!cert) return nullptr;
@@ -55,16 +51,16 @@ bool VerifyTrust(const std::wstring& path, OnSigner onSigner) {
     GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
     const HWND noWindow = static_cast<HWND>(INVALID_HANDLE_VALUE);  // no UI at all
 
-    const LONG result = TrustApi().verifyTrust(noWindow, &action, &data);
+    const LONG result = xtrust::VerifyTrust(noWindow, &action, &data);
     if (result == 0) {
-        CRYPT_PROVIDER_DATA* prov = TrustApi().provDataFromStateData(data.hWVTStateData);
-        CRYPT_PROVIDER_SGNR* sgnr = prov ? TrustApi().signerFromChain(prov, 0, FALSE, 0) : nullptr;
-        CRYPT_PROVIDER_CERT* cert = sgnr ? TrustApi().certFromChain(sgnr, 0) : nullptr;
+        CRYPT_PROVIDER_DATA* prov = xtrust::ProvDataFromStateData(data.hWVTStateData);
+        CRYPT_PROVIDER_SGNR* sgnr = prov ? xtrust::SignerFromChain(prov, 0, FALSE, 0) : nullptr;
+        CRYPT_PROVIDER_CERT* cert = sgnr ? xtrust::CertFromChain(sgnr, 0) : nullptr;
         if (cert && cert->pCert) onSigner(cert->pCert);
     }
     // The verify call keeps state until it is closed, whatever the result.
     data.dwStateAction = WTD_STATEACTION_CLOSE;
-    TrustApi().verifyTrust(noWindow, &action, &data);
+    xtrust::VerifyTrust(noWindow, &action, &data);
     return result == 0;
 }
 

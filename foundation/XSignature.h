@@ -1,5 +1,6 @@
 #pragma once
 // Authenticode check of a downloaded program: is it trusted, and who signed it.
+// The system calls it makes are in foundation/XTrustCalls.h.
 #ifndef NF_SETUP_BUILD
 #include <windows.h>
 #include <wincrypt.h>
@@ -26,13 +27,4 @@ std::wstring GetCertCommonName(PCCERT_CONTEXT cert);
 // deleting denied from before this check until the start has returned.
 bool VerifyExeSignerCommonName(const std::wstring& path, std::wstring* commonName);
 
-// The trust calls, replaceable in tests (no signed file can be made trusted
-// in the test prefix).
-struct XTrustApi {
-    decltype(&::WinVerifyTrust) verifyTrust = ::WinVerifyTrust;
-    decltype(&::WTHelperProvDataFromStateData) provDataFromStateData = ::WTHelperProvDataFromStateData;
-    decltype(&::WTHelperGetProvSignerFromChain) signerFromChain = ::WTHelperGetProvSignerFromChain;
-    decltype(&::WTHelperGetProvCertFromChain) certFromChain = ::WTHelperGetProvCertFromChain;
-};
-XTrustApi& TrustApi();
 #endif  // NF_SETUP_BUILD

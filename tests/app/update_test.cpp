@@ -1,8 +1,8 @@
 // The update check and the updater against a loopback server, the real
 // registry, the real %TEMP% and the system's signature check. A signed file
-// cannot be made trusted in the test prefix, so the trusted cases go through
-// the trust calls' seam with real certificates; the start goes through the
-// shell seam, which records instead of starting.
+// cannot be made trusted in the test prefix, so this executable links the
+// fake trust calls and the trusted cases name real certificates; the start
+// goes through the shell seam, which records instead of starting.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -31,6 +31,7 @@
 #include "foundation/XSysUtil.h"
 #include "tests/foundation/HttpTestServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/trust/FakeTrustCalls.h"
 
 namespace {
 
@@ -55,24 +56,6 @@ bool PassWebHost(HWND) {
     return true;
 }
 
-// Trust calls that accept every file and report a chosen certificate.
-struct FakeTrust {
-    static inline PCCERT_CONTEXT signer = nullptr;
-    static inline CRYPT_PROVIDER_DATA prov{};
-    static inline CRYPT_PROVIDER_SGNR sgnr{};
-    static inline CRYPT_PROVIDER_CERT cert{};
-    static LONG WINAPI Verify(HWND, GUID*, LPVOID p) {
-        static_cast<WINTRUST_DATA*>(p)->hWVTStateData = reinterpret_cast<HANDLE>(&prov);
-        return 0;
-    }
-    static CRYPT_PROVIDER_DATA* WINAPI ProvData(HANDLE) { return &prov; }
-    static CRYPT_PROVIDER_SGNR* WINAPI Signer(CRYPT_PROVIDER_DATA*, DWORD i, BOOL, DWORD) { return i ? nullptr : &sgnr; }
-    static CRYPT_PROVIDER_CERT* WINAPI Cert(CRYPT_PROVIDER_SGNR*, DWORD i) {
-        cert.pCert = signer;
-        return i ? nullptr : &cert;
-    }
-};
-
 class SignerCert {
 public:
     explicit SignerCert(const wchar_t* name) {
@@ -86,21 +69,7 @@ private:
     PCCERT_CONTEXT cert_ = nullptr;
 };
 
-// Trusts every file as signed by `cert` while alive (null: the system's check).
-class TrustAs {
-public:
-    explicit TrustAs(PCCERT_CONTEXT cert) : saved_(TrustApi()) {
-        if (!cert) return;
-        FakeTrust::signer = cert;
-        TrustApi().verifyTrust = FakeTrust::Verify;
-        TrustApi().provDataFromStateData = FakeTrust::ProvData;
-        TrustApi().signerFromChain = FakeTrust::Signer;
-        TrustApi().certFromChain = FakeTrust::Cert;
-    }
-    ~TrustAs() { TrustApi() = saved_; }
-private:
-    XTrustApi saved_;
-};
+using nftest::TrustAs;  // every file looks signed by the certificate while alive (null: the system's check)
 
 std::wstring CrcText(const std::string& bytes) {
     wchar_t t[16];
