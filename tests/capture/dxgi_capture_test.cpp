@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DxgiFakes.h"
+#include "capture/CaptureSeams.h"
 #include "capture/DxgiCapture.h"
 #include "capture/DxgiRotation.h"
 #include "capture/SdrWhiteLevel.h"
@@ -451,7 +452,10 @@ LONG WINAPI Info(DISPLAYCONFIG_DEVICE_INFO_HEADER* h) {
 
 TEST(SdrWhiteLevel, ReadsTheLevelOfTheMonitorsPath) {
     using namespace whitelevel;
-    const DisplayConfigApi api{Sizes, Query, Info};
+    CaptureSeamsOverride seams;
+    seams->getDisplayConfigBufferSizes = Sizes;
+    seams->queryDisplayConfig = Query;
+    seams->displayConfigGetDeviceInfo = Info;
     struct Case {
         const char* name;
         std::vector<Path> paths;
@@ -475,7 +479,7 @@ TEST(SdrWhiteLevel, ReadsTheLevelOfTheMonitorsPath) {
         g_paths = c.paths;
         g_sizesResult = c.sizes;
         g_insufficientLeft = c.insufficient;
-        EXPECT_FLOAT_EQ(GetSdrWhiteLevel(L"\\\\.\\DISPLAY1", api), c.nits);
+        EXPECT_FLOAT_EQ(GetSdrWhiteLevel(L"\\\\.\\DISPLAY1"), c.nits);
     }
     g_insufficientLeft = 0;
 }
