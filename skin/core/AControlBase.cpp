@@ -30,13 +30,13 @@ int ToInt(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c
 
 }  // namespace
 
-AControlBase::AControlBase(XSkinCreateParam* createParams) : params(createParams) {}
+AControlBase::AControlBase(XSkinCreateParam* createParams) : createParams_(createParams) {}
 
 AControlBase::~AControlBase() {
     // The time manager keeps no timer or fade of a destroyed control.
-    if (skin && static_cast<AControlBase*>(skin) != this) ForgetTimers();
-    content.Destroy();
-    composition.Destroy();
+    if (skin_ && static_cast<AControlBase*>(skin_) != this) ForgetTimers();
+    content_.Destroy();
+    composition_.Destroy();
     ResetBase();
     DestroyCursor();
 }
@@ -50,10 +50,10 @@ HRESULT STDMETHODCALLTYPE AControlBase::QueryInterface(REFIID, void** out) {
     return E_NOINTERFACE;
 }
 
-ULONG STDMETHODCALLTYPE AControlBase::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount)); }
+ULONG STDMETHODCALLTYPE AControlBase::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
 
 ULONG STDMETHODCALLTYPE AControlBase::Release() {
-    const LONG count = InterlockedDecrement(&refCount);
+    const LONG count = InterlockedDecrement(&refCount_);
     if (count == 0) {
         delete this;
         return 0;
@@ -64,119 +64,119 @@ ULONG STDMETHODCALLTYPE AControlBase::Release() {
 // ---- Geometry and buffers ----
 
 int AControlBase::Dpi() const {
-    if (params && params->dpi) return static_cast<int>(params->dpi);
+    if (createParams_ && createParams_->dpi) return static_cast<int>(createParams_->dpi);
     return GetSystemDpi();
 }
 
-bool AControlBase::IsVisible() const { return !layoutNode || layoutNode->spec.visible == 1; }
+bool AControlBase::IsVisible() const { return !layoutNode_ || layoutNode_->spec.visible == 1; }
 
 int AControlBase::SetRect(const RECT* newRect) {
     if (!newRect) return 1;
     const RECT& r = *newRect;
-    if (::EqualRect(&r, &rect)) return 1;
+    if (::EqualRect(&r, &rect_)) return 1;
     const long long w = static_cast<long long>(r.right) - r.left;
     const long long h = static_cast<long long>(r.bottom) - r.top;
     if (w > 10000 && h > 10000) return 1;
-    rect = r;
-    if (empty && !common.topLevelItem) return 1;
+    rect_ = r;
+    if (empty_ && !common_.topLevelItem) return 1;
     PrepareBuffers();
-    if (focusWindow) {
-        focusWindow->MoveTo(rect);
+    if (focusWindow_) {
+        focusWindow_->MoveTo(rect_);
         const bool show = IsVisible();
-        if (show != focusWindow->IsVisible()) focusWindow->SetVisible(show);
+        if (show != focusWindow_->IsVisible()) focusWindow_->SetVisible(show);
     }
     return 1;
 }
 
 void AControlBase::PrepareBuffers() {
     if (IsEmptyRect()) return;
-    const int w = rect.right - rect.left;
-    const int h = rect.bottom - rect.top;
-    if (parent && (content.width < w || content.height < h)) {
-        content.Create(std::max(w, content.width), std::max(h, content.height), 32);
+    const int w = rect_.right - rect_.left;
+    const int h = rect_.bottom - rect_.top;
+    if (parent_ && (content_.width < w || content_.height < h)) {
+        content_.Create(std::max(w, content_.width), std::max(h, content_.height), 32);
         ++contentBuilds_;
     }
-    if ((common.topLevelItem || common.alpha < 255) && (composition.width < w || composition.height < h)) {
-        if (composition.Create(std::max(w, composition.width), std::max(h, composition.height), 32)) {
+    if ((common_.topLevelItem || common_.alpha < 255) && (composition_.width < w || composition_.height < h)) {
+        if (composition_.Create(std::max(w, composition_.width), std::max(h, composition_.height), 32)) {
             // Text is drawn into the buffer through its memory DC: one DC
             // kept for the buffer's life instead of one per text.
-            composition.GetDC();
-            const bool layered = params && params->layeredComposition;
-            if (!layered && common.topLevelItem && !childSkin) {
-                composition.Fill(common.hasClearColor ? common.clearColor : 0xFFFFFFFFu);
-            } else if (common.hasClearColor) {
-                composition.Fill(common.clearColor);
+            composition_.GetDC();
+            const bool layered = createParams_ && createParams_->layeredComposition;
+            if (!layered && common_.topLevelItem && !childSkin_) {
+                composition_.Fill(common_.hasClearColor ? common_.clearColor : 0xFFFFFFFFu);
+            } else if (common_.hasClearColor) {
+                composition_.Fill(common_.clearColor);
             }
         }
     }
 }
 
 void AControlBase::InvalidateSelf() {
-    if (skin && !IsEmptyRect()) skin->Invalidate(rect);
+    if (skin_ && !IsEmptyRect()) skin_->Invalidate(rect_);
 }
 
 void AControlBase::MoveTo(float left, float top, float width, float height) {
-    if (!layoutNode) return;
-    XAlignSpec& s = layoutNode->spec;
+    if (!layoutNode_) return;
+    XAlignSpec& s = layoutNode_->spec;
     if (s.left == left && s.top == top && s.width == width && s.height == height) return;
     s.left = left;
     s.top = top;
     s.width = width;
     s.height = height;
     InvalidateSelf();
-    if (skin) skin->InvalidateAlign(this);
+    if (skin_) skin_->InvalidateAlign(this);
 }
 
 // ---- Attributes ----
 
 void AControlBase::ReportError(DWORD code, const wchar_t* attribute, const wchar_t* value, int errLine,
                                int column) {
-    if (skin) skin->ReportError(code, attribute, value, errLine, column);
+    if (skin_) skin_->ReportError(code, attribute, value, errLine, column);
 }
 
 std::wstring AControlBase::ResolveText(const std::wstring& value, const std::wstring& fallbackKey) {
-    if (!skin) return value;
+    if (!skin_) return value;
     if (value == L"$" && !fallbackKey.empty()) {
-        std::wstring t = skin->Localize(fallbackKey.c_str());
+        std::wstring t = skin_->Localize(fallbackKey.c_str());
         return t.empty() ? value : t;
     }
-    if (!value.empty() && value[0] == L'$') return skin->Localize(value.c_str());
+    if (!value.empty() && value[0] == L'$') return skin_->Localize(value.c_str());
     return value;
 }
 
 bool AControlBase::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (!element) return true;
-    const XSkinCreateParam& p = *params;
+    const XSkinCreateParam& p = *createParams_;
     std::wstring v;
     auto read = [&](const wchar_t* name) { return p.ReadAttribute(element, name, &v); };
     auto idByName = [&](UINT* out) {
-        if (!v.empty() && skin) skin->Ids().GetIdByName(v.c_str(), out);
+        if (!v.empty() && skin_) skin_->Ids().GetIdByName(v.c_str(), out);
     };
     const int dpi = Dpi();
 
-    if (read(L"Debug")) common.debug = static_cast<uint8_t>(ParseBool(v.c_str()));
+    if (read(L"Debug")) common_.debug = static_cast<uint8_t>(ParseBool(v.c_str()));
     if (read(L"Name")) {
-        common.name = v;
+        common_.name = v;
     } else {
         wchar_t buffer[40];
         std::swprintf(buffer, 40, L"NonameControl-%d", NextNonameNumber());
-        common.name = buffer;
+        common_.name = buffer;
     }
-    if (read(L"Alt")) common.alt = v;
-    line = static_cast<uint32_t>(element->line);
-    if (read(L"ID") && !v.empty() && skin) {
-        skin->Ids().GetIdByName(v.c_str(), &common.id);
-        if (!skin->Ids().RegisterControl(common.id, this)) {
+    if (read(L"Alt")) common_.alt = v;
+    line_ = static_cast<uint32_t>(element->line);
+    if (read(L"ID") && !v.empty() && skin_) {
+        skin_->Ids().GetIdByName(v.c_str(), &common_.id);
+        if (!skin_->Ids().RegisterControl(common_.id, this)) {
             ReportError(kSkinErrDuplicateId, L"ID", v.c_str(), element->line, element->column);
             return false;
         }
     }
-    if (read(L"Link")) idByName(&common.linkId);
-    if (read(L"ResizeImageWithDPI") && !v.empty()) common.resizeImageWithDpi = ParseBool(v.c_str());
-    if (read(L"TabStop") && !v.empty()) common.tabStop = static_cast<uint8_t>(ParseBool(v.c_str()));
-    if (read(L"Command")) idByName(&common.commandId);
-    if (read(L"CommandR")) idByName(&common.commandIdR);
-    if (read(L"CommandM")) idByName(&common.commandIdM);
+    if (read(L"Link")) idByName(&common_.linkId);
+    if (read(L"ResizeImageWithDPI") && !v.empty()) common_.resizeImageWithDpi = ParseBool(v.c_str());
+    if (read(L"TabStop") && !v.empty()) common_.tabStop = static_cast<uint8_t>(ParseBool(v.c_str()));
+    if (read(L"Command")) idByName(&common_.commandId);
+    if (read(L"CommandR")) idByName(&common_.commandIdR);
+    if (read(L"CommandM")) idByName(&common_.commandIdM);
 
     static const wchar_t* const kTextAttributes[] = {L"FontFace", L"Text", L"FontSize", L"FontWeight",
                                                      L"FontStyle", L"HtmlText", L"TextFormat"};
@@ -203,54 +203,54 @@ bool AControlBase::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     const bool hasWidth = p.ReadAttribute(element, L"BorderWidth", &borderWidth);
     const bool hasColor = p.ReadAttribute(element, L"BorderColor", &borderColor);
     if (hasWidth || hasColor) {
-        common.borderWidth = hasWidth ? ToInt(borderWidth) * dpi / 96 : 1;
-        if (hasColor) common.borderColor = ParseColor(borderColor.c_str());
-        if (read(L"BorderRound")) common.borderRound = ToInt(v) * dpi / 96;
-        common.borderColor |= 0xFF000000u;
+        common_.borderWidth = hasWidth ? ToInt(borderWidth) * dpi / 96 : 1;
+        if (hasColor) common_.borderColor = ParseColor(borderColor.c_str());
+        if (read(L"BorderRound")) common_.borderRound = ToInt(v) * dpi / 96;
+        common_.borderColor |= 0xFF000000u;
     }
-    if (read(L"Enable")) common.enabled = common.enabledLook = ParseBool(v.c_str());
-    if (read(L"IgnoreMouseEvent")) common.ignoreMouseEvent = static_cast<uint8_t>(ParseBool(v.c_str()));
+    if (read(L"Enable")) common_.enabled = common_.enabledLook = ParseBool(v.c_str());
+    if (read(L"IgnoreMouseEvent")) common_.ignoreMouseEvent = static_cast<uint8_t>(ParseBool(v.c_str()));
     if (read(L"Tooltip")) {
         std::wstring t = ResolveText(v, L"");
         for (size_t i = 0; (i = t.find(L"\\n", i)) != std::wstring::npos;) t.replace(i, 2, L"\n"), ++i;
-        common.tooltip = t;
+        common_.tooltip = t;
     }
-    if (read(L"AutoHideTooltip")) common.autoHideTooltip = static_cast<uint8_t>(ParseBool(v.c_str()));
-    if (read(L"Alpha")) common.alpha = std::clamp(ToInt(v), 0, 255);
+    if (read(L"AutoHideTooltip")) common_.autoHideTooltip = static_cast<uint8_t>(ParseBool(v.c_str()));
+    if (read(L"Alpha")) common_.alpha = std::clamp(ToInt(v), 0, 255);
 #ifndef NF_SETUP_BUILD
     if (read(L"AlphaComposition")) {
-        if (v == L"add") common.alphaComposition = 1;
-        else if (v == L"max") common.alphaComposition = 2;
+        if (v == L"add") common_.alphaComposition = 1;
+        else if (v == L"max") common_.alphaComposition = 2;
     }
-    if (read(L"TopLevelItem")) common.topLevelItem = static_cast<uint8_t>(ParseBool(v.c_str()));
+    if (read(L"TopLevelItem")) common_.topLevelItem = static_cast<uint8_t>(ParseBool(v.c_str()));
 #endif
-    if (read(L"AlphaText")) common.alphaText = static_cast<uint8_t>(ParseBool(v.c_str()));
-    if (read(L"Blur")) common.blur = ToInt(v);
+    if (read(L"AlphaText")) common_.alphaText = static_cast<uint8_t>(ParseBool(v.c_str()));
+    if (read(L"Blur")) common_.blur = ToInt(v);
     if (read(L"Cursor")) ReadCursor(v);
 #ifndef NF_SETUP_BUILD
     if (read(L"ClearColor")) {
-        common.hasClearColor = 1;
-        common.clearColor = ParseColor(v.c_str());
+        common_.hasClearColor = 1;
+        common_.clearColor = ParseColor(v.c_str());
     }
 #endif
     return true;
 }
 
 void AControlBase::SetTooltip(const std::wstring& tooltip) {
-    if (tooltip == common.tooltip) return;
-    common.tooltip = tooltip;
-    if (skin) {
-        AControlBase* owner = skin->TooltipControl();
-        if ((owner ? owner->common.id : 0) == common.id) skin->ScheduleTooltip(this, 1, common.autoHideTooltip, 0);
+    if (tooltip == common_.tooltip) return;
+    common_.tooltip = tooltip;
+    if (skin_) {
+        AControlBase* owner = skin_->TooltipControl();
+        if ((owner ? owner->common_.id : 0) == common_.id) skin_->ScheduleTooltip(this, 1, common_.autoHideTooltip, 0);
     }
-    if (focusWindow && !text) focusWindow->SetTitle(tooltip.c_str());
+    if (focusWindow_ && !text_) focusWindow_->SetTitle(tooltip.c_str());
 }
 
 void AControlBase::DestroyCursor() {
     // Shared system cursors (IDC_*) belong to the system.
-    if (common.cursor && ownsCursor) ::DestroyCursor(common.cursor);
-    common.cursor = nullptr;
-    ownsCursor = 0;
+    if (common_.cursor && ownsCursor_) ::DestroyCursor(common_.cursor);
+    common_.cursor = nullptr;
+    ownsCursor_ = 0;
 }
 
 // ---- State ----
@@ -260,52 +260,52 @@ void AControlBase::Reset() { ResetBase(); }
 void AControlBase::ReleaseChildren() {
     // The loader holds one reference on every child and its layout node
     // another; whichever lets go last frees the child.
-    for (AControlBase* child : children) {
-        if (child->refCount <= 0) delete child;
+    for (AControlBase* child : children_) {
+        if (child->refCount_ <= 0) delete child;
         else child->Release();
     }
-    children.clear();
+    children_.clear();
 }
 
 void AControlBase::ResetBase() {
     ReleaseChildren();
-    rect = RECT{};
-    ncHitTest = -2;
-    parent = nullptr;
-    skin = nullptr;
-    layoutNode = nullptr;
-    childSkin = empty = opaque = textOnly = 0;
-    mouseOver = 0;
-    line = 0;
-    capture = 0;
-    hoverLook = 0;
-    derivedState = 1;
+    rect_ = RECT{};
+    ncHitTest_ = -2;
+    parent_ = nullptr;
+    skin_ = nullptr;
+    layoutNode_ = nullptr;
+    childSkin_ = empty_ = opaque_ = textOnly_ = 0;
+    mouseOver_ = 0;
+    line_ = 0;
+    capture_ = 0;
+    hoverLook_ = 0;
+    derivedState_ = 1;
     DestroyCursor();
     XControlCommon defaults;
-    defaults.borderWidth = common.borderWidth;
-    defaults.borderColor = common.borderColor;
-    defaults.borderRound = common.borderRound;
-    common = std::move(defaults);
-    text.reset();
-    focusWindow.reset();
+    defaults.borderWidth = common_.borderWidth;
+    defaults.borderColor = common_.borderColor;
+    defaults.borderRound = common_.borderRound;
+    common_ = std::move(defaults);
+    text_.reset();
+    focusWindow_.reset();
 }
 
 // ---- Default slots ----
 
 int AControlBase::Draw(const RECT* dirty, XBitmap* target, const RECT* targetRect, const RECT* clip) {
-    return DrawSelf(dirty, &content, &rect, target, targetRect, clip, 255, 1);
+    return DrawSelf(dirty, &content_, &rect_, target, targetRect, clip, 255, 1);
 }
 
 int AControlBase::OnMouseMove(POINT, int) {
-    if (!skin) return 0;
-    if (!common.tooltip.empty()) skin->ScheduleTooltip(this, 1, common.autoHideTooltip, 0);
-    if (common.cursor) ::SetCursor(common.cursor);
-    skin->AddHoverControl(this);
+    if (!skin_) return 0;
+    if (!common_.tooltip.empty()) skin_->ScheduleTooltip(this, 1, common_.autoHideTooltip, 0);
+    if (common_.cursor) ::SetCursor(common_.cursor);
+    skin_->AddHoverControl(this);
     return 0;
 }
 
 void AControlBase::OnMouseLeave() {
-    if (!common.tooltip.empty() && skin && skin->TooltipControl() == this) skin->ScheduleTooltip(this, 0, 0, 0);
+    if (!common_.tooltip.empty() && skin_ && skin_->TooltipControl() == this) skin_->ScheduleTooltip(this, 0, 0, 0);
 }
 
 int AControlBase::OnMouseWheel(UINT, short, POINT) { return 0; }
@@ -321,8 +321,8 @@ int AControlBase::OnMButtonUp(POINT) { return 0; }
 int AControlBase::Reserved23() { return 0; }
 
 int AControlBase::OnSetCursor(POINT) {
-    if (!common.cursor) return 0;
-    ::SetCursor(common.cursor);
+    if (!common_.cursor) return 0;
+    ::SetCursor(common_.cursor);
     return 1;
 }
 
@@ -333,7 +333,7 @@ int AControlBase::SetState(int) { return 0; }
 int AControlBase::GetState() { return 0; }
 
 int AControlBase::Enable(int enabled) {
-    common.enabled = enabled;
+    common_.enabled = enabled;
     InvalidateSelf();
     return 1;
 }
@@ -344,7 +344,7 @@ void AControlBase::LoadData(const XXmlNode*) {}
 int AControlBase::SetFocus() { return 0; }
 void AControlBase::KillFocus() {}
 
-int AControlBase::HitTest(POINT point) { return ::PtInRect(&rect, point) ? 1 : 0; }
+int AControlBase::HitTest(POINT point) { return ::PtInRect(&rect_, point) ? 1 : 0; }
 
 void AControlBase::OnTimer() {}
 AControlBase* AControlBase::GetLinkedControl() { return nullptr; }
@@ -352,39 +352,39 @@ AControlBase* AControlBase::GetLinkedControl() { return nullptr; }
 // ---- Hit tests ----
 
 AControlBase* AControlBase::ChildFromPoint(POINT point, int mode) {
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         AControlBase* child = *it;
         if (!child->IsVisible() || !child->HitTest(point)) continue;
         if (AControlBase* deeper = child->ChildFromPoint(point, mode)) return deeper;
-        const bool qualifies = mode == 0 ? child->common.ignoreMouseEvent == 0 : child->IsMouseTarget();
+        const bool qualifies = mode == 0 ? child->common_.ignoreMouseEvent == 0 : child->IsMouseTarget();
         if (qualifies) return child;
     }
     return nullptr;
 }
 
 int AControlBase::GetNcHitTest(POINT point) {
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         AControlBase* child = *it;
         if (!child->IsVisible() || !child->HitTest(point)) continue;
-        if (AControlBase* deeper = child->ChildFromPoint(point, 1)) return deeper->ncHitTest;
-        if (child->IsMouseTarget()) return child->ncHitTest;
+        if (AControlBase* deeper = child->ChildFromPoint(point, 1)) return deeper->ncHitTest_;
+        if (child->IsMouseTarget()) return child->ncHitTest_;
     }
-    return ncHitTest;
+    return ncHitTest_;
 }
 
 void AControlBase::CaptureMouse() {
-    if (skin) {
-        if (skin->IsChildSkin() && skin->ParentSkin()) skin->ParentSkin()->SetCapture(this);
-        else skin->SetCapture(this);
+    if (skin_) {
+        if (skin_->IsChildSkin() && skin_->ParentSkin()) skin_->ParentSkin()->SetCapture(this);
+        else skin_->SetCapture(this);
     }
-    capture = 1;
+    capture_ = 1;
 }
 
 // ---- Drawing ----
 
 void AControlBase::RenderSubtree() {
     if (!RenderIsCurrent()) Render(0);
-    for (AControlBase* child : children) child->RenderSubtree();
+    for (AControlBase* child : children_) child->RenderSubtree();
 }
 
 namespace {
@@ -426,10 +426,10 @@ std::vector<RECT> RectsOutside(const RECT& area, const std::vector<RECT>& holes)
 }  // namespace
 
 bool AControlBase::IsAreaCovered(const RECT* area) {
-    for (AControlBase* child : children) {
-        if (!Contains(child->rect, *area)) continue;
-        if (!child->empty && !child->IsEmptyRect() && child->IsVisible() && child->opaque &&
-            child->common.alpha == 255)
+    for (AControlBase* child : children_) {
+        if (!Contains(child->rect_, *area)) continue;
+        if (!child->empty_ && !child->IsEmptyRect() && child->IsVisible() && child->opaque_ &&
+            child->common_.alpha == 255)
             return true;
         if (child->IsAreaCovered(area)) return true;
     }
@@ -438,37 +438,37 @@ bool AControlBase::IsAreaCovered(const RECT* area) {
 
 int AControlBase::DrawSelf(const RECT* dirty, XBitmap* source, const RECT* sourceRect, XBitmap* dest,
                            const RECT* destRect, const RECT* clip, int alpha, int withText) {
-    const bool layered = params && params->layeredComposition;
-    if (source == dest || (layered && !parent)) return 1;
+    const bool layered = createParams_ && createParams_->layeredComposition;
+    if (source == dest || (layered && !parent_)) return 1;
     RECT r;
     if (!Intersect(r, *sourceRect, *dirty) || !Intersect(r, r, *destRect) || !Intersect(r, r, *clip)) return 0;
     const int dx = r.left - destRect->left, dy = r.top - destRect->top;
     const int sx = r.left - sourceRect->left, sy = r.top - sourceRect->top;
     const int w = r.right - r.left, h = r.bottom - r.top;
-    if (!empty) {
-        if (common.blur != 0 && layoutNode && !common.topLevelItem) {
-            const XInsetF& pad = layoutNode->spec.padding;
+    if (!empty_) {
+        if (common_.blur != 0 && layoutNode_ && !common_.topLevelItem) {
+            const XInsetF& pad = layoutNode_->spec.padding;
             RECT area{dx + static_cast<LONG>(pad.left), dy + static_cast<LONG>(pad.top),
                       dx + w - static_cast<LONG>(pad.right), dy + h - static_cast<LONG>(pad.bottom)};
             if (!dest->pixels) return 1;
             if (area.right > area.left && area.bottom > area.top)
-                dest->BlurRect(common.blur * common.alpha / 255, area.left, area.top, area.right - area.left,
+                dest->BlurRect(common_.blur * common_.alpha / 255, area.left, area.top, area.right - area.left,
                                area.bottom - area.top);
         }
-        if (!textOnly) {
+        if (!textOnly_) {
             if (!dest->pixels) return 1;
             if (source->pixels && source->bpp == 32 && dest->bpp == 32) {
                 if (alpha == 255) {
-                    if (layered && common.topLevelItem) source->DrawTo(*dest, dx, dy, sx, sy, w, h, false);
-                    switch (common.alphaComposition) {
+                    if (layered && common_.topLevelItem) source->DrawTo(*dest, dx, dy, sx, sy, w, h, false);
+                    switch (common_.alphaComposition) {
                     case 1: source->BlendOver(*dest, dx, dy, sx, sy, w, h); break;
 #ifndef NF_SETUP_BUILD
                     case 2: source->BlendColorExact(*dest, dx, dy, sx, sy, w, h); break;
 #endif
                     default:
-                        if (source == &content && dest == &composition) {
+                        if (source == &content_ && dest == &composition_) {
                             source->DrawTo(*dest, dx, dy, sx, sy, w, h, false);
-                        } else if (blendHoles_ && !(layered && common.topLevelItem)) {
+                        } else if (blendHoles_ && !(layered && common_.topLevelItem)) {
                             // The colour blend keeps the alpha, and the holes get
                             // every colour byte from the children: leave them out.
                             for (const RECT& part : RectsOutside(r, *blendHoles_))
@@ -488,7 +488,7 @@ int AControlBase::DrawSelf(const RECT* dirty, XBitmap* source, const RECT* sourc
     }
     // Text is clipped to the part drawn here, so it is never drawn twice
     // over pixels this pass did not repaint.
-    if (withText && text) DrawTextOn(dest, destRect, &r, 255);
+    if (withText && text_) DrawTextOn(dest, destRect, &r, 255);
     return 1;
 }
 
@@ -497,58 +497,58 @@ void AControlBase::Compose(AControlBase* c, int* counter, const RECT* dirty, XBi
     if (c->IsEmptyRect()) return;
     if (counter) ++*counter;
     RECT r;
-    if (!Intersect(r, *targetRect, c->rect) || !Intersect(r, r, *clip) || !Intersect(r, r, *dirty)) return;
-    const XSkinCreateParam* p = c->params;
+    if (!Intersect(r, *targetRect, c->rect_) || !Intersect(r, r, *clip) || !Intersect(r, r, *dirty)) return;
+    const XSkinCreateParam* p = c->createParams_;
     const bool layered = p && p->layeredComposition;
-    const AControlBase* root = c->skin;  // the root of the control's own skin
-    const bool topLevel = c->common.topLevelItem && !(!layered && c->childSkin);
-    if ((c->common.topLevelItem && layered) || c->common.alpha < 255) {
+    const AControlBase* root = c->skin_;  // the root of the control's own skin
+    const bool topLevel = c->common_.topLevelItem && !(!layered && c->childSkin_);
+    if ((c->common_.topLevelItem && layered) || c->common_.alpha < 255) {
         auto clearLayer = [&](const RECT& area) {
-            const uint32_t colour = c->common.hasClearColor ? c->common.clearColor
+            const uint32_t colour = c->common_.hasClearColor ? c->common_.clearColor
                                     : (p && p->rootAsLayer) ? 0xFFFFFFFFu
                                                             : 0u;
             RECT local = area;
-            ::OffsetRect(&local, -c->rect.left, -c->rect.top);
-            c->composition.FillRect(local, colour);
+            ::OffsetRect(&local, -c->rect_.left, -c->rect_.top);
+            c->composition_.FillRect(local, colour);
         };
-        if (!c->textOnly || !c->children.empty()) {
-            if (!c->composition.pixels) return;
+        if (!c->textOnly_ || !c->children_.empty()) {
+            if (!c->composition_.pixels) return;
             RECT b;
-            Intersect(b, *targetRect, c->rect);
-            if (layered && c->common.topLevelItem) clearLayer(b);
-            else if (!layered && c->childSkin) c->composition.Fill(0);
-            c->DrawSelf(dirty, &c->content, &c->rect, &c->composition, &c->rect, &r, 255, !c->common.alphaText);
-            for (AControlBase* child : c->children) Compose(child, counter, dirty, &c->composition, &c->rect, &r);
-            if (!layered && c->parent && root && c->parent == root) {
+            Intersect(b, *targetRect, c->rect_);
+            if (layered && c->common_.topLevelItem) clearLayer(b);
+            else if (!layered && c->childSkin_) c->composition_.Fill(0);
+            c->DrawSelf(dirty, &c->content_, &c->rect_, &c->composition_, &c->rect_, &r, 255, !c->common_.alphaText);
+            for (AControlBase* child : c->children_) Compose(child, counter, dirty, &c->composition_, &c->rect_, &r);
+            if (!layered && c->parent_ && root && c->parent_ == root) {
                 // Only the part being redrawn: the rest keeps its pixels.
                 RECT local = r;
                 ::OffsetRect(&local, -targetRect->left, -targetRect->top);
                 target->FillRect(local, 0);
             }
-            if (!topLevel) c->DrawSelf(dirty, &c->composition, &c->rect, target, targetRect, &r, c->common.alpha, 0);
-            if (c->common.alphaText) c->DrawTextOn(target, targetRect, &r, c->common.alpha);
+            if (!topLevel) c->DrawSelf(dirty, &c->composition_, &c->rect_, target, targetRect, &r, c->common_.alpha, 0);
+            if (c->common_.alphaText) c->DrawTextOn(target, targetRect, &r, c->common_.alpha);
         } else {
-            if (layered && c->common.topLevelItem) clearLayer(c->rect);
-            c->DrawTextOn(target, targetRect, &r, c->common.alpha);
+            if (layered && c->common_.topLevelItem) clearLayer(c->rect_);
+            c->DrawTextOn(target, targetRect, &r, c->common_.alpha);
         }
     } else {
         if (!c->IsAreaCovered(&r)) {
             // Opaque children repaint their part of r whole: each of those
             // pixels gets its colour once, from the child.
             std::vector<RECT> holes;
-            if (c->common.blur == 0 && c->common.alphaComposition == 0)
-                for (AControlBase* child : c->children)
-                    if (PaintsWholeRect(child) && Intersects(child->rect, r)) holes.push_back(child->rect);
+            if (c->common_.blur == 0 && c->common_.alphaComposition == 0)
+                for (AControlBase* child : c->children_)
+                    if (PaintsWholeRect(child) && Intersects(child->rect_, r)) holes.push_back(child->rect_);
             c->blendHoles_ = holes.empty() ? nullptr : &holes;
             const int drawn = c->Draw(dirty, target, targetRect, &r);
             c->blendHoles_ = nullptr;
             if (!drawn) return;
         }
-        for (AControlBase* child : c->children) Compose(child, counter, dirty, target, targetRect, clip);
+        for (AControlBase* child : c->children_) Compose(child, counter, dirty, target, targetRect, clip);
     }
-    if ((c->common.debug || (c->skin && c->skin->DebugFrames())) && c->layoutNode) {
-        const XAlignSpec& s = c->layoutNode->spec;
-        RECT box = c->rect;
+    if ((c->common_.debug || (c->skin_ && c->skin_->DebugFrames())) && c->layoutNode_) {
+        const XAlignSpec& s = c->layoutNode_->spec;
+        RECT box = c->rect_;
         ::OffsetRect(&box, -targetRect->left, -targetRect->top);
         auto frame = [&](RECT f, uint32_t colour) {
             --f.right;

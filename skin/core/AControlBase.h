@@ -157,56 +157,56 @@ public:
 
     // ---- State the skin, the layout and the controls read ----
     // The settings the control was made with (the skin's).
-    const XSkinCreateParam* CreateParams() const { return params; }
+    const XSkinCreateParam* CreateParams() const { return createParams_; }
     // The common attributes ("Name", "ID", "Tooltip", "Enable", "Alpha", ...).
-    const XControlCommon& Common() const { return common; }
+    const XControlCommon& Common() const { return common_; }
     // The skin draws a top-level item into a buffer of its own; the
     // tooltip's own control lies above the rest.
-    void SetTopLevelItem(bool value) { common.topLevelItem = value ? 1 : 0; }
-    void SetTopmostLayer(bool value) { common.topmostLayer = value ? 1 : 0; }
+    void SetTopLevelItem(bool value) { common_.topLevelItem = value ? 1 : 0; }
+    void SetTopmostLayer(bool value) { common_.topmostLayer = value ? 1 : 0; }
     // The rectangle from the layout, in skin coordinates.
-    const RECT& Rect() const { return rect; }
+    const RECT& Rect() const { return rect_; }
     // The control's node in the skin's layout tree (null before the load
     // places it).
-    XLayoutNode* LayoutNode() const { return layoutNode; }
-    void SetLayoutNode(XLayoutNode* node) { layoutNode = node; }
+    XLayoutNode* LayoutNode() const { return layoutNode_; }
+    void SetLayoutNode(XLayoutNode* node) { layoutNode_ = node; }
     // The child controls, in drawing order (owned).
-    const std::vector<AControlBase*>& Children() const { return children; }
+    const std::vector<AControlBase*>& Children() const { return children_; }
     // The loader appends a child it made (the control takes the reference).
-    void AddChild(AControlBase* child) { children.push_back(child); }
+    void AddChild(AControlBase* child) { children_.push_back(child); }
     // The control's own drawing, and the buffer its subtree is composed into
     // before its alpha.
-    XBitmap& Content() { return content; }
-    const XBitmap& Content() const { return content; }
-    XBitmap& Composition() { return composition; }
-    const XBitmap& Composition() const { return composition; }
+    XBitmap& Content() { return content_; }
+    const XBitmap& Content() const { return content_; }
+    XBitmap& Composition() { return composition_; }
+    const XBitmap& Composition() const { return composition_; }
     // The parent control (null for a skin root at the top).
-    AControlBase* Parent() const { return parent; }
+    AControlBase* Parent() const { return parent_; }
     // The loader places a control: the skin that owns it and its parent.
-    void SetOwnerSkin(XXSkin* owner) { skin = owner; }
-    void SetParentControl(AControlBase* control) { parent = control; }
+    void SetOwnerSkin(XXSkin* owner) { skin_ = owner; }
+    void SetParentControl(AControlBase* control) { parent_ = control; }
     // The control's own non-client hit-test value (-2: none).
-    int OwnNcHitTest() const { return ncHitTest; }
+    int OwnNcHitTest() const { return ncHitTest_; }
     // Whether the control draws nothing of its own (text aside).
-    bool DrawsNothing() const { return empty != 0; }
+    bool DrawsNothing() const { return empty_ != 0; }
     // Whether its own image fills its rectangle with opaque pixels, and
     // whether it draws its text only (the composition reads both).
-    bool IsOpaque() const { return opaque != 0; }
-    bool IsTextOnly() const { return textOnly != 0; }
-    bool IsChildSkin() const { return childSkin != 0; }
+    bool IsOpaque() const { return opaque_ != 0; }
+    bool IsTextOnly() const { return textOnly_ != 0; }
+    bool IsChildSkin() const { return childSkin_ != 0; }
     // The keyboard stand-in window of a control with TabStop (null without).
-    IXSkinFocusWindow* FocusWindow() const { return focusWindow.get(); }
-    void SetFocusWindow(std::unique_ptr<IXSkinFocusWindow> window) { focusWindow = std::move(window); }
+    IXSkinFocusWindow* FocusWindow() const { return focusWindow_.get(); }
+    void SetFocusWindow(std::unique_ptr<IXSkinFocusWindow> window) { focusWindow_ = std::move(window); }
 
     // Helpers of the skin and the controls.
     // Counts the times content was made anew (and so lost its drawing).
     uint32_t ContentBuilds() const { return contentBuilds_; }
     bool IsVisible() const;
-    bool IsMouseTarget() const { return common.enabled != 0 || !common.tooltip.empty(); }
-    bool IsEmptyRect() const { return rect.right <= rect.left || rect.bottom <= rect.top; }
-    XSkinText* Text() const { return text.get(); }
+    bool IsMouseTarget() const { return common_.enabled != 0 || !common_.tooltip.empty(); }
+    bool IsEmptyRect() const { return rect_.right <= rect_.left || rect_.bottom <= rect_.top; }
+    XSkinText* Text() const { return text_.get(); }
     // The skin that owns the control (the control itself for a skin root).
-    XXSkin* Skin() const { return skin; }
+    XXSkin* Skin() const { return skin_; }
     int Dpi() const;
     // The next "NonameControl-%d" number (process-wide, from 1).
     static int NextNonameNumber();
@@ -218,31 +218,31 @@ public:
 private:
     friend class AControlBaseTestPeer;
 
-    volatile LONG refCount = 0;
-    XSkinCreateParam* params;
-    XBitmap content;       // the control's own drawing
-    XBitmap composition;   // the control and its subtree before its alpha
-    RECT rect{};
-    std::vector<AControlBase*> children;  // owned
-    uint32_t line = 0;
-    AControlBase* parent = nullptr;
-    XLayoutNode* layoutNode = nullptr;
-    uint32_t mouseOver = 0;
-    std::unique_ptr<XSkinText> text;
-    int32_t ncHitTest = -2;  // -2: none
-    uint32_t hoverLook = 0;
-    uint32_t derivedState = 1;
-    uint8_t childSkin = 0;
-    uint8_t empty = 0;
-    uint8_t opaque = 0;
-    uint8_t textOnly = 0;
-    XControlCommon common;
-    uint32_t capture = 0;
-    XXSkin* skin = nullptr;
-    std::unique_ptr<IXSkinFocusWindow> focusWindow;
+    volatile LONG refCount_ = 0;
+    XSkinCreateParam* createParams_;
+    XBitmap content_;       // the control's own drawing
+    XBitmap composition_;   // the control and its subtree before its alpha
+    RECT rect_{};
+    std::vector<AControlBase*> children_;  // owned
+    uint32_t line_ = 0;
+    AControlBase* parent_ = nullptr;
+    XLayoutNode* layoutNode_ = nullptr;
+    uint32_t mouseOver_ = 0;
+    std::unique_ptr<XSkinText> text_;
+    int32_t ncHitTest_ = -2;  // -2: none
+    uint32_t hoverLook_ = 0;
+    uint32_t derivedState_ = 1;
+    uint8_t childSkin_ = 0;
+    uint8_t empty_ = 0;
+    uint8_t opaque_ = 0;
+    uint8_t textOnly_ = 0;
+    XControlCommon common_;
+    uint32_t capture_ = 0;
+    XXSkin* skin_ = nullptr;
+    std::unique_ptr<IXSkinFocusWindow> focusWindow_;
     // Whether the cursor came from a skin file (shared system cursors are
     // never destroyed).
-    uint8_t ownsCursor = 0;
+    uint8_t ownsCursor_ = 0;
 
     std::shared_ptr<int> liveness_ = std::make_shared<int>(0);
     // While Compose draws the control: parts (skin coordinates) its own
@@ -253,27 +253,27 @@ private:
 protected:
     // Keeps a rectangle as it is: no buffers, focus window or checks as in
     // SetRect (an empty one makes the next SetRect draw anew).
-    void StoreRect(const RECT& r) { rect = r; }
+    void StoreRect(const RECT& r) { rect_ = r; }
     // What a control sets about itself while it loads and draws.
-    void SetControlName(const std::wstring& name) { common.name = name; }
-    void SetControlId(UINT id) { common.id = id; }
-    void SetTabStop(bool value) { common.tabStop = value ? 1 : 0; }
+    void SetControlName(const std::wstring& name) { common_.name = name; }
+    void SetControlId(UINT id) { common_.id = id; }
+    void SetTabStop(bool value) { common_.tabStop = value ? 1 : 0; }
     // The "Enable" value and the enabled look, kept as they are (Enable
     // also repaints).
-    void StoreEnabled(int32_t value) { common.enabled = value; }
-    void StoreEnabledLook(int32_t value) { common.enabledLook = value; }
+    void StoreEnabled(int32_t value) { common_.enabled = value; }
+    void StoreEnabledLook(int32_t value) { common_.enabledLook = value; }
     // The tooltip text as it is (SetTooltip also updates a tooltip shown).
-    void StoreTooltip(const std::wstring& tooltip) { common.tooltip = tooltip; }
-    void SetNcHitTest(int value) { ncHitTest = value; }
-    void SetDrawsNothing(bool value) { empty = value ? 1 : 0; }
-    void SetOpaque(bool value) { opaque = value ? 1 : 0; }
-    void SetTextOnly(bool value) { textOnly = value ? 1 : 0; }
-    void SetChildSkin(bool value) { childSkin = value ? 1 : 0; }
-    void SetHoverLook(bool value) { hoverLook = value ? 1 : 0; }
+    void StoreTooltip(const std::wstring& tooltip) { common_.tooltip = tooltip; }
+    void SetNcHitTest(int value) { ncHitTest_ = value; }
+    void SetDrawsNothing(bool value) { empty_ = value ? 1 : 0; }
+    void SetOpaque(bool value) { opaque_ = value ? 1 : 0; }
+    void SetTextOnly(bool value) { textOnly_ = value ? 1 : 0; }
+    void SetChildSkin(bool value) { childSkin_ = value ? 1 : 0; }
+    void SetHoverLook(bool value) { hoverLook_ = value ? 1 : 0; }
     // Whether the control holds the mouse (CaptureMouse sets it); a control
     // clears it when its button comes up.
-    bool HasCapture() const { return capture != 0; }
-    void ClearCapture() { capture = 0; }
+    bool HasCapture() const { return capture_ != 0; }
+    void ClearCapture() { capture_ = 0; }
     // Drops the control's cursor and takes a shared system cursor (never
     // destroyed by the control).
     void SetSharedCursor(HCURSOR cursor);

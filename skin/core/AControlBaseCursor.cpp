@@ -9,16 +9,16 @@ void AControlBase::ReadCursor(const std::wstring& value) {
     // A system cursor name loads without a file source; only cursors made
     // from skin files are the control's to destroy.
     if (HCURSOR shared = ParseCursor(value.c_str(), nullptr)) {
-        common.cursor = shared;
+        common_.cursor = shared;
         return;
     }
-    XSkinFileMan* files = skin ? skin->FileMan().get() : nullptr;
+    XSkinFileMan* files = skin_ ? skin_->FileMan().get() : nullptr;
     if (!files) return;
-    common.cursor = ParseCursor(value.c_str(), files);
-    ownsCursor = common.cursor ? 1 : 0;
+    common_.cursor = ParseCursor(value.c_str(), files);
+    ownsCursor_ = common_.cursor ? 1 : 0;
 }
 
 void AControlBase::SetSharedCursor(HCURSOR cursor) {
     DestroyCursor();
-    common.cursor = cursor;
+    common_.cursor = cursor;
 }

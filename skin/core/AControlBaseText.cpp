@@ -21,9 +21,9 @@ int Insets(const XInsetF& a, const XInsetF& b, bool horizontal) {
 }  // namespace
 
 bool AControlBase::CreateTextObject(const XXmlNode* element) {
-    auto created = std::make_unique<XSkinText>(params);
-    const int engine = params ? static_cast<int>(params->fontEngine) : 0;
-    IXSkinContext* context = skin;
+    auto created = std::make_unique<XSkinText>(createParams_);
+    const int engine = createParams_ ? static_cast<int>(createParams_->fontEngine) : 0;
+    IXSkinContext* context = skin_;
     bool ok;
     if (element) {
         ok = created->LoadAttributes(context, element, engine);
@@ -33,70 +33,70 @@ bool AControlBase::CreateTextObject(const XXmlNode* element) {
         ok = created->Init(context, font, XSkinTextStyle(), engine);
     }
     // A text object whose attributes failed is kept (the load fails anyway).
-    text = std::move(created);
+    text_ = std::move(created);
     return ok;
 }
 
-std::wstring AControlBase::GetText() { return text ? text->GetStyle().text : std::wstring(); }
+std::wstring AControlBase::GetText() { return text_ ? text_->GetStyle().text : std::wstring(); }
 
 int AControlBase::SetText(const std::wstring& value) {
-    if (!text) {
+    if (!text_) {
         if (!CreateTextObject(nullptr)) {
-            text.reset();
+            text_.reset();
             return 0;
         }
     }
-    if (value == text->GetStyle().text) return 1;
-    text->SetText(value);
-    if (layoutNode && (layoutNode->spec.widthFitText || layoutNode->spec.heightFitText)) {
+    if (value == text_->GetStyle().text) return 1;
+    text_->SetText(value);
+    if (layoutNode_ && (layoutNode_->spec.widthFitText || layoutNode_->spec.heightFitText)) {
         InvalidateSelf();
-        const float oldW = layoutNode->spec.width, oldH = layoutNode->spec.height;
-        RelayoutText(layoutNode);
-        if (skin && (oldW != layoutNode->spec.width || oldH != layoutNode->spec.height)) {
-            skin->InvalidateAlign(this);
-            if (parent && parent->layoutNode &&
-                (parent->layoutNode->spec.widthFitChild || parent->layoutNode->spec.heightFitChild))
-                skin->InvalidateAlign(parent);
+        const float oldW = layoutNode_->spec.width, oldH = layoutNode_->spec.height;
+        RelayoutText(layoutNode_);
+        if (skin_ && (oldW != layoutNode_->spec.width || oldH != layoutNode_->spec.height)) {
+            skin_->InvalidateAlign(this);
+            if (parent_ && parent_->layoutNode_ &&
+                (parent_->layoutNode_->spec.widthFitChild || parent_->layoutNode_->spec.heightFitChild))
+                skin_->InvalidateAlign(parent_);
         }
     }
     Render(0);
     InvalidateSelf();
-    if (focusWindow) focusWindow->SetTitle(value.c_str());
+    if (focusWindow_) focusWindow_->SetTitle(value.c_str());
     return 1;
 }
 
 SIZE AControlBase::GetTextExtent() {
-    if (!text) return SIZE{0, 0};
-    if (text->GetStyle().markup && text->GetRichText()) {
-        XRichText* rich = text->GetRichText();
+    if (!text_) return SIZE{0, 0};
+    if (text_->GetStyle().markup && text_->GetRichText()) {
+        XRichText* rich = text_->GetRichText();
         const int saved = rich->GetWrapWidth();
         rich->SetWrapWidth(65535);
         const SIZE extent = rich->GetExtent();
         rich->SetWrapWidth(saved);
         return extent;
     }
-    XFont* font = text->GetFont();
+    XFont* font = text_->GetFont();
     if (!font) return SIZE{0, 0};
     XMemDC dc(::CreateCompatibleDC(nullptr));
-    return font->Measure(dc.get(), text->GetStyle().text.c_str(), -1, text->GetStyle().format);
+    return font->Measure(dc.get(), text_->GetStyle().text.c_str(), -1, text_->GetStyle().format);
 }
 
 int AControlBase::WrappedTextHeight(int width) {
-    if (text->GetStyle().markup && text->GetRichText()) {
-        XRichText* rich = text->GetRichText();
+    if (text_->GetStyle().markup && text_->GetRichText()) {
+        XRichText* rich = text_->GetRichText();
         rich->SetWrapWidth(width);
         return rich->GetExtent().cy;
     }
-    XFont* font = text->GetFont();
+    XFont* font = text_->GetFont();
     if (!font) return 0;
     XMemDC dc(::CreateCompatibleDC(nullptr));
-    const RECT r = font->CalcRect(dc.get(), text->GetStyle().text.c_str(), -1, RECT{0, 0, width, 65535},
-                                  text->GetStyle().format | DT_CALCRECT);
+    const RECT r = font->CalcRect(dc.get(), text_->GetStyle().text.c_str(), -1, RECT{0, 0, width, 65535},
+                                  text_->GetStyle().format | DT_CALCRECT);
     return r.bottom - r.top;
 }
 
 void AControlBase::RelayoutText(XLayoutNode* node) {
-    if (!node || !text) return;
+    if (!node || !text_) return;
     XAlignSpec& s = node->spec;
     if (s.widthFitText) {
         const SIZE extent = GetTextExtent();
@@ -110,27 +110,27 @@ void AControlBase::RelayoutText(XLayoutNode* node) {
 }
 
 void AControlBase::ReplaceTextFont(const XSkinFontDesc& font) {
-    auto fresh = std::make_unique<XSkinText>(params);
-    fresh->Init(skin, font, text->GetStyle(), params ? static_cast<int>(params->fontEngine) : 0);
+    auto fresh = std::make_unique<XSkinText>(createParams_);
+    fresh->Init(skin_, font, text_->GetStyle(), createParams_ ? static_cast<int>(createParams_->fontEngine) : 0);
     // A hosted window still draws with the old object's GDI font: it gets
     // the new one before the old one is released.
-    const std::unique_ptr<XSkinText> old = std::move(text);
-    text = std::move(fresh);
+    const std::unique_ptr<XSkinText> old = std::move(text_);
+    text_ = std::move(fresh);
     OnTextObjectReplaced();
 }
 
 void AControlBase::OnFontOrDpiChanged() {
-    if (!text) return;
-    ReplaceTextFont(text->GetFontDesc());
-    if (layoutNode && (layoutNode->spec.widthFitText || layoutNode->spec.heightFitText)) RelayoutText(layoutNode);
+    if (!text_) return;
+    ReplaceTextFont(text_->GetFontDesc());
+    if (layoutNode_ && (layoutNode_->spec.widthFitText || layoutNode_->spec.heightFitText)) RelayoutText(layoutNode_);
 }
 
 // Bold or underline of the plain text's fonts (markup keeps its own tags);
 // false when the value was already set.
 bool AControlBase::SetFontFlag(int32_t XSkinFontDesc::*flag, int value) {
-    if ((text->GetFontDesc().*flag != 0) == (value != 0)) return false;
-    if (!text->GetStyle().markup) {
-        XSkinFontDesc font = text->GetFontDesc();
+    if ((text_->GetFontDesc().*flag != 0) == (value != 0)) return false;
+    if (!text_->GetStyle().markup) {
+        XSkinFontDesc font = text_->GetFontDesc();
         font.*flag = value ? 1 : 0;
         ReplaceTextFont(font);
     }
@@ -138,15 +138,15 @@ bool AControlBase::SetFontFlag(int32_t XSkinFontDesc::*flag, int value) {
 }
 
 int AControlBase::SetBold(int bold) {
-    if (!text) return 0;
+    if (!text_) return 0;
     if (!SetFontFlag(&XSkinFontDesc::bold, bold)) return 1;
-    if (layoutNode && (layoutNode->spec.widthFitText || layoutNode->spec.heightFitText)) {
+    if (layoutNode_ && (layoutNode_->spec.widthFitText || layoutNode_->spec.heightFitText)) {
         InvalidateSelf();
-        RelayoutText(layoutNode);
-        if (skin) {
-            skin->InvalidateAlign(this);
-            if (skin->IsChildSkin()) RepaintRootSkin(skin);
-            else skin->InvalidateControl();
+        RelayoutText(layoutNode_);
+        if (skin_) {
+            skin_->InvalidateAlign(this);
+            if (skin_->IsChildSkin()) RepaintRootSkin(skin_);
+            else skin_->InvalidateControl();
         }
     }
     Render(0);
@@ -155,7 +155,7 @@ int AControlBase::SetBold(int bold) {
 }
 
 int AControlBase::SetUnderline(int underline) {
-    if (!text) return 0;
+    if (!text_) return 0;
     if (!SetFontFlag(&XSkinFontDesc::underline, underline)) return 1;
     Render(0);
     InvalidateSelf();
@@ -163,16 +163,16 @@ int AControlBase::SetUnderline(int underline) {
 }
 
 void AControlBase::DrawTextOn(XBitmap* dest, const RECT* destRect, const RECT* clip, int alpha) {
-    if (!layoutNode || !text || !dest) return;
-    const XAlignSpec& s = layoutNode->spec;
-    RECT box{rect.left + static_cast<LONG>(s.textMargin.left), rect.top + static_cast<LONG>(s.textMargin.top),
-             rect.right - static_cast<LONG>(s.textMargin.right),
-             rect.bottom - static_cast<LONG>(s.textMargin.bottom)};
+    if (!layoutNode_ || !text_ || !dest) return;
+    const XAlignSpec& s = layoutNode_->spec;
+    RECT box{rect_.left + static_cast<LONG>(s.textMargin.left), rect_.top + static_cast<LONG>(s.textMargin.top),
+             rect_.right - static_cast<LONG>(s.textMargin.right),
+             rect_.bottom - static_cast<LONG>(s.textMargin.bottom)};
     ::OffsetRect(&box, -destRect->left, -destRect->top);
     RECT clipLocal = clip ? *clip : *destRect;
     ::OffsetRect(&clipLocal, -destRect->left, -destRect->top);
     const RECT padding{static_cast<LONG>(s.textPadding.left), static_cast<LONG>(s.textPadding.top),
                        static_cast<LONG>(s.textPadding.right), static_cast<LONG>(s.textPadding.bottom)};
-    text->Draw(*dest, box, &clipLocal, padding, common.enabledLook != 0, hoverLook != 0,
-               static_cast<BYTE>(std::clamp(alpha, 0, 255)), params && params->rtl);
+    text_->Draw(*dest, box, &clipLocal, padding, common_.enabledLook != 0, hoverLook_ != 0,
+               static_cast<BYTE>(std::clamp(alpha, 0, 255)), createParams_ && createParams_->rtl);
 }

@@ -4,23 +4,23 @@
 #include "skin/core/XXSkin.h"
 
 int AControlBase::SetTimer(UINT milliseconds) {
-    return skin ? skin->TimeMan().SetControlTimer(this, milliseconds) : 0;
+    return skin_ ? skin_->TimeMan().SetControlTimer(this, milliseconds) : 0;
 }
 
 void AControlBase::KillTimer() {
-    if (skin) skin->TimeMan().KillControlTimer(this);
+    if (skin_) skin_->TimeMan().KillControlTimer(this);
 }
 
 void AControlBase::ForgetTimers() {
-    if (skin) skin->TimeMan().ForgetControl(this);
+    if (skin_) skin_->TimeMan().ForgetControl(this);
 }
 
 void AControlBase::ApplyAlpha(int alpha) {
     if (alpha < 0) alpha = 0;
     if (alpha > 255) alpha = 255;
-    if (alpha == common.alpha) return;
-    common.alpha = alpha;
-    empty = 0;
+    if (alpha == common_.alpha) return;
+    common_.alpha = alpha;
+    empty_ = 0;
     PrepareBuffers();
     InvalidateSelf();
 }

@@ -11,11 +11,11 @@ class AControlBaseTestPeer {
 public:
     explicit AControlBaseTestPeer(AControlBase& c) : c_(c) {}
 
-    uint32_t& capture() { return c_.capture; }
-    uint8_t& ownsCursor() { return c_.ownsCursor; }
-    uint8_t& opaque() { return c_.opaque; }
-    XControlCommon& common() { return c_.common; }
-    XSkinCreateParam* params() { return c_.params; }
+    uint32_t& capture() { return c_.capture_; }
+    uint8_t& ownsCursor() { return c_.ownsCursor_; }
+    uint8_t& opaque() { return c_.opaque_; }
+    XControlCommon& common() { return c_.common_; }
+    XSkinCreateParam* params() { return c_.createParams_; }
 
 private:
     AControlBase& c_;
