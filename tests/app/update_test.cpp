@@ -89,12 +89,15 @@ struct Server {
     std::wstring stateUnix, stateWin;
     std::unique_ptr<nftest::HttpTestServer> http;
     Server() {
-        wchar_t name[64];
-        swprintf(name, 64, L"nf-update-%lu", ::GetCurrentProcessId());
+        const std::wstring name = nftest::HostStateFolderName(L"nf-update");
         stateUnix = std::wstring(L"/tmp/") + name;
         stateWin = std::wstring(L"Z:\\tmp\\") + name;
         ::CreateDirectoryW(stateWin.c_str(), nullptr);
         http = std::make_unique<nftest::HttpTestServer>(L"update_server.py", stateUnix);
+    }
+    ~Server() {
+        http.reset();  // the server stops before its folder goes
+        nftest::RemoveTree(stateWin);
     }
     void Put(const wchar_t* name, const std::string& bytes) { nftest::WriteFileBytes(stateWin + L"\\" + name, bytes); }
     void Remove(const wchar_t* name) { ::DeleteFileW((stateWin + L"\\" + name).c_str()); }

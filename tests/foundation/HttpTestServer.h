@@ -54,8 +54,7 @@ private:
         if (data.size() < 2 || data.compare(0, 2, L"Z:") != 0) { error_ = "data folder is not a Z: path"; return; }
         std::wstring unixScript = data.substr(2) + L"/" + script;
         for (auto& c : unixScript) if (c == L'\\') c = L'/';
-        wchar_t name[96];
-        swprintf(name, 96, L"nf-http-test-%lu-%lu.port", ::GetCurrentProcessId(), ::GetTickCount());
+        const std::wstring name = HostStateFolderName(L"nf-http-test") + L".port";
         std::wstring portFile = std::wstring(L"Z:\\tmp\\") + name;
         std::wstring unixPortFile = std::wstring(L"/tmp/") + name;
         std::wstring cmd = std::wstring(python) + L" " + unixScript + L" " + unixPortFile;
@@ -73,6 +72,7 @@ private:
             if (!bytes.empty()) port_ = atoi(std::string(bytes.begin(), bytes.end()).c_str());
             else ::Sleep(50);
         }
+        ::DeleteFileW(portFile.c_str());
         if (!port_) error_ = "the server did not report its port";
     }
     int port_ = 0;

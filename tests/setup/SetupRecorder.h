@@ -15,11 +15,14 @@ namespace setuptest {
 // One recording server per test process; its records are files.
 struct Recorder {
     Recorder() {
-        wchar_t name[64];
-        swprintf(name, 64, L"nf-setup-records-%lu", ::GetCurrentProcessId());
+        const std::wstring name = nftest::HostStateFolderName(L"nf-setup-records");
         unixDir = std::wstring(L"/tmp/") + name;
         dir = std::wstring(L"Z:\\tmp\\") + name;
         server = std::make_unique<nftest::HttpTestServer>(L"record_server.py", unixDir);
+    }
+    ~Recorder() {
+        server.reset();  // the server stops before its folder goes
+        nftest::RemoveTree(dir);
     }
     static Recorder& Get() {
         static Recorder r;

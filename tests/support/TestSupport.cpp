@@ -1,3 +1,5 @@
+#define _CRT_RAND_S  // rand_s
+#include <stdlib.h>
 #include "tests/support/TestSupport.h"
 #include <shellapi.h>
 #include <atomic>
@@ -18,7 +20,15 @@ TempDir::TempDir() {
     }
 }
 
-static void RemoveTree(const std::wstring& dir) {
+std::wstring HostStateFolderName(const wchar_t* prefix) {
+    unsigned random = 0;
+    if (rand_s(&random) != 0) random = ::GetTickCount();
+    wchar_t name[96];
+    swprintf(name, 96, L"%ls-%lu-%08x", prefix, ::GetCurrentProcessId(), random);
+    return name;
+}
+
+void RemoveTree(const std::wstring& dir) {
     WIN32_FIND_DATAW fd;
     HANDLE h = ::FindFirstFileW((dir + L"\\*").c_str(), &fd);
     if (h != INVALID_HANDLE_VALUE) {

@@ -36,6 +36,13 @@ private:
 };
 
 // Whole-file helpers.
+// A name for a state folder in the host's /tmp shared with a helper server
+// (prefix-pid-random). Process IDs are only unique within one Wine prefix,
+// and prefixes run side by side on one host, so the id alone can collide.
+std::wstring HostStateFolderName(const wchar_t* prefix);
+// Deletes a folder with everything in it.
+void RemoveTree(const std::wstring& dir);
+
 bool WriteFileBytes(const std::wstring& path, const void* data, size_t size);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 std::vector<uint8_t> ReadFileBytes(const std::wstring& path);
