@@ -1,5 +1,6 @@
 #include "app/CPrintDlg.h"
 
+#include <algorithm>
 #include <winspool.h>
 
 #include <cstdlib>
@@ -147,13 +148,13 @@ bool CPrintDlg::EditPrinterSettings(HWND owner, const std::wstring& name) {
 PrintLayoutParams CPrintDlg::LayoutParams() const {
     PrintLayoutParams p;
     p.horzSizeMM = metrics_.horzSizeMM;
-    p.marginL = marginL_;
-    p.marginT = marginT_;
-    p.marginR = marginR_;
-    p.marginB = marginB_;
-    p.rotate = rotate_;
-    p.fitIn = fitIn_;
-    p.ratio = ratio_;
+    p.marginL = page_.nMarginLMM;
+    p.marginT = page_.nMarginTMM;
+    p.marginR = page_.nMarginRMM;
+    p.marginB = page_.nMarginBMM;
+    p.rotate = page_.bRotate;
+    p.fitIn = page_.bFitIn;
+    p.ratio = page_.nRatioPercent;
     return p;
 }
 
@@ -170,17 +171,17 @@ void CPrintDlg::OnInitDialog() {
     canvas_ = ::GetDlgItem(hwnd(), IDC_STATIC_CANVAS);
     zoom_ = ::GetDlgItem(hwnd(), IDC_COMBO_ZOOM);
     const int marginIds[4] = {IDC_COMBO_MARGIN_L, IDC_COMBO_MARGIN_T, IDC_COMBO_MARGIN_R, IDC_COMBO_MARGIN_B};
-    const int margins[4] = {marginL_, marginT_, marginR_, marginB_};
+    const int margins[4] = {page_.nMarginLMM, page_.nMarginTMM, page_.nMarginRMM, page_.nMarginBMM};
 
-    FillNumberList(zoom_, L"%d%%", 100, 20, -10, ratio_);
+    FillNumberList(zoom_, L"%d%%", 100, 20, -10, page_.nRatioPercent);
     if (::SendMessageW(zoom_, CB_GETCURSEL, 0, 0) == CB_ERR) ::SendMessageW(zoom_, CB_SETCURSEL, 0, 0);
-    ratio_ = ratio_ < 10 ? 10 : ratio_ > 100 ? 100 : ratio_;
+    page_.nRatioPercent = std::clamp(page_.nRatioPercent, 10, 100);
     for (int i = 0; i < 4; ++i) {
         marginLists_[i] = ::GetDlgItem(hwnd(), marginIds[i]);
         FillNumberList(marginLists_[i], L"%dmm", 0, 200, 5, margins[i]);
     }
-    ::CheckDlgButton(hwnd(), IDC_CHK_ROTATE, rotate_ ? BST_CHECKED : BST_UNCHECKED);
-    ::CheckDlgButton(hwnd(), IDC_CHK_FIT_IN, fitIn_ ? BST_CHECKED : BST_UNCHECKED);
+    ::CheckDlgButton(hwnd(), IDC_CHK_ROTATE, page_.bRotate ? BST_CHECKED : BST_UNCHECKED);
+    ::CheckDlgButton(hwnd(), IDC_CHK_FIT_IN, page_.bFitIn ? BST_CHECKED : BST_UNCHECKED);
     FillNumberList(::GetDlgItem(hwnd(), IDC_COMBO_COPIES), L"%d", 1, 10, 1, 1);
     FillPrinters();
     LoadPrinterSettings();
@@ -314,7 +315,7 @@ bool CPrintDlg::PrintToDC(HDC dc, int copies) {
 }
 
 void CPrintDlg::ReadMargins() {
-    int* margins[4] = {&marginL_, &marginT_, &marginR_, &marginB_};
+    int* margins[4] = {&page_.nMarginLMM, &page_.nMarginTMM, &page_.nMarginRMM, &page_.nMarginBMM};
     for (int i = 0; i < 4; ++i) ListNumber(marginLists_[i], margins[i]);  // no selection keeps the value
 }
 
@@ -343,17 +344,17 @@ void CPrintDlg::OnCommand(UINT id, UINT code) {
         break;
     case IDC_CHK_ROTATE:
         if (code != BN_CLICKED) break;
-        rotate_ = ::IsDlgButtonChecked(hwnd(), IDC_CHK_ROTATE) == BST_CHECKED;
+        page_.bRotate = ::IsDlgButtonChecked(hwnd(), IDC_CHK_ROTATE) == BST_CHECKED;
         DrawPreview(false);
         break;
     case IDC_CHK_FIT_IN:
         if (code != BN_CLICKED) break;
-        fitIn_ = ::IsDlgButtonChecked(hwnd(), IDC_CHK_FIT_IN) == BST_CHECKED;
+        page_.bFitIn = ::IsDlgButtonChecked(hwnd(), IDC_CHK_FIT_IN) == BST_CHECKED;
         DrawPreview(false);
         break;
     case IDC_COMBO_ZOOM:
         if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && initialised_) {
-            ListNumber(zoom_, &ratio_);
+            ListNumber(zoom_, &page_.nRatioPercent);
             DrawPreview(false);
         }
         break;
@@ -401,22 +402,8 @@ INT_PTR RunPrintDialog(HWND owner, const XBitmap& image, const std::wstring& sav
     const size_t cut = savedPath.find_last_of(L"\\/|");
     dlg.documentName_ = cut == std::wstring::npos ? savedPath : savedPath.substr(cut + 1);
     PrintInfo& info = GetSetting().printInfo;
-    dlg.marginL_ = info.nMarginLMM;
-    dlg.marginT_ = info.nMarginTMM;
-    dlg.marginR_ = info.nMarginRMM;
-    dlg.marginB_ = info.nMarginBMM;
-    dlg.rotate_ = info.bRotate;
-    dlg.fitIn_ = info.bFitIn;
-    dlg.ratio_ = info.nRatioPercent;
+    dlg.page_ = info;
     const INT_PTR result = dlg.DoModal(owner);
-    if (result == IDOK) {
-        info.nMarginLMM = dlg.marginL_;
-        info.nMarginTMM = dlg.marginT_;
-        info.nMarginRMM = dlg.marginR_;
-        info.nMarginBMM = dlg.marginB_;
-        info.bRotate = dlg.rotate_;
-        info.bFitIn = dlg.fitIn_;
-        info.nRatioPercent = dlg.ratio_;
-    }
+    if (result == IDOK) info = dlg.page_;
     return result;
 }

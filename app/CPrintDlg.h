@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/Setting.h"
 #include "foundation/XWndBase.h"
 #include "image/XBitmap.h"
 
@@ -98,8 +99,7 @@ private:
     bool initialised_ = false;
     // The page setup (from and back to Setting::printInfo) and the page.
     std::wstring documentName_;
-    int marginL_ = 15, marginT_ = 15, marginR_ = 15, marginB_ = 15;
-    int rotate_ = 0, fitIn_ = 0, ratio_ = 100;
+    PrintInfo page_;  // margins (mm), rotation, fit and zoom as the user sets them
     PrintPageMetrics metrics_;
 };
 
