@@ -12,8 +12,13 @@ namespace {
 struct LoopWindow {
     static inline uint8_t destroyed = 0;
     static inline std::vector<WPARAM> commands;
+    // The edit field that last took the keyboard focus (its EN_SETFOCUS).
+    // Read instead of GetFocus, which is null whenever a window of another
+    // process running beside the test is active.
+    static inline HWND focused = nullptr;
     static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
         if (m == WM_COMMAND && LOWORD(w) >= 32768) commands.push_back(LOWORD(w));
+        if (m == WM_COMMAND && HIWORD(w) == EN_SETFOCUS) focused = reinterpret_cast<HWND>(l);
         if (m == WM_DESTROY) {
             destroyed = 1;
             ::PostQuitMessage(0);
@@ -37,6 +42,7 @@ TEST(SetupMessageLoop, TabEnterAcceleratorsAndTheEnd) {
     HACCEL table = ::CreateAcceleratorTableW(keys, 2);
     LoopWindow::destroyed = 0;
     LoopWindow::commands.clear();
+    LoopWindow::focused = nullptr;
 
     int enters = 0;
     HWND focusAfterTab = nullptr;
@@ -51,7 +57,7 @@ TEST(SetupMessageLoop, TabEnterAcceleratorsAndTheEnd) {
     params.accelerators = table;
     params.onEnterKey = [&] {
         ++enters;
-        focusAfterTab = ::GetFocus();
+        focusAfterTab = LoopWindow::focused;
         wchar_t text[32] = {};
         ::GetWindowTextW(second, text, 32);
         textAfterEnter = text;
