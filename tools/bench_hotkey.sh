@@ -26,5 +26,5 @@ wine_server_start
 
 echo "load before: $(uptime)"
 cd "$(dirname "$exe")"
-wine "$exe"
+nf_wine "$exe"
 echo "load after: $(uptime)"

@@ -92,7 +92,7 @@ case $cmd in
     [ -n "$path" ] || { echo "no $exe.exe under $dir" >&2; exit 1; }
     wine_env
     cd "$(dirname "$path")"
-    exec wine "$path" "$@"
+    exec "$NF_WINE64" "$path" "$@"
     ;;
   ctest)
     wine_env
