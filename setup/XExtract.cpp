@@ -133,7 +133,7 @@ XExtractSink::~XExtractSink() {
 bool XExtractSink::OpenInstallFolder(bool create) {
     if (installFolder_.IsOpen()) return true;
     if (create) CreateDirectoryTree(folder_);
-    return installFolder_.Open(folder_);
+    return installFolder_.Open(folder_, false, resolved_);
 }
 
 void XExtractSink::CreateParentOf(const std::wstring& target) {

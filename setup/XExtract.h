@@ -48,8 +48,13 @@ struct SExtractThreadParam {
 // a hard link is refused like a file that cannot be opened.
 class XExtractSink : public XFileWriteStream {
 public:
+    // The install folder is resolved here, once (ResolveFolderPath): a folder
+    // reached through a junction or a SUBST or mapped drive is taken as it
+    // is reached now, and one that leads elsewhere by the time it is opened
+    // takes nothing.
     XExtractSink(HWND window, std::wstring installFolder, XHandover* handover = nullptr)
-        : window_(window), folder_(std::move(installFolder)), handover_(handover) {}
+        : window_(window), folder_(std::move(installFolder)), resolved_(ResolveFolderPath(folder_)),
+          handover_(handover) {}
     ~XExtractSink() override;
 
     // Creates install folder + name with all missing parents.
@@ -80,6 +85,7 @@ private:
 
     HWND window_;
     std::wstring folder_;
+    std::wstring resolved_;  // the install folder as the file system reached it at the start
     XContainedFolder installFolder_;
     std::wstring target_;
     std::wstring movedAside_;

@@ -219,9 +219,11 @@ int Run(bool silent) {
     const Texts texts = LoadTexts(folder + L"\\Uninstall.lang");
 
     // The folder passes the installer's folder checks (no drive root, no
-    // system folder) and is no link and reached through none.
+    // system folder) as named and as reached (resolved once, now: a relocated
+    // Program Files is reached through a junction), and is no link itself.
+    const std::wstring resolved = ResolveFolderPath(folder);
     XContainedFolder root;
-    if (DeletableFolder(folder).empty() || !root.Open(folder, true)) {
+    if (DeletableFolder(folder).empty() || DeletableFolder(resolved).empty() || !root.Open(folder, true, resolved)) {
         Message(silent, texts, Fill(texts.refused, folder), MB_OK | MB_ICONERROR);
         return kExitRefused;
     }
@@ -260,7 +262,8 @@ int Run(bool silent) {
     for (const XFolderEntry& entry : left)
         if (!IsSamePathText(entry.name, ownName)) report.folderKept = true;
     root.Close();  // the copy removes the folder
-    if (!HandOffSelfRemoval(folder, uninstaller)) {
+    // The copy gets the folder as it was reached.
+    if (!HandOffSelfRemoval(root.Path(), root.Path() + L"\\" + ownName)) {
         ::MoveFileExW(ToLongPath(uninstaller).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         if (!report.folderKept) ::MoveFileExW(ToLongPath(folder).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         report.scheduled.push_back(uninstaller);

@@ -405,6 +405,17 @@ TEST(SetupExtract, ProgressIsScaledToFit) {
     EXPECT_EQ(MulDiv(static_cast<int>(done), 1000, static_cast<int>(total)), 1000);
 }
 
+TEST(SetupExtract, InstallsIntoAFolderReachedThroughALink) {
+    // A relocated Program Files: "Program Files" is a Unix link
+    // (make_link_fixtures.py), which Wine follows as Windows follows a
+    // junction. The install folder below it is made and takes the archive.
+    const std::wstring base = setuptest::LinkFixture(L"relocated");
+    ExtractWindow w;
+    EXPECT_EQ(w.Run(Fixture(L"solid.7z"), base + L"\\inside\\Program Files\\App"), kExtractOk);
+    ExpectSameTree(Fixture(L"src\\solid"), base + L"\\outside\\folder\\App");
+    EXPECT_EQ(ReadText(base + L"\\outside\\folder\\bin.dat"), "outside folder\r\n");
+}
+
 // A handle whose final path ends with the name is reported as a reparse
 // point: a junction or link opened as itself, which Wine 8 cannot make.
 std::wstring g_linkName;

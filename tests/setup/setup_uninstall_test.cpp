@@ -423,8 +423,8 @@ TEST_F(SetupUninstall, TheRunningProgramIsClosedOrTheRemovalRefused) {
 }
 
 TEST_F(SetupUninstall, RefusedFoldersAreLeftAlone) {
-    // A drive root, a folder in the Windows folder, and a folder reached
-    // through a link.
+    // A drive root, a folder in the Windows folder, and a folder that is
+    // itself a link.
     const std::wstring windowsCase = KnownFolder(CSIDL_WINDOWS) + L"\\NfUninstallTest";
     const std::wstring viaLink = LinkFixture(L"vialink\\inside\\link");
     for (const std::wstring& folder : {std::wstring(L"C:"), windowsCase, viaLink}) {
@@ -441,6 +441,27 @@ TEST_F(SetupUninstall, RefusedFoldersAreLeftAlone) {
             ::DeleteFileW((folder + name).c_str());
     }
     ::RemoveDirectoryW(windowsCase.c_str());
+}
+
+TEST_F(SetupUninstall, RemovesAnInstallationReachedThroughALink) {
+    // A relocated Program Files: the folder above the install folder is a link
+    // (a Unix link, which Wine follows as Windows follows a junction); the
+    // registry and the shortcuts name the folder as it was installed.
+    const std::wstring base = LinkFixture(L"relocated");
+    Installation install(base + L"\\inside\\Program Files\\Nimbrafocus");
+    install.LayFiles();
+    install.WriteRegistry();
+    const std::vector<std::wstring> links = install.MakeShortcuts();
+
+    Uninstaller run(install.file(L"Uninstall.exe"), L"/S");
+    EXPECT_EQ(run.Wait(), 0u);
+    EXPECT_TRUE(GoneWithin(base + L"\\outside\\folder\\Nimbrafocus", 10000));
+    EXPECT_TRUE(nftest::FileExists(base + L"\\outside\\folder\\bin.dat"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kAppPathsKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kProductKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, kRunKey, L"Nimbrafocus"));
+    for (const std::wstring& link : links) EXPECT_FALSE(nftest::FileExists(link)) << testing::PrintToString(link);
 }
 
 TEST_F(SetupUninstall, LinksInTheFolderAreNeverFollowed) {
