@@ -1,6 +1,7 @@
 #include "foundation/XHttpGuard.h"
 #include "foundation/XOwners.h"
 #include <process.h>
+#include <atomic>
 #include <new>
 
 // Shared by the guard and its helper thread; a helper left behind keeps it

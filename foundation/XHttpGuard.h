@@ -22,7 +22,6 @@
 // new helper.
 #include <windows.h>
 #include <wininet.h>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
