@@ -1,8 +1,9 @@
 // A user's journey through the real Nimbrafocus.exe, driven with real
 // input from this process (SendInput of keys and the mouse), one step after
-// the other: fresh settings, a hotkey capture, sizing from every edge and
-// corner, Pin, continuous capture with its panel, the settings dialog, the
-// smallest frame, a selection with a hotkey pressed inside it, and exit.
+// the other: fresh settings, a hotkey capture, another after the picture
+// folder was deleted, sizing from every edge and corner, Pin, continuous
+// capture with its panel, the settings dialog, the smallest frame, a
+// selection with a hotkey pressed inside it, and exit.
 // A picture of the screen after each step goes to the build folder's
 // "screenshots" folder as "journey-NN-step.png".
 //
@@ -334,6 +335,19 @@ TEST_F(JourneyTest, AUserCapturesSizesPinsRepeatsSetsUpSelectsAndLeaves) {
         EXPECT_EQ(at.x, area.left);  // exactly the capture area
         EXPECT_EQ(at.y, area.top);
         SavePicture(L"02-hotkey-capture");
+    }
+
+    {
+        SCOPED_TRACE("the capture folder deleted while the program runs");
+        nftest::RemoveTree(dir.path());
+        ASSERT_FALSE(IsDirectory(dir.path()));
+        std::vector<std::wstring> got;
+        for (int attempt = 0; attempt < 5 && got.empty(); ++attempt) {
+            nftest::PressKeys({VK_CONTROL, VK_MENU, 'S'});
+            got = programtest::WaitForCaptureFiles(dir.path(), 1, 4000);
+        }
+        ASSERT_EQ(got.size(), 1u);  // made again, and no "cannot be written" box
+        files = 1;
     }
 
     {
