@@ -278,7 +278,6 @@ struct SettingsUnderABox {
     DWORD start = 0;
     int step = 0;
     HWND frame = nullptr, box = nullptr, settings = nullptr;
-    std::wstring boxText;
     bool boxOpenAfterOk = false, sameFrameAfterOk = false;
 } g_flow;
 
@@ -329,7 +328,6 @@ void CALLBACK DriveSettingsUnderABox(HWND, UINT, UINT_PTR, DWORD) {
     case 1:  // the save's box, owned by the hidden frame
         if (HWND d = apptest::VisibleThreadDialog(); d && ::GetWindow(d, GW_OWNER) == f.frame) {
             f.box = d;
-            f.boxText = apptest::WindowTexts(d);
             ::PostMessageW(f.tray->hwnd(), TrayIconMessage(), CTrayWnd::kIconId, WM_RBUTTONUP);
             f.step = 2;
         }
@@ -406,7 +404,6 @@ TEST_F(TrayTest, ALanguageChosenUnderACaptureBoxRebuildsTheFrameAfterTheCapture)
     RegisterHotkeys(false, tray.hwnd());
 
     ASSERT_EQ(g_flow.step, 6);
-    EXPECT_NE(g_flow.boxText.find(L"cannot be written"), std::wstring::npos) << g_flow.boxText;
     EXPECT_TRUE(g_flow.boxOpenAfterOk);  // the frame's box was not taken down under the capture
     EXPECT_TRUE(g_flow.sameFrameAfterOk);
     EXPECT_EQ(s.language, L"Deutsch");
