@@ -236,24 +236,6 @@ private:
     bool ok_ = false;
 };
 
-// A shown child window of the dialog (its pages included) with the id.
-HWND ShownControl(HWND dialog, int id) {
-    struct Data {
-        int id;
-        HWND found;
-    } d{id, nullptr};
-    ::EnumChildWindows(
-        dialog,
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* d = reinterpret_cast<Data*>(p);
-            if (::GetDlgCtrlID(w) != d->id || !::IsWindowVisible(w)) return TRUE;
-            d->found = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&d));
-    return d.found;
-}
-
 // A plain window of this process, shown at `r`.
 XWindowOwner OtherWindow(const RECT& r) {
     static const ATOM atom = [] {
@@ -441,11 +423,11 @@ TEST_F(JourneyTest, AUserCapturesSizesPinsRepeatsSetsUpSelectsAndLeaves) {
         DialogLayout tabs(dialog);
         ASSERT_TRUE(tabs.ok());
         Click(tabs.At(CMD_SETTINGTAB_GENERAL));
-        HWND jpeg = ShownControl(dialog, IDC_RADIO_FORMAT_JPG);
+        HWND jpeg = apptest::ShownControl(dialog, IDC_RADIO_FORMAT_JPG);
         ASSERT_TRUE(jpeg);
         Click(Centre(WindowRect(jpeg)));
         Click(tabs.At(CMD_SETTINGTAB_SHORTCUT));
-        HWND hotkey = ShownControl(dialog, IDC_HK_CAPTURE);
+        HWND hotkey = apptest::ShownControl(dialog, IDC_HK_CAPTURE);
         ASSERT_TRUE(hotkey);
         Click(Centre(WindowRect(hotkey)));
         nftest::PressKeys({VK_CONTROL, VK_MENU, 'J'});

@@ -281,35 +281,9 @@ struct SettingsUnderABox {
     bool boxOpenAfterOk = false, sameFrameAfterOk = false;
 } g_flow;
 
-HWND VisibleThreadMenu() {
-    HWND popup = nullptr;
-    while ((popup = ::FindWindowExW(nullptr, popup, L"#32768", nullptr)) != nullptr)
-        if (::IsWindowVisible(popup) && ::GetWindowThreadProcessId(popup, nullptr) == ::GetCurrentThreadId())
-            return popup;
-    return nullptr;
-}
-
-// A control by id anywhere below the window (the pages are child dialogs).
-HWND FindControl(HWND window, int id) {
-    struct Search {
-        int id;
-        HWND found;
-    } search{id, nullptr};
-    ::EnumChildWindows(
-        window,
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            if (::GetDlgCtrlID(w) != s->id) return TRUE;
-            s->found = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 void CALLBACK DriveSettingsUnderABox(HWND, UINT, UINT_PTR, DWORD) {
     SettingsUnderABox& f = g_flow;
-    if (f.step == 6) return;
+    if (f.step == 5) return;
     if (::GetTickCount() - f.start > 30000) {  // stuck: close what is open, record nothing more
         if (HWND d = apptest::VisibleThreadDialog()) ::PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
         ::EndMenu();
@@ -333,7 +307,7 @@ void CALLBACK DriveSettingsUnderABox(HWND, UINT, UINT_PTR, DWORD) {
         }
         break;
     case 2:  // the tray menu: down to "Configuration", then Enter
-        if (HWND popup = VisibleThreadMenu()) {
+        if (HWND popup = apptest::VisibleThreadWindow(L"#32768")) {
             HMENU menu = reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0));
             const bool onIt = (::GetMenuState(menu, CMD_SETTING, MF_BYCOMMAND) & MF_HILITE) != 0;
             ::PostMessageW(popup, WM_KEYDOWN, onIt ? VK_RETURN : VK_DOWN, 0);
@@ -344,7 +318,7 @@ void CALLBACK DriveSettingsUnderABox(HWND, UINT, UINT_PTR, DWORD) {
         if (HWND d = Peer(*f.tray).dialog(); d && ::IsWindowVisible(d)) {
             f.settings = d;
             ::SendMessageW(d, WM_COMMAND, CMD_SETTINGTAB_LANGUAGE, 0);
-            HWND combo = FindControl(d, IDC_COMBO_LANGUAGE);
+            HWND combo = apptest::ShownControl(d, IDC_COMBO_LANGUAGE);
             const LRESULT item = ::SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(L"Deutsch"));
             ::SendMessageW(combo, CB_SETCURSEL, item, 0);
             ::PostMessageW(d, WM_COMMAND, IDOK, 0);
@@ -356,7 +330,7 @@ void CALLBACK DriveSettingsUnderABox(HWND, UINT, UINT_PTR, DWORD) {
             f.boxOpenAfterOk = ::IsWindow(f.box) && ::IsWindowVisible(f.box);
             f.sameFrameAfterOk = f.tray->mainWnd() && f.tray->mainWnd()->hwnd() == f.frame && ::IsWindow(f.frame);
             if (f.boxOpenAfterOk) ::SendMessageW(::GetDlgItem(f.box, 101), BM_CLICK, 0, 0);  // its OK
-            f.step = 6;
+            f.step = 5;
         }
         break;
     default: break;
@@ -398,12 +372,12 @@ TEST_F(TrayTest, ALanguageChosenUnderACaptureBoxRebuildsTheFrameAfterTheCapture)
         nftest::PumpMessagesUntil(2000, [&] { return tray.mainWnd() != nullptr; });
     }
     nftest::PumpMessagesUntil(35000, [&] {
-        return g_flow.step == 6 && tray.mainWnd() && tray.mainWnd()->hwnd() != g_flow.frame;
+        return g_flow.step == 5 && tray.mainWnd() && tray.mainWnd()->hwnd() != g_flow.frame;
     });
     ::KillTimer(nullptr, driver);
     RegisterHotkeys(false, tray.hwnd());
 
-    ASSERT_EQ(g_flow.step, 6);
+    ASSERT_EQ(g_flow.step, 5);
     EXPECT_TRUE(g_flow.boxOpenAfterOk);  // the frame's box was not taken down under the capture
     EXPECT_TRUE(g_flow.sameFrameAfterOk);
     EXPECT_EQ(s.language, L"Deutsch");
