@@ -124,6 +124,11 @@ public:
     HWND trayWnd() const { return trayWnd_; }
     // The next WM_CLOSE destroys the window instead of hiding it.
     void CloseForGood() { realClose_ = 1; }
+    // Code of this window is on the stack: one of its message handlers runs
+    // (whose modal loops, a capture's boxes, the selection, print or size
+    // dialog, a menu, let other windows' code run meanwhile), a capture flow
+    // runs, or its skin is busy. The object must not be deleted then.
+    bool InUse() const { return handling_ > 0 || inCaptureMessage_ > 0 || skin_.IsBusy(); }
     CMagnifyWnd& magnifier() { return *magnifier_; }
     // The daily update check (timer 12, commands 32930 and 32934) and the
     // web-page capture dialog (CMD_CAP_WEBPAGE), created on first use.
@@ -264,6 +269,7 @@ private:
 
     HWND trayWnd_ = nullptr;
     int32_t realClose_ = 0;   // the next WM_CLOSE destroys the window
+    int32_t handling_ = 0;    // message handlers of the window on the stack
     int32_t continuous_ = 0;  // continuous capture runs
     int32_t maximized_ = 0;
     int32_t minTrackWidth_ = kMinimumSide;

@@ -111,6 +111,12 @@ protected:
         ASSERT_TRUE(::EqualRect(&area, &r)) << area.left << "," << area.top << "," << area.right << "," << area.bottom;
     }
     std::wstring Status() { return Peer(main_).message() ? Peer(main_).message()->GetText() : L"<none>"; }
+    // A target folder that cannot be made: a file stands where its parent
+    // folder would be.
+    std::wstring UnmakeableFolder() {
+        EXPECT_TRUE(nftest::WriteFileBytes(dir_.file(L"a file"), "x"));
+        return dir_.file(L"a file\\folder\\");
+    }
     std::vector<std::wstring> Files() const { return apptest::CaptureFiles(dir_.path()); }
 
     nftest::TempDir dir_;

@@ -139,7 +139,7 @@ TEST_F(CaptureTest, QuickSavesNeverReplaceEachOther) {
 TEST_F(CaptureTest, AFixedFormatThatFailsReportsAndKeepsNoFileButTheRecentEntry) {
     XBitmap bitmap;
     ASSERT_TRUE(bitmap.Create(8, 8, 32));
-    GetSetting().sTargetPath = dir_.path() + L"\\missing\\folder\\";
+    GetSetting().sTargetPath = UnmakeableFolder();
     const std::wstring path = main_.SaveImage(bitmap, 1);
     EXPECT_FALSE(path.empty());
     EXPECT_FALSE(IsFileExist(path));
@@ -148,6 +148,32 @@ TEST_F(CaptureTest, AFixedFormatThatFailsReportsAndKeepsNoFileButTheRecentEntry)
     EXPECT_EQ(Status(), L"");
     EXPECT_EQ(LoadRecentFiles().at(0), path);  // listed greyed in the recent menu
     EXPECT_TRUE(main_.SaveImage(bitmap, 7).empty());
+}
+
+TEST_F(CaptureTest, ATargetTreeRemovedWhileRunningIsMadeAgainByTheNextCapture) {
+    const RECT r{1200, 300, 1240, 340};
+    XWindowOwner grid = GridWindow(r);
+    AimCaptureArea(r);
+    GetSetting().format = 2;
+    const std::wstring top = dir_.file(L"shots"), target = top + L"\\by day\\";
+    GetSetting().sTargetPath = target;
+    ASSERT_TRUE(GetSetting().MakeTargetFolder());  // as at start-up
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CAPTURE, 0);
+    ASSERT_EQ(apptest::CaptureFiles(target).size(), 1u);
+
+    // The user deletes the whole tree while the program runs; the next
+    // capture (button, and a hotkey into the automatic format) saves anyway.
+    for (UINT command : {CMD_CAPTURE, CMD_KEY_CAPTURE}) {
+        nftest::RemoveTree(top);
+        ASSERT_FALSE(IsDirectory(top));
+        GetSetting().format = command == CMD_CAPTURE ? 2 : 0;
+        ::SendMessageW(main_.hwnd(), WM_COMMAND, command, 0);
+        const std::vector<std::wstring> files = apptest::CaptureFiles(target);
+        ASSERT_EQ(files.size(), 1u) << command;
+        EXPECT_EQ(Status(), L"Saved: " + files[0]);
+        EXPECT_EQ(LoadRecentFiles().at(0), target + files[0]);
+    }
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : testing::PrintToString(messages_[0]));
 }
 
 TEST_F(CaptureTest, TheClipboardHoldsABottomUpDibAndARefusalOutlivesTheSaveText) {

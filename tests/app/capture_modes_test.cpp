@@ -361,7 +361,7 @@ TEST_F(CaptureTest, PrintingAfterAFailedSaveStillOpensTheDialogWithItsPath) {
     XWindowOwner grid = GridWindow(r);
     AimCaptureArea(r);
     GetSetting().format = 1;
-    GetSetting().sTargetPath = dir_.path() + L"\\missing\\folder\\";
+    GetSetting().sTargetPath = UnmakeableFolder();
     std::vector<std::wstring> printed;
     AppSeams().printDialog = [&](HWND, const XBitmap& image, const std::wstring& path) {
         printed.push_back(path);
@@ -469,8 +469,8 @@ TEST_F(CaptureTest, ContinuousIntervalStepsAndPanels) {
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CONT_CAP_DEC, 0);
     EXPECT_EQ(s.nContCapTimeMS, 500);
     const std::wstring half = Peer(main_).contCapTime()->GetText();
-    EXPECT_NE(one.find(L"1"), std::wstring::npos);
-    EXPECT_NE(half.find(L"0.5"), std::wstring::npos);
+    EXPECT_EQ(one, L"1 s");  // whole seconds from one second up: never "1.5 s"
+    EXPECT_EQ(half, L"0.5 s");
 
     s.nContCapTimeMS = 5000;
     std::vector<int> steps;

@@ -1,8 +1,9 @@
 // A user's journey through the real Nimbrafocus.exe, driven with real
 // input from this process (SendInput of keys and the mouse), one step after
-// the other: fresh settings, a hotkey capture, sizing from every edge and
-// corner, Pin, continuous capture with its panel, the settings dialog, the
-// smallest frame, a selection with a hotkey pressed inside it, and exit.
+// the other: fresh settings, a hotkey capture, another after the picture
+// folder was deleted, sizing from every edge and corner, Pin, continuous
+// capture with its panel, the settings dialog, the smallest frame, a
+// selection with a hotkey pressed inside it, and exit.
 // A picture of the screen after each step goes to the build folder's
 // "screenshots" folder as "journey-NN-step.png".
 //
@@ -235,24 +236,6 @@ private:
     bool ok_ = false;
 };
 
-// A shown child window of the dialog (its pages included) with the id.
-HWND ShownControl(HWND dialog, int id) {
-    struct Data {
-        int id;
-        HWND found;
-    } d{id, nullptr};
-    ::EnumChildWindows(
-        dialog,
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* d = reinterpret_cast<Data*>(p);
-            if (::GetDlgCtrlID(w) != d->id || !::IsWindowVisible(w)) return TRUE;
-            d->found = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&d));
-    return d.found;
-}
-
 // A plain window of this process, shown at `r`.
 XWindowOwner OtherWindow(const RECT& r) {
     static const ATOM atom = [] {
@@ -334,6 +317,19 @@ TEST_F(JourneyTest, AUserCapturesSizesPinsRepeatsSetsUpSelectsAndLeaves) {
         EXPECT_EQ(at.x, area.left);  // exactly the capture area
         EXPECT_EQ(at.y, area.top);
         SavePicture(L"02-hotkey-capture");
+    }
+
+    {
+        SCOPED_TRACE("the capture folder deleted while the program runs");
+        nftest::RemoveTree(dir.path());
+        ASSERT_FALSE(IsDirectory(dir.path()));
+        std::vector<std::wstring> got;
+        for (int attempt = 0; attempt < 5 && got.empty(); ++attempt) {
+            nftest::PressKeys({VK_CONTROL, VK_MENU, 'S'});
+            got = programtest::WaitForCaptureFiles(dir.path(), 1, 4000);
+        }
+        ASSERT_EQ(got.size(), 1u);  // made again, and no "cannot be written" box
+        files = 1;
     }
 
     {
@@ -427,11 +423,11 @@ TEST_F(JourneyTest, AUserCapturesSizesPinsRepeatsSetsUpSelectsAndLeaves) {
         DialogLayout tabs(dialog);
         ASSERT_TRUE(tabs.ok());
         Click(tabs.At(CMD_SETTINGTAB_GENERAL));
-        HWND jpeg = ShownControl(dialog, IDC_RADIO_FORMAT_JPG);
+        HWND jpeg = apptest::ShownControl(dialog, IDC_RADIO_FORMAT_JPG);
         ASSERT_TRUE(jpeg);
         Click(Centre(WindowRect(jpeg)));
         Click(tabs.At(CMD_SETTINGTAB_SHORTCUT));
-        HWND hotkey = ShownControl(dialog, IDC_HK_CAPTURE);
+        HWND hotkey = apptest::ShownControl(dialog, IDC_HK_CAPTURE);
         ASSERT_TRUE(hotkey);
         Click(Centre(WindowRect(hotkey)));
         nftest::PressKeys({VK_CONTROL, VK_MENU, 'J'});
