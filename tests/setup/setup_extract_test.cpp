@@ -386,6 +386,29 @@ TEST(SetupExtract, ErrorTextsOfTheResults) {
     EXPECT_EQ(GetExtractErrorText(259, L"C:\\x", table), L"ERROR:0x103");
 }
 
+TEST(SetupExtract, ACompletionWithoutRoomForThePathStillEndsAsAFailure) {
+    // The window acts only on a completion it finds in its handover: when the
+    // last path cannot be copied, the completion still comes, with the
+    // handed-over empty text and a failure.
+    SetupSeamsOverride seams;
+    seams->duplicatePath = [](const wchar_t*) -> wchar_t* { return nullptr; };
+    {
+        nftest::TempDir dir;
+        ExtractWindow w;
+        EXPECT_EQ(w.Run(Fixture(L"nonsolid.7z"), dir.path()), kExtractSdkBase + 2);  // out of memory
+        EXPECT_EQ(w.lastPath, L"");
+        EXPECT_TRUE(nftest::FileExists(dir.file(L"b.bin")));
+    }
+    {
+        // A failure keeps its own code.
+        nftest::TempDir dir;
+        ExtractWindow w;
+        const int r = w.Run(Fixture(L"damaged.7z"), dir.path());
+        EXPECT_TRUE(r == kExtractSdkBase + 1 || r == kExtractSdkBase + 3) << r;
+        EXPECT_EQ(w.lastPath, L"");
+    }
+}
+
 TEST(SetupExtract, EmptyArchiveShowsComplete) {
     nftest::TempDir dir;
     ExtractWindow w;
