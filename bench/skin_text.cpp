@@ -1,8 +1,9 @@
 // Speed of skin text: Measure and Draw per call with GDI and GDI+ fonts
 // (GDI+ makes a graphics object per call), markup layout of a wrapped
 // 2,000-character paragraph against DrawTextW with DT_WORDBREAK, 45 KB of
-// unclosed nested markup tags (parse and two draws), and text shadows: the first render with blur 8 and 16 on 300x40 against a cached
-// redraw and one blend of the same area.
+// unclosed nested markup tags (parse and two draws), and text shadows: the
+// first render with blur 8 and 16 on 300x40 against a cached redraw and one
+// blend of the same area.
 #include <windows.h>
 
 #include <cstdio>
