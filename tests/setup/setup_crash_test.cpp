@@ -34,7 +34,8 @@ protected:
         ::GetDlgItemTextW(box, 0xFFFF, text, 512);  // the message box's static text
         if (text[0]) EXPECT_STREQ(text, CrashReport::kQuestion);
         setuptest::ProbeProcess::Answer(box, answer);
-        return probe.Wait(30000);
+        // Writing the dump and posting it takes 15-25 s on a loaded machine.
+        return probe.Wait(90000);
     }
 };
 
