@@ -179,15 +179,29 @@ bool XHttp::HeaderBlockTooLarge() const {
     return size > kMaxHeaderBytes;
 }
 
+bool XHttp::IsCertificateError(DWORD e) {
+    switch (e) {
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_ERRORS:
+    case ERROR_INTERNET_SEC_CERT_NO_REV:
+    case ERROR_INTERNET_SEC_CERT_REV_FAILED:
+    case ERROR_INTERNET_SEC_INVALID_CERT:
+    case ERROR_INTERNET_SEC_CERT_REVOKED:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool XHttp::SendOnce() {
     const HINTERNET request = request_;
     const XHttpGuard::Outcome out = Guarded(
         [request] { return ::HttpSendRequestW(request, nullptr, 0, nullptr, 0); }, SendMs());
     if (out.inTime && out.result) return true;
     const DWORD e = out.error;
-#ifdef NF_SETUP_BUILD
-    if (IsCertificateError(e)) return Fail(XHTTP_SETUP_E_CERTIFICATE, e);
-#endif
+    if (xbuild::kHttpCertificateCode && IsCertificateError(e)) return Fail(XHTTP_SETUP_E_CERTIFICATE, e);
     return Fail(XHttpCode(XHTTP_E_SEND), e);
 }
 

@@ -144,9 +144,8 @@ private:
     bool SendOnce();
     bool SendGet();
     void SetSecurityFlags();
-#ifdef NF_SETUP_BUILD
-    static bool IsCertificateError(DWORD error);  // XHttpSync.cpp
-#endif
+    // A WinINet error about the server's certificate.
+    static bool IsCertificateError(DWORD error);
 
     XHttpOptions options_;
     XHttpGuard guard_;

@@ -1,27 +1,10 @@
 // The setup program's synchronous half of the downloader: GET into a stream
 // or a text, a status-only request, and the multipart POST of its reports.
-#ifdef NF_SETUP_BUILD
 #include "foundation/XHttp.h"
 #include "foundation/XMemoryWriteStream.h"
 #include "foundation/XWriteStream.h"
 #include <cstdio>
 #include <cstring>
-
-bool XHttp::IsCertificateError(DWORD e) {
-    switch (e) {
-    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
-    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
-    case ERROR_INTERNET_INVALID_CA:
-    case ERROR_INTERNET_SEC_CERT_ERRORS:
-    case ERROR_INTERNET_SEC_CERT_NO_REV:
-    case ERROR_INTERNET_SEC_CERT_REV_FAILED:
-    case ERROR_INTERNET_SEC_INVALID_CERT:
-    case ERROR_INTERNET_SEC_CERT_REVOKED:
-        return true;
-    default:
-        return false;
-    }
-}
 
 const char XHttp::kFormBoundary[] = "--==XHTTP_BOUNDARY_2848588jklJKL";
 
@@ -136,5 +119,3 @@ bool XHttp::EndPost() {
     if (HeaderBlockTooLarge()) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
     return true;
 }
-
-#endif  // NF_SETUP_BUILD
