@@ -129,16 +129,14 @@ public:
     int LogicalState() const { return state_; }
     bool IsPressed() const { return pressed_ != 0; }
     bool IsInCommand() const { return inCommand_ != 0; }
-    bool IsLinkedHover() const { return linkedHover_ != 0; }
     int DrawType() const { return drawType_; }
     SIZE StateSize() const { return SIZE{stateWidth_, stateHeight_}; }
     const XButtonTransition& Transition() const { return transition_; }
     bool HoldsTimer() const { return timerHeld_ != 0; }
-    const std::wstring& OnClickScript() const { return onClick_; }
-    // Timers set over the button's life (a test of the one-timer rule).
-    int TimersStarted() const { return timersStarted_; }
 
 protected:
+    friend class XButtonTestPeer;
+
     // Where the state picture goes inside (0, 0, w, h): all of it here; a
     // check box aligns its box vertically.
     virtual RECT PictureArea(int w, int h) const { return RECT{0, 0, w, h}; }
@@ -192,5 +190,5 @@ protected:
     bool renderedSet_ = false;
     uint8_t linkedHover_ = 0;
     uint8_t timerHeld_ = 0;
-    int timersStarted_ = 0;
+    int timersStarted_ = 0;  // timers set over the button's life
 };

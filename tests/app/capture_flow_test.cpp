@@ -46,7 +46,7 @@ TEST_F(CaptureTest, TheCaptureButtonSavesExactlyThePaintedPixels) {
     } cases[] = {{2, L".png", 0}, {1, L".jpg", 24}};
     for (const auto& c : cases) {
         GetSetting().format = c.format;
-        const std::wstring path = main_.AreaCapture(CMD_CAPTURE);
+        const std::wstring path = Peer(main_).AreaCapture(CMD_CAPTURE);
         ASSERT_FALSE(path.empty());
         EXPECT_EQ(path.substr(path.size() - 4), c.extension);
         const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
@@ -214,7 +214,7 @@ TEST_F(CaptureTest, TheClipboardHoldsABottomUpDibAndARefusalOutlivesTheSaveText)
         ::CloseClipboard();
     });
     ::WaitForSingleObject(opened, 10000);
-    const std::wstring path = main_.AreaCapture(CMD_CAPTURE);
+    const std::wstring path = Peer(main_).AreaCapture(CMD_CAPTURE);
     ::SetEvent(release);
     holder.join();
     ::CloseHandle(opened);
@@ -231,9 +231,9 @@ TEST_F(CaptureTest, DxgiSwitchedOffMakesNoDxgiAndTakesGdiSilently) {
         ++made;
         return std::unique_ptr<IDxgi>();
     };
-    EXPECT_EQ(main_.InitCapture(), CAPTURE_E_UNAVAILABLE);
+    EXPECT_EQ(Peer(main_).InitCapture(), CAPTURE_E_UNAVAILABLE);
     EXPECT_EQ(main_.Capture(RECT{0, 0, 32, 32}, 0, 0, 0).status, 1);
-    EXPECT_TRUE(dynamic_cast<GdiCapture*>(main_.engine()));
+    EXPECT_TRUE(dynamic_cast<GdiCapture*>(Peer(main_).engine()));
     EXPECT_EQ(made, 0);
     EXPECT_TRUE(messages_.empty());
 }
@@ -246,7 +246,7 @@ TEST_F(CaptureTest, SizePresetsAndSquares) {
                  {CMD_SIZE_100, 100, 100},     {CMD_SIZE_500, 500, 500}};
     auto areaSize = [&] {
         RECT a{};
-        main_.GetCaptureAreaScreenRect(&a);
+        Peer(main_).GetCaptureAreaScreenRect(&a);
         return SIZE{a.right - a.left, a.bottom - a.top};
     };
     for (const auto& c : cases) {
@@ -271,7 +271,7 @@ TEST_F(CaptureTest, PinWithLParamOneAppliesWithoutToggling) {
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_PIN, 0);
     EXPECT_EQ(GetSetting().bAlwaysOnTop, 1);
     GetSetting().bAlwaysOnTop = 0;
-    main_.ApplyAlwaysOnTop();
+    Peer(main_).ApplyAlwaysOnTop();
 }
 
 TEST_F(CaptureTest, AnEditorPathWithSpacesIsStartedQuoted) {
@@ -283,7 +283,7 @@ TEST_F(CaptureTest, AnEditorPathWithSpacesIsStartedQuoted) {
     ::SetEnvironmentVariableW(L"NF_EDITOR_STUB_OUT", out.c_str());
     const std::wstring picture = dir_.file(L"Cap 1.png");
     GetSetting().sEditorPathName = editor;
-    main_.OpenInEditor(picture);
+    Peer(main_).OpenInEditor(picture);
     ASSERT_TRUE(nftest::PumpMessagesUntil(10000, [&] { return GetFileSizeByPath(out) > 0; }));
     nftest::PumpMessages(100);
     const std::vector<uint8_t> bytes = nftest::ReadFileBytes(out);
@@ -295,7 +295,7 @@ TEST_F(CaptureTest, AnEditorPathWithSpacesIsStartedQuoted) {
     for (const wchar_t* missing : {L"C:\\no such folder\\paint.exe", L"!NotAnApp"}) {
         Peer(main_).statusPriority() = 0;
         GetSetting().sEditorPathName = missing;
-        main_.OpenInEditor(picture);
+        Peer(main_).OpenInEditor(picture);
         EXPECT_EQ(Status(), L"The image editor cannot be started.") << missing;
     }
     ::SetEnvironmentVariableW(L"NF_EDITOR_STUB_OUT", nullptr);
@@ -320,7 +320,7 @@ protected:
             system_.factory->adapters.empty() ? system_.AddAdapter() : *system_.factory->adapters[0].get();
         return system_.AddOutput(adapter, desktop, DXGI_MODE_ROTATION_IDENTITY, colorSpace);
     }
-    bool EngineIsDxgi() const { return dynamic_cast<DxgiCapture*>(main_.engine()) != nullptr; }
+    bool EngineIsDxgi() { return dynamic_cast<DxgiCapture*>(Peer(main_).engine()) != nullptr; }
     fakes::FakeSystem system_;
 };
 
@@ -399,14 +399,14 @@ TEST(CaptureFlowOnWine, NoDuplicationGivesTheBoxAndGdi) {
             boxes.push_back(std::wstring(title ? title : L"") + L": " + text);
             return IDOK;
         };
-        const CaptureError init = main.InitCapture();
+        const CaptureError init = Peer(main).InitCapture();
         if (init != CAPTURE_E_NO_OUTPUT) GTEST_SKIP() << "duplication reports " << std::hex << init;
         EXPECT_EQ(main.Capture({0, 0, 32, 32}, 0, 0, 1).status, 1);  // quiet
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(main.Capture({0, 0, 32, 32}, 0, 0, 0).status, 1);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], L"Nimbrafocus: " + std::wstring(GetLangTable().GetText(L"ERR_CANT_INIT_DXGI", L"TEXT")));
-        EXPECT_TRUE(dynamic_cast<GdiCapture*>(main.engine()));
+        EXPECT_TRUE(dynamic_cast<GdiCapture*>(Peer(main).engine()));
         main.DestroyWnd();
     }
     apptest::EndWithDefaults();

@@ -144,14 +144,14 @@ public:
         window_ = WindowRect(frame);
         ::MoveWindow(probe_.hwnd(), 0, 0, window_.right - window_.left, window_.bottom - window_.top, FALSE);
         if (Peer(probe_).panelNormal() && Peer(probe_).panelContCap()) {
-            probe_.skin().SetControlVisible(Peer(probe_).panelNormal(), !continuousPanel);
-            probe_.skin().SetControlVisible(Peer(probe_).panelContCap(), continuousPanel);
+            Peer(probe_).skin().SetControlVisible(Peer(probe_).panelNormal(), !continuousPanel);
+            Peer(probe_).skin().SetControlVisible(Peer(probe_).panelContCap(), continuousPanel);
         }
-        probe_.skin().InvalidateControl();
+        Peer(probe_).skin().InvalidateControl();
     }
     // The control's rectangle on the screen (empty when it is hidden).
     RECT ScreenRect(UINT id) {
-        AControlBase* c = probe_.skin().Ids().FindControl(id);
+        AControlBase* c = Peer(probe_).skin().Ids().FindControl(id);
         if (!c || !Shown(c)) return RECT{};
         RECT r = c->Rect();
         ::OffsetRect(&r, window_.left, window_.top);
@@ -168,7 +168,7 @@ public:
         skincheck::LayoutRules rules;
         std::vector<RECT> rects;
         std::vector<UINT> ids;
-        for (const skincheck::ControlBox& box : skincheck::CheckedControls(probe_.skin(), rules)) {
+        for (const skincheck::ControlBox& box : skincheck::CheckedControls(Peer(probe_).skin(), rules)) {
             if (!box.control->AsButton() || !Shown(box.control) || ::IsRectEmpty(&box.rect)) continue;
             rects.push_back(box.rect);
             ids.push_back(box.control->Common().id);

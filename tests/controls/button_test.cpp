@@ -9,6 +9,8 @@
 #include "skin/text/XSkinText.h"
 #include "skin/core/XSkinTimeMan.h"
 #include "tests/skin/AControlBaseTestPeer.h"
+#include "tests/controls/XButtonTestPeer.h"
+#include "tests/skin/XSkinTimeManTestPeer.h"
 
 using namespace ctltest;
 
@@ -369,7 +371,7 @@ TEST(Button, ANewFadeReplacesTheTimerOfTheOldOne) {
     EXPECT_TRUE(b->Transition().running);
     EXPECT_EQ(b->Transition().alpha, 40);
     EXPECT_TRUE(b->HoldsTimer());
-    EXPECT_EQ(b->TimersStarted(), 2);
+    EXPECT_EQ(XButtonTestPeer(*b).TimersStarted(), 2);
     // Each tick advances one step: seven ticks end the fade (40 * 7 > 254).
     for (int i = 0; i < 6; ++i) b->OnTimer();
     EXPECT_FALSE(b->Transition().running);
@@ -391,8 +393,8 @@ TEST(Button, ButtonsDestroyedOutsideAnUnloadLeaveNoTimerOrFade) {
         ASSERT_EQ(1, time.AlphaTransition(7777, 0, 10));
         host.skin->Ids().UnregisterControl(7777);
         delete c;
-        EXPECT_EQ(0u, time.ControlTimerCount());
-        EXPECT_EQ(0u, time.TransitionCount());
+        EXPECT_EQ(0u, XSkinTimeManTestPeer(time).ControlTimerCount());
+        EXPECT_EQ(0u, XSkinTimeManTestPeer(time).TransitionCount());
     }
 }
 
