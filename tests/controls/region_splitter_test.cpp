@@ -102,6 +102,49 @@ TEST(Region, AFixedRectangleFollowsTheWindowAsItGrowsAndShrinks) {
     }
 }
 
+// Window position changes of one window (setting a window region makes one)
+// counted while the object lives.
+class PositionChanges {
+public:
+    explicit PositionChanges(HWND window) {
+        window_ = window;
+        count_ = 0;
+        hook_ = ::SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, ::GetCurrentThreadId());
+    }
+    ~PositionChanges() { ::UnhookWindowsHookEx(hook_); }
+    int count() const { return count_; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && m->hwnd == window_ && m->message == WM_WINDOWPOSCHANGED) ++count_;
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline HWND window_ = nullptr;
+    static inline int count_ = 0;
+    HHOOK hook_;
+};
+
+// A pass that leaves the window's shape as it was does not set it again
+// (a new region repaints the whole window); a pass that changes it does.
+TEST(Region, APassThatKeepsTheShapeLeavesTheWindowRegionAlone) {
+    ControlsHost host(100, 100);
+    ASSERT_TRUE(host.LoadBody(L"<Region Name=\"box\" Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"30\" Height=\"30\"/>"));
+    {
+        PositionChanges changes(host.host);
+        host.skin->Resize(100, 100, true);
+        host.skin->InvalidateAlign(host.Find(L"box"));
+        host.skin->ProcessAlignQueue();
+        EXPECT_EQ(changes.count(), 0);
+        EXPECT_EQ(host.skin->PendingRegion(), nullptr);
+    }
+    PositionChanges changes(host.host);
+    host.Find(L"box")->MoveTo(50, 50, 30, 30);
+    host.skin->ProcessAlignQueue();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(Probe(host.host, {{20, 20}, {60, 60}}), (std::vector<bool>{true, false}));
+}
+
 POINT g_cursor{};
 BOOL FakeCursor(POINT* p) {
     *p = g_cursor;
