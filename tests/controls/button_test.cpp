@@ -404,25 +404,39 @@ TEST(Button, OpaqueFollowsThePictureShownThroughStatesAndFades) {
 }
 
 // A full redraw draws a button's look again when it changed since its last
-// Render, and during a fade (its content then holds a mix).
+// Render, and during a fade (its content then holds a mix); a look that did
+// not change is left as it is. Every change here goes a way that does not
+// render by itself, so only the full redraw can show it.
 TEST(Button, RedrawAllRendersAChangedLookAndAFadingButton) {
-    for (const bool fade : {false, true}) {
-        ControlsHost host;
-        ASSERT_TRUE(host.LoadBody(FixedButton(std::wstring(L"Image=\"strip.png\" Image2=\"strip2.png\" AlphaTransition=\"") +
-                                              (fade ? L"true" : L"false") + L"\" AlphaTransitionSpeed=\"50\"")));
-        XButton* b = host.Get<XButton>(L"b");
-        host.skin->RedrawAll();
-        EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 0));
-        b->SetVisualState(b->DisplayState(), kSkinButtonHover, 0);
-        host.skin->RedrawAll();
-        EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1)) << fade;
-        b->OnTimer();  // the next fade step mixes again
-        host.skin->RedrawAll();
-        EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1)) << fade;
-        EXPECT_EQ(b->SetState(1), 1);
-        host.skin->RedrawAll();
-        EXPECT_EQ(Pixel(b, 5, 5), StateColour(1, 1)) << fade;
-    }
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\"")));
+    XButton* b = host.Get<XButton>(L"b");
+    AControlBaseTestPeer peer(*b);
+    host.skin->RedrawAll();
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 0));
+    b->Content().SetPixel(5, 5, 0xFF123456u);  // nothing changed: the mark stays
+    host.skin->RedrawAll();
+    EXPECT_EQ(Pixel(b, 5, 5), 0xFF123456u);
+    peer.common().enabled = 0;  // the flag alone, without Enable
+    host.skin->RedrawAll();
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 3));
+    peer.common().borderWidth = 1;
+    peer.common().borderColor = 0xFF0000FFu;
+    host.skin->RedrawAll();
+    EXPECT_EQ(Pixel(b, 5, 0), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 3));
+
+    ControlsHost fading;
+    ASSERT_TRUE(fading.LoadBody(FixedButton(L"Image=\"strip.png\" AlphaTransition=\"true\" AlphaTransitionSpeed=\"50\"")));
+    XButton* f = fading.Get<XButton>(L"b");
+    f->SetVisualState(f->DisplayState(), kSkinButtonHover, 0);  // the first step shows a mix
+    ASSERT_NE(Pixel(f, 5, 5), StateColour(0, 1));
+    fading.skin->RedrawAll();
+    EXPECT_EQ(Pixel(f, 5, 5), StateColour(0, 1));
+    f->OnTimer();  // the next step mixes again
+    ASSERT_NE(Pixel(f, 5, 5), StateColour(0, 1));
+    fading.skin->RedrawAll();
+    EXPECT_EQ(Pixel(f, 5, 5), StateColour(0, 1));
 }
 
 TEST(Button, AResizeDuringAFadeStopsIt) {
