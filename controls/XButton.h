@@ -156,6 +156,13 @@ protected:
     int Release(int kind, bool* wentThrough, bool* sent, bool* alive);
     // Press shared by the three buttons and PerformClick.
     void Press();
+    // A left press from the mouse holds the mouse (CaptureMouse) until the
+    // press ends. GiveBackMouse lets go of it. EndHeldPress, at a left
+    // release, lets go too and tells whether the press still stands: not
+    // when the release came off the button or another window took the
+    // mouse meanwhile; the press is then cancelled as leaving cancels it.
+    void GiveBackMouse();
+    bool EndHeldPress(POINT point);
     void StopTransition();
     void TransitionStep();
     void StartTimer();

@@ -28,6 +28,7 @@
 #include "foundation/XFileUtil.h"
 #include "skin/core/XXSkin.h"
 #include "tests/support/KeyInput.h"
+#include "tests/support/MouseInput.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/skincheck/SkinLayoutCheck.h"
 
@@ -37,21 +38,8 @@ using programtest::Process;
 
 // ---- Real input ----
 
-void MouseEvent(DWORD flags, int x = 0, int y = 0) {
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = flags;
-    if (flags & MOUSEEVENTF_ABSOLUTE) {
-        in.mi.dx = ::MulDiv(x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
-        in.mi.dy = ::MulDiv(y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
-    }
-    ::SendInput(1, &in, sizeof(in));
-}
-
-void MouseTo(POINT p) {
-    MouseEvent(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, p.x, p.y);
-    nftest::PumpMessages(30);
-}
+using nftest::MouseEvent;
+using nftest::MouseTo;
 
 void Click(POINT p) {
     MouseTo(p);
@@ -62,17 +50,7 @@ void Click(POINT p) {
     nftest::PumpMessages(150);
 }
 
-void Drag(POINT from, POINT to) {
-    MouseTo(from);
-    nftest::PumpMessages(60);
-    MouseEvent(MOUSEEVENTF_LEFTDOWN);
-    nftest::PumpMessages(60);
-    for (int step = 1; step <= 4; ++step)
-        MouseTo(POINT{from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
-    nftest::PumpMessages(60);
-    MouseEvent(MOUSEEVENTF_LEFTUP);
-    nftest::PumpMessages(200);
-}
+void Drag(POINT from, POINT to) { nftest::LeftDrag(from, to); }
 
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 

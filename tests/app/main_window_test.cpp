@@ -14,6 +14,7 @@
 #include "controls/XStatic.h"
 #include "foundation/XOwners.h"
 #include "tests/skin/RectTestUtil.h"
+#include "tests/support/MouseInput.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -281,6 +282,37 @@ TEST_F(MainWindowTest, TheFrameSizesFromEveryEdgeAndCornerWhateverLiesThere) {
     const POINT centre{r.left + (capture->Rect().left + capture->Rect().right) / 2,
                        r.top + (capture->Rect().top + capture->Rect().bottom) / 2};
     EXPECT_EQ(::SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(centre.x, centre.y)), HTCLIENT);
+}
+
+// Real presses on frame buttons dragged off and released elsewhere: down
+// through the sizing band out of the frame (the band lies over the
+// buttons' outer pixels, so the pointer passes from the button through
+// non-client area), into the see-through capture area and out at the side.
+// Each ends in the button's normal look.
+TEST_F(MainWindowTest, APressDraggedOffAFrameButtonEndsInItsNormalLook) {
+    GetSetting().r = 900;  // wide enough for every button of the bar
+    CMainWnd main;
+    ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
+    HWND w = main.hwnd();
+    ::SetForegroundWindow(w);
+    nftest::PumpMessages(100);
+    const RECT frame = WindowRect(w);
+    for (const UINT id : {UINT(CMD_CAPTURE), UINT(CMD_COUNTDOWN)}) {
+        auto* button = dynamic_cast<XButton*>(main.skin().Ids().FindControl(id));
+        ASSERT_TRUE(button);
+        ASSERT_FALSE(button->IsEmptyRect()) << id;
+        const RECT& r = button->Rect();
+        const POINT centre{frame.left + (r.left + r.right) / 2, frame.top + (r.top + r.bottom) / 2};
+        for (const POINT to : {POINT{centre.x, frame.bottom + 40}, POINT{centre.x, frame.top + 150},
+                               POINT{frame.right + 40, centre.y}}) {
+            SCOPED_TRACE(testing::Message() << id << " to " << to.x << "," << to.y);
+            nftest::MouseTo(POINT{centre.x, centre.y - 1});
+            nftest::LeftDrag(centre, to, 4, [&] { EXPECT_EQ(button->DisplayState(), kSkinButtonPressed); }, [] {});
+            EXPECT_FALSE(button->IsPressed());
+            EXPECT_EQ(button->DisplayState(), kSkinButtonNormal);
+        }
+    }
+    nftest::MouseTo(POINT{frame.right + 40, frame.bottom + 40});
 }
 
 TEST_F(MainWindowTest, PinKeepsTheFrameAboveAnActivatedWindowAndShowsItsState) {
