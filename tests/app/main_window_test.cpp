@@ -298,7 +298,7 @@ TEST_F(MainWindowTest, APressDraggedOffAFrameButtonEndsInItsNormalLook) {
     nftest::PumpMessages(100);
     const RECT frame = WindowRect(w);
     for (const UINT id : {UINT(CMD_CAPTURE), UINT(CMD_COUNTDOWN)}) {
-        auto* button = dynamic_cast<XButton*>(main.skin().Ids().FindControl(id));
+        auto* button = dynamic_cast<XButton*>(Peer(main).skin().Ids().FindControl(id));
         ASSERT_TRUE(button);
         ASSERT_FALSE(button->IsEmptyRect()) << id;
         const RECT& r = button->Rect();
