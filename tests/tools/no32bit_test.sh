@@ -55,7 +55,9 @@ code=0
 env -u DISPLAY NF_CAN_RUN_32BIT= NF_WINE32_LOADER="$T/wine32" NF_TEST_X86_64="$x64" \
   NF_TEST_I686="$T/no-such-i686-tree" "$root/tools/run-tests.sh" -R "^$test_name\$" >"$T/run.log" 2>&1 </dev/null || code=$?
 out=$(cat "$T/run.log")
-echo "$out" | tail -n 12
+# Shown only when something is wrong, so that the run's own test summary
+# stays the last one in the output.
+trap 'rc=$?; [ "$rc" = 0 ] || { echo "--- tools/run-tests.sh said:"; tail -n 20 "$T/run.log"; } >&2; rm -rf "$T"' EXIT
 [ "$code" = 0 ] || fail "tools/run-tests.sh ended with $code although the 64-bit test passed"
 case $out in *"100% tests passed, 0 tests failed out of 1"*) ;; *) fail "the 64-bit test did not run and pass" ;; esac
 case $out in *"32-BIT WINDOWS PROGRAMS DO NOT RUN HERE"*) ;; *) fail "no framed message" ;; esac
@@ -64,4 +66,4 @@ case $out in *"Wine step failed"*) fail "a Wine step failed" ;; esac
 case $out in *no-such-i686-tree*) fail "the i686 tests were tried" ;; esac
 passed=$((passed + 1))
 
-echo "no32bit: $passed passed, 0 failed"
+echo "no-32-bit set-up test passed ($passed checks)"
