@@ -453,8 +453,9 @@ TEST_F(SetupUninstall, LinksInTheFolderAreNeverFollowed) {
     ASSERT_TRUE(::CreateHardLinkW(install.file(L"hard.txt").c_str(), (outside + L"\\victim.txt").c_str(), nullptr));
     install.LayFiles({L"linked\\bin.dat", L"sneaky.txt", L"hard.txt", L"plain.txt"});
 
+    // The hard link is left in place: a silent run says so by its exit code.
     Uninstaller run(install.file(L"Uninstall.exe"), L"/S");
-    EXPECT_EQ(run.Wait(), 0u);
+    EXPECT_EQ(run.Wait(), 3u);
     EXPECT_TRUE(GoneWithin(install.file(L"Uninstall.exe"), 10000));
     EXPECT_EQ(nftest::ReadFileBytes(outside + L"\\victim.txt").size(), 14u);
     EXPECT_TRUE(nftest::FileExists(outside + L"\\folder\\bin.dat"));
@@ -462,6 +463,56 @@ TEST_F(SetupUninstall, LinksInTheFolderAreNeverFollowed) {
     EXPECT_FALSE(nftest::FileExists(install.file(L"Nimbrafocus.exe")));
     EXPECT_TRUE(nftest::FileExists(install.file(L"hard.txt")));  // left as it is
     ::DeleteFileW(install.file(L"hard.txt").c_str());
+}
+
+// A listed name deeper than MAX_PATH allows, below the install folder.
+std::wstring LongName(const wchar_t* file) {
+    return L"deep\\" + std::wstring(120, L'a') + L"\\" + std::wstring(120, L'b') + L"\\" + file;
+}
+
+TEST_F(SetupUninstall, LongPathsGoAndAKeptOneIsShortenedInTheBox) {
+    nftest::TempDir dir;
+    Installation install(dir.file(L"Nimbrafocus"));
+    const std::wstring longFile = LongName(L"long file.txt"), longShared = LongName(L"shared.txt");
+    install.LayFiles({longFile, longShared});
+    const std::wstring deepest = ToLongPath(install.file(longFile.substr(0, longFile.rfind(L'\\'))));
+    for (size_t at = deepest.find(L'\\', ToLongPath(install.folder()).size() + 1); at != std::wstring::npos;
+         at = deepest.find(L'\\', at + 1))
+        ::CreateDirectoryW(deepest.substr(0, at).c_str(), nullptr);
+    ASSERT_TRUE(::CreateDirectoryW(deepest.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_GT(install.file(longFile).size(), 300u);
+    ASSERT_TRUE(nftest::WriteFileBytes(ToLongPath(install.file(longFile)), std::string("package file")));
+    // A listed file that shares its data with one outside stays, and the
+    // closing box names it.
+    ASSERT_TRUE(nftest::WriteFileBytes(dir.file(L"outside.txt"), std::string("outside")));
+    ASSERT_TRUE(::CreateHardLinkW(ToLongPath(install.file(longShared)).c_str(), dir.file(L"outside.txt").c_str(), nullptr));
+
+    Uninstaller run(install.file(L"Uninstall.exe"), L"");
+    std::wstring text;
+    HWND box = run.WaitForBox(&text);
+    ASSERT_NE(box, nullptr);
+    Uninstaller::Press(box, IDNO);
+    box = run.WaitForBox(&text);
+    ASSERT_NE(box, nullptr);
+    RECT frame{}, work{};
+    ::GetWindowRect(box, &frame);
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_GE(frame.left, work.left);
+    EXPECT_LE(frame.right, work.right);
+    // The kept path keeps its start and its file name.
+    const size_t shortened = text.find(L"\u2026");
+    EXPECT_NE(shortened, std::wstring::npos) << testing::PrintToString(text);
+    EXPECT_NE(text.find(install.folder()), std::wstring::npos) << testing::PrintToString(text);
+    EXPECT_NE(text.find(L"\\shared.txt", shortened), std::wstring::npos) << testing::PrintToString(text);
+    Uninstaller::Press(box, IDOK);
+    EXPECT_EQ(run.Wait(), 3u);
+
+    EXPECT_FALSE(nftest::FileExists(ToLongPath(install.file(longFile))));
+    EXPECT_TRUE(nftest::FileExists(ToLongPath(install.file(longShared))));
+    EXPECT_EQ(nftest::ReadFileBytes(dir.file(L"outside.txt")).size(), 7u);
+    ::DeleteFileW(ToLongPath(install.file(longShared)).c_str());
+    for (size_t at = deepest.size(); at > ToLongPath(install.folder()).size(); at = deepest.rfind(L'\\', at - 1))
+        ::RemoveDirectoryW(deepest.substr(0, at).c_str());
 }
 
 }  // namespace
