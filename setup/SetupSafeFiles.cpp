@@ -255,7 +255,7 @@ std::wstring ScheduleContainedFileRemoval(const XContainedFolder& folder, const 
     // now, not the path it was reached by.
     const std::wstring final = FinalPathOfHandle(file);
     if (!IsPathBelow(final, folder.Path()) ||
-        !::MoveFileExW(ToLongPath(final).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        !FoundationSeams().moveFileEx(ToLongPath(final).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
         return L"";
     return final;
 }
@@ -264,7 +264,7 @@ bool ScheduleContainedFolderRemoval(const XContainedFolder& folder) {
     if (!folder.IsOpen()) return false;
     const std::wstring final = FinalPathOfHandle(folder.Handle());
     return !final.empty() && IsSamePathText(final, folder.Path()) &&
-           ::MoveFileExW(ToLongPath(final).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+           FoundationSeams().moveFileEx(ToLongPath(final).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 bool CreateContainedFolder(const XContainedFolder& folder, const std::wstring& relative) {

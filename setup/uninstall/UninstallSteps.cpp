@@ -215,12 +215,15 @@ void RemoveListedFiles(const XContainedFolder& root, const std::vector<std::wstr
     // once, when it is first met), in one bucket per depth. A name's folders
     // are walked from the deepest up and the walk stops at the first one
     // already known, since its parents are known too: the work grows with the
-    // list's size, not with the square of a name's depth.
+    // list's size, not with the square of a name's depth. Each folder's text
+    // is kept once, in the set (whose elements stay where they are); the
+    // buckets point to them.
     std::unordered_set<std::wstring> known;
-    std::vector<std::vector<std::wstring>> byDepth(kMaxListedParts + 1);
+    std::vector<std::vector<const std::wstring*>> byDepth(kMaxListedParts + 1);
     auto addFolder = [&](std::wstring folder, size_t depth) {
-        if (!known.insert(folder).second) return false;
-        byDepth[depth].push_back(std::move(folder));
+        const auto added = known.insert(std::move(folder));
+        if (!added.second) return false;
+        byDepth[depth].push_back(&*added.first);
         return true;
     };
     std::vector<size_t> separators;
@@ -258,8 +261,8 @@ void RemoveListedFiles(const XContainedFolder& root, const std::vector<std::wstr
     }
     // Deepest first, so a folder's subfolders have gone before it is tried.
     for (size_t depth = byDepth.size(); depth-- > 0;)
-        for (const std::wstring& folder : byDepth[depth])
-            RemoveContainedFolderIfEmpty(root, ToLongPath(root.Path() + L"\\" + folder));
+        for (const std::wstring* folder : byDepth[depth])
+            RemoveContainedFolderIfEmpty(root, ToLongPath(root.Path() + L"\\" + *folder));
 }
 
 void RemoveRegistryEntries(const std::wstring& installFolder, const std::wstring& uninstaller, bool removeSettings) {
