@@ -213,6 +213,15 @@ public:
         return nullptr;
     }
 
+    // Answers the question (the first box) with `id`; the closing box that
+    // follows, with its text.
+    HWND Answer(int id, std::wstring* text) {
+        const HWND ask = WaitForBox(text);
+        if (!ask) return nullptr;
+        Press(ask, id);
+        return WaitForBox(text);
+    }
+
     static void Press(HWND box, int id) {
         ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, id)));
     }
@@ -367,10 +376,7 @@ TEST_F(SetupUninstall, AFileInUseIsScheduledForTheRestartAndNamed) {
 
     Uninstaller run(install.file(L"Uninstall.exe"), L"");
     std::wstring text;
-    HWND box = run.WaitForBox(&text);
-    ASSERT_NE(box, nullptr);
-    Uninstaller::Press(box, IDNO);
-    box = run.WaitForBox(&text);
+    const HWND box = run.Answer(IDNO, &text);
     ASSERT_NE(box, nullptr);
     EXPECT_NE(text.find(L"when Windows restarts"), std::wstring::npos) << testing::PrintToString(text);
     EXPECT_NE(text.find(held), std::wstring::npos) << testing::PrintToString(text);
@@ -498,10 +504,7 @@ TEST_F(SetupUninstall, LongPathsGoAndAKeptOneIsShortenedInTheBox) {
 
     Uninstaller run(install.file(L"Uninstall.exe"), L"");
     std::wstring text;
-    HWND box = run.WaitForBox(&text);
-    ASSERT_NE(box, nullptr);
-    Uninstaller::Press(box, IDNO);
-    box = run.WaitForBox(&text);
+    const HWND box = run.Answer(IDNO, &text);
     ASSERT_NE(box, nullptr);
     RECT frame{}, work{};
     ::GetWindowRect(box, &frame);
