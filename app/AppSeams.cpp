@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/CMainWnd.h"
 #include "app/CPrintDlg.h"
 #include "app/CUpdateCheck.h"
 #include "app/CWebViewHost.h"
@@ -62,10 +61,7 @@ AppSeamTable::AppSeamTable()
               [](HANDLE printer) { ::ClosePrinter(printer); }},
       isOnline(CUpdateCheck::SystemIsOnline),
       random0to99([] { return std::rand() % 100; }),
-      makeDxgi([]() -> std::unique_ptr<IDxgi> { return std::make_unique<Dxgi>(); }),
-      captureScreen([](CMainWnd& frame, const RECT& rect, int drawCursor, int toClipboard, int quiet) {
-          return frame.Capture(rect, drawCursor, toClipboard, quiet);
-      }) {}
+      makeDxgi([]() -> std::unique_ptr<IDxgi> { return std::make_unique<Dxgi>(); }) {}
 
 AppSeamTable& AppSeams() {
     static AppSeamTable table;

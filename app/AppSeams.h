@@ -2,8 +2,8 @@
 // The program's calls at its boundary that tests replace: the notification
 // icon, the shell, the update services' hosts, the online test and the
 // notice draw, the program folder, the web-view library check, message
-// boxes, the settings' choosers and text measure, the print dialog and the spooler, the DXGI entry points and the
-// screen capture of one rectangle. Process-wide; the defaults
+// boxes, the settings' choosers and text measure, the print dialog and the
+// spooler, and the DXGI entry points. Process-wide; the defaults
 // (AppSeams.cpp) are the real calls, and tests replace entries only through
 // AppSeamsOverride. Checks of trust (signatures, checksums, the
 // system-folder load) are never here.
@@ -17,10 +17,8 @@
 #include "app/AppEndpoints.h"
 #include "foundation/XScopedOverride.h"
 
-class CMainWnd;
 class IDxgi;
 class XBitmap;
-struct CaptureResult;
 
 // The spooler calls the print dialog makes for the driver's settings.
 struct PrinterCalls {
@@ -71,9 +69,6 @@ struct AppSeamTable {
     std::function<int()> random0to99;
     // The DXGI entry points the duplication engine uses.
     std::function<std::unique_ptr<IDxgi>()> makeDxgi;
-    // One capture of a screen rectangle by the frame (CMainWnd::Capture).
-    std::function<CaptureResult(CMainWnd& frame, const RECT& rect, int drawCursor, int toClipboard, int quiet)>
-        captureScreen;
 };
 
 AppSeamTable& AppSeams();

@@ -125,6 +125,7 @@ void CAutoBrowserDlg::Go() {
 }
 
 void CAutoBrowserDlg::CapturePage() {
+    GetSetting().MakeTargetFolder();  // removed since start-up: made again
     const std::wstring path = MakeCaptureFileName(GetSetting().format);
     if (view_.view() && view_.view()->CaptureScreenshot(path.c_str(), ScreenshotFormatFor(path),
                                                         GetSetting().jpegQuality)) {

@@ -342,6 +342,13 @@ void CMainWnd::OnDestroy() {
 // OnCommand: CMainWndCommands.cpp.
 
 LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // Counted while it runs (InUse): the tray window keeps the object alive
+    // until every handler has returned.
+    struct Handling {
+        int32_t& depth;
+        explicit Handling(int32_t& d) : depth(d) { ++depth; }
+        ~Handling() { --depth; }
+    } handling{handling_};
     if (msg == WM_XHTTP_COMPLETE) {
         if (updateCheck_) updateCheck_->OnHttpComplete(wParam, lParam);
         return 0;

@@ -88,6 +88,37 @@ public:
     // is not 0: 1 on success, 0 when `owner` is not a window, -1 when the
     // skin cannot be loaded (the window then exists).
     int Create(HWND owner, int show);
+    // The next WM_CLOSE destroys the window instead of hiding it.
+    void CloseForGood() { realClose_ = 1; }
+    // Code of this window is on the stack: one of its message handlers runs
+    // (whose modal loops, a capture's boxes, the selection, print or size
+    // dialog, a menu, let other windows' code run meanwhile), a capture flow
+    // runs, or its skin is busy. The object must not be deleted then.
+    bool InUse() const { return handling_ > 0 || inCaptureMessage_ > 0 || skin_.IsBusy(); }
+
+    // ---- Capture flow (CMainWndCapture.cpp) ----
+    // One capture of the screen rectangle, the step every capture mode takes.
+    CaptureResult Capture(const RECT& rect, int drawCursor, int toClipboard, int quiet);
+    // Saves the HDR copy and the 8-bit picture; the 8-bit file's path.
+    std::wstring OnCaptured(const CaptureResult& result);
+    // Names, encodes and keeps the file of one format (0 automatic); the
+    // kept path, or empty.
+    std::wstring SaveImage(XBitmap& bitmap, int type);
+
+    // A window the find-window menu lists: the item text and whether the
+    // item is greyed.
+    struct FindWindowItem {
+        HWND window;
+        std::wstring title;
+        bool greyed;
+    };
+
+protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    friend class CMainWndTestPeer;
+
     // The close of buttons, Esc and WM_CLOSE: ends the program, or hides the
     // window into the tray when the settings say so.
     void Close();
@@ -118,28 +149,13 @@ public:
     void SetFocusLook(int state);
     // Moves the window so that the capture area covers the screen rectangle.
     void FitCaptureArea(const RECT& target);
-    XXSkin& skin() { return skin_; }
-    const std::shared_ptr<CDirChangeMonitor>& skinMonitor() const { return monitor_; }
 
-    HWND trayWnd() const { return trayWnd_; }
-    // The next WM_CLOSE destroys the window instead of hiding it.
-    void CloseForGood() { realClose_ = 1; }
-    CMagnifyWnd& magnifier() { return *magnifier_; }
-    // The daily update check (timer 12, commands 32930 and 32934) and the
-    // web-page capture dialog (CMD_CAP_WEBPAGE), created on first use.
+    // The daily update check (timer 12, commands 32930 and 32934), created
+    // on first use.
     CUpdateCheck& updateCheck();
-    CAutoBrowserDlg* webCapture() const { return webCapture_.get(); }
 
     // ---- Capture flow (CMainWndCapture.cpp) ----
     CaptureError InitCapture();
-    // One capture of the screen rectangle; the modes reach it through
-    // AppSeams' captureScreen.
-    CaptureResult Capture(const RECT& rect, int drawCursor, int toClipboard, int quiet);
-    // Saves the HDR copy and the 8-bit picture; the 8-bit file's path.
-    std::wstring OnCaptured(const CaptureResult& result);
-    // Names, encodes and keeps the file of one format (0 automatic); the
-    // kept path, or empty.
-    std::wstring SaveImage(XBitmap& bitmap, int type);
     // One capture at a time: counts a capture running with its message
     // boxes, the selection dialog, the print dialog or a picker menu (see
     // inCaptureMessage_).
@@ -155,8 +171,6 @@ public:
     bool CaptureBusy() const { return inCaptureMessage_ > 0 || finder_ != nullptr; }
     // The commands that take a picture (buttons, hotkeys, menus, modes).
     static bool IsCaptureCommand(UINT id);
-    XCursorDrawer& cursorDrawer() { return cursorDrawer_; }
-    ICapture* engine() const { return engine_.get(); }
 
     // ---- Capture modes (CMainWndModes.cpp) ----
     // An area capture by its command (CMD_CAPTURE, CMD_KEY_CAPTURE, ...):
@@ -207,20 +221,8 @@ public:
     void ShowFindWindowMenu();
     std::wstring TrackRecentMenu(UINT command);
     void OpenInEditor(const std::wstring& path);
-    // The windows the find-window menu lists (top-level, z-order), with the
-    // item text and whether the item is greyed.
-    struct FindWindowItem {
-        HWND window;
-        std::wstring title;
-        bool greyed;
-    };
+    // The windows the find-window menu lists (top-level, z-order).
     static std::vector<FindWindowItem> ListFindWindowItems();
-
-protected:
-    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-
-private:
-    friend class CMainWndTestPeer;
 
     LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
     // Registers the control names, loads the skin and binds its controls;
@@ -264,6 +266,7 @@ private:
 
     HWND trayWnd_ = nullptr;
     int32_t realClose_ = 0;   // the next WM_CLOSE destroys the window
+    int32_t handling_ = 0;    // message handlers of the window on the stack
     int32_t continuous_ = 0;  // continuous capture runs
     int32_t maximized_ = 0;
     int32_t minTrackWidth_ = kMinimumSide;

@@ -170,6 +170,9 @@ std::wstring CMainWnd::OnCaptured(const CaptureResult& result) {
 }
 
 std::wstring CMainWnd::SaveImage(XBitmap& bitmap, int type) {
+    // A target folder removed since start-up is made again; one that cannot
+    // be made fails the save below with the encoder's message.
+    GetSetting().MakeTargetFolder();
     // One time names every format: the JPEG and the PNG of an automatic
     // save are one picture and share their name.
     const SYSTEMTIME now = NewCaptureFileTime();

@@ -494,7 +494,7 @@ LRESULT CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     case CMD_MIN: ::ShowWindow(hwnd(), SW_MINIMIZE); break;
     case CMD_OPEN_FOLDER: OpenRecentFolder(); break;
     case CMD_ABOUT:
-    case CMD_SETTING: ::PostMessageW(trayWnd(), WM_COMMAND, id, 0); break;
+    case CMD_SETTING: ::PostMessageW(trayWnd_, WM_COMMAND, id, 0); break;
     case CMD_SET_SIZE: ShowSizeMenu(); break;
     case CMD_FIND_TARGET: StartFinder(); break;
     case CMD_ETC: ShowEtcMenu(); break;

@@ -58,7 +58,7 @@ std::wstring CMainWnd::AreaCapture(UINT command) {
     const int cursor = button ? 0 : (s.bCaptureCursor ? 1 : 0);
     const int clipboard = clipboardOnly ? 1 : (s.bCap2ClipboardAlways ? 1 : 0);
     const int quiet = command == CMD_CONT_CAP ? 1 : 0;
-    const CaptureResult result = AppSeams().captureScreen(*this, area, cursor, clipboard, quiet);
+    const CaptureResult result = Capture(area, cursor, clipboard, quiet);
     if (!result.status || clipboardOnly) return {};
     const std::wstring path = OnCaptured(result);
     if ((command == CMD_EDITOR || command == CMD_KEY_EDITOR) && !path.empty()) OpenInEditor(path);
@@ -74,7 +74,7 @@ void CMainWnd::CaptureMonitor(const RECT& monitorRect) {
     ::Sleep(hideWaitMs_);
     const Setting& s = GetSetting();
     const CaptureResult result =
-        AppSeams().captureScreen(*this, monitorRect, s.bCaptureCursor ? 1 : 0, s.bCap2ClipboardAlways ? 1 : 0, 0);
+        Capture(monitorRect, s.bCaptureCursor ? 1 : 0, s.bCap2ClipboardAlways ? 1 : 0, 0);
     if (result.status) OnCaptured(result);
     // Shown again after a failure too: a hidden frame without its icon
     // would leave the user nothing to click.
@@ -183,7 +183,7 @@ void CMainWnd::SelectionCapture() {
     if (!::EnumDisplayMonitors(nullptr, nullptr, MonitorUnion, reinterpret_cast<LPARAM>(&all)) || ::IsRectEmpty(&all))
         all = MonitorRectOf(hwnd());
     const Setting& s = GetSetting();
-    const CaptureResult result = AppSeams().captureScreen(*this, all, s.bCaptureCursor ? 1 : 0, 0, 0);
+    const CaptureResult result = Capture(all, s.bCaptureCursor ? 1 : 0, 0, 0);
     if (!result.status || !result.image->sdr) {
         // Shown again: the program would otherwise stay invisible.
         if (selectionWasVisible_) ::ShowWindow(hwnd(), SW_SHOW);
@@ -243,7 +243,7 @@ bool CMainWnd::ApplyFoundWindow() {
     finder_.reset();
     if (::IsRectEmpty(&target)) return false;
     if (::IsWindowVisible(hwnd())) ::ShowWindow(hwnd(), SW_RESTORE);
-    else ::PostMessageW(trayWnd(), WM_COMMAND, CMD_SHOW, 0);
+    else ::PostMessageW(trayWnd_, WM_COMMAND, CMD_SHOW, 0);
     FitCaptureArea(target);
     ::PostMessageW(hwnd(), WM_COMMAND, CMD_PIN, 1);
     if (GetSetting().bCaptureWhenFind) {

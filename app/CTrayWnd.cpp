@@ -244,23 +244,34 @@ void CTrayWnd::ShowSettings() {
     dialog_ = nullptr;
     if (MainWndAlive()) ::SetTimer(pMainWnd->hwnd(), CMainWnd::kTimerAlwaysOnTop, 100, nullptr);
     if (!rebuild) return;
-    if (MainWndAlive()) {
-        WINDOWPLACEMENT placement{sizeof(placement)};
-        const UINT show = ::GetWindowPlacement(pMainWnd->hwnd(), &placement) ? placement.showCmd : SW_HIDE;
-        pMainWnd->CloseForGood();
-        Setting& s = GetSetting();
-        const int32_t keep = s.bMoveToTrayWhenExit;
-        s.bMoveToTrayWhenExit = 1;  // the old frame goes without ending the program
-        ::SendMessageW(pMainWnd->hwnd(), WM_CLOSE, 0, 0);
-        s.bMoveToTrayWhenExit = keep;
-        pMainWnd.reset();
-        if (CreateMainWnd(SW_SHOW)) {
-            RemoveTrayIcon();
-            ::ShowWindow(pMainWnd->hwnd(), static_cast<int>(show));
-        }
-    }
     bResetRequested = 0;
     bRecreateMainWnd = 0;
+    RebuildMainWnd();
+}
+
+void CTrayWnd::RebuildMainWnd() {
+    // The dialog may have run inside a modal loop of the frame (a capture's
+    // box, its selection or print dialog): the frame's code resumes when
+    // that returns, so the object lives until then and is rebuilt after.
+    if (MainWndAlive() && pMainWnd->InUse()) {
+        ::SetTimer(hwnd(), kTimerRebuild, kRebuildRetryMs, nullptr);
+        return;
+    }
+    ::KillTimer(hwnd(), kTimerRebuild);
+    if (!MainWndAlive()) return;
+    WINDOWPLACEMENT placement{sizeof(placement)};
+    const UINT show = ::GetWindowPlacement(pMainWnd->hwnd(), &placement) ? placement.showCmd : SW_HIDE;
+    pMainWnd->CloseForGood();
+    Setting& s = GetSetting();
+    const int32_t keep = s.bMoveToTrayWhenExit;
+    s.bMoveToTrayWhenExit = 1;  // the old frame goes without ending the program
+    ::SendMessageW(pMainWnd->hwnd(), WM_CLOSE, 0, 0);
+    s.bMoveToTrayWhenExit = keep;
+    pMainWnd.reset();
+    if (CreateMainWnd(SW_SHOW)) {
+        RemoveTrayIcon();
+        ::ShowWindow(pMainWnd->hwnd(), static_cast<int>(show));
+    }
 }
 
 void CTrayWnd::ShowTrayMenu() {
@@ -357,6 +368,9 @@ LRESULT CTrayWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     switch (msg) {
     case WM_DESTROY: OnDestroy(); return 0;
+    case WM_TIMER:
+        if (wParam == kTimerRebuild) RebuildMainWnd();
+        return 0;
     case WM_COMMAND: return OnCommand(wParam, lParam);
     case WM_HOTKEY: return OnHotkey(static_cast<int>(wParam), lParam);
     default: return DefaultHandling(msg, wParam, lParam);

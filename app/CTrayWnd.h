@@ -26,6 +26,10 @@ class CTrayWnd : public XWndBase {
 public:
     static constexpr const wchar_t* kClassName = L"NimbrafocusTray";
     static constexpr UINT kIconId = 1122334;
+    // Retries the frame's rebuild after the settings dialog while the
+    // frame's code is on the stack.
+    static constexpr UINT_PTR kTimerRebuild = 1;
+    static constexpr UINT kRebuildRetryMs = 100;
 
     CTrayWnd() = default;
     ~CTrayWnd() override;
@@ -64,6 +68,10 @@ private:
     bool CreateMainWnd(int show);
     // The program never lingers without a visible frame or icon.
     void KeepReachable();
+    // Replaces the frame by a new one (after a reset or a language change),
+    // shown as the old one was; while the old frame is in use, retried from
+    // a timer until it is not.
+    void RebuildMainWnd();
 
     std::unique_ptr<CMainWnd> pMainWnd;
     bool iconShown_ = false;

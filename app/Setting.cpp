@@ -221,7 +221,7 @@ void Setting::Load() {
     ReadInts(key.get(), *this, kHeadInts);
     ReadRegString(key.get(), L"sTargetPath", sTargetPath);
     ReadRegString(key.get(), L"sEditorPathName", sEditorPathName);
-    if (!sTargetPath.empty()) CreateDirectoryTree(sTargetPath);
+    MakeTargetFolder();
     ReadInts(key.get(), *this, kMiddleInts);
     for (const PrintValue& v : kPrintInts) ReadRegInt(key.get(), v.name, printInfo.*v.member);
     ReadInts(key.get(), *this, kShortcutInts);
@@ -237,6 +237,8 @@ void Setting::Load() {
     ReadRegInt(key.get(), L"userInpuSize.cy", userInpuSize.cy);
     bAutoStart = IsAutoStart() ? 1 : 0;
 }
+
+bool Setting::MakeTargetFolder() const { return !sTargetPath.empty() && CreateDirectoryTree(sTargetPath); }
 
 void Setting::Save() const {
     {

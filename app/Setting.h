@@ -89,6 +89,11 @@ public:
     void InitLanguage(LANGID userLanguage);
     // sLastUrl by language: a Korean portal for "Korean", else a search engine.
     void FillLastUrlByLanguage();
+    // Makes the target folder with every missing folder above it, as
+    // start-up does and again before each save (the folder may have been
+    // removed meanwhile). False for an empty setting or a folder that cannot
+    // be made.
+    bool MakeTargetFolder() const;
 
     // The primary work area's default window rectangle (at most 800 x 600,
     // centred).

@@ -1,8 +1,9 @@
 // Speed of skin text: Measure and Draw per call with GDI and GDI+ fonts
 // (GDI+ makes a graphics object per call), markup layout of a wrapped
-// 2,000-character paragraph against DrawTextW with DT_WORDBREAK, and text
-// shadows: the first render with blur 8 and 16 on 300x40 against a cached
-// redraw and one blend of the same area.
+// 2,000-character paragraph against DrawTextW with DT_WORDBREAK, 45 KB of
+// unclosed nested markup tags (parse and two draws), and text shadows: the
+// first render with blur 8 and 16 on 300x40 against a cached redraw and one
+// blend of the same area.
 #include <windows.h>
 
 #include <cstdio>
@@ -75,6 +76,45 @@ void MarkupLayout() {
                 setText * 1e3, relayout * 1e3, rich.GetLines().size(), gdi * 1e3);
 }
 
+// A skin or language text of 45 KB of start tags that never close: parsing,
+// then drawing at two widths as a control does when it first shows.
+void NestedMarkup() {
+    struct Shape {
+        const char* what;
+        std::wstring unit;
+        int engine;
+    } shapes[] = {
+        {"[b], GDI", L"[b]", XFONT_ENGINE_GDI},
+        {"[b], GDI+", L"[b]", XFONT_ENGINE_GDIPLUS},
+        {"[b]x, GDI", L"[b]x", XFONT_ENGINE_GDI},
+        {"[b]x, GDI+", L"[b]x", XFONT_ENGINE_GDIPLUS},
+        {"[b][i][u][font size=3]word, GDI", L"[b][i][u][font size=3]word ", XFONT_ENGINE_GDI},
+        {"[font size=Npt]x, GDI+", L"[font size=%dpt]x", XFONT_ENGINE_GDIPLUS},
+    };
+    XBitmap canvas;
+    canvas.Create(300, 200, 32);
+    for (const Shape& shape : shapes) {
+        std::wstring text;
+        for (int n = 1; text.size() < 45000; ++n) {
+            wchar_t unit[64];
+            _snwprintf(unit, 64, shape.unit.c_str(), n % 256 + 1);
+            text += unit;
+        }
+        XXmlNode element;
+        element.AddAttribute(L"Text", text.c_str());
+        element.AddAttribute(L"HtmlText", L"1");
+        XSkinText skinText(nullptr);
+        const double t0 = bench::Now();
+        skinText.LoadAttributes(nullptr, &element, shape.engine);
+        const double t1 = bench::Now();
+        skinText.Draw(canvas, RECT{0, 0, 300, 200}, nullptr, RECT{0, 0, 0, 0}, true, false, 255, false);
+        skinText.Draw(canvas, RECT{0, 0, 280, 200}, nullptr, RECT{0, 0, 0, 0}, true, false, 255, false);
+        const double t2 = bench::Now();
+        std::printf("45 KB of unclosed %-34s parse %7.1f ms, two draws %6.1f ms\n", shape.what, (t1 - t0) * 1e3,
+                    (t2 - t1) * 1e3);
+    }
+}
+
 void Effects() {
     XBitmap canvas;
     canvas.Create(300, 40, 32);
@@ -111,6 +151,7 @@ int main() {
     FontCalls(XFONT_ENGINE_GDI, "GDI", canvas);
     FontCalls(XFONT_ENGINE_GDIPLUS, "GDI+", canvas);
     MarkupLayout();
+    NestedMarkup();
     Effects();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "capture/CaptureSeams.h"
 #include "foundation/XOwners.h"
 
 RECT VirtualScreenRect() {
@@ -28,9 +29,9 @@ CaptureError GdiCapture::Capture(const RECT& screenRect, CapturedImage& image) {
     if (!screenDC) return CAPTURE_E_FAILED;
     HDC target = sdr.GetDC();
     if (!target) return CAPTURE_E_FAILED;
-    const BOOL copied = ::BitBlt(target, source.left - screenRect.left, source.top - screenRect.top,
-                                 source.right - source.left, source.bottom - source.top, screenDC, source.left,
-                                 source.top, SRCCOPY | CAPTUREBLT);
+    const BOOL copied = CaptureSeams().bitBlt(target, source.left - screenRect.left, source.top - screenRect.top,
+                                              source.right - source.left, source.bottom - source.top, screenDC,
+                                              source.left, source.top, SRCCOPY | CAPTUREBLT);
     ::GdiFlush();  // the pixels are read straight from the DIB memory next
     sdr.ReleaseDC();
     return copied ? CAPTURE_OK : CAPTURE_E_FAILED;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "capture/CaptureSeams.h"
 #include "foundation/XOwners.h"
 
 namespace {
@@ -67,7 +68,7 @@ int32_t XCursorDrawer::InnerSize(int32_t side, float scale) {
 bool XCursorDrawer::Draw(uint8_t* pixels, int x, int y, int width, int height, int bytesPerPixel, int stride) {
     CURSORINFO info{};
     info.cbSize = sizeof(info);
-    if (!::GetCursorInfo(&info)) return false;
+    if (!CaptureSeams().getCursorInfo(&info)) return false;
     return DrawCursor(info, pixels, x, y, width, height, bytesPerPixel, stride);
 }
 

@@ -1,17 +1,30 @@
 # Helpers that give every subsystem the same shape.
 #
-# nf_add_subsystem(<name> [SETUP_VARIANT] [SETUP_ONLY] [DEPS <libs>...] [SOURCES <extra>...]
-#                  [ROOMS <sub-folders>...])
+# nf_add_subsystem(<name> [SETUP_VARIANT] [SETUP_PROGRAM] [DEPS <libs>...] [SOURCES <extra>...]
+#                  [ROOMS <sub-folders>...] [MAIN_ONLY <files>...] [SETUP_ONLY <files>...])
 #   Builds the static library nf_<name> from every .cpp/.c in the folder and in
 #   each of its ROOMS (sub-folders that group the folder's files by job).
-#   With SETUP_VARIANT it also builds nf_<name>_setup from the same sources with
-#   NF_SETUP_BUILD=1: the variant the 32-bit setup program links. DEPS naming
-#   another nf_ library links its _setup twin into the setup variant.
-#   In an NF_SETUP_ONLY build only the setup variant is made. SETUP_ONLY
+#   With SETUP_VARIANT it also builds nf_<name>_setup with NF_SETUP_BUILD=1:
+#   the variant the 32-bit setup program links. DEPS naming another nf_
+#   library links its _setup twin into the setup variant.
+#   In an NF_SETUP_ONLY build only the setup variant is made. SETUP_PROGRAM
 #   makes only nf_<name>_setup in every build (code of the setup program alone).
+#
+#   Which build a file belongs to is said here, not by a conditional around
+#   the file's code:
+#   - A file named <Name>Setup.cpp goes into the setup variant only. It holds
+#     the setup build's form of what <Name>.cpp does in the main build, or
+#     what the setup build adds to <Name>.cpp.
+#   - MAIN_ONLY lists the files (relative to the folder) built into the main
+#     variant only: code the setup program lacks, and <Name>.cpp when
+#     <Name>Setup.cpp replaces it whole.
+#   - SETUP_ONLY lists further files of the setup variant alone, for a file
+#     whose name should say its job rather than its build.
+#   Every other file goes into both variants. Small differences inside shared
+#   code are constants read by plain code, in each folder's BuildTraits.h.
 function(nf_add_subsystem name)
-  cmake_parse_arguments(A "SETUP_VARIANT;SETUP_ONLY" "" "DEPS;SOURCES;ROOMS" ${ARGN})
-  if(A_SETUP_ONLY)
+  cmake_parse_arguments(A "SETUP_VARIANT;SETUP_PROGRAM" "" "DEPS;SOURCES;ROOMS;MAIN_ONLY;SETUP_ONLY" ${ARGN})
+  if(A_SETUP_PROGRAM)
     set(A_SETUP_VARIANT TRUE)
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -30,8 +43,27 @@ function(nf_add_subsystem name)
     endforeach()
     return()
   endif()
-  if(NOT NF_SETUP_ONLY AND NOT A_SETUP_ONLY)
-    add_library(nf_${name} STATIC ${srcs})
+  # The split by build: *Setup.cpp and SETUP_ONLY leave the main variant,
+  # MAIN_ONLY leaves the setup variant. A listed file that does not exist is
+  # a mistake in the list.
+  set(main_srcs ${srcs})
+  set(setup_srcs ${srcs})
+  list(FILTER main_srcs EXCLUDE REGEX "Setup\\.cpp$")
+  foreach(kind MAIN_ONLY SETUP_ONLY)
+    foreach(f IN LISTS A_${kind})
+      set(path ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+      if(NOT path IN_LIST srcs)
+        message(FATAL_ERROR "nf_add_subsystem(${name}): ${kind} names ${f}, which is not a source of the folder")
+      endif()
+      if(kind STREQUAL "MAIN_ONLY")
+        list(REMOVE_ITEM setup_srcs ${path})
+      else()
+        list(REMOVE_ITEM main_srcs ${path})
+      endif()
+    endforeach()
+  endforeach()
+  if(NOT NF_SETUP_ONLY AND NOT A_SETUP_PROGRAM)
+    add_library(nf_${name} STATIC ${main_srcs})
     target_include_directories(nf_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(nf_${name} PUBLIC ${A_DEPS})
   endif()
@@ -44,7 +76,7 @@ function(nf_add_subsystem name)
         list(APPEND sdeps ${d})
       endif()
     endforeach()
-    add_library(nf_${name}_setup STATIC ${srcs})
+    add_library(nf_${name}_setup STATIC ${setup_srcs})
     target_include_directories(nf_${name}_setup PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_definitions(nf_${name}_setup PUBLIC NF_SETUP_BUILD=1)
     target_link_libraries(nf_${name}_setup PUBLIC ${sdeps})

@@ -207,6 +207,9 @@ bool XButton::LoadImages() {
 }
 
 void XButton::Reset() {
+    // A press held when the button goes must not leave the skin holding
+    // the mouse for a control that no longer exists.
+    GiveBackMouse();
     AControlBase::Reset();
     renderedSet_ = false;
     rendered_ = XButtonRenderInputs{};
@@ -464,6 +467,12 @@ void XButton::HoverLinkedButtons() {
 // ---- Pointer ----
 
 int XButton::OnMouseMove(POINT point, int nonClient) {
+    // A held press that moves off the button ends there, as leaving does.
+    if (HasCapture() && !HitTest(POINT{point.x + Rect().left, point.y + Rect().top})) {
+        GiveBackMouse();
+        OnMouseLeave();
+        return 0;
+    }
     if (!linkedHover_) AControlBase::OnMouseMove(point, nonClient);
     else if (!Common().tooltip.empty() && Skin()) Skin()->ScheduleTooltip(this, 1, Common().autoHideTooltip, 0);
     if (Common().enabled) {
@@ -505,7 +514,29 @@ int XButton::OnLButtonDown(POINT, int nonClient) {
     if (!Common().enabled) return 0;
     if (nonClient && OwnNcHitTest() == -2) return 0;
     Press();
+    // The press holds the mouse until it ends, so that the move off the
+    // button, the release and the loss of the mouse to another window all
+    // come here wherever the pointer is.
+    if (!nonClient && pressed_) CaptureMouse();
     return 1;
+}
+
+void XButton::GiveBackMouse() {
+    if (!HasCapture()) return;
+    ClearCapture();
+    XXSkin* top = Skin() ? Skin()->TopSkin() : nullptr;
+    if (top && top->CaptureControl() == this) top->SetCapture(nullptr);
+}
+
+bool XButton::EndHeldPress(POINT point) {
+    if (!HasCapture()) return true;
+    XXSkin* top = Skin() ? Skin()->TopSkin() : nullptr;
+    // Another window took the mouse: the skin has already let go.
+    const bool lost = !top || top->CaptureControl() != this;
+    GiveBackMouse();
+    if (!lost && HitTest(POINT{point.x + Rect().left, point.y + Rect().top})) return true;
+    OnMouseLeave();
+    return false;
 }
 
 int XButton::OnRButtonDown(POINT) {
@@ -547,7 +578,8 @@ void XButton::RunClickScript() {
     if (!onClick_.empty() && Skin()) RunSkinScript(*Skin(), onClick_);
 }
 
-int XButton::OnLButtonUp(POINT, int) {
+int XButton::OnLButtonUp(POINT point, int) {
+    if (!EndHeldPress(point)) return 0;
     bool through = false, sent = false, alive = true;
     const int result = Release(0, &through, &sent, &alive);
     if (!alive) return 0;

@@ -129,16 +129,14 @@ public:
     int LogicalState() const { return state_; }
     bool IsPressed() const { return pressed_ != 0; }
     bool IsInCommand() const { return inCommand_ != 0; }
-    bool IsLinkedHover() const { return linkedHover_ != 0; }
     int DrawType() const { return drawType_; }
     SIZE StateSize() const { return SIZE{stateWidth_, stateHeight_}; }
     const XButtonTransition& Transition() const { return transition_; }
     bool HoldsTimer() const { return timerHeld_ != 0; }
-    const std::wstring& OnClickScript() const { return onClick_; }
-    // Timers set over the button's life (a test of the one-timer rule).
-    int TimersStarted() const { return timersStarted_; }
 
 protected:
+    friend class XButtonTestPeer;
+
     // Where the state picture goes inside (0, 0, w, h): all of it here; a
     // check box aligns its box vertically.
     virtual RECT PictureArea(int w, int h) const { return RECT{0, 0, w, h}; }
@@ -158,6 +156,13 @@ protected:
     int Release(int kind, bool* wentThrough, bool* sent, bool* alive);
     // Press shared by the three buttons and PerformClick.
     void Press();
+    // A left press from the mouse holds the mouse (CaptureMouse) until the
+    // press ends. GiveBackMouse lets go of it. EndHeldPress, at a left
+    // release, lets go too and tells whether the press still stands: not
+    // when the release came off the button or another window took the
+    // mouse meanwhile; the press is then cancelled as leaving cancels it.
+    void GiveBackMouse();
+    bool EndHeldPress(POINT point);
     void StopTransition();
     void TransitionStep();
     void StartTimer();
@@ -192,5 +197,5 @@ protected:
     bool renderedSet_ = false;
     uint8_t linkedHover_ = 0;
     uint8_t timerHeld_ = 0;
-    int timersStarted_ = 0;
+    int timersStarted_ = 0;  // timers set over the button's life
 };

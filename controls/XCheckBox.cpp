@@ -128,7 +128,8 @@ int XCheckBox::ApplyCheck(int check) {
     return SetState(check);
 }
 
-int XCheckBox::OnLButtonUp(POINT, int) {
+int XCheckBox::OnLButtonUp(POINT point, int) {
+    if (!EndHeldPress(point)) return 0;
     // A checked radio button cannot be unchecked by clicking it.
     if (!radioGroup_.empty() && imageIndex_ == 1) return 1;
     const int previous = imageIndex_;

@@ -31,7 +31,8 @@ void XComboBox::LoadData(const XXmlNode* element) {
     if (element && CreateParams()->ReadAttribute(element, L"Text", &text)) items_.push_back(text);
 }
 
-int XComboBox::OnLButtonUp(POINT, int) {
+int XComboBox::OnLButtonUp(POINT point, int) {
+    if (!EndHeldPress(point)) return 0;
     if (!Common().enabled) return 0;
     const bool wasPressed = DisplayState() == kSkinButtonPressed;
     if (!SetVisualState(DisplayState(), kSkinButtonHover, 1)) return 0;

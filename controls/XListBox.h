@@ -110,37 +110,14 @@ public:
     int EnsureVisible(int index);
     void ScrollTwoRows(bool down);
 
-    // ---- State the tests and the hosts read ----
-    int Top() const { return top_; }
-    int ItemHeight() const { return itemHeight_; }
-    int ItemWidth() const { return itemWidth_; }
-    int ListStyle() const { return listStyle_; }
-    int Anchor() const { return anchor_; }
-    int RangeEnd() const { return rangeEnd_; }
-    int ActiveItem() const { return activeItem_; }
-    int CursorItem() const { return cursorItem_; }
-    bool MultiSelect() const { return multiSelect_; }
-    bool DragMultiSelect() const { return dragMultiSelect_; }
-    bool AutoHideSlider() const { return autoHideSlider_; }
-    bool TooltipEnabled() const { return enableTooltip_; }
-    COLORREF BkColour() const { return colourBk_; }
-    COLORREF BkSelColour() const { return colourBkSel_; }
-    // Text colour by index (selected + 2 x active + 4 x mark); 0 above 11.
-    COLORREF TextColour(int index) const { return index >= 0 && index < 12 ? textColours_[index] : 0; }
-    XSlider* ScrollSlider() const { return slider_; }
-    AControlBase* Header() const { return header_; }
-    const XBitmap& ListBitmap() {
-        RenderIfPending();
-        return listBitmap_;
-    }
-    const RECT& IconRect() const { return iconRect_; }
-    const XInsetF& ItemMargin() const { return itemMargin_; }
-    size_t RememberedCount() const { return remembered_.size(); }
-
     // The clock of the drag auto-scroll and of the immediate paint rule is
     // the skin's (XXSkin::Tick, SkinSeams().tick).
 
 private:
+    friend class XListBoxTestPeer;
+
+    // Text colour by index (selected + 2 x active + 4 x mark); 0 above 11.
+    COLORREF TextColour(int index) const { return index >= 0 && index < 12 ? textColours_[index] : 0; }
     bool LoadImage(const std::wstring& path, int line, int column, std::shared_ptr<XSkinBitmap>& out);
     bool UpdateItemWidth();
     // Margins and icon position from their kept texts at the current DPI.

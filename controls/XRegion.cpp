@@ -36,11 +36,13 @@ bool XRegion::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
         if (spec) {
             spec->width = static_cast<float>(image->width);
             spec->height = static_cast<float>(image->height);
-            spec->alwaysSetRect = 1;
         }
     } else {
         rectangle_ = 1;
     }
+    // The window region is built anew on every layout pass: every region
+    // takes part in each one, moved or not.
+    if (spec) spec->alwaysSetRect = 1;
     x_ = y_ = 0;
     return AControlBase::LoadAttributes(element, spec);
 }

@@ -1,5 +1,4 @@
 #include "foundation/CDirChangeMonitor.h"
-#ifndef NF_SETUP_BUILD
 #include "foundation/XTrace.h"
 #include "foundation/XPathUtil.h"
 #include <atomic>
@@ -216,5 +215,3 @@ LRESULT CDirChangeMonitor::Notify(uint32_t action, const std::wstring& name, int
     return ::SendMessageW(owner_, RegisterDirChangeMonitorMessage(), static_cast<WPARAM>(id),
                           reinterpret_cast<LPARAM>(&info));
 }
-
-#endif  // NF_SETUP_BUILD

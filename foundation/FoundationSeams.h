@@ -14,7 +14,12 @@
 
 #include "foundation/XScopedOverride.h"
 
-struct IMultiLanguage2;
+#ifndef NF_SETUP_BUILD
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "foundation/XTextFile.h"
+#endif
 
 struct FoundationSeamTable {
     FoundationSeamTable();
@@ -41,11 +46,10 @@ struct FoundationSeamTable {
     // detection through the loader's own MLang object
     // (DetectInputCodepageWithMLang).
     decltype(&::IsTextUnicode) isTextUnicode = ::IsTextUnicode;
-    HRESULT (*detectInputCodepage)(IMultiLanguage2** mlang, const uint8_t* bytes, int64_t length,
-                                   UINT* codePage) = nullptr;
+    decltype(&DetectInputCodepageWithMLang) detectInputCodepage = DetectInputCodepageWithMLang;
     // SHOpenFolderAndSelectItems and ShellExecuteW of OpenFolderAndSelect.
-    HRESULT(WINAPI* openFolderAndSelectItems)(PCIDLIST_ABSOLUTE, UINT, PCUITEMID_CHILD_ARRAY, DWORD) = nullptr;
-    HINSTANCE(WINAPI* shellExecute)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) = nullptr;
+    decltype(&::SHOpenFolderAndSelectItems) openFolderAndSelectItems = ::SHOpenFolderAndSelectItems;
+    decltype(&::ShellExecuteW) shellExecute = ::ShellExecuteW;
 #endif
 };
 

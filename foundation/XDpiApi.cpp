@@ -33,10 +33,8 @@ void XDpiApi::Load() {
     Bind(pfnGetDpiForWindow, user32, "GetDpiForWindow");
     Bind(pfnSystemParametersInfoForDpi, user32, "SystemParametersInfoForDpi");
     Bind(pfnEnableNonClientDpiScaling, user32, "EnableNonClientDpiScaling");
-#ifndef NF_SETUP_BUILD
     Bind(pfnSetThreadDpiAwarenessContext, user32, "SetThreadDpiAwarenessContext");
     Bind(pfnGetSystemMetricsForDpi, user32, "GetSystemMetricsForDpi");
-#endif
 }
 
 void XDpiApi::Unload() {

@@ -31,10 +31,8 @@ public:
     GetDpiForWindowFn pfnGetDpiForWindow = nullptr;
     SystemParametersInfoForDpiFn pfnSystemParametersInfoForDpi = nullptr;
     EnableNonClientDpiScalingFn pfnEnableNonClientDpiScaling = nullptr;
-#ifndef NF_SETUP_BUILD
     GetSystemMetricsForDpiFn pfnGetSystemMetricsForDpi = nullptr;
     SetThreadDpiAwarenessContextFn pfnSetThreadDpiAwarenessContext = nullptr;
-#endif
     HMODULE shcore = nullptr;
     HMODULE user32 = nullptr;
 

@@ -17,9 +17,11 @@ uint32_t Crc32Update(uint32_t crc, const void* data, size_t size);  // crc start
 // part + name, in the order the file system gives them; the list is emptied first.
 void FindFiles(const std::wstring& pattern, std::vector<std::wstring>& paths);
 
-#ifndef NF_SETUP_BUILD
 // An existing folder (paths of 260 characters or more use the long form).
 bool IsDirectory(const std::wstring& path);
+
+// The main program's queries of one file (XFileQueries.cpp).
+#ifndef NF_SETUP_BUILD
 // An existing file, not a folder. Not found and long paths are retried in the
 // long form; a bad network path or invalid name is false; other errors (for
 // example access denied) are true, since something is there.

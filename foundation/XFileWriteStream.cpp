@@ -1,5 +1,6 @@
 #include "foundation/XFileWriteStream.h"
 #include "foundation/FoundationSeams.h"
+#include "foundation/BuildTraits.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -47,17 +48,11 @@ bool XFileWriteStream::Open(const wchar_t* path) {
     return true;
 }
 
-#ifndef NF_SETUP_BUILD
-bool XFileWriteStream::Close() {
-#else
 bool XFileWriteStream::Close(const FILETIME* lastWriteTime) {
-#endif
     bool ok = true;
     if (file_ != INVALID_HANDLE_VALUE) {
         ok = FlushBuffer();
-#ifdef NF_SETUP_BUILD
         if (lastWriteTime) ::SetFileTime(file_, nullptr, nullptr, lastWriteTime);
-#endif
         if (ownsHandle_) ::CloseHandle(file_);
     }
     file_ = INVALID_HANDLE_VALUE;
@@ -118,19 +113,15 @@ int64_t XFileWriteStream::GetSize() {
 bool XFileWriteStream::Flush(HANDLE file, const void* data, int64_t count) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     int64_t done = 0;
-#ifdef NF_SETUP_BUILD
     bool retried = false;
-#endif
     while (done < count) {
         const DWORD piece = static_cast<DWORD>(std::min(count - done, kMaxSystemIo));
         DWORD written = 0;
         if (!FoundationSeams().writeFile(file, p + done, piece, &written, nullptr)) return false;
-#ifndef NF_SETUP_BUILD
-        if (written != piece) {
+        if (!xbuild::kContinueShortWrites && written != piece) {
             ::SetLastError(ERROR_WRITE_FAULT);
             return false;
         }
-#else
         // The installer keeps going through short writes; a piece that wrote
         // nothing gets one more chance after a pause.
         if (written == 0) {
@@ -143,7 +134,6 @@ bool XFileWriteStream::Flush(HANDLE file, const void* data, int64_t count) {
             continue;
         }
         retried = false;
-#endif
         done += written;
     }
     return true;

@@ -19,14 +19,10 @@ public:
     // access denied gets normal attributes, is deleted and created again.
     // False with the system error kept (GetLastError) on failure.
     bool Open(const wchar_t* path);
-#ifndef NF_SETUP_BUILD
     // Flushes, closes and resets the stream; false when the buffered bytes
-    // could not be written (the file is closed all the same).
-    bool Close();
-#else
-    // As above; a given time becomes the file's last-write time first.
+    // could not be written (the file is closed all the same). A given time
+    // becomes the file's last-write time first.
     bool Close(const FILETIME* lastWriteTime = nullptr);
-#endif
     bool IsOpen() const { return file_ != INVALID_HANDLE_VALUE; }
     HANDLE GetHandle() const { return file_ == INVALID_HANDLE_VALUE ? nullptr : file_; }
     const std::wstring& GetPath() const { return path_; }
@@ -37,7 +33,9 @@ public:
     int64_t Tell() override { return position_; }
     int64_t GetSize() override;
 
-    // Writes a whole block to a file handle in pieces of at most 16 MiB.
+    // Writes a whole block to a file handle in pieces of at most 16 MiB. A
+    // short write fails with ERROR_WRITE_FAULT, or in the setup program's
+    // build goes on (xbuild::kContinueShortWrites).
     static bool Flush(HANDLE file, const void* data, int64_t count);
 
 protected:

@@ -31,13 +31,25 @@ bool AllocParts(std::unique_ptr<char[]>& p, DWORD size) {
 
 }  // namespace
 
-XHttp::XHttp(const XHttpOptions& options) : options_(options) {}
+XHttp::XHttp(const XHttpOptions& options)
+    : options_(options), guard_(options.connectTimeout, options.receiveTimeout) {}
 
 XHttp::~XHttp() { Close(); }
 
 bool XHttp::Fail(uint32_t code, uint32_t sysError) {
     error_.set(code, sysError);
     return false;
+}
+
+XHttpGuard::Outcome XHttp::Guarded(const XHttpGuard::Call& call, DWORD firstMs) {
+    XHttpGuard::Outcome out = guard_.Run(call, firstMs);
+    if (!out.inTime) Close();
+    return out;
+}
+
+DWORD XHttp::SendMs() const {
+    const uint64_t ms = uint64_t(options_.connectTimeout) + options_.receiveTimeout;
+    return ms < 0xFFFFFFFEu ? DWORD(ms) : 0xFFFFFFFEu;
 }
 
 void XHttp::Close() {
@@ -112,6 +124,9 @@ bool XHttp::Connect(const std::wstring& url) {
 
     session_ = ::InternetOpenW(options_.agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     if (!session_) return Fail(XHttpCode(XHTTP_E_OPEN), ::GetLastError());
+    // Its requests tell the guard which phase they are in (the context must
+    // not be 0 for WinINet to call it).
+    ::InternetSetStatusCallbackW(session_, &XHttpGuard::OnStatus);
     DWORD v = options_.connectTimeout;
     ::InternetSetOptionW(session_, INTERNET_OPTION_CONNECT_TIMEOUT, &v, sizeof(v));
     v = options_.receiveTimeout;
@@ -124,7 +139,7 @@ bool XHttp::Connect(const std::wstring& url) {
     }
 
     connection_ = ::InternetConnectA(session_, host_.get(), port_, user_[0] ? user_.get() : nullptr,
-                                     password_[0] ? password_.get() : nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+                                     password_[0] ? password_.get() : nullptr, INTERNET_SERVICE_HTTP, 0, 1);
     if (!connection_) return Fail(XHttpCode(XHTTP_E_CONNECT), ::GetLastError());
     return true;
 }
@@ -140,7 +155,7 @@ bool XHttp::OpenRequest(const char* verb) {
     // HTTP/1.0: WinINet decodes a chunked body itself and hides its framing
     // (a broken or overflowing chunk size still ends as a success), so the
     // requests ask for answers that HTTP/1.1 servers may not send chunked.
-    request_ = ::HttpOpenRequestA(connection_, verb, object.c_str(), "HTTP/1.0", nullptr, accept, flags_, 0);
+    request_ = ::HttpOpenRequestA(connection_, verb, object.c_str(), "HTTP/1.0", nullptr, accept, flags_, 1);
     if (!request_) return Fail(XHttpCode(XHTTP_E_OPEN_REQUEST), ::GetLastError());
     // Set on the request itself: Wine does not pass the session's value on,
     // and a silent server would hold the download for ever.
@@ -158,12 +173,35 @@ void XHttp::SetSecurityFlags() {
     ::InternetSetOptionW(request_, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof(flags));
 }
 
+bool XHttp::HeaderBlockTooLarge() const {
+    DWORD size = 0, index = 0;
+    ::HttpQueryInfoA(request_, HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &size, &index);
+    return size > kMaxHeaderBytes;
+}
+
+bool XHttp::IsCertificateError(DWORD e) {
+    switch (e) {
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_ERRORS:
+    case ERROR_INTERNET_SEC_CERT_NO_REV:
+    case ERROR_INTERNET_SEC_CERT_REV_FAILED:
+    case ERROR_INTERNET_SEC_INVALID_CERT:
+    case ERROR_INTERNET_SEC_CERT_REVOKED:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool XHttp::SendOnce() {
-    if (::HttpSendRequestW(request_, nullptr, 0, nullptr, 0)) return true;
-    DWORD e = ::GetLastError();
-#ifdef NF_SETUP_BUILD
-    if (IsCertificateError(e)) return Fail(XHTTP_SETUP_E_CERTIFICATE, e);
-#endif
+    const HINTERNET request = request_;
+    const XHttpGuard::Outcome out = Guarded(
+        [request] { return ::HttpSendRequestW(request, nullptr, 0, nullptr, 0); }, SendMs());
+    if (out.inTime && out.result) return true;
+    const DWORD e = out.error;
+    if (xbuild::kHttpCertificateCode && IsCertificateError(e)) return Fail(XHTTP_SETUP_E_CERTIFICATE, e);
     return Fail(XHttpCode(XHTTP_E_SEND), e);
 }
 
@@ -280,7 +318,7 @@ bool XHttp::QueryResponse() {
         return Fail(XHttpCode(XHTTP_E_NO_STATUS), ::GetLastError());
     DWORD sys = ::GetLastError();
     // Without a real status line the made-up 200 is no status at all.
-    if (!HasHttp1StatusLine(request_)) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
+    if (HeaderBlockTooLarge() || !HasHttp1StatusLine(request_)) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
     statusCode_ = atoi(status);
     // No transfer coding may answer an HTTP/1.0 request (see OpenRequest).
     if (HasTransferEncoding(request_)) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));

@@ -7,6 +7,13 @@
 // The setup program's build also uses the connection synchronously on the
 // calling thread (XHttpSync.cpp): GET into a stream, a status-only request,
 // and a multipart POST.
+//
+// Every phase of a request ends within the options' timeouts: naming the
+// host and connecting within connectTimeout each, the TLS handshake, sending
+// and the answer's whole header block within receiveTimeout each
+// (XHttpGuard; past it the call fails with ERROR_INTERNET_TIMEOUT as its
+// system error and the connection is closed), and every wait for the body
+// within receiveTimeout (WinINet's own timeout).
 #include <windows.h>
 #include <wininet.h>
 #include <cstdint>
@@ -14,6 +21,7 @@
 #include <string>
 #include "foundation/XErrorPair.h"
 #include "foundation/XHttpErrors.h"
+#include "foundation/XHttpGuard.h"
 #include "foundation/XHttpMessages.h"
 #include "foundation/XHttpOptions.h"
 
@@ -52,12 +60,16 @@ public:
     bool SendRequest();
     static constexpr int kMaxRedirects = 10;
     // Content-Length, status code and redirect location of the response. An
-    // answer without an HTTP/1.x status line, with a Content-Length that is
-    // not a plain number, or with any Transfer-Encoding, fails with
-    // XHTTP_E_BAD_RESPONSE. Requests go out as HTTP/1.0, which a server may
-    // not answer with a chunked body: WinINet decodes chunks itself and hides
-    // their framing, so a broken chunk size would pass as a sound body.
+    // answer without an HTTP/1.x status line, with a header block of more
+    // than kMaxHeaderBytes, with a Content-Length that is not a plain number,
+    // or with any Transfer-Encoding, fails with XHTTP_E_BAD_RESPONSE.
+    // Requests go out as HTTP/1.0, which a server may not answer with a
+    // chunked body: WinINet decodes chunks itself and hides their framing, so
+    // a broken chunk size would pass as a sound body.
     bool QueryResponse();
+    // Bytes of an answer's status line and header lines, with their line
+    // ends, as WinINet keeps them.
+    static constexpr DWORD kMaxHeaderBytes = 65536;
     // One piece of the body: *got 0 marks its end. A body longer than its
     // Content-Length fails with XHTTP_E_BAD_RESPONSE, one that ends short of
     // it with XHTTP_E_READ. No data for options.receiveTimeout fails too.
@@ -121,14 +133,22 @@ public:
 private:
     static unsigned __stdcall ThreadProc(void* param);
     bool Fail(uint32_t code, uint32_t sysError = 0);
+    // Runs a blocking call of the request within its deadline (XHttpGuard);
+    // past it, the connection is closed.
+    XHttpGuard::Outcome Guarded(const XHttpGuard::Call& call, DWORD firstMs);
+    // The first phase of a request that connects: until WinINet tells how
+    // far it got, connecting and the answer together.
+    DWORD SendMs() const;
+    // The answer's header block is over kMaxHeaderBytes.
+    bool HeaderBlockTooLarge() const;
     bool SendOnce();
     bool SendGet();
     void SetSecurityFlags();
-#ifdef NF_SETUP_BUILD
-    static bool IsCertificateError(DWORD error);  // XHttpSync.cpp
-#endif
+    // A WinINet error about the server's certificate.
+    static bool IsCertificateError(DWORD error);
 
     XHttpOptions options_;
+    XHttpGuard guard_;
     XErrorPair error_;
     HINTERNET session_ = nullptr;
     HINTERNET connection_ = nullptr;

@@ -5,6 +5,7 @@
 // and XHttpIs compares a stored error with one of these (XErrorPair.h).
 #include <cstdint>
 
+#include "foundation/BuildTraits.h"
 #include "foundation/XErrorPair.h"
 
 enum XHttpError : uint32_t {
@@ -37,7 +38,6 @@ enum XHttpError : uint32_t {
     XHTTP_E_MULTI_ALL_FAILED = 0xBAD70199,
 };
 
-#ifdef NF_SETUP_BUILD
 // Codes of the setup program's synchronous POST and of certificate failures.
 enum : uint32_t {
     XHTTP_SETUP_E_POST_SEND = 23,
@@ -45,14 +45,9 @@ enum : uint32_t {
     XHTTP_SETUP_E_POST_END = 25,
     XHTTP_SETUP_E_CERTIFICATE = 99,
 };
-#endif
 
 constexpr uint32_t XHttpCode(uint32_t code) {
-#ifdef NF_SETUP_BUILD
-    return ((code >> 4) & 0xF) * 10 + (code & 0xF);
-#else
-    return code;
-#endif
+    return xbuild::kDecimalErrorCodes ? ((code >> 4) & 0xF) * 10 + (code & 0xF) : code;
 }
 
 // Whether `error` holds the code `which` as the current build stores it.

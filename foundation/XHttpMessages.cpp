@@ -5,6 +5,3 @@ const UINT WM_XHTTP_PROGRESS = ::RegisterWindowMessageW(L"WM_XHTTP_PROGRESS");
 const UINT WM_XHTTP_COMPLETE = ::RegisterWindowMessageW(L"WM_XHTTP_COMPLETE");
 const UINT WM_XHTTP_ERR = ::RegisterWindowMessageW(L"WM_XHTTP_ERR");
 const UINT WM_XHTTP_ERR_SYS = ::RegisterWindowMessageW(L"WM_XHTTP_ERR_SYS");
-#ifndef NF_SETUP_BUILD
-const UINT WM_XHTTP_MULTI_CHOSEN = ::RegisterWindowMessageW(L"WM_XHTTP_MULTI_CHOSEN");
-#endif

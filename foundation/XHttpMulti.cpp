@@ -1,5 +1,4 @@
 #include "foundation/XHttpMulti.h"
-#ifndef NF_SETUP_BUILD
 #include "foundation/FoundationSeams.h"
 #include "foundation/XFileWriteStream.h"
 #include "foundation/XMemoryWriteStream.h"
@@ -7,6 +6,8 @@
 #include "foundation/XTrace.h"
 #include <process.h>
 #include <memory>
+
+const UINT WM_XHTTP_MULTI_CHOSEN = ::RegisterWindowMessageW(L"WM_XHTTP_MULTI_CHOSEN");
 
 std::atomic<int32_t> XHttpMulti::Cancel{0};
 std::atomic<int32_t> XHttpMulti::ActiveCount{0};
@@ -368,5 +369,3 @@ bool XHttpMulti::Start(const XHttpMultiRequest& request, uint32_t* requestId) {
     ::ResumeThread(thread);
     return true;
 }
-
-#endif  // NF_SETUP_BUILD

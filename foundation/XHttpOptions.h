@@ -6,9 +6,11 @@
 
 struct XHttpOptions {
     std::wstring agent = L"XHttp";   // user agent of InternetOpenW
-    uint32_t connectTimeout = 10000;  // ms
-    // ms: sending, or waiting for the answer or the next piece of the body,
-    // fails after this long without progress (a silent or stalled server).
+    // ms: naming the host, and connecting, fail after this long each.
+    uint32_t connectTimeout = 10000;
+    // ms: the TLS handshake, sending the request, and the answer's whole
+    // header block fail after this long each, and so does a wait for the
+    // next piece of the body (a silent, stalled or endless server).
     uint32_t receiveTimeout = 10000;
     uint32_t connectRetries = 5;
     uint32_t connectionsPerServer = 0;  // when nonzero, set process-wide

@@ -1,27 +1,10 @@
 // The setup program's synchronous half of the downloader: GET into a stream
 // or a text, a status-only request, and the multipart POST of its reports.
-#ifdef NF_SETUP_BUILD
 #include "foundation/XHttp.h"
 #include "foundation/XMemoryWriteStream.h"
 #include "foundation/XWriteStream.h"
 #include <cstdio>
 #include <cstring>
-
-bool XHttp::IsCertificateError(DWORD e) {
-    switch (e) {
-    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
-    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
-    case ERROR_INTERNET_INVALID_CA:
-    case ERROR_INTERNET_SEC_CERT_ERRORS:
-    case ERROR_INTERNET_SEC_CERT_NO_REV:
-    case ERROR_INTERNET_SEC_CERT_REV_FAILED:
-    case ERROR_INTERNET_SEC_INVALID_CERT:
-    case ERROR_INTERNET_SEC_CERT_REVOKED:
-        return true;
-    default:
-        return false;
-    }
-}
 
 const char XHttp::kFormBoundary[] = "--==XHTTP_BOUNDARY_2848588jklJKL";
 
@@ -98,13 +81,17 @@ bool XHttp::BeginPost(uint32_t bodyLength) {
              kFormBoundary);
     if (!::HttpAddRequestHeadersW(request_, headers, DWORD(-1), HTTP_ADDREQ_FLAG_REPLACE | HTTP_ADDREQ_FLAG_ADD))
         return Fail(XHttpCode(XHTTP_E_ADD_HEADERS), ::GetLastError());
-    INTERNET_BUFFERSW buffers{};
-    buffers.dwStructSize = sizeof(buffers);
-    buffers.dwBufferTotal = bodyLength;
-    if (!::HttpSendRequestExW(request_, &buffers, nullptr, HSR_INITIATE, 0)) {
-        DWORD e = ::GetLastError();
-        return Fail(IsCertificateError(e) ? XHTTP_SETUP_E_CERTIFICATE : XHTTP_SETUP_E_POST_SEND, e);
-    }
+    const HINTERNET request = request_;
+    const XHttpGuard::Outcome out = Guarded(
+        [request, bodyLength] {
+            INTERNET_BUFFERSW buffers{};
+            buffers.dwStructSize = sizeof(buffers);
+            buffers.dwBufferTotal = bodyLength;
+            return ::HttpSendRequestExW(request, &buffers, nullptr, HSR_INITIATE, 0);
+        },
+        SendMs());
+    if (!out.inTime || !out.result)
+        return Fail(IsCertificateError(out.error) ? XHTTP_SETUP_E_CERTIFICATE : XHTTP_SETUP_E_POST_SEND, out.error);
     return true;
 }
 
@@ -123,9 +110,12 @@ bool XHttp::WriteBody(const void* data, uint32_t length) {
 }
 
 bool XHttp::EndPost() {
-    if (!request_ || !::HttpEndRequestW(request_, nullptr, HSR_INITIATE, 0))
-        return Fail(XHTTP_SETUP_E_POST_END, request_ ? ::GetLastError() : ERROR_INVALID_HANDLE);
+    if (!request_) return Fail(XHTTP_SETUP_E_POST_END, ERROR_INVALID_HANDLE);
+    const HINTERNET request = request_;
+    const XHttpGuard::Outcome out = Guarded(
+        [request] { return ::HttpEndRequestW(request, nullptr, HSR_INITIATE, 0); },
+        options_.receiveTimeout);
+    if (!out.inTime || !out.result) return Fail(XHTTP_SETUP_E_POST_END, out.error);
+    if (HeaderBlockTooLarge()) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
     return true;
 }
-
-#endif  // NF_SETUP_BUILD

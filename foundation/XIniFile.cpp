@@ -141,19 +141,17 @@ int32_t XIniFile::GetInt(const wchar_t* section, const wchar_t* key) const {
     return e ? static_cast<int32_t>(wcstol(e->value.c_str(), nullptr, 10)) : 0;
 }
 
-#ifdef NF_SETUP_BUILD
 uint32_t XIniFile::GetUInt(const wchar_t* section, const wchar_t* key) const {
     if (!section || !key) return 0;
     const XIniEntry* e = FindValue(section, key);
     return e ? static_cast<uint32_t>(wcstoul(e->value.c_str(), nullptr, 10)) : 0;
 }
-#else
+
 bool XIniFile::GetBool(const wchar_t* key, bool* value) const {
     const XIniEntry* e = key ? FindValue(L"setting", key) : nullptr;
     if (value) *value = e && wcstol(e->value.c_str(), nullptr, 10) != 0;
     return e != nullptr;
 }
-#endif
 
 std::wstring XIniFile::GetString(const wchar_t* section, const wchar_t* key, const wchar_t* fallback) const {
     const XIniEntry* e = (section && key) ? FindValue(section, key) : nullptr;

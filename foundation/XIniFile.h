@@ -114,14 +114,11 @@ public:
     // The value as a base-10 integer (leading white space and a sign allowed,
     // stops at the first non-digit, out-of-range values clamp); 0 when missing.
     int32_t GetInt(const wchar_t* section, const wchar_t* key) const;
-#ifdef NF_SETUP_BUILD
     // The same read as an unsigned number.
     uint32_t GetUInt(const wchar_t* section, const wchar_t* key) const;
-#else
     // Looks only in section "setting": *value = the integer is not 0. False
     // (and *value false) when the key is missing.
     bool GetBool(const wchar_t* key, bool* value) const;
-#endif
     // The value, or `fallback` when the section or key is missing.
     std::wstring GetString(const wchar_t* section, const wchar_t* key, const wchar_t* fallback = L"") const;
     // *value = the value, or the empty string when missing; found or not.

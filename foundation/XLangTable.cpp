@@ -6,18 +6,10 @@
 
 #include "foundation/XDpiApi.h"
 #include "foundation/XStrTok.h"
-#ifndef NF_SETUP_BUILD
-#include "foundation/XByteBuffer.h"
-#include "foundation/XFileReadStream.h"
-#endif
+#include "foundation/BuildTraits.h"
 
 namespace {
 
-#ifdef NF_SETUP_BUILD
-constexpr const wchar_t* kMessageSection = L"INSTALLER";
-#else
-constexpr const wchar_t* kMessageSection = L"TEXT";
-#endif
 constexpr size_t kMaxWord = 1023;
 
 void ReplaceAll(std::wstring& s, std::wstring_view from, std::wstring_view to) {
@@ -98,45 +90,6 @@ std::wstring XLangTable::IdNames(const std::wstring& value) const {
 // ---------------------------------------------------------------------------
 // Loading
 
-#ifndef NF_SETUP_BUILD
-bool XLangTable::LoadFiles(const wchar_t* langPath, const wchar_t* fallbackPath, const wchar_t* resourcePath) {
-    error_.clear();
-    XByteBuffer blocks[3];
-    const wchar_t* paths[3] = {langPath, fallbackPath, resourcePath};
-    const uint32_t readErrors[3] = {kLangErrReadLang, kLangErrReadLang, kLangErrReadResource};
-    for (int i = 0; i < 3; ++i) {
-        if (!paths[i] || !*paths[i]) continue;
-        XFileReadStream stream;
-        if (!stream.Open(paths[i])) {
-            error_.set(kLangErrOpen, stream.GetLastError());
-            return false;
-        }
-        if (!XReadStream::ReadAll(stream, blocks[i], 2)) {
-            error_.set(readErrors[i], 0);
-            return false;
-        }
-    }
-    auto span = [](const XByteBuffer& b) {
-        return std::span<const uint8_t>(b.Data(), b.Data() ? static_cast<size_t>(b.Length()) : 0);
-    };
-    return Load(span(blocks[0]), span(blocks[1]), span(blocks[2]));
-}
-#else
-void XLangTable::SetSettings(const XLangSettings& settings) { settings_ = settings; }
-
-bool XLangTable::LoadFromMemory(std::span<const uint8_t> lang, std::span<const uint8_t> fallback,
-                                const XLangSettings& settings) {
-    SetSettings(settings);
-    try {
-        return LoadFromMemory(lang, fallback, std::span<const uint8_t>());
-    } catch (const std::bad_alloc&) {
-        Clear();
-        error_.set(kLangErrNoMemory, 0);
-        return false;
-    }
-}
-#endif
-
 bool XLangTable::Load(std::span<const uint8_t> lang, std::span<const uint8_t> fallback,
                       std::span<const uint8_t> resource) {
     try {
@@ -170,9 +123,7 @@ void XLangTable::ParseResourceText(const std::wstring& text) {
         std::wstring_view line(text.data() + pos, end - pos);
         pos = end + 1;
         if (line.empty()) continue;
-#ifndef NF_SETUP_BUILD
-        if (line.starts_with(L"// Next default values for new objects")) break;
-#endif
+        if (xbuild::kLangIdsEndAtDefaults && line.starts_with(L"// Next default values for new objects")) break;
         std::wstring words[3];
         size_t count = 0, i = 0;
         while (count < 3) {
@@ -224,19 +175,15 @@ const wchar_t* XLangTable::GetText(const wchar_t* key, const wchar_t* section) {
     if (auto it = textCache_.find(cacheKey); it != textCache_.end()) return it->second.c_str();
 
     std::wstring text = LookUp(sec, k);
-#ifndef NF_SETUP_BUILD
     // Skins write "$" names; a file may hold the key without its "$".
-    if (text.empty() && k.size() > 1 && k[0] == L'$') text = LookUp(sec, k.substr(1));
-    if (text.empty() && (SameAscii(sec, L"MENU") || SameAscii(sec, L"CMD"))) return nullptr;
-#else
-    if (text.empty() && SameAscii(sec, L"MENU")) return nullptr;
-#endif
+    if (xbuild::kLangSkinKeys && text.empty() && k.size() > 1 && k[0] == L'$') text = LookUp(sec, k.substr(1));
+    if (text.empty() && (SameAscii(sec, L"MENU") || (xbuild::kLangSkinKeys && SameAscii(sec, L"CMD")))) return nullptr;
     auto [it, added] = textCache_.emplace(std::move(cacheKey), Finish(std::move(text), false));
     return it->second.c_str();
 }
 
 std::wstring XLangTable::GetTextWithArg(const wchar_t* key, const wchar_t* arg) {
-    const wchar_t* t = GetText(key, kMessageSection);
+    const wchar_t* t = GetText(key, xbuild::kLangMessageSection);
     std::wstring s = t ? t : L"";
     ReplaceAll(s, L"${str1}", arg ? arg : L"");
     return s;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/BuildTraits.h"
 #include "foundation/XErrorPair.h"
 #include "foundation/XIniFile.h"
 
@@ -28,11 +29,7 @@ struct XLangSettings {
     int32_t lineBreakTag = 0;       // "[br]" becomes a line feed
     std::wstring appName;           // replaces "${APPNAME}" when not empty
     std::wstring appVersion;        // replaces "${APPVERSION}" when not empty
-#ifdef NF_SETUP_BUILD
-    std::wstring fontName = L"MS Shell Dlg";
-#else
-    std::wstring fontName = L"MS Shell Dlg 2";
-#endif
+    std::wstring fontName = xbuild::kLangDefaultFontName;
     int32_t fontSize = 8;           // points
 };
 
@@ -53,12 +50,12 @@ public:
     XLangTable& operator=(const XLangTable&) = delete;
 
 #ifndef NF_SETUP_BUILD
-    // Reads the three files (an empty path is skipped) and loads them. False
-    // with LastError() set when a file cannot be opened or read, or when the
-    // load fails.
+    // Reads the three files (an empty path is skipped) and loads them
+    // (XLangTableFiles.cpp). False with LastError() set when a file cannot be
+    // opened or read, or when the load fails.
     bool LoadFiles(const wchar_t* langPath, const wchar_t* fallbackPath, const wchar_t* resourcePath);
 #else
-    // Replaces the settings record as a whole.
+    // Replaces the settings record as a whole (XLangTableSetup.cpp).
     void SetSettings(const XLangSettings& settings);
     // SetSettings, then LoadFromMemory of the two texts without an id table.
     bool LoadFromMemory(std::span<const uint8_t> lang, std::span<const uint8_t> fallback, const XLangSettings& settings);

@@ -1,5 +1,4 @@
 #include "foundation/XMessageBoxConfig.h"
-#ifndef NF_SETUP_BUILD
 #include <memory>
 #include <mutex>
 
@@ -31,5 +30,3 @@ void DestroyXMessageBoxConfig() {
     std::lock_guard<std::mutex> lock(g_configLock);
     g_config.reset();
 }
-
-#endif  // NF_SETUP_BUILD

@@ -1,5 +1,4 @@
 #include "foundation/XMessageBoxDlg.h"
-#ifndef NF_SETUP_BUILD
 #include "foundation/XDpiApi.h"
 #include "foundation/XMessageBoxConfig.h"
 #include "foundation/XSysUtil.h"
@@ -485,5 +484,3 @@ bool XMessageBoxDlg::PreTranslateKey(MSG& msg) {
 }
 
 void XMessageBoxDlg::CenterOnOwner() { CenterWindowOnOwner(hwnd_, owner_); }
-
-#endif  // NF_SETUP_BUILD

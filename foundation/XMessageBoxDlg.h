@@ -34,23 +34,12 @@ public:
     }
     int checkState() const { return checkState_; }
 
-    // Read by tests while the box runs.
-    HWND window() const { return hwnd_; }
-    HWND button(int index) const { return index >= 0 && index < 3 ? buttons_[index] : nullptr; }
-    HWND checkBox() const { return check_; }
-    int buttonCount() const { return buttonCount_; }
-    int dpi() const { return dpi_; }
-    SIZE textSize() const { return {textWidth_, textHeight_}; }
-    // The text as drawn: over-long lines shortened in their middle.
-    const std::wstring& shownText() const { return shownText_; }
-    SIZE bodySize() const { return bodySize_; }
-    const uint8_t* bodyBits() const { return bodyBits_; }  // top-down BGR rows, stride 4-aligned
-    HFONT font() const { return font_.get(); }
-
     // The result of a command id for a box type.
     static int ResultForCommand(UINT type, int id);
 
 private:
+    friend class XMessageBoxDlgTestPeer;
+
     static INT_PTR CALLBACK DlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     INT_PTR OnInitDialog(HWND hwnd);
     void OnPaint();

@@ -10,6 +10,7 @@
 // empty when cancelled.
 std::wstring BrowseForFolder(HWND owner, const std::wstring& initialFolder, const std::wstring& title);
 
+// The main program's helpers (XShellFolders.cpp).
 #ifndef NF_SETUP_BUILD
 // Explorer shows the file selected in its folder, or the folder itself; a
 // missing path shows its parent folder when that exists.

@@ -1,4 +1,3 @@
-#ifndef NF_SETUP_BUILD
 #include "foundation/XSignature.h"
 #include "foundation/XTrustCalls.h"
 #include <softpub.h>
@@ -83,4 +82,3 @@ bool VerifyExeSignerCommonName(const std::wstring& path, std::wstring* commonNam
         if (commonName) *commonName = GetCertCommonName(cert);
     });
 }
-#endif  // NF_SETUP_BUILD

@@ -1,4 +1,5 @@
 #include "foundation/XSysUtil.h"
+#include "foundation/BuildTraits.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -149,11 +150,7 @@ std::wstring FormatBuildDate(const char* dateText, const char* timeText) {
     if (stamp == static_cast<std::time_t>(-1)) return L"";
     std::tm local{};
     if (localtime_s(&local, &stamp) != 0) return L"";
-#ifdef NF_SETUP_BUILD
-    return Printf(L"%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-#else
-    return Printf(L"%04d/%02d/%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-#endif
+    return Printf(xbuild::kBuildDateFormat, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 std::wstring GetBuildDateTime() { return FormatBuildDate(__DATE__, __TIME__); }

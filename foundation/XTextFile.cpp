@@ -1,4 +1,3 @@
-#ifndef NF_SETUP_BUILD
 #include "foundation/XTextFile.h"
 #include "foundation/FoundationSeams.h"
 #include "foundation/XFileReadStream.h"
@@ -256,4 +255,3 @@ HRESULT DetectInputCodepageWithMLang(IMultiLanguage2** mlang, const uint8_t* byt
     *codePage = info[0].nCodePage;
     return S_OK;
 }
-#endif  // NF_SETUP_BUILD

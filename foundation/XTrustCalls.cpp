@@ -1,7 +1,6 @@
 // The system's trust calls behind the signature check. Keep this file to
 // these four functions: a test executable that defines them itself must not
 // need anything else from here.
-#ifndef NF_SETUP_BUILD
 #include "foundation/XTrustCalls.h"
 #include <softpub.h>
 
@@ -25,4 +24,3 @@ CRYPT_PROVIDER_CERT* CertFromChain(CRYPT_PROVIDER_SGNR* signer, DWORD cert) {
 }
 
 }  // namespace xtrust
-#endif  // NF_SETUP_BUILD

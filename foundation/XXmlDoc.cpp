@@ -2,16 +2,13 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "foundation/COMMERR.h"
 
 namespace {
 
-#ifdef NF_SETUP_BUILD
-using XmlException = XXML_ERR;
-#else
-using XmlException = COMMERR;
-#endif
+using XmlException = std::conditional_t<xbuild::kSetupBuild, XXML_ERR, COMMERR>;
 
 constexpr size_t kRawPadding = 4;  // zero bytes after the raw data
 

@@ -12,12 +12,11 @@
 #include "foundation/XErrorPair.h"
 #include "foundation/XXmlNode.h"
 
-#ifdef NF_SETUP_BUILD
-// The exception the setup program's parser unwinds with.
+// The exception the setup program's parser unwinds with (the main
+// program's parser throws COMMERR).
 struct XXML_ERR {
     uint32_t code;
 };
-#endif
 
 class XXmlDoc : public XXmlNode {
 public:

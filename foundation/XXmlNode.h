@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#ifdef NF_SETUP_BUILD
+#include "foundation/BuildTraits.h"
+
 // The setup program's parser reports small numbers of its own.
-constexpr uint32_t kXmlErrBase = 258;
-#else
-constexpr uint32_t kXmlErrBase = 0xBAD60000;
-#endif
+constexpr uint32_t kXmlErrBase = xbuild::kXmlErrBase;
 
 // Parse and load errors (the error pair's system error is 0).
 enum XXmlError : uint32_t {

@@ -100,6 +100,20 @@ bool AlphaPlaneMatches(PKImageDecode* decoder) {
     return stream->SetPos(stream, position) == WMP_errSuccess && ok;
 }
 
+// The library keeps the decoding state of the image (and of its planar alpha
+// image) from the first row asked for until the last row is decoded, and only
+// then frees it; its decoder's release does not. A decode that failed
+// part-way left a state that is still open: its row counter was never
+// advanced (the whole image is asked for in one call), while a state that
+// reached the last row has a row counter past 0 and is already freed.
+void EndOpenDecodeState(PKImageDecode* decoder) {
+    auto& wmp = decoder->WMP;
+    if (wmp.ctxSC && wmp.DecoderCurrMBRow == 0) ImageStrDecTerm(wmp.ctxSC);
+    if (wmp.ctxSC_Alpha && wmp.DecoderCurrAlphaMBRow == 0) ImageStrDecTerm(wmp.ctxSC_Alpha);
+    wmp.ctxSC = nullptr;
+    wmp.ctxSC_Alpha = nullptr;
+}
+
 // What the row sink needs; the generic encoder carries it as the buffer
 // pointer of its (otherwise unused) memory stream.
 struct JxrSinkContext {
@@ -236,7 +250,10 @@ bool XLibJxr::Fail(uint32_t code) {
 }
 
 void XLibJxr::Close() {
-    if (decoder_) decoder_->Release(&decoder_);
+    if (decoder_) {
+        EndOpenDecodeState(decoder_);
+        decoder_->Release(&decoder_);
+    }
     if (codecFactory_) codecFactory_->Release(&codecFactory_);
     if (factory_) factory_->Release(&factory_);
     decoder_ = nullptr;

@@ -13,6 +13,7 @@
 #include "foundation/XReadStream.h"
 #include "foundation/XUtf8.h"
 #include "foundation/XWriteStream.h"
+#include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
 #include "image/XPngIo.h"
 #include "image/XPngParallel.h"
@@ -27,6 +28,27 @@ struct PngReadState {
 };
 
 namespace {
+
+// Limits that every real screenshot, skin image or photo stays under; past
+// them a file is refused, or a chunk dropped, before memory of the declared
+// size is reserved. The side limit is checked at the header; text and kept
+// unknown chunks past the cache limit are skipped; and no single block that
+// libpng asks for may exceed the block limit, which is what holds a chunk's
+// declared length: this libpng reports a chunk longer than its chunk limit
+// only as a warning when reading, and then reserves (and clears) that length.
+constexpr png_uint_32 kPngMaxSide = XBMP_DEFAULT_MAX_SIZE;
+constexpr png_uint_32 kPngMaxCachedChunks = 64;
+constexpr png_alloc_size_t kPngMaxBlock = png_alloc_size_t{8} << 20;
+// A row of the widest image at 16 bits per channel with alpha, with the
+// padding libpng adds for interlacing and filtering, fits in one block.
+static_assert(png_alloc_size_t{kPngMaxSide + 8} * 8 + 64 <= kPngMaxBlock);
+
+png_voidp PngBoundedAlloc(png_structp png, png_alloc_size_t size) {
+    if (size > kPngMaxBlock) png_error(png, "block beyond the decoder's limit");
+    return std::malloc(size);
+}
+
+void PngFree(png_structp, png_voidp block) { std::free(block); }
 
 // PNG keys and tEXt/zTXt texts are Latin-1.
 std::wstring Latin1ToWide(const char* text) {
@@ -135,8 +157,12 @@ bool XLibPng::Open(XReadStream& stream, XBitmapLoadOptions& options) {
     try {
         read_ = std::make_unique<PngReadState>();
         PngReadState& r = *read_;
-        r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorJump, PngIgnoreWarning);
+        r.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngErrorJump, PngIgnoreWarning, nullptr,
+                                         PngBoundedAlloc, PngFree);
         if (!r.png) throw PngLibraryError{};
+        png_set_user_limits(r.png, kPngMaxSide, kPngMaxSide);
+        png_set_chunk_cache_max(r.png, kPngMaxCachedChunks);
+        png_set_chunk_malloc_max(r.png, kPngMaxBlock);
         r.info = png_create_info_struct(r.png);
         r.endInfo = png_create_info_struct(r.png);
         if (!r.info || !r.endInfo) throw PngLibraryError{};

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "script/BuildTraits.h"
 #include "script/XCode.h"
 #include "script/XScriptStruct.h"
 #include "script/XScriptTokenizer.h"
@@ -191,15 +192,8 @@ void XScript::RaiseError(uint32_t code, const XScriptToken& token, const wchar_t
     if (!hint) hint = L"";
     if (callback) {
         std::wstring where = XScriptToken::TypeName(token);
-#ifdef NF_SETUP_BUILD
-        std::wstring text = Format(L"Script Error: %ls (code:%ls(%d), line:%d, col:%d, hint:'%ls')",
-                                   where.c_str(), XScriptErrorName(code), static_cast<int>(code),
+        std::wstring text = Format(xbuild::kScriptErrorFormat, where.c_str(), XScriptErrorName(code), code,
                                    token.line, token.column, hint);
-#else
-        std::wstring text = Format(L"Script Error: %ls (code:%ls(0x%x), line:%d, col:%d, hint:'%ls')",
-                                   where.c_str(), XScriptErrorName(code), code, token.line,
-                                   token.column, hint);
-#endif
         callback->OnError(text.c_str());
     }
     if (ignoreErrorsFlag) return;

@@ -4,11 +4,10 @@
 // program's build keeps the same names with small decimal numbers.
 #include <cstdint>
 
-#ifdef NF_SETUP_BUILD
-#define XSERR_VALUE(hex, dec) (dec)
-#else
-#define XSERR_VALUE(hex, dec) (hex)
-#endif
+#include "script/BuildTraits.h"
+
+// The code of the current build.
+#define XSERR_VALUE(hex, dec) (xbuild::kDecimalErrorCodes ? (dec) : (hex))
 
 constexpr uint32_t XSERR_OK = 0;
 constexpr uint32_t XSERR_INTERNAL = XSERR_VALUE(0xBADD0001u, 1u);

@@ -2,6 +2,7 @@
 // last part, check the handle, then use that same handle.
 #include "setup/SetupSafeFiles.h"
 
+#include <winternl.h>
 #include <vector>
 #include "foundation/FoundationSeams.h"
 #include "foundation/XPathUtil.h"
@@ -33,6 +34,71 @@ bool SetDeleteDisposition(HANDLE handle) {
     return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
+// The path as the file functions take it: full, '/' turned into '\', dot
+// segments and the periods and spaces Win32 drops resolved, no long-path
+// prefix and no trailing '\'.
+std::wstring PlainFullPath(const std::wstring& path) {
+    std::wstring text = FromLongPath(GetFullPath(SlashesToBackslashes(path)));
+    DropEndBS(text);
+    return text;
+}
+
+// The long form of an existing path (short 8.3 names expanded); the path as
+// it is when that fails.
+std::wstring LongForm(const std::wstring& path) {
+    std::vector<wchar_t> buffer(32768);
+    const DWORD n = ::GetLongPathNameW(ToLongPath(path).c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0 || n >= buffer.size()) return path;
+    std::wstring own = FromLongPath(buffer.data());
+    DropEndBS(own);
+    return own;
+}
+
+// The length of the root of a plain full path: 2 for "X:", the end of the
+// share for "\\server\share"; 0 for anything else.
+size_t RootLength(const std::wstring& path) {
+    if (path.size() >= 2 && path[1] == L':' && ::IsCharAlphaW(path[0]) && (path.size() == 2 || path[2] == L'\\'))
+        return 2;
+    // "\\?\" and "\\.\" device paths are no shares.
+    if (path.size() < 3 || path.compare(0, 2, L"\\\\") != 0 || path[2] == L'?' || path[2] == L'.') return 0;
+    const size_t server = path.find(L'\\', 2);
+    if (server == std::wstring::npos || server == 2) return 0;
+    const size_t share = path.find(L'\\', server + 1);
+    if (share == server + 1) return 0;
+    return share == std::wstring::npos ? path.size() : share;
+}
+
+using NtCreateFileFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER,
+                                        ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+
+// Creates the folder `name` in the folder held as `parent`, or opens the one
+// that is there, in one step and without following a link of that name: the
+// name is looked up in the held folder itself, which a path would reach only
+// while nothing on its way has changed. Null on failure.
+XHandle CreateChildFolder(HANDLE parent, const std::wstring& name) {
+    static const auto create = GetProcAs<NtCreateFileFn>(::GetModuleHandleW(L"ntdll.dll"), "NtCreateFile");
+    if (!create || name.empty() || name.size() > 0x7FFF) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return XHandle();
+    }
+    UNICODE_STRING text;
+    text.Buffer = const_cast<wchar_t*>(name.c_str());
+    text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, parent, nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE handle = nullptr;
+    const NTSTATUS result =
+        create(&handle, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status, nullptr,
+               FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN_IF,
+               FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (result < 0) {
+        ::SetLastError(ERROR_CANNOT_MAKE);
+        return XHandle();
+    }
+    return XHandle(handle);
+}
+
 // A plain file with one name inside the folder: what may be written, renamed
 // or truncated.
 bool IsPlainFileInside(const XContainedFolder& folder, HANDLE handle) {
@@ -47,22 +113,15 @@ bool IsPlainFileInside(const XContainedFolder& folder, HANDLE handle) {
 // DOS device form is taken ("\??\C:\..." or "\??\UNC\server\share\...");
 // empty otherwise.
 std::wstring ObjectPathOfHandle(HANDLE handle) {
-    using NtQueryObjectFn = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-    static const auto query =
-        GetProcAs<NtQueryObjectFn>(::GetModuleHandleW(L"ntdll.dll"), "NtQueryObject");
+    using NtQueryObjectFn = NTSTATUS(NTAPI*)(HANDLE, OBJECT_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    static const auto query = GetProcAs<NtQueryObjectFn>(::GetModuleHandleW(L"ntdll.dll"), "NtQueryObject");
     if (!query) return L"";
-    struct NameInfo {
-        USHORT length;
-        USHORT maximumLength;
-        wchar_t* buffer;
-    };
-    constexpr int kObjectNameInformation = 1;
-    std::vector<uint8_t> data(sizeof(NameInfo) + 32768 * sizeof(wchar_t));
+    std::vector<uint8_t> data(sizeof(OBJECT_NAME_INFORMATION) + 32768 * sizeof(wchar_t));
     ULONG size = 0;
-    if (query(handle, kObjectNameInformation, data.data(), static_cast<ULONG>(data.size()), &size) < 0) return L"";
-    const auto* info = reinterpret_cast<const NameInfo*>(data.data());
-    if (!info->buffer) return L"";
-    const std::wstring name(info->buffer, info->length / sizeof(wchar_t));
+    if (query(handle, ObjectNameInformation, data.data(), static_cast<ULONG>(data.size()), &size) < 0) return L"";
+    const UNICODE_STRING& text = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(data.data())->Name;
+    if (!text.Buffer) return L"";
+    const std::wstring name(text.Buffer, text.Length / sizeof(wchar_t));
     if (name.compare(0, 4, L"\\??\\") != 0) return L"";
     if (name.compare(4, 4, L"UNC\\") == 0) return L"\\\\" + name.substr(8);
     if (name.size() < 6 || name[5] != L':') return L"";
@@ -99,11 +158,40 @@ bool IsPathBelow(const std::wstring& path, const std::wstring& folder) {
     return IsSamePathText(path.substr(0, folder.size()), folder);
 }
 
-bool XContainedFolder::Open(const std::wstring& folder, bool forRemoval) {
+std::wstring ResolveFolderPath(const std::wstring& folder) {
+    // Only a full path: a relative one would depend on the current folder.
+    if (RootLength(FromLongPath(SlashesToBackslashes(folder))) == 0) return L"";
+    const std::wstring text = PlainFullPath(folder);
+    const size_t root = RootLength(text);
+    if (root == 0 || text.size() <= root) return L"";
+    // The folder itself is not followed: its own name (long when it exists)
+    // goes after its parent's final path.
+    std::wstring own = LongForm(text);
+    if (own.size() <= root) own = text;
+    std::wstring rest = own.substr(own.find_last_of(L'\\'));
+    std::wstring above = text.substr(0, text.find_last_of(L'\\'));
+    for (;;) {
+        // A drive or share root opens with its trailing '\'.
+        const std::wstring path = above.size() <= root ? above + L"\\" : above;
+        XHandle handle(FoundationSeams().createFile(ToLongPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (handle) {
+            const std::wstring final = FinalPathOfHandle(handle);
+            return final.empty() ? std::wstring() : final + rest;
+        }
+        const DWORD error = ::GetLastError();
+        if ((error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) || above.size() <= root) return L"";
+        // Not there yet: it is created below the nearest folder that is.
+        const size_t slash = above.find_last_of(L'\\');
+        rest.insert(0, above.substr(slash));
+        above.resize(slash);
+    }
+}
+
+bool XContainedFolder::Open(const std::wstring& folder, bool forRemoval, const std::wstring& resolved) {
     handle_.reset();
     path_.clear();
-    std::wstring text = FromLongPath(GetFullPath(SlashesToBackslashes(folder)));
-    DropEndBS(text);
+    const std::wstring text = PlainFullPath(folder);
     if (text.empty()) return false;
     // Without FILE_SHARE_DELETE: while held, nobody renames the folder or puts
     // a link in its place.
@@ -124,14 +212,12 @@ bool XContainedFolder::Open(const std::wstring& folder, bool forRemoval) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!HandleInfo(handle, &info) || !IsFolder(info) || IsLink(info)) return false;
     // A folder reached through a link or junction somewhere above it has a
-    // final path other than its own (short 8.3 names are not a difference).
-    std::wstring own = text;
-    std::vector<wchar_t> longName(32768);
-    const DWORD n = ::GetLongPathNameW(ToLongPath(text).c_str(), longName.data(), static_cast<DWORD>(longName.size()));
-    if (n > 0 && n < longName.size()) own = FromLongPath(longName.data());
-    DropEndBS(own);
+    // final path other than its own (short 8.3 names are not a difference);
+    // that is the folder only when it was so when the folder was chosen.
+    std::wstring expected = resolved.empty() ? LongForm(text) : resolved;
+    DropEndBS(expected);
     const std::wstring final = FinalPathOfHandle(handle);
-    if (final.empty() || !IsSamePathText(final, own)) return false;
+    if (final.empty() || !IsSamePathText(final, expected)) return false;
     handle_ = std::move(handle);
     path_ = final;
     return true;
@@ -269,26 +355,29 @@ bool ScheduleContainedFolderRemoval(const XContainedFolder& folder) {
 
 bool CreateContainedFolder(const XContainedFolder& folder, const std::wstring& relative) {
     if (!folder.IsOpen()) return false;
-    std::vector<XHandle> held;
-    std::wstring path = folder.Path();
-    size_t start = 0;
-    while (start <= relative.size()) {
+    for (size_t start = 0; start <= relative.size();) {
         size_t end = relative.find(L'\\', start);
         if (end == std::wstring::npos) end = relative.size();
         const std::wstring part = relative.substr(start, end - start);
-        start = end + 1;
-        if (part.empty()) continue;
         if (part == L"." || part == L"..") return false;
-        path += L'\\';
-        path += part;
-        const std::wstring longPath = ToLongPath(path);
-        if (!::CreateDirectoryW(longPath.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
-        XHandle handle(FoundationSeams().createFile(longPath.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        start = end + 1;
+    }
+    // The parts as the paths written into them later name them: Win32 drops
+    // a period that ends a part, and the periods and spaces that end the last.
+    const std::wstring full = PlainFullPath(folder.Path() + L"\\" + relative);
+    if (IsSamePathText(full, folder.Path())) return true;
+    if (!IsPathBelow(full, folder.Path())) return false;
+    std::vector<XHandle> held;
+    HANDLE parent = folder.Handle();
+    for (size_t start = folder.Path().size() + 1; start < full.size();) {
+        size_t end = full.find(L'\\', start);
+        if (end == std::wstring::npos) end = full.size();
+        XHandle handle = CreateChildFolder(parent, full.substr(start, end - start));
+        start = end + 1;
         BY_HANDLE_FILE_INFORMATION info;
         if (!handle || !HandleInfo(handle, &info) || !IsFolder(info) || IsLink(info) || !folder.Holds(handle))
             return false;
+        parent = handle.get();
         held.push_back(std::move(handle));
     }
     return true;

@@ -22,14 +22,28 @@ bool IsSamePathText(const std::wstring& a, const std::wstring& b);
 // compared without regard to case.
 bool IsPathBelow(const std::wstring& path, const std::wstring& folder);
 
+// The folder as the file system reaches it, without a trailing '\': the final
+// path of the nearest existing folder above it (a junction, folder link,
+// SUBST or mapped drive on the way followed) with the rest of the path after
+// it; its own last part is kept as named (in its long form), never followed
+// (a file's path resolves the same way).
+// Resolved once where the folder is chosen (the installer's folder when the
+// installation starts, the uninstaller's when it starts), and given to
+// XContainedFolder::Open. Empty for a relative path or when nothing above it
+// can be opened.
+std::wstring ResolveFolderPath(const std::wstring& folder);
+
 // An existing folder, held open (it cannot be renamed or replaced while held)
-// and checked: not a reparse point, and its final path is its own path (no
-// link or junction on the way to it).
+// and checked: not a reparse point, and its final path is the one expected.
 class XContainedFolder {
 public:
-    // With `forRemoval` the folder is held with delete access (when nobody
-    // else keeps that from it), for CloseAndRemoveIfEmpty.
-    bool Open(const std::wstring& folder, bool forRemoval = false);
+    // Opens `folder` as given. Its final path must be `resolved` (what
+    // ResolveFolderPath gave when the folder was chosen; a folder reached
+    // through a link above it is then taken, and one moved or swapped since
+    // is not); with `resolved` empty, its own path (no link or junction on
+    // the way to it). With `forRemoval` the folder is held with delete access
+    // (when nobody else keeps that from it), for CloseAndRemoveIfEmpty.
+    bool Open(const std::wstring& folder, bool forRemoval = false, const std::wstring& resolved = std::wstring());
     bool IsOpen() const { return static_cast<bool>(handle_); }
     HANDLE Handle() const { return handle_.get(); }
     // The folder's final path, without a trailing '\'.
@@ -86,8 +100,10 @@ std::wstring ScheduleContainedFileRemoval(const XContainedFolder& folder, const 
 bool ScheduleContainedFolderRemoval(const XContainedFolder& folder);
 
 // Creates the folders of `relative` (parts separated by '\') below the
-// folder one by one; each part that exists must be a real folder inside, and
-// is held while the next is made, so nothing is created through a link.
+// folder one by one, each by its name inside the held folder above it (not
+// by a path, which could lead elsewhere by then); each part that exists must
+// be a real folder inside, and is held while the next is made, so nothing is
+// created through a link.
 bool CreateContainedFolder(const XContainedFolder& folder, const std::wstring& relative);
 
 // The entries of an open folder ("." and ".." left out), read through its

@@ -4,6 +4,7 @@
 #include "foundation/XShellUtil.h"
 #include "foundation/XWinVersion.h"
 #include "setup/CrashReport.h"
+#include "setup/SetupShell.h"
 #include "setup/SetupStartup.h"
 
 SetupSeamTable::SetupSeamTable()
@@ -12,6 +13,7 @@ SetupSeamTable::SetupSeamTable()
       shellExecuteEx(::ShellExecuteExW),
       createDirectory(::CreateDirectoryW),
       shellExecute(::ShellExecuteW),
+      createShellLink(CreateShellLinkObject),
       systemTempFolder(SystemTempFolder),
       messageBox(::MessageBoxW),
       browseFolder(::BrowseForFolder),
@@ -24,7 +26,8 @@ SetupSeamTable::SetupSeamTable()
           ::GetLocalTime(&now);
           return now;
       }),
-      windowsVersion([] { return static_cast<int>(xwin::GetWindowsVersion()); }) {}
+      windowsVersion([] { return static_cast<int>(xwin::GetWindowsVersion()); }),
+      duplicatePath(::_wcsdup) {}
 
 SetupSeamTable& SetupSeams() {
     static SetupSeamTable table;

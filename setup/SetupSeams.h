@@ -1,14 +1,14 @@
 #pragma once
 // The setup program's calls at its boundary that tests replace: the token's
-// elevation, COM start, the shell starts, the admin-only folder's creation
-// (Wine keeps no DACL, so only the request can be checked), the system's
-// temporary folder, the message boxes, the folder dialog, the crash report's
-// question, the error report's system facts, the user's UI language, the
-// clock and the Windows version. Process-wide; the defaults (SetupSeams.cpp)
-// are the real calls, and tests replace entries only through
-// SetupSeamsOverride (or, in a test program of their own, once at its
-// start). Checks of trust (the system-folder load, signatures, checksums)
-// are never here.
+// elevation, COM start, the shell starts, the shell's link object, the
+// admin-only folder's creation (Wine keeps no DACL, so only the request can
+// be checked), the system's temporary folder, the message boxes, the folder
+// dialog, the crash report's question, the error report's system facts, the
+// user's UI language, the clock, the Windows version and the copy of the
+// extraction's last path. Process-wide; the defaults (SetupSeams.cpp) are the
+// real calls, and tests replace entries only through SetupSeamsOverride (or,
+// in a test program of their own, once at its start). Checks of trust (the
+// system-folder load, signatures, checksums) are never here.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -17,6 +17,8 @@
 #include <string>
 
 #include "foundation/XScopedOverride.h"
+
+struct IShellLinkW;
 
 struct SetupSeamTable {
     SetupSeamTable();
@@ -31,6 +33,9 @@ struct SetupSeamTable {
     BOOL(WINAPI* createDirectory)(LPCWSTR, LPSECURITY_ATTRIBUTES);
     // ShellExecuteW: the start of the temporary copy.
     HINSTANCE(WINAPI* shellExecute)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+    // CoCreateInstance of the shell's link object (IShellLinkW) for
+    // shortcuts; called under the fault guard (SetupFaultGuard.h).
+    HRESULT (*createShellLink)(IShellLinkW** link);
     // The system's temporary folder ("<Windows>\Temp\").
     std::wstring (*systemTempFolder)();
     // MessageBoxW of the setup data's warnings; the box's result.
@@ -52,6 +57,9 @@ struct SetupSeamTable {
     // The Windows version code (foundation's xwin::GetWindowsVersion) of
     // the script built-ins' version checks.
     int (*windowsVersion)();
+    // _wcsdup of the extraction thread's last target path, which the
+    // completion message carries; null when memory is short.
+    wchar_t* (*duplicatePath)(const wchar_t* path);
 };
 
 SetupSeamTable& SetupSeams();

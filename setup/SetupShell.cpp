@@ -9,7 +9,9 @@
 #include "foundation/XOwners.h"
 #include "foundation/XTrace.h"
 #include "foundation/XSysUtil.h"
+#include "setup/SetupFaultGuard.h"
 #include "setup/SetupPath.h"
+#include "setup/SetupSeams.h"
 
 // <shellapi.h> maps ShellExecute to ShellExecuteW, which would rename
 // IShellDispatch2's method of that name at the call.
@@ -70,25 +72,60 @@ struct XVariant {
 
 }  // namespace
 
+HRESULT CreateShellLinkObject(IShellLinkW** link) {
+    return ::CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkW,
+                              reinterpret_cast<void**>(link));
+}
+
+namespace {
+
+// One shortcut's making, run under the fault guard: the texts are made before
+// and the link object's references released after it, so that a fault inside
+// the object leaves none of our own objects half made.
+struct SShellLinkCall {
+    const std::wstring* linkPath;
+    const std::wstring* targetPath;
+    const std::wstring* workingFolder;
+    const std::wstring* arguments;
+    const std::wstring* description;
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    HRESULT hr = E_FAIL;
+};
+
+void MakeShellLink(void* context) noexcept {
+    SShellLinkCall& c = *static_cast<SShellLinkCall*>(context);
+    c.hr = SetupSeams().createShellLink(&c.link);
+    if (FAILED(c.hr) || !c.link) return;
+    c.hr = c.link->QueryInterface(kIidPersistFile, reinterpret_cast<void**>(&c.file));
+    if (FAILED(c.hr) || !c.file) return;
+    HRESULT hr = c.link->SetPath(c.targetPath->c_str());
+    c.link->SetWorkingDirectory(c.workingFolder->c_str());
+    c.link->SetShowCmd(SW_SHOW);
+    c.link->SetIconLocation(c.targetPath->c_str(), 0);
+    if (!c.description->empty()) c.link->SetDescription(c.description->c_str());
+    if (!c.arguments->empty()) c.link->SetArguments(c.arguments->c_str());
+    if (SUCCEEDED(hr)) hr = c.file->Save(c.linkPath->c_str(), TRUE);
+    c.hr = hr;
+}
+
+}  // namespace
+
 bool CreateShellLink(const std::wstring& linkFile, const std::wstring& target, const std::wstring& arguments,
                      const std::wstring& description) {
-    XComPtr<IShellLinkW> link;
-    HRESULT hr = ::CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkW, link.putVoid());
-    if (FAILED(hr)) return false;
     const std::wstring linkPath = SlashesToBackslashes(linkFile);
     const std::wstring targetPath = SlashesToBackslashes(target);
-    XComPtr<IPersistFile> file;
-    hr = link->QueryInterface(kIidPersistFile, file.putVoid());
-    if (FAILED(hr)) return false;
-    hr = link->SetPath(targetPath.c_str());
     const size_t slash = targetPath.rfind(L'\\');
-    link->SetWorkingDirectory(slash == std::wstring::npos ? L"" : targetPath.substr(0, slash + 1).c_str());
-    link->SetShowCmd(SW_SHOW);
-    link->SetIconLocation(targetPath.c_str(), 0);
-    if (!description.empty()) link->SetDescription(description.c_str());
-    if (!arguments.empty()) link->SetArguments(arguments.c_str());
-    if (SUCCEEDED(hr)) hr = file->Save(linkPath.c_str(), TRUE);
-    return SUCCEEDED(hr);
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : targetPath.substr(0, slash + 1);
+    SShellLinkCall call{&linkPath, &targetPath, &folder, &arguments, &description};
+    if (!CallGuardedAgainstFaults(&MakeShellLink, &call)) {
+        // The object that faulted is not called again, not even to release it.
+        XTrace(L"@@rCreateShellLink('%ls'): the link object faulted", linkPath.c_str());
+        return false;
+    }
+    if (call.file) call.file->Release();
+    if (call.link) call.link->Release();
+    return SUCCEEDED(call.hr);
 }
 
 HRESULT ShellExecInExplorerProcess(const std::wstring& fileName, const std::wstring& arguments,

@@ -8,9 +8,14 @@
 
 // Writes a shortcut to `target` (working folder the target's folder, shown
 // normally, the target's first icon); arguments and description only when
-// not empty. True when the target was set and the link saved.
+// not empty. True when the target was set and the link saved; false also
+// when an access violation or in-page error inside the link object ended the
+// call (SetupFaultGuard.h).
 bool CreateShellLink(const std::wstring& linkFile, const std::wstring& target, const std::wstring& arguments,
                      const std::wstring& description);
+// The shell's link object (CoCreateInstance), the default of the seam
+// SetupSeams().createShellLink.
+HRESULT CreateShellLinkObject(IShellLinkW** link);
 
 // Starts the file through the desktop's shell view (in the shell's process,
 // with its rights). The first failing HRESULT of the chain, else the call's.

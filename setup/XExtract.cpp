@@ -11,6 +11,7 @@
 #include "foundation/XLangTable.h"
 #include "foundation/XTrace.h"
 #include "setup/SetupPath.h"
+#include "setup/SetupSeams.h"
 
 extern "C" {
 #include "7z.h"
@@ -133,7 +134,7 @@ XExtractSink::~XExtractSink() {
 bool XExtractSink::OpenInstallFolder(bool create) {
     if (installFolder_.IsOpen()) return true;
     if (create) CreateDirectoryTree(folder_);
-    return installFolder_.Open(folder_);
+    return installFolder_.Open(folder_, false, resolved_);
 }
 
 void XExtractSink::CreateParentOf(const std::wstring& target) {
@@ -422,6 +423,7 @@ DWORD WINAPI ExtractThreadProc(void* param) {
     auto* p = static_cast<SExtractThreadParam*>(param);
     const HWND window = p->window;
     XHandover* handover = p->handover;
+    wchar_t* completion = p->emptyPath;
     std::wstring lastPath;
     int result;
     {
@@ -430,13 +432,21 @@ DWORD WINAPI ExtractThreadProc(void* param) {
     }
     ::CloseHandle(p->thread);
     delete p;
-    // Always a recorded copy (empty when there is no path): the window acts
-    // only on a completion whose pointer it finds in its handover.
-    wchar_t* copy = _wcsdup(lastPath.c_str());
-    if (copy && handover) handover->Give(copy);
-    if (!::PostMessageW(window, ExtractMessages().completed, static_cast<WPARAM>(result), reinterpret_cast<LPARAM>(copy))) {
-        if (handover) handover->Take(copy);
-        std::free(copy);
+    // The completion always carries a recorded text, since the window acts
+    // only on a completion whose pointer it finds in its handover: the copy
+    // of the last path, or, when memory is too short for it, the empty text
+    // made at the start, and then as a failure.
+    if (wchar_t* copy = SetupSeams().duplicatePath(lastPath.c_str())) {
+        if (handover) handover->Replace(completion, copy);
+        std::free(completion);
+        completion = copy;
+    } else if (result == kExtractOk) {
+        result = kExtractSdkBase + SZ_ERROR_MEM;
+    }
+    if (!::PostMessageW(window, ExtractMessages().completed, static_cast<WPARAM>(result),
+                        reinterpret_cast<LPARAM>(completion))) {
+        if (handover) handover->Take(completion);
+        std::free(completion);
     }
     XTrace(L"ExtractThreadProc()-end");
     return 0;
@@ -452,11 +462,19 @@ bool StartExtractThread(HWND window, const std::wstring& archivePath, uint32_t o
     p->size = size;
     p->installFolder = installFolder;
     AddEndBS(p->installFolder);
+    p->emptyPath = static_cast<wchar_t*>(std::calloc(1, sizeof(wchar_t)));
+    if (!p->emptyPath) {
+        delete p;
+        return false;
+    }
+    if (handover) handover->Give(p->emptyPath);
     ExtractMessages();  // registered before the thread sends any
     // Started suspended so that the handle is in the record before the
     // thread can close it.
     p->thread = ::CreateThread(nullptr, 0, ExtractThreadProc, p, CREATE_SUSPENDED, nullptr);
     if (!p->thread) {
+        if (handover) handover->Take(p->emptyPath);
+        std::free(p->emptyPath);
         delete p;
         return false;
     }

@@ -18,7 +18,8 @@ struct SExtractMessages {
     UINT cantOpenFile;  // sent: wParam target path; answer IDRETRY, IDIGNORE, IDCANCEL or IDABORT
     UINT setExitCode;   // sent: wParam exit code (1 after a skipped file, 2 after a cancel)
     UINT progress;      // posted: wParam done, lParam total (scaled to fit 31 bits)
-    UINT completed;     // posted last: wParam result, lParam path copy (free(); empty when none)
+    UINT completed;     // posted last: wParam result, lParam path copy (free(); empty when none, or when
+                        // memory was too short for it: a success then ends as out of memory, 258)
 };
 const SExtractMessages& ExtractMessages();
 
@@ -39,6 +40,9 @@ struct SExtractThreadParam {
     uint32_t size = 0;
     std::wstring installFolder;  // ends with '\'
     XHandover* handover = nullptr;  // the window's
+    // An empty text made (and handed over) before the thread starts: the
+    // completion carries it when the last path cannot be copied.
+    wchar_t* emptyPath = nullptr;
 };
 
 // The file write stream of the extraction: asks the window for targets,
@@ -48,8 +52,13 @@ struct SExtractThreadParam {
 // a hard link is refused like a file that cannot be opened.
 class XExtractSink : public XFileWriteStream {
 public:
+    // The install folder is resolved here, once (ResolveFolderPath): a folder
+    // reached through a junction or a SUBST or mapped drive is taken as it
+    // is reached now, and one that leads elsewhere by the time it is opened
+    // takes nothing.
     XExtractSink(HWND window, std::wstring installFolder, XHandover* handover = nullptr)
-        : window_(window), folder_(std::move(installFolder)), handover_(handover) {}
+        : window_(window), folder_(std::move(installFolder)), resolved_(ResolveFolderPath(folder_)),
+          handover_(handover) {}
     ~XExtractSink() override;
 
     // Creates install folder + name with all missing parents.
@@ -80,6 +89,7 @@ private:
 
     HWND window_;
     std::wstring folder_;
+    std::wstring resolved_;  // the install folder as the file system reached it at the start
     XContainedFolder installFolder_;
     std::wstring target_;
     std::wstring movedAside_;
@@ -104,7 +114,8 @@ std::wstring GetExtractErrorText(int result, const std::wstring& path, XLangTabl
 // Runs the whole extraction on the calling thread (the worker's body).
 int ExtractArchive(XExtractSink& sink, const std::wstring& archivePath, uint32_t offset, uint32_t size,
                    std::wstring* lastPath);
-// Starts the worker; false when no thread could be started.
+// Starts the worker; false when no thread (or its completion text) could be
+// had.
 bool StartExtractThread(HWND window, const std::wstring& archivePath, uint32_t offset, uint32_t size,
                         const std::wstring& installFolder, XHandover* handover);
 DWORD WINAPI ExtractThreadProc(void* param);

@@ -29,6 +29,16 @@ public:
         return true;
     }
 
+    // Puts `now` in the place of `old`, without allocating; true when `old`
+    // was there.
+    bool Replace(const void* old, const void* now) {
+        std::lock_guard<std::mutex> hold(lock_);
+        const auto at = old ? std::find(items_.begin(), items_.end(), old) : items_.end();
+        if (at == items_.end()) return false;
+        *at = now;
+        return true;
+    }
+
 private:
     mutable std::mutex lock_;
     std::vector<const void*> items_;

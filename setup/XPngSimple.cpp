@@ -49,9 +49,16 @@ bool XPngDecoder::Open() {
     if (crc_ != Be32(h + 13) || !width_ || !height_ || !depthOk || compression_ || filter_) return Fail(kErrHeader);
     if ((colourType_ != 2 && colourType_ != 3 && colourType_ != 6) || bitDepth_ != 8 || interlace_)
         return Fail(kErrUnsupported);
-    if (width_ > 0x7FFFFFFFu / 4) return Fail(kErrNoMemory);
+    if (width_ > kMaxSide || height_ > kMaxSide || uint64_t{width_} * height_ > kMaxPixels) return Fail(kErrNoMemory);
     rawBpp_ = colourType_ == 2 ? 3 : colourType_ == 6 ? 4 : 1;
     rowBytes_ = static_cast<size_t>(width_) * static_cast<size_t>(rawBpp_);
+    // The filtered rows (a filter byte each) must fit in what the stream
+    // still holds, inflated at the best ratio there is.
+    const int64_t size = stream_.GetSize(), at = stream_.Tell();
+    if (size >= 0 && at >= 0) {
+        const uint64_t left = size > at ? static_cast<uint64_t>(size - at) : 0;
+        if (uint64_t{height_} * (rowBytes_ + 1) > (left + 1) * kMaxInflateRatio) return Fail(kErrRead);
+    }
     std::memset(alpha_, 255, sizeof alpha_);
     if (!inflate_.Reset()) return Fail(kErrNoMemory);
     return true;

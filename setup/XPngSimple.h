@@ -17,12 +17,21 @@ public:
         kErrSignature = 1,
         kErrHeader = 2,       // bad IHDR, or PLTE/tRNS longer than its table
         kErrUnsupported = 3,  // colour type, depth, interlace, or palette data without PLTE
-        kErrRead = 4,         // read/seek failure, no IEND, damaged deflate data
+        kErrRead = 4,         // read/seek failure, no IEND, damaged deflate data, or too
+                              // few bytes left for the image's rows
         kErrCrc = 5,
         kErrFilter = 6,
-        kErrNoMemory = 7,
+        kErrNoMemory = 7,     // out of memory, or an image over kMaxSide or kMaxPixels
     };
     static constexpr uint32_t kPieceSize = 32768;
+    // Skin images are small: larger images are refused at Open (kErrNoMemory)
+    // before anything is allocated for them.
+    static constexpr uint32_t kMaxSide = 16384;
+    static constexpr uint64_t kMaxPixels = 16u * 1024 * 1024;
+    // DEFLATE's best ratio: a 258-byte match in two bits. An image whose rows
+    // need more than this many bytes per byte left in the stream cannot be
+    // there, and is refused at Open (kErrRead).
+    static constexpr uint64_t kMaxInflateRatio = 1032;
 
     explicit XPngDecoder(XReadStream& stream) : stream_(stream) {}
     bool Open();

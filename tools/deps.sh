@@ -172,6 +172,15 @@ jx=$u/jxrlib
 checked_edit jxrlib "$jx/image/sys/ansi.h" 's/^#if __LP64__/#if defined(__LP64__) || defined(_WIN64)/' 'defined(_WIN64)'
 checked_edit jxrlib "$jx/image/sys/strcodec.c" \
   's/(defined(WIN32) \&\& !defined(UNDER_CE))/(defined(WIN32) \&\& !defined(UNDER_CE)) || defined(_WIN32)/' '|| defined(_WIN32)'
+# jxrlib: the decoder frees neither the state of an alpha channel kept inside
+# the image nor the first lookup tables of the image, which that state's own
+# tables replace; every decode of such a file leaked both. Checked the same way.
+checked_edit jxrlib "$jx/image/decode/strdec.c" \
+  's/^    free(pSC);$/    if (pSC->m_pNextSC != NULL) free(pSC->m_pNextSC);\n    free(pSC);/' 'free(pSC->m_pNextSC);'
+checked_edit jxrlib "$jx/image/decode/strdec.c" \
+  's/^    pSC->m_Dparam->pOffsetX = (size_t \*)malloc(/    free(pSC->m_Dparam->pOffsetX);\n&/' 'free(pSC->m_Dparam->pOffsetX);'
+checked_edit jxrlib "$jx/image/decode/strdec.c" \
+  's/^    pSC->m_Dparam->pOffsetY = (size_t \*)malloc(/    free(pSC->m_Dparam->pOffsetY);\n&/' 'free(pSC->m_Dparam->pOffsetY);'
 cp "$here/deps/jxrlib.cmake" "$jx/CMakeLists.txt"
 cp "$here/deps/zlib.cmake" "$u/zlib/CMakeLists.txt"
 cp "$here/deps/lzma.cmake" "$u/7zip/C/CMakeLists.txt"

@@ -29,6 +29,9 @@ configure() {  # dir arch [options]
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-w64-mingw32.cmake" \
       -DNF_DEPS_PREFIX="$deps/$arch" "$@" >/dev/null
+  elif ! grep -qxF "NF_DEPS_PREFIX:PATH=$deps/$arch" "$dir/CMakeCache.txt"; then
+    # The library set-up changed (a new cache key): the tree takes the new build.
+    cmake -DNF_DEPS_PREFIX="$deps/$arch" "$dir" >/dev/null
   fi
 }
 

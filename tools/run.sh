@@ -7,8 +7,8 @@
 # The Wine prefix is kept between runs outside the clone (settings persist):
 # $NF_RUN_PREFIX, default ~/.local/share/nimbrafocus/wine. Without $DISPLAY a
 # private Xvfb (1920x1080x24) is started and its display number printed.
-# The Xvfb and wineserver started here are stopped when the program ends or
-# on Ctrl+C.
+# The Xvfb started here is stopped when the program ends or on Ctrl+C; the
+# Wine server ends by itself once the prefix's last program has ended.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -28,11 +28,13 @@ prefix=${NF_RUN_PREFIX:-$HOME/.local/share/nimbrafocus/wine}
 mkdir -p "$prefix"
 
 started_xvfb=
-started_server=
 program_pid=
+# Only what this run started is stopped: its program (on Ctrl+C) and its
+# Xvfb. The Wine server is never killed: one this run starts lingers a
+# moment after the prefix's last program ends and then exits by itself, so
+# a second run (or another program of the prefix) is never cut off.
 cleanup() {
   if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
-  if [ -n "$started_server" ]; then WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true; fi
   if [ -n "$started_xvfb" ]; then kill "$started_xvfb" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
@@ -44,18 +46,24 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "Nimbrafocus runs on the private display $DISPLAY (Xvfb 1920x1080x24)"
 fi
 
-# The wineserver of this prefix is running when its socket exists.
-server_socket() {
-  local id
-  id=$(stat -c '%d %i' "$prefix" | awk '{ printf "%x-%x", $1, $2 }')
-  echo "/tmp/.wine-$(id -u)/server-$id/socket"
+# The Wine server of this prefix runs when a wineserver process works in
+# the folder named after the prefix's device and inode (wherever Wine keeps
+# that folder).
+server_running() {
+  local id p
+  id=server-$(stat -L -c '%d %i' "$prefix" | awk '{ printf "%x-%x", $1, $2 }')
+  for p in $(pgrep '^wineserver' 2>/dev/null); do
+    [ "$(basename "$(readlink "/proc/$p/cwd" 2>/dev/null)")" = "$id" ] && return 0
+  done
+  return 1
 }
-if [ ! -S "$(server_socket)" ]; then started_server=1; fi
 wine_prefix_prepare "$prefix"
-if [ -n "$started_server" ]; then wine_server_start; fi
+if ! server_running; then
+  setsid wineserver -p3 </dev/null >/dev/null 2>&1 8>&- 9>&- &
+fi
 
 # In the background, so that Ctrl+C reaches the trap at once.
-wine "$program" "$@" &
+nf_wine "$program" "$@" &
 program_pid=$!
 rc=0
 wait "$program_pid" || rc=$?

@@ -14,13 +14,26 @@ NF_WINE32_LOADER=${NF_WINE32_LOADER:-/usr/lib/wine/wine}
 
 nf_wine() { "$NF_WINE64" "$@"; }
 
+# Runs a command with its output in a temporary file and prints that output
+# afterwards; returns the command's exit code. (Not a pipe: Wine's services,
+# started by the first program of a prefix, keep its output open as long as
+# the server runs.)
+nf_capture() {
+  local log code=0
+  log=$(mktemp /tmp/nf-wine-out.XXXXXX)
+  "$@" </dev/null >"$log" 2>&1 8>&- 9>&- || code=$?
+  cat "$log"
+  rm -f "$log"
+  return $code
+}
+
 # Runs one Wine step; when it fails, says which step and Wine's last error
 # output in one line and returns 1 (under set -e the script stops there).
 #   nf_wine_step "what it is" command [args...]
 nf_wine_step() {
   local what=$1 out code=0
   shift
-  out=$("$@" </dev/null 2>&1 8>&- 9>&-) || code=$?
+  out=$(nf_capture "$@") || code=$?
   if [ "$code" != 0 ]; then
     local last
     last=$(printf '%s\n' "$out" | grep -v '^[[:space:]]*$' | tail -n 3 | tr '\n' ' ')
@@ -108,7 +121,7 @@ nf_probe_32bit_kernel() {
     chmod +x "$probe"
   fi
   local out code=0
-  out=$("$probe" 2>&1 </dev/null) || code=$?
+  out=$(nf_capture "$probe") || code=$?
   [ -n "$made" ] && rm -f "$made"
   if [ "$code" != 7 ]; then
     NF_CAN_RUN_32BIT=0
@@ -119,14 +132,14 @@ nf_probe_32bit_kernel() {
 nf_probe_32bit_wine() {
   NF_CAN_RUN_32BIT=1 NF_NO32_REASON=
   local out code=0
-  out=$("$NF_WINE32_LOADER" --version 2>&1 </dev/null 8>&- 9>&-) || code=$?
+  out=$(nf_capture "$NF_WINE32_LOADER" --version) || code=$?
   if [ "$code" != 0 ]; then
     NF_CAN_RUN_32BIT=0
     NF_NO32_REASON="Wine's 32-bit loader $NF_WINE32_LOADER does not run (exit code $code${out:+: $(printf '%s' "$out" | tail -n 1)})"
     return 0
   fi
   code=0
-  out=$(nf_wine "$WINEPREFIX/drive_c/windows/syswow64/cmd.exe" /c exit 7 2>&1 </dev/null 8>&- 9>&-) || code=$?
+  out=$(nf_capture nf_wine "$WINEPREFIX/drive_c/windows/syswow64/cmd.exe" /c exit 7) || code=$?
   if [ "$code" != 7 ]; then
     NF_CAN_RUN_32BIT=0
     NF_NO32_REASON="the prefix's 32-bit cmd.exe /c exit 7 gave exit code $code${out:+: $(printf '%s' "$out" | tail -n 1)}"

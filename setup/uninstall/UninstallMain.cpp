@@ -282,11 +282,14 @@ int Run(bool silent) {
     const Texts texts = LoadTexts(folder + L"\\Uninstall.lang");
 
     // The folder passes the installer's folder checks (no drive root, no
-    // system folder) and is no link and reached through none. It is held
-    // until the end, and so is the uninstaller's own file: nobody renames or
-    // replaces either before the copy that removes the file is made from it.
+    // system folder) as named and as reached (resolved once, now: a relocated
+    // Program Files is reached through a junction), and is no link itself. It
+    // is held until the end, and so is the uninstaller's own file: nobody
+    // renames or replaces either before the copy that removes the file is
+    // made from it.
+    const std::wstring resolved = ResolveFolderPath(folder);
     XContainedFolder root;
-    if (DeletableFolder(folder).empty() || !root.Open(folder, true)) {
+    if (DeletableFolder(folder).empty() || DeletableFolder(resolved).empty() || !root.Open(folder, true, resolved)) {
         Message(silent, texts, Fill(texts.refused, folder), MB_OK | MB_ICONERROR);
         return kExitRefused;
     }
@@ -330,21 +333,21 @@ int Run(bool silent) {
     ListFolderEntries(root.Handle(), left);
     for (const XFolderEntry& entry : left)
         if (!IsSamePathText(entry.name, ownName)) report.folderKept = true;
-    // The copy removes the uninstaller and the folder; without one, both are
-    // marked for the restart while they are still held.
+    // The copy removes the uninstaller and the folder (it gets the folder as
+    // it was reached); without one, both are marked for the restart while
+    // they are still held.
     if (!self || !HandOffSelfRemoval(root.Path(), uninstaller, self)) {
         const std::wstring marked = ScheduleContainedFileRemoval(root, ToLongPath(uninstaller));
         if (!marked.empty()) report.scheduled.push_back(marked);
         else report.kept.push_back(uninstaller);
         if (!report.folderKept) ScheduleContainedFolderRemoval(root);
     }
-    const std::wstring installFolder = root.Path();
     self.reset();
     root.Close();
 
     std::wstring text = report.scheduled.empty() ? Fill(texts.done, L"") : Fill(texts.restart, Lines(report.scheduled));
     if (!report.kept.empty()) text += L"\r\n\r\n" + Fill(texts.kept, Lines(report.kept));
-    if (report.folderKept) text += L"\r\n\r\n" + Fill(texts.folderKept, installFolder);
+    if (report.folderKept) text += L"\r\n\r\n" + Fill(texts.folderKept, folder);
     const bool clean = report.scheduled.empty() && report.kept.empty();
     Message(silent, texts, text, MB_OK | (clean ? MB_ICONINFORMATION : MB_ICONWARNING));
     if (!report.kept.empty()) return kExitFilesKept;

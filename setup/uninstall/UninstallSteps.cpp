@@ -42,7 +42,17 @@ std::wstring PlainPath(std::wstring path) {
     return path;
 }
 
-bool SamePath(const std::wstring& a, const std::wstring& b) { return IsSamePathText(PlainPath(a), PlainPath(b)); }
+// PlainPath as the file system reaches it now (ResolveFolderPath): the
+// registry and the shortcuts name the folder as the installer was given it,
+// the uninstaller holds it as it is reached (a relocated Program Files
+// through its junction).
+std::wstring ReachedPath(const std::wstring& path) {
+    const std::wstring plain = PlainPath(path);
+    const std::wstring reached = plain.empty() ? plain : ResolveFolderPath(plain);
+    return reached.empty() ? plain : reached;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) { return IsSamePathText(ReachedPath(a), ReachedPath(b)); }
 
 std::wstring ReadString(HKEY root, const wchar_t* key, const wchar_t* name) {
     XRegKey k;
@@ -93,7 +103,7 @@ std::vector<RunningProgram> ProgramsRunningFrom(const std::wstring& folder) {
         if (!process) continue;
         wchar_t image[32768];
         DWORD size = 32768;
-        if (::QueryFullProcessImageNameW(process, 0, image, &size) && IsPathBelow(PlainPath(image), folder))
+        if (::QueryFullProcessImageNameW(process, 0, image, &size) && IsPathBelow(ReachedPath(image), folder))
             found.push_back({entry.th32ProcessID, entry.szExeFile});
     }
     return found;
@@ -136,7 +146,7 @@ void RemoveShortcut(const XContainedFolder& place, const std::wstring& file, con
                     Report* report) {
     if (FoundationSeams().getFileAttributes(file.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     // A shortcut of the same name that leads elsewhere is the user's own.
-    if (!IsPathBelow(ShortcutTarget(file), installFolder)) return;
+    if (!IsPathBelow(ReachedPath(ShortcutTarget(file)), installFolder)) return;
     const ContainedResult r = DeleteContainedFile(place, file);
     if (r != ContainedResult::ok && r != ContainedResult::missing) report->kept.push_back(file);
 }

@@ -46,17 +46,14 @@ public:
     // Unload: kills the fade timer, destroys the windows, ids start at 1 again.
     void Shutdown();
 
-    // State the tests read.
-    HWND TransitionWindow() const { return transitionWindow_; }
+    // The hidden window whose timers run the skin's scripts.
     HWND ScriptWindow() const { return scriptWindow_; }
-    HWND ControlWindow() const { return controlWindow_; }
-    size_t TransitionCount() const { return transitions_.size(); }
-    UINT LastTimerId() const { return lastTimerId_; }
-    size_t ControlTimerCount() const { return controlTimers_.size(); }
 
     static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    friend class XSkinTimeManTestPeer;
+
     struct Transition {
         UINT controlId;
         AControlBase* control;

@@ -88,8 +88,13 @@ void XXSkin::ApplyPendingRegion() {
         ::MapWindowPoints(host_, nullptr, reinterpret_cast<POINT*>(&client), 2);
         if (!::EqualRect(&window, &client))
             ::OffsetRgn(pendingRegion_, client.left - window.left, client.top - window.top);
+        // A pass that leaves the shape as it is sets nothing: a new region
+        // repaints the whole window.
+        HRGN current = ::CreateRectRgn(0, 0, 0, 0);
+        const bool same = current && ::GetWindowRgn(host_, current) != ERROR && ::EqualRgn(current, pendingRegion_);
+        if (current) ::DeleteObject(current);
         // The window owns the region from here on.
-        if (::SetWindowRgn(host_, pendingRegion_, TRUE)) pendingRegion_ = nullptr;
+        if (!same && ::SetWindowRgn(host_, pendingRegion_, TRUE)) pendingRegion_ = nullptr;
         regionApplied_ = 1;
     }
     SetPendingRegion(nullptr);

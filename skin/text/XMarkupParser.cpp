@@ -236,7 +236,7 @@ XMarkupParser::NodeResult XMarkupParser::ParseTag(const Position& lessThan, int 
         element->attributes.emplace_back(std::move(a.text), std::move(v.text));
     }
     if (!empty && !MarkupNameEquals(element->name, L"br")) {
-        if (depth >= kMaxDepth) return literal();
+        if (depth >= kMaxDepth) return result;
         ReadChildren(*element, depth + 1);
     }
     result.node = std::move(element);

@@ -25,7 +25,8 @@ struct XMarkupNode {
 class XMarkupParser {
 public:
     // Open elements deeper than this are not opened: a further start tag is
-    // read as literal text, so nesting cannot exhaust the stack.
+    // dropped (its text stays with the element it sits in), so nesting can
+    // neither exhaust the stack nor turn every tag into runs of its own.
     static constexpr int kMaxDepth = 256;
 
     // Parses the whole text into the top nodes; true when it gave any node.

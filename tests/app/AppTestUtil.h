@@ -94,6 +94,9 @@ HWND WaitForWindow(DWORD ms, const std::function<HWND()>& find);
 HWND VisibleThreadWindow(const wchar_t* className);
 // The first visible dialog box of this thread, or null.
 inline HWND VisibleThreadDialog() { return VisibleThreadWindow(L"#32770"); }
+// A shown window with the id anywhere below the window (a dialog's pages
+// included), or null.
+HWND ShownControl(HWND window, int id);
 
 // The names of the capture files ("Cap *") in the folder.
 std::vector<std::wstring> CaptureFiles(const std::wstring& folder);

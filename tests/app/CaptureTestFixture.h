@@ -16,6 +16,7 @@
 #include "app/AppInit.h"
 #include "app/CMainWnd.h"
 #include "app/CTrayWnd.h"
+#include "capture/CaptureSeams.h"
 #include "controls/XStatic.h"
 #include "foundation/XOwners.h"
 #include "foundation/XWriteStream.h"
@@ -79,38 +80,57 @@ inline bool LoadImage32(const std::wstring& path, XBitmap& out) {
     return out.LoadFromFile(path.c_str(), options);
 }
 
-// What one capture was asked for.
+// What one capture took: the screen rectangle the GDI engine copied, and
+// whether the cursor was read to be drawn into it.
 struct CaptureCall {
     RECT rect;
-    int drawCursor, toClipboard, quiet;
+    int drawCursor;
 };
 
-// The frame with its real skin; every capture it takes is recorded with its
-// arguments.
+// The captures of the running test, recorded beneath the frame at the
+// engine's screen blit and the cursor drawer's cursor query.
+inline std::vector<CaptureCall>* g_captureCalls = nullptr;
+inline BOOL WINAPI RecordingBitBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX,
+                                   int sourceY, DWORD rop) {
+    if (g_captureCalls)
+        g_captureCalls->push_back({RECT{sourceX, sourceY, sourceX + width, sourceY + height}, 0});
+    return ::BitBlt(target, x, y, width, height, source, sourceX, sourceY, rop);
+}
+inline BOOL WINAPI RecordingGetCursorInfo(PCURSORINFO info) {
+    if (g_captureCalls && !g_captureCalls->empty()) g_captureCalls->back().drawCursor = 1;
+    return ::GetCursorInfo(info);
+}
+
+// The frame with its real skin; every capture it takes is recorded.
 class CaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(apptest::StartWithDefaults());
-        AppSeams().captureScreen = [this, real = AppSeams().captureScreen](CMainWnd& frame, const RECT& rect,
-                                                                          int drawCursor, int toClipboard, int quiet) {
-            calls_.push_back({rect, drawCursor, toClipboard, quiet});
-            return real(frame, rect, drawCursor, toClipboard, quiet);
-        };
+        g_captureCalls = &calls_;
+        captureSeams_->bitBlt = RecordingBitBlt;
+        captureSeams_->getCursorInfo = RecordingGetCursorInfo;
         apptest::UseCaptureTestSettings(dir_.path());
         ASSERT_TRUE(apptest::OpenCaptureFrame(tray_, main_, messages_));
     }
     void TearDown() override {
         main_.DestroyWnd();
+        g_captureCalls = nullptr;
         apptest::EndWithDefaults();
     }
     // Moves the frame so that its capture area covers `r` exactly.
     void AimCaptureArea(const RECT& r) {
-        main_.FitCaptureArea(r);
+        Peer(main_).FitCaptureArea(r);
         RECT area{};
-        ASSERT_TRUE(main_.GetCaptureAreaScreenRect(&area));
+        ASSERT_TRUE(Peer(main_).GetCaptureAreaScreenRect(&area));
         ASSERT_TRUE(::EqualRect(&area, &r)) << area.left << "," << area.top << "," << area.right << "," << area.bottom;
     }
     std::wstring Status() { return Peer(main_).message() ? Peer(main_).message()->GetText() : L"<none>"; }
+    // A target folder that cannot be made: a file stands where its parent
+    // folder would be.
+    std::wstring UnmakeableFolder() {
+        EXPECT_TRUE(nftest::WriteFileBytes(dir_.file(L"a file"), "x"));
+        return dir_.file(L"a file\\folder\\");
+    }
     std::vector<std::wstring> Files() const { return apptest::CaptureFiles(dir_.path()); }
 
     nftest::TempDir dir_;
@@ -119,6 +139,7 @@ protected:
     std::vector<CaptureCall> calls_;
     std::vector<std::wstring> messages_;
     ImageSeamsOverride imageSeams_;
+    CaptureSeamsOverride captureSeams_;
 };
 
 // Encoders that write a chosen number of bytes (or fail) in place of the

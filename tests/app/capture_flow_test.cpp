@@ -46,7 +46,7 @@ TEST_F(CaptureTest, TheCaptureButtonSavesExactlyThePaintedPixels) {
     } cases[] = {{2, L".png", 0}, {1, L".jpg", 24}};
     for (const auto& c : cases) {
         GetSetting().format = c.format;
-        const std::wstring path = main_.AreaCapture(CMD_CAPTURE);
+        const std::wstring path = Peer(main_).AreaCapture(CMD_CAPTURE);
         ASSERT_FALSE(path.empty());
         EXPECT_EQ(path.substr(path.size() - 4), c.extension);
         const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
@@ -139,7 +139,7 @@ TEST_F(CaptureTest, QuickSavesNeverReplaceEachOther) {
 TEST_F(CaptureTest, AFixedFormatThatFailsReportsAndKeepsNoFileButTheRecentEntry) {
     XBitmap bitmap;
     ASSERT_TRUE(bitmap.Create(8, 8, 32));
-    GetSetting().sTargetPath = dir_.path() + L"\\missing\\folder\\";
+    GetSetting().sTargetPath = UnmakeableFolder();
     const std::wstring path = main_.SaveImage(bitmap, 1);
     EXPECT_FALSE(path.empty());
     EXPECT_FALSE(IsFileExist(path));
@@ -148,6 +148,32 @@ TEST_F(CaptureTest, AFixedFormatThatFailsReportsAndKeepsNoFileButTheRecentEntry)
     EXPECT_EQ(Status(), L"");
     EXPECT_EQ(LoadRecentFiles().at(0), path);  // listed greyed in the recent menu
     EXPECT_TRUE(main_.SaveImage(bitmap, 7).empty());
+}
+
+TEST_F(CaptureTest, ATargetTreeRemovedWhileRunningIsMadeAgainByTheNextCapture) {
+    const RECT r{1200, 300, 1240, 340};
+    XWindowOwner grid = GridWindow(r);
+    AimCaptureArea(r);
+    GetSetting().format = 2;
+    const std::wstring top = dir_.file(L"shots"), target = top + L"\\by day\\";
+    GetSetting().sTargetPath = target;
+    ASSERT_TRUE(GetSetting().MakeTargetFolder());  // as at start-up
+    ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CAPTURE, 0);
+    ASSERT_EQ(apptest::CaptureFiles(target).size(), 1u);
+
+    // The user deletes the whole tree while the program runs; the next
+    // capture (button, and a hotkey into the automatic format) saves anyway.
+    for (UINT command : {CMD_CAPTURE, CMD_KEY_CAPTURE}) {
+        nftest::RemoveTree(top);
+        ASSERT_FALSE(IsDirectory(top));
+        GetSetting().format = command == CMD_CAPTURE ? 2 : 0;
+        ::SendMessageW(main_.hwnd(), WM_COMMAND, command, 0);
+        const std::vector<std::wstring> files = apptest::CaptureFiles(target);
+        ASSERT_EQ(files.size(), 1u) << command;
+        EXPECT_EQ(Status(), L"Saved: " + files[0]);
+        EXPECT_EQ(LoadRecentFiles().at(0), target + files[0]);
+    }
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : testing::PrintToString(messages_[0]));
 }
 
 TEST_F(CaptureTest, TheClipboardHoldsABottomUpDibAndARefusalOutlivesTheSaveText) {
@@ -188,7 +214,7 @@ TEST_F(CaptureTest, TheClipboardHoldsABottomUpDibAndARefusalOutlivesTheSaveText)
         ::CloseClipboard();
     });
     ::WaitForSingleObject(opened, 10000);
-    const std::wstring path = main_.AreaCapture(CMD_CAPTURE);
+    const std::wstring path = Peer(main_).AreaCapture(CMD_CAPTURE);
     ::SetEvent(release);
     holder.join();
     ::CloseHandle(opened);
@@ -205,9 +231,9 @@ TEST_F(CaptureTest, DxgiSwitchedOffMakesNoDxgiAndTakesGdiSilently) {
         ++made;
         return std::unique_ptr<IDxgi>();
     };
-    EXPECT_EQ(main_.InitCapture(), CAPTURE_E_UNAVAILABLE);
+    EXPECT_EQ(Peer(main_).InitCapture(), CAPTURE_E_UNAVAILABLE);
     EXPECT_EQ(main_.Capture(RECT{0, 0, 32, 32}, 0, 0, 0).status, 1);
-    EXPECT_TRUE(dynamic_cast<GdiCapture*>(main_.engine()));
+    EXPECT_TRUE(dynamic_cast<GdiCapture*>(Peer(main_).engine()));
     EXPECT_EQ(made, 0);
     EXPECT_TRUE(messages_.empty());
 }
@@ -220,7 +246,7 @@ TEST_F(CaptureTest, SizePresetsAndSquares) {
                  {CMD_SIZE_100, 100, 100},     {CMD_SIZE_500, 500, 500}};
     auto areaSize = [&] {
         RECT a{};
-        main_.GetCaptureAreaScreenRect(&a);
+        Peer(main_).GetCaptureAreaScreenRect(&a);
         return SIZE{a.right - a.left, a.bottom - a.top};
     };
     for (const auto& c : cases) {
@@ -245,7 +271,7 @@ TEST_F(CaptureTest, PinWithLParamOneAppliesWithoutToggling) {
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_PIN, 0);
     EXPECT_EQ(GetSetting().bAlwaysOnTop, 1);
     GetSetting().bAlwaysOnTop = 0;
-    main_.ApplyAlwaysOnTop();
+    Peer(main_).ApplyAlwaysOnTop();
 }
 
 TEST_F(CaptureTest, AnEditorPathWithSpacesIsStartedQuoted) {
@@ -257,7 +283,7 @@ TEST_F(CaptureTest, AnEditorPathWithSpacesIsStartedQuoted) {
     ::SetEnvironmentVariableW(L"NF_EDITOR_STUB_OUT", out.c_str());
     const std::wstring picture = dir_.file(L"Cap 1.png");
     GetSetting().sEditorPathName = editor;
-    main_.OpenInEditor(picture);
+    Peer(main_).OpenInEditor(picture);
     ASSERT_TRUE(nftest::PumpMessagesUntil(10000, [&] { return GetFileSizeByPath(out) > 0; }));
     nftest::PumpMessages(100);
     const std::vector<uint8_t> bytes = nftest::ReadFileBytes(out);
@@ -269,7 +295,7 @@ TEST_F(CaptureTest, AnEditorPathWithSpacesIsStartedQuoted) {
     for (const wchar_t* missing : {L"C:\\no such folder\\paint.exe", L"!NotAnApp"}) {
         Peer(main_).statusPriority() = 0;
         GetSetting().sEditorPathName = missing;
-        main_.OpenInEditor(picture);
+        Peer(main_).OpenInEditor(picture);
         EXPECT_EQ(Status(), L"The image editor cannot be started.") << missing;
     }
     ::SetEnvironmentVariableW(L"NF_EDITOR_STUB_OUT", nullptr);
@@ -294,7 +320,7 @@ protected:
             system_.factory->adapters.empty() ? system_.AddAdapter() : *system_.factory->adapters[0].get();
         return system_.AddOutput(adapter, desktop, DXGI_MODE_ROTATION_IDENTITY, colorSpace);
     }
-    bool EngineIsDxgi() const { return dynamic_cast<DxgiCapture*>(main_.engine()) != nullptr; }
+    bool EngineIsDxgi() { return dynamic_cast<DxgiCapture*>(Peer(main_).engine()) != nullptr; }
     fakes::FakeSystem system_;
 };
 
@@ -373,14 +399,14 @@ TEST(CaptureFlowOnWine, NoDuplicationGivesTheBoxAndGdi) {
             boxes.push_back(std::wstring(title ? title : L"") + L": " + text);
             return IDOK;
         };
-        const CaptureError init = main.InitCapture();
+        const CaptureError init = Peer(main).InitCapture();
         if (init != CAPTURE_E_NO_OUTPUT) GTEST_SKIP() << "duplication reports " << std::hex << init;
         EXPECT_EQ(main.Capture({0, 0, 32, 32}, 0, 0, 1).status, 1);  // quiet
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(main.Capture({0, 0, 32, 32}, 0, 0, 0).status, 1);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], L"Nimbrafocus: " + std::wstring(GetLangTable().GetText(L"ERR_CANT_INIT_DXGI", L"TEXT")));
-        EXPECT_TRUE(dynamic_cast<GdiCapture*>(main.engine()));
+        EXPECT_TRUE(dynamic_cast<GdiCapture*>(Peer(main).engine()));
         main.DestroyWnd();
     }
     apptest::EndWithDefaults();

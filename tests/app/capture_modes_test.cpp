@@ -1,6 +1,6 @@
-// The capture modes on the real frame: every mode's rectangle, cursor,
-// clipboard and quiet arguments and what follows (file, clipboard, editor,
-// print dialog, selection), the countdown, continuous capture and a repeated
+// The capture modes on the real frame: every mode's rectangle, cursor and
+// clipboard and what follows (file, clipboard, editor, print dialog,
+// selection), the countdown, continuous capture and a repeated
 // selection command.
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ void RunSelection(CMainWnd& main, void (*act)(HWND)) {
     g_selection = {};
     g_selection.act = act;
     const UINT_PTR driver = ::SetTimer(nullptr, 0, 30, DriveSelection);
-    main.OnTimer(CMainWnd::kTimerSelection);
+    Peer(main).OnTimer(CMainWnd::kTimerSelection);
     ::KillTimer(nullptr, driver);
 }
 
@@ -131,10 +131,10 @@ TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
     auto ctrl = [w](UINT key) { return [w, key] { CtrlKey(w, key); }; };
     auto countdownEnd = [&] {
         ::SendMessageW(w, WM_COMMAND, CMD_COUNTDOWN, 0);  // 3
-        main_.OnTimer(CMainWnd::kTimerCountdown);         // 2
-        main_.OnTimer(CMainWnd::kTimerCountdown);         // 1
+        Peer(main_).OnTimer(CMainWnd::kTimerCountdown);         // 2
+        Peer(main_).OnTimer(CMainWnd::kTimerCountdown);         // 1
         EXPECT_TRUE(calls_.empty());
-        main_.OnTimer(CMainWnd::kTimerCountdown);  // 0: the capture
+        Peer(main_).OnTimer(CMainWnd::kTimerCountdown);  // 0: the capture
         EXPECT_FALSE(::KillTimer(w, CMainWnd::kTimerCountdown));
     };
     auto continuousTick = [&] {
@@ -165,22 +165,22 @@ TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
         const char* mode;
         std::function<void()> run;
         Where where;
-        int cursor, clipboard, quiet, after;
+        int cursor, clipboard, after;
     } rows[] = {
-        {"capture button", command(CMD_CAPTURE), kArea, 0, kSetting, 0, kSaved},
-        {"clipboard button", command(CMD_CLIPBOARD), kArea, 0, 1, 0, kNothing},
-        {"editor button", command(CMD_EDITOR), kArea, 0, kSetting, 0, kSaved | kEditor},
-        {"capture hotkey", hotkey(CMD_KEY_CAPTURE), kArea, kSetting, kSetting, 0, kSaved},
-        {"clipboard hotkey", hotkey(CMD_KEY_CLIPBOARD), kArea, kSetting, 1, 0, kNothing},
-        {"Ctrl+C", ctrl('C'), kArea, kSetting, 1, 0, kNothing},
-        {"editor hotkey", hotkey(CMD_KEY_EDITOR), kArea, kSetting, kSetting, 0, kSaved | kEditor},
-        {"Ctrl+E", ctrl('E'), kArea, kSetting, kSetting, 0, kSaved | kEditor},
-        {"countdown end", countdownEnd, kArea, kSetting, kSetting, 0, kSaved},
-        {"continuous tick", continuousTick, kArea, kSetting, kSetting, 1, kSaved},
-        {"print", command(CMD_PRINT), kArea, kSetting, kSetting, 0, kSaved | kPrint},
-        {"full screen", command(CMD_CAP_FULLSCREEN), kWindowMonitor, kSetting, kSetting, 0, kSaved},
-        {"one monitor", monitorItem, kFirstMonitor, kSetting, kSetting, 0, kSaved},
-        {"selection", selection, kAllMonitors, kSetting, 0, 0, kSelection},
+        {"capture button", command(CMD_CAPTURE), kArea, 0, kSetting, kSaved},
+        {"clipboard button", command(CMD_CLIPBOARD), kArea, 0, 1, kNothing},
+        {"editor button", command(CMD_EDITOR), kArea, 0, kSetting, kSaved | kEditor},
+        {"capture hotkey", hotkey(CMD_KEY_CAPTURE), kArea, kSetting, kSetting, kSaved},
+        {"clipboard hotkey", hotkey(CMD_KEY_CLIPBOARD), kArea, kSetting, 1, kNothing},
+        {"Ctrl+C", ctrl('C'), kArea, kSetting, 1, kNothing},
+        {"editor hotkey", hotkey(CMD_KEY_EDITOR), kArea, kSetting, kSetting, kSaved | kEditor},
+        {"Ctrl+E", ctrl('E'), kArea, kSetting, kSetting, kSaved | kEditor},
+        {"countdown end", countdownEnd, kArea, kSetting, kSetting, kSaved},
+        {"continuous tick", continuousTick, kArea, kSetting, kSetting, kSaved},
+        {"print", command(CMD_PRINT), kArea, kSetting, kSetting, kSaved | kPrint},
+        {"full screen", command(CMD_CAP_FULLSCREEN), kWindowMonitor, kSetting, kSetting, kSaved},
+        {"one monitor", monitorItem, kFirstMonitor, kSetting, kSetting, kSaved},
+        {"selection", selection, kAllMonitors, kSetting, 0, kSelection},
     };
 
     struct EditorRun {
@@ -212,8 +212,7 @@ TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
             EXPECT_TRUE(::EqualRect(&call.rect, &where[row.where]))
                 << call.rect.left << "," << call.rect.top << "," << call.rect.right << "," << call.rect.bottom;
             EXPECT_EQ(call.drawCursor, row.cursor == kSetting ? setting : row.cursor);
-            EXPECT_EQ(call.toClipboard, row.clipboard == kSetting ? setting : row.clipboard);
-            EXPECT_EQ(call.quiet, row.quiet);
+            const int toClipboard = row.clipboard == kSetting ? setting : row.clipboard;
             EXPECT_TRUE(::IsWindowVisible(w));
 
             std::vector<std::wstring> added;
@@ -228,7 +227,7 @@ TEST_F(CaptureTest, EachModeCapturesWithItsArgumentsAndWhatFollows) {
             } else {
                 EXPECT_EQ(Status(), L"Copied to the clipboard.");
             }
-            EXPECT_EQ(::IsClipboardFormatAvailable(CF_DIB) != FALSE, call.toClipboard == 1);
+            EXPECT_EQ(::IsClipboardFormatAvailable(CF_DIB) != FALSE, toClipboard == 1);
             EXPECT_EQ(printed, (row.after & kPrint) ? std::vector<std::wstring>{path} : std::vector<std::wstring>{});
             EXPECT_EQ(g_selection.driven, (row.after & kSelection) != 0);
             if (row.after & kSelection) {
@@ -307,7 +306,7 @@ TEST_F(CaptureTest, AHotkeyUnderTheFlowsMessageBoxTakesNoSecondPicture) {
         ++boxes;
         ::SendMessageW(w, WM_HOTKEY, CMD_KEY_CAPTURE, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S'));
         DispatchPosted(w);
-        main_.OnContinuousCaptureTick();
+        Peer(main_).OnContinuousCaptureTick();
         ::SendMessageW(w, WM_COMMAND, CMD_CLIPBOARD, 0);
         return IDOK;
     };
@@ -336,7 +335,7 @@ TEST_F(CaptureTest, TheSelectionSavesTheFrozenPictureWhatever) {
     RunSelection(main_, [](HWND dialog) {
         CMainWnd& main = *frame;
         ::ShowWindow(gridWindow, SW_HIDE);  // the screen changes under the frozen picture
-        main.OnTimer(CMainWnd::kTimerContinuous);
+        Peer(main).OnTimer(CMainWnd::kTimerContinuous);
         ::SendMessageW(main.hwnd(), WM_HOTKEY, CMD_KEY_CAPTURE, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S'));
         DispatchPosted(main.hwnd());
         ::SendMessageW(main.hwnd(), WM_COMMAND, CMD_SEL_CAP, 0);
@@ -361,7 +360,7 @@ TEST_F(CaptureTest, PrintingAfterAFailedSaveStillOpensTheDialogWithItsPath) {
     XWindowOwner grid = GridWindow(r);
     AimCaptureArea(r);
     GetSetting().format = 1;
-    GetSetting().sTargetPath = dir_.path() + L"\\missing\\folder\\";
+    GetSetting().sTargetPath = UnmakeableFolder();
     std::vector<std::wstring> printed;
     AppSeams().printDialog = [&](HWND, const XBitmap& image, const std::wstring& path) {
         printed.push_back(path);
@@ -423,14 +422,14 @@ TEST_F(CaptureTest, ACountdownShowsThreeTwoOneZeroAndRestartsAtFour) {
     std::vector<std::wstring> shown;
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_COUNTDOWN, 0);
     shown.push_back(Status());
-    main_.OnCountdownTick();
+    Peer(main_).OnCountdownTick();
     shown.push_back(Status());
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_COUNTDOWN, 0);  // starts over
     EXPECT_EQ(Peer(main_).countdown(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(Files().empty());
         Peer(main_).statusPriority() = 0;
-        main_.OnCountdownTick();
+        Peer(main_).OnCountdownTick();
         shown.push_back(Status());
     }
     EXPECT_EQ(shown, (std::vector<std::wstring>{L"Capture in 3", L"Capture in 2", L"Capture in 2", L"Capture in 1",
@@ -456,21 +455,23 @@ TEST_F(CaptureTest, ContinuousIntervalStepsAndPanels) {
     EXPECT_FALSE(Peer(main_).panelNormal()->IsVisible());
     EXPECT_TRUE(Peer(main_).panelContCap()->IsVisible());
     EXPECT_EQ(Peer(main_).panelContCap()->Rect().bottom, normal.bottom);
-    AControlBase* stop = main_.skin().Ids().FindControl(CMD_STOP_CONT_CAP);
+    AControlBase* stop = Peer(main_).skin().Ids().FindControl(CMD_STOP_CONT_CAP);
     ASSERT_TRUE(stop);
     EXPECT_FALSE(::IsRectEmpty(&stop->Rect()));
-    EXPECT_EQ(main_.skin().MouseSearch(POINT{(stop->Rect().left + stop->Rect().right) / 2, (stop->Rect().top + stop->Rect().bottom) / 2}), stop);
+    EXPECT_EQ(Peer(main_).skin().MouseSearch(
+                  POINT{(stop->Rect().left + stop->Rect().right) / 2, (stop->Rect().top + stop->Rect().bottom) / 2}),
+              stop);
     GetAppConfig().monitoringSkin = false;
     nftest::PumpMessages(50);
     EXPECT_TRUE(Files().empty());
-    main_.UpdateContCapTimeText();
+    Peer(main_).UpdateContCapTimeText();
     ASSERT_TRUE(Peer(main_).contCapTime());
     const std::wstring one = Peer(main_).contCapTime()->GetText();
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_CONT_CAP_DEC, 0);
     EXPECT_EQ(s.nContCapTimeMS, 500);
     const std::wstring half = Peer(main_).contCapTime()->GetText();
-    EXPECT_NE(one.find(L"1"), std::wstring::npos);
-    EXPECT_NE(half.find(L"0.5"), std::wstring::npos);
+    EXPECT_EQ(one, L"1 s");  // whole seconds from one second up: never "1.5 s"
+    EXPECT_EQ(half, L"0.5 s");
 
     s.nContCapTimeMS = 5000;
     std::vector<int> steps;
@@ -499,17 +500,17 @@ TEST_F(CaptureTest, ContinuousTicksAreQuietAndSkippedUnderAMessageBox) {
     GetSetting().format = 2;
     GetSetting().dxgiCaptureWhenHDROn = 1;  // no duplication here: a box unless quiet
     Peer(main_).inCaptureMessage() = 1;
-    main_.OnContinuousCaptureTick();
+    Peer(main_).OnContinuousCaptureTick();
     EXPECT_TRUE(Files().empty());
     Peer(main_).inCaptureMessage() = 0;
-    main_.OnContinuousCaptureTick();
+    Peer(main_).OnContinuousCaptureTick();
     EXPECT_EQ(Files().size(), 1u);
     EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(CaptureTest, AFailedMonitorCaptureShowsTheWindowAgain) {
     ASSERT_TRUE(::IsWindowVisible(main_.hwnd()));
-    main_.CaptureMonitor(RECT{0, 0, 0, 0});
+    Peer(main_).CaptureMonitor(RECT{0, 0, 0, 0});
     EXPECT_TRUE(::IsWindowVisible(main_.hwnd()));
     EXPECT_TRUE(Files().empty());
     EXPECT_EQ(main_.Capture(RECT{0, 0, 0, 0}, 0, 0, 0).status, 0);

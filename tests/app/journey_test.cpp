@@ -1,8 +1,9 @@
 // A user's journey through the real Nimbrafocus.exe, driven with real
 // input from this process (SendInput of keys and the mouse), one step after
-// the other: fresh settings, a hotkey capture, sizing from every edge and
-// corner, Pin, continuous capture with its panel, the settings dialog, the
-// smallest frame, a selection with a hotkey pressed inside it, and exit.
+// the other: fresh settings, a hotkey capture, another after the picture
+// folder was deleted, sizing from every edge and corner, Pin, continuous
+// capture with its panel, the settings dialog, the smallest frame, a
+// selection with a hotkey pressed inside it, and exit.
 // A picture of the screen after each step goes to the build folder's
 // "screenshots" folder as "journey-NN-step.png".
 //
@@ -27,6 +28,7 @@
 #include "foundation/XFileUtil.h"
 #include "skin/core/XXSkin.h"
 #include "tests/support/KeyInput.h"
+#include "tests/support/MouseInput.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/skincheck/SkinLayoutCheck.h"
 
@@ -36,21 +38,8 @@ using programtest::Process;
 
 // ---- Real input ----
 
-void MouseEvent(DWORD flags, int x = 0, int y = 0) {
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = flags;
-    if (flags & MOUSEEVENTF_ABSOLUTE) {
-        in.mi.dx = ::MulDiv(x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
-        in.mi.dy = ::MulDiv(y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
-    }
-    ::SendInput(1, &in, sizeof(in));
-}
-
-void MouseTo(POINT p) {
-    MouseEvent(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, p.x, p.y);
-    nftest::PumpMessages(30);
-}
+using nftest::MouseEvent;
+using nftest::MouseTo;
 
 void Click(POINT p) {
     MouseTo(p);
@@ -61,17 +50,7 @@ void Click(POINT p) {
     nftest::PumpMessages(150);
 }
 
-void Drag(POINT from, POINT to) {
-    MouseTo(from);
-    nftest::PumpMessages(60);
-    MouseEvent(MOUSEEVENTF_LEFTDOWN);
-    nftest::PumpMessages(60);
-    for (int step = 1; step <= 4; ++step)
-        MouseTo(POINT{from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
-    nftest::PumpMessages(60);
-    MouseEvent(MOUSEEVENTF_LEFTUP);
-    nftest::PumpMessages(200);
-}
+void Drag(POINT from, POINT to) { nftest::LeftDrag(from, to); }
 
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
@@ -143,14 +122,14 @@ public:
         window_ = WindowRect(frame);
         ::MoveWindow(probe_.hwnd(), 0, 0, window_.right - window_.left, window_.bottom - window_.top, FALSE);
         if (Peer(probe_).panelNormal() && Peer(probe_).panelContCap()) {
-            probe_.skin().SetControlVisible(Peer(probe_).panelNormal(), !continuousPanel);
-            probe_.skin().SetControlVisible(Peer(probe_).panelContCap(), continuousPanel);
+            Peer(probe_).skin().SetControlVisible(Peer(probe_).panelNormal(), !continuousPanel);
+            Peer(probe_).skin().SetControlVisible(Peer(probe_).panelContCap(), continuousPanel);
         }
-        probe_.skin().InvalidateControl();
+        Peer(probe_).skin().InvalidateControl();
     }
     // The control's rectangle on the screen (empty when it is hidden).
     RECT ScreenRect(UINT id) {
-        AControlBase* c = probe_.skin().Ids().FindControl(id);
+        AControlBase* c = Peer(probe_).skin().Ids().FindControl(id);
         if (!c || !Shown(c)) return RECT{};
         RECT r = c->Rect();
         ::OffsetRect(&r, window_.left, window_.top);
@@ -167,7 +146,7 @@ public:
         skincheck::LayoutRules rules;
         std::vector<RECT> rects;
         std::vector<UINT> ids;
-        for (const skincheck::ControlBox& box : skincheck::CheckedControls(probe_.skin(), rules)) {
+        for (const skincheck::ControlBox& box : skincheck::CheckedControls(Peer(probe_).skin(), rules)) {
             if (!box.control->AsButton() || !Shown(box.control) || ::IsRectEmpty(&box.rect)) continue;
             rects.push_back(box.rect);
             ids.push_back(box.control->Common().id);
@@ -234,24 +213,6 @@ private:
     POINT origin_{};
     bool ok_ = false;
 };
-
-// A shown child window of the dialog (its pages included) with the id.
-HWND ShownControl(HWND dialog, int id) {
-    struct Data {
-        int id;
-        HWND found;
-    } d{id, nullptr};
-    ::EnumChildWindows(
-        dialog,
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* d = reinterpret_cast<Data*>(p);
-            if (::GetDlgCtrlID(w) != d->id || !::IsWindowVisible(w)) return TRUE;
-            d->found = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&d));
-    return d.found;
-}
 
 // A plain window of this process, shown at `r`.
 XWindowOwner OtherWindow(const RECT& r) {
@@ -334,6 +295,19 @@ TEST_F(JourneyTest, AUserCapturesSizesPinsRepeatsSetsUpSelectsAndLeaves) {
         EXPECT_EQ(at.x, area.left);  // exactly the capture area
         EXPECT_EQ(at.y, area.top);
         SavePicture(L"02-hotkey-capture");
+    }
+
+    {
+        SCOPED_TRACE("the capture folder deleted while the program runs");
+        nftest::RemoveTree(dir.path());
+        ASSERT_FALSE(IsDirectory(dir.path()));
+        std::vector<std::wstring> got;
+        for (int attempt = 0; attempt < 5 && got.empty(); ++attempt) {
+            nftest::PressKeys({VK_CONTROL, VK_MENU, 'S'});
+            got = programtest::WaitForCaptureFiles(dir.path(), 1, 4000);
+        }
+        ASSERT_EQ(got.size(), 1u);  // made again, and no "cannot be written" box
+        files = 1;
     }
 
     {
@@ -427,11 +401,11 @@ TEST_F(JourneyTest, AUserCapturesSizesPinsRepeatsSetsUpSelectsAndLeaves) {
         DialogLayout tabs(dialog);
         ASSERT_TRUE(tabs.ok());
         Click(tabs.At(CMD_SETTINGTAB_GENERAL));
-        HWND jpeg = ShownControl(dialog, IDC_RADIO_FORMAT_JPG);
+        HWND jpeg = apptest::ShownControl(dialog, IDC_RADIO_FORMAT_JPG);
         ASSERT_TRUE(jpeg);
         Click(Centre(WindowRect(jpeg)));
         Click(tabs.At(CMD_SETTINGTAB_SHORTCUT));
-        HWND hotkey = ShownControl(dialog, IDC_HK_CAPTURE);
+        HWND hotkey = apptest::ShownControl(dialog, IDC_HK_CAPTURE);
         ASSERT_TRUE(hotkey);
         Click(Centre(WindowRect(hotkey)));
         nftest::PressKeys({VK_CONTROL, VK_MENU, 'J'});

@@ -14,6 +14,7 @@
 #include "controls/XStatic.h"
 #include "foundation/XOwners.h"
 #include "tests/skin/RectTestUtil.h"
+#include "tests/support/MouseInput.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST_F(MainWindowTest, CreationPlacesAndStylesTheFrame) {
     EXPECT_EQ(GetSetting().l, 200);
     EXPECT_EQ(GetSetting().b, 400);
     RECT area{};
-    ASSERT_TRUE(main.GetCaptureAreaScreenRect(&area));
+    ASSERT_TRUE(Peer(main).GetCaptureAreaScreenRect(&area));
     MINMAXINFO info{};
     ::SendMessageW(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     EXPECT_EQ(info.ptMinTrackSize.x, 300 - (area.right - area.left));
@@ -134,34 +135,34 @@ TEST_F(MainWindowTest, KeysMoveAndSizeTheWindow) {
     EXPECT_EQ(info.ptMinTrackSize.x, 20);  // window minus capture area
     EXPECT_EQ(Peer(main).minTrackHeight(), 20);
 
-    for (int i = 0; i < 13; ++i) main.OnKeyDown(VK_RIGHT);  // 11 x 1, then 1 and 2
+    for (int i = 0; i < 13; ++i) Peer(main).OnKeyDown(VK_RIGHT);  // 11 x 1, then 1 and 2
     EXPECT_EQ(WindowRect(w), (RECT{114, 100, 514, 400}));
-    main.OnTimer(CMainWnd::kTimerKeyRepeat);  // a pause forgets the key
-    main.OnKeyDown(VK_RIGHT);
+    Peer(main).OnTimer(CMainWnd::kTimerKeyRepeat);  // a pause forgets the key
+    Peer(main).OnKeyDown(VK_RIGHT);
     EXPECT_EQ(WindowRect(w).left, 115);
 
     SetKeys({VK_SHIFT, VK_LSHIFT});
-    main.OnKeyDown(VK_DOWN);
+    Peer(main).OnKeyDown(VK_DOWN);
     EXPECT_EQ(WindowRect(w), (RECT{115, 100, 515, 401}));
     ::MoveWindow(w, 115, 100, 20, 300, TRUE);
-    main.OnKeyDown(VK_LEFT);  // at the minimum width: nothing
+    Peer(main).OnKeyDown(VK_LEFT);  // at the minimum width: nothing
     EXPECT_EQ(WindowRect(w), (RECT{115, 100, 135, 400}));
 
     SetKeys({VK_CONTROL});
-    main.OnKeyDown(VK_LEFT);
+    Peer(main).OnKeyDown(VK_LEFT);
     EXPECT_EQ(WindowRect(w), (RECT{115, 100, 135, 400}));
     const int onTop = GetSetting().bAlwaysOnTop;
-    main.OnKeyDown('A');
+    Peer(main).OnKeyDown('A');
     EXPECT_EQ(GetSetting().bAlwaysOnTop, !onTop);
     EXPECT_EQ((::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, GetSetting().bAlwaysOnTop != 0);
 
     SetKeys({});
     GetSetting().bEscExit = 0;
-    main.OnKeyDown(VK_ESCAPE);
+    Peer(main).OnKeyDown(VK_ESCAPE);
     EXPECT_TRUE(::IsWindowVisible(w));
     GetSetting().bEscExit = 1;
     GetSetting().bMoveToTrayWhenExit = 1;
-    main.OnKeyDown(VK_ESCAPE);
+    Peer(main).OnKeyDown(VK_ESCAPE);
     EXPECT_FALSE(::IsWindowVisible(w));
 }
 
@@ -194,13 +195,13 @@ TEST_F(MainWindowTest, TheMagnifierComesOnASizingBorderAndFades) {
     ::SendMessageW(w, WM_NCMOUSEMOVE, HTLEFT, MAKELPARAM(102, 200));
     EXPECT_EQ(Peer(main).magnifierArmed(), 1);
     EXPECT_TRUE(::KillTimer(w, CMainWnd::kTimerMagnifierShow));  // 3000 ms timer ran
-    main.OnTimer(CMainWnd::kTimerMagnifierShow);
-    EXPECT_EQ(main.magnifier().shown(), 1);
-    EXPECT_EQ(main.magnifier().fade(), 0);
+    Peer(main).OnTimer(CMainWnd::kTimerMagnifierShow);
+    EXPECT_EQ(Peer(main).magnifier().shown(), 1);
+    EXPECT_EQ(Peer(main).magnifier().fade(), 0);
 
     ::SendMessageW(w, WM_NCMOUSEMOVE, HTCAPTION, MAKELPARAM(102, 200));  // not a sizing border
     EXPECT_EQ(Peer(main).magnifierArmed(), 0);
-    EXPECT_EQ(main.magnifier().fade(), CMagnifyWnd::kFadeStep);
+    EXPECT_EQ(Peer(main).magnifier().fade(), CMagnifyWnd::kFadeStep);
 
     Peer(main).continuous() = 1;  // never while continuous capture runs
     ::SendMessageW(w, WM_NCMOUSEMOVE, HTLEFT, MAKELPARAM(102, 200));
@@ -212,7 +213,7 @@ TEST_F(MainWindowTest, TheShowTimerPutsTheMagnifierBesideTheCursorAndLeavingTheF
     CMainWnd main;
     ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
     HWND w = main.hwnd();
-    HWND m = main.magnifier().hwnd();
+    HWND m = Peer(main).magnifier().hwnd();
     ASSERT_TRUE(m);
     EXPECT_EQ(::GetWindow(m, GW_OWNER), w);
     ::SetCursorPos(102, 200);
@@ -221,7 +222,7 @@ TEST_F(MainWindowTest, TheShowTimerPutsTheMagnifierBesideTheCursorAndLeavingTheF
     EXPECT_FALSE(::IsWindowVisible(m));
     // The show timer's tick, as the message loop delivers it.
     ::PostMessageW(w, WM_TIMER, CMainWnd::kTimerMagnifierShow, 0);
-    ASSERT_TRUE(nftest::PumpMessagesUntil(1000, [&] { return main.magnifier().shown() == 1; }));
+    ASSERT_TRUE(nftest::PumpMessagesUntil(1000, [&] { return Peer(main).magnifier().shown() == 1; }));
     EXPECT_TRUE(::IsWindowVisible(m));
     const RECT placed = WindowRect(m);
     EXPECT_EQ(placed.left, 112);  // below right of the cursor
@@ -230,17 +231,17 @@ TEST_F(MainWindowTest, TheShowTimerPutsTheMagnifierBesideTheCursorAndLeavingTheF
     // Leaving the frame while it is being sized keeps the magnifier.
     ::SendMessageW(w, WM_ENTERSIZEMOVE, 0, 0);
     ::SendMessageW(w, WM_NCMOUSELEAVE, 0, 0);
-    EXPECT_EQ(main.magnifier().fade(), 0);
+    EXPECT_EQ(Peer(main).magnifier().fade(), 0);
     EXPECT_EQ(Peer(main).magnifierArmed(), 1);
     ::SendMessageW(w, WM_EXITSIZEMOVE, 0, 0);  // on the border still: kept
-    EXPECT_EQ(main.magnifier().fade(), 0);
+    EXPECT_EQ(Peer(main).magnifier().fade(), 0);
 
     // Otherwise it fades out and hides, and the show timer is gone.
     ::SendMessageW(w, WM_NCMOUSELEAVE, 0, 0);
     EXPECT_EQ(Peer(main).magnifierArmed(), 0);
-    EXPECT_EQ(main.magnifier().fade(), CMagnifyWnd::kFadeStep);
+    EXPECT_EQ(Peer(main).magnifier().fade(), CMagnifyWnd::kFadeStep);
     EXPECT_FALSE(::KillTimer(w, CMainWnd::kTimerMagnifierShow));
-    EXPECT_TRUE(nftest::PumpMessagesUntil(2000, [&] { return main.magnifier().shown() == 0; }));
+    EXPECT_TRUE(nftest::PumpMessagesUntil(2000, [&] { return Peer(main).magnifier().shown() == 0; }));
     EXPECT_FALSE(::IsWindowVisible(m));
 }
 
@@ -276,11 +277,42 @@ TEST_F(MainWindowTest, TheFrameSizesFromEveryEdgeAndCornerWhateverLiesThere) {
         EXPECT_EQ(::SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(c.at.x, c.at.y)), c.code)
             << c.at.x << "," << c.at.y;
     // Inside the band a button is still a button.
-    AControlBase* capture = main.skin().Ids().FindControl(CMD_CAPTURE);
+    AControlBase* capture = Peer(main).skin().Ids().FindControl(CMD_CAPTURE);
     ASSERT_TRUE(capture);
     const POINT centre{r.left + (capture->Rect().left + capture->Rect().right) / 2,
                        r.top + (capture->Rect().top + capture->Rect().bottom) / 2};
     EXPECT_EQ(::SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(centre.x, centre.y)), HTCLIENT);
+}
+
+// Real presses on frame buttons dragged off and released elsewhere: down
+// through the sizing band out of the frame (the band lies over the
+// buttons' outer pixels, so the pointer passes from the button through
+// non-client area), into the see-through capture area and out at the side.
+// Each ends in the button's normal look.
+TEST_F(MainWindowTest, APressDraggedOffAFrameButtonEndsInItsNormalLook) {
+    GetSetting().r = 900;  // wide enough for every button of the bar
+    CMainWnd main;
+    ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
+    HWND w = main.hwnd();
+    ::SetForegroundWindow(w);
+    nftest::PumpMessages(100);
+    const RECT frame = WindowRect(w);
+    for (const UINT id : {UINT(CMD_CAPTURE), UINT(CMD_COUNTDOWN)}) {
+        auto* button = dynamic_cast<XButton*>(Peer(main).skin().Ids().FindControl(id));
+        ASSERT_TRUE(button);
+        ASSERT_FALSE(button->IsEmptyRect()) << id;
+        const RECT& r = button->Rect();
+        const POINT centre{frame.left + (r.left + r.right) / 2, frame.top + (r.top + r.bottom) / 2};
+        for (const POINT to : {POINT{centre.x, frame.bottom + 40}, POINT{centre.x, frame.top + 150},
+                               POINT{frame.right + 40, centre.y}}) {
+            SCOPED_TRACE(testing::Message() << id << " to " << to.x << "," << to.y);
+            nftest::MouseTo(POINT{centre.x, centre.y - 1});
+            nftest::LeftDrag(centre, to, 4, [&] { EXPECT_EQ(button->DisplayState(), kSkinButtonPressed); }, [] {});
+            EXPECT_FALSE(button->IsPressed());
+            EXPECT_EQ(button->DisplayState(), kSkinButtonNormal);
+        }
+    }
+    nftest::MouseTo(POINT{frame.right + 40, frame.bottom + 40});
 }
 
 TEST_F(MainWindowTest, PinKeepsTheFrameAboveAnActivatedWindowAndShowsItsState) {
@@ -288,7 +320,7 @@ TEST_F(MainWindowTest, PinKeepsTheFrameAboveAnActivatedWindowAndShowsItsState) {
     CMainWnd main;
     ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
     HWND w = main.hwnd();
-    ASSERT_TRUE(main.magnifier().hwnd());  // an owned window above the frame
+    ASSERT_TRUE(Peer(main).magnifier().hwnd());  // an owned window above the frame
     ASSERT_TRUE(Peer(main).pinButton());
     nftest::PumpMessagesUntil(1000, [&] { return TopMost(w); });  // timer 8
     EXPECT_TRUE(TopMost(w));
@@ -313,11 +345,11 @@ TEST_F(MainWindowTest, PinKeepsTheFrameAboveAnActivatedWindowAndShowsItsState) {
     ::SendMessageW(w, WM_COMMAND, CMD_PIN, 0);  // on again, the magnifier still there
     EXPECT_TRUE(TopMost(w));
     EXPECT_EQ(Peer(main).pinButton()->GetState(), 1);
-    main.ReloadSkin(0);  // a new skin shows the setting too
+    Peer(main).ReloadSkin(0);  // a new skin shows the setting too
     ASSERT_TRUE(Peer(main).pinButton());
     EXPECT_EQ(Peer(main).pinButton()->GetState(), 1);
-    EXPECT_EQ(::GetWindow(main.magnifier().hwnd(), GW_OWNER), w);
-    EXPECT_TRUE(Above(main.magnifier().hwnd(), w));
+    EXPECT_EQ(::GetWindow(Peer(main).magnifier().hwnd(), GW_OWNER), w);
+    EXPECT_TRUE(Above(Peer(main).magnifier().hwnd(), w));
     ::SetForegroundWindow(w);  // the frame's own activation keeps it top-most
     nftest::PumpMessages(50);
     activate();
@@ -332,7 +364,7 @@ TEST_F(MainWindowTest, TheIntervalTextIsSetAtCreationAndAfterASkinReload) {
     ASSERT_TRUE(Peer(main).contCapTime());
     EXPECT_EQ(Peer(main).contCapTime()->GetText(), L"3 s");
     GetSetting().nContCapTimeMS = 700;
-    main.ReloadSkin(0);
+    Peer(main).ReloadSkin(0);
     ASSERT_TRUE(Peer(main).contCapTime());
     EXPECT_EQ(Peer(main).contCapTime()->GetText(), L"0.7 s");
 }

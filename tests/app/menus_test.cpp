@@ -181,9 +181,9 @@ protected:
         main_.DestroyWnd();
         apptest::EndWithDefaults();
     }
-    RECT Area() const {
+    RECT Area() {
         RECT a{};
-        main_.GetCaptureAreaScreenRect(&a);
+        Peer(main_).GetCaptureAreaScreenRect(&a);
         return a;
     }
     RECT WindowRect() const {
@@ -237,7 +237,7 @@ TEST_F(MenuTest, EachMenuOpensBelowItsButtonAndACancelChangesNothing) {
                                                        Cancel()}));
         EXPECT_EQ(tracked, c.resource);
         EXPECT_EQ(first, c.first);
-        AControlBase* button = main_.skin().Ids().FindControl(c.command);
+        AControlBase* button = Peer(main_).skin().Ids().FindControl(c.command);
         ASSERT_NE(button, nullptr);
         POINT corners[2] = {{button->Rect().left, button->Rect().top}, {button->Rect().right, button->Rect().bottom}};
         ::MapWindowPoints(main_.hwnd(), nullptr, corners, 2);
@@ -261,11 +261,11 @@ TEST_F(MenuTest, TheMiniSkinOpensOnlyTheMenusItHasAButtonFor) {
     ::SendMessageW(main_.hwnd(), WM_COMMAND, CMD_TOGGLE_SKIN_MODE, 0);
     nftest::PumpMessages(200);  // the posted reload
     ASSERT_EQ(GetSetting().bMiniMode, 1);
-    ASSERT_NE(main_.skin().Ids().FindControl(CMD_SET_SIZE), nullptr);
+    ASSERT_NE(Peer(main_).skin().Ids().FindControl(CMD_SET_SIZE), nullptr);
     MenuDriver menu;
     EXPECT_TRUE(menu.Run(main_.hwnd(), CMD_SET_SIZE, {Cancel()}));
     for (UINT command : {CMD_ETC, CMD_FIND_WINDOW, CMD_OPEN_RECENT}) {
-        ASSERT_EQ(main_.skin().Ids().FindControl(command), nullptr);
+        ASSERT_EQ(Peer(main_).skin().Ids().FindControl(command), nullptr);
         commands_.clear();
         EXPECT_FALSE(menu.Run(main_.hwnd(), command, {Cancel()})) << command;
         EXPECT_EQ(commands_.size(), 1u) << command;  // the command alone
@@ -571,7 +571,7 @@ TEST_F(MenuTest, TheRecentMenusGreyMissingFilesAndOpenTheChosenOne) {
         SCOPED_TRACE(testing::Message() << c.command << " " << c.shellAnswer);
         g_shellAnswer = reinterpret_cast<HINSTANCE>(c.shellAnswer);
         Peer(main_).statusPriority() = 0;
-        main_.SetStatusText(L"-", 0);
+        Peer(main_).SetStatusText(L"-", 0);
         items.clear();
         ASSERT_TRUE(menu.Run(main_.hwnd(), c.command, {read, Choose(1)}));
         EXPECT_EQ(items, (std::vector<Item>{heading, {1, keptText, false, false}, {2, gone, true, false}}));

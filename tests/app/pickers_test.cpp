@@ -111,7 +111,7 @@ protected:
     }
     RECT Area() {
         RECT r{};
-        main_.GetCaptureAreaScreenRect(&r);
+        Peer(main_).GetCaptureAreaScreenRect(&r);
         return r;
     }
     std::vector<std::wstring> CaptureFiles() { return apptest::CaptureFiles(dir_.path()); }
@@ -202,14 +202,14 @@ TEST_F(PickerTest, APickWhileTheFrameIsInTheTrayBringsItBackThroughShow) {
     XWindowOwner window = TargetWindow({1300, 200, 1700, 500});
     ::ShowWindow(main_.hwnd(), SW_HIDE);
     g_ownerCommands.clear();
-    main_.StartFinder();
+    Peer(main_).StartFinder();
     ASSERT_TRUE(Peer(main_).finder());
     ::SetCursorPos(1500, 350);
     Peer(main_).finder()->OnTimer();
-    EXPECT_TRUE(main_.ApplyFoundWindow());
+    EXPECT_TRUE(Peer(main_).ApplyFoundWindow());
     nftest::PumpMessages(50);
     EXPECT_EQ(g_ownerCommands, std::vector<UINT>{CMD_SHOW});
-    EXPECT_FALSE(main_.ApplyFoundWindow());  // no finder any more
+    EXPECT_FALSE(Peer(main_).ApplyFoundWindow());  // no finder any more
 }
 
 // The outline shows where the capture area goes: it keeps its top-left

@@ -235,7 +235,7 @@ struct FrameSize {
 std::vector<FrameSize> FrameSizes(CMainWnd& main, int dpi, bool mini) {
     RECT window{}, area{};
     ::GetWindowRect(main.hwnd(), &window);
-    main.GetCaptureAreaScreenRect(&area);
+    Peer(main).GetCaptureAreaScreenRect(&area);
     const SIZE chrome{Width(window) - Width(area), Height(window) - Height(area)};
     MINMAXINFO limits{};
     ::SendMessageW(main.hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
@@ -255,12 +255,12 @@ void CheckHints(CMainWnd& main, const std::wstring& name) {
                         CMD_TOGGLE_SKIN_MODE};
     skincheck::LayoutRules rules = ReadableRules();
     for (UINT id : ids) {
-        main.OnSkinMouseOver(id);
-        const auto problems = skincheck::CheckSkin(main.skin(), rules);
+        Peer(main).OnSkinMouseOver(id);
+        const auto problems = skincheck::CheckSkin(Peer(main).skin(), rules);
         EXPECT_TRUE(problems.empty()) << Narrow(name) << " hint of " << id << ":\n"
                                       << skincheck::Describe(problems);
     }
-    main.OnSkinMouseLeave();
+    Peer(main).OnSkinMouseLeave();
 }
 
 TEST_F(ShippedSkinTest, TheFrameReadsWellAtEveryWidthAndDpi) {
@@ -274,27 +274,28 @@ TEST_F(ShippedSkinTest, TheFrameReadsWellAtEveryWidthAndDpi) {
             CMainWnd main;
             std::vector<std::wstring> messages;
             ASSERT_TRUE(apptest::OpenCaptureFrame(tray, main, messages));
-            if (dpi != 96) main.skin().OnDpiChanged(dpi);
+            if (dpi != 96) Peer(main).skin().OnDpiChanged(dpi);
             const std::wstring skin = mini ? L"mini" : L"frame";
             for (const FrameSize& size : FrameSizes(main, dpi, mini != 0)) {
                 SizeFrame(main, size.size.cx, size.size.cy);
                 const std::wstring name = skin + L"-" + size.name + L"-" + std::to_wstring(dpi);
-                CheckSkinNow(main.skin(), name);
+                CheckSkinNow(Peer(main).skin(), name);
                 if (std::wstring(size.name) == L"full" && Peer(main).ttMessage()) CheckHints(main, name);
                 if (!mini) {
                     // The continuous-capture panel in place of the buttons.
-                    main.skin().SetControlVisible(Peer(main).panelNormal(), false);
-                    main.skin().SetControlVisible(Peer(main).panelContCap(), true);
-                    main.UpdateContCapTimeText();
-                    CheckSkinNow(main.skin(), L"continuous-" + std::wstring(size.name) + L"-" + std::to_wstring(dpi));
-                    main.skin().SetControlVisible(Peer(main).panelContCap(), false);
-                    main.skin().SetControlVisible(Peer(main).panelNormal(), true);
+                    Peer(main).skin().SetControlVisible(Peer(main).panelNormal(), false);
+                    Peer(main).skin().SetControlVisible(Peer(main).panelContCap(), true);
+                    Peer(main).UpdateContCapTimeText();
+                    CheckSkinNow(Peer(main).skin(),
+                                 L"continuous-" + std::wstring(size.name) + L"-" + std::to_wstring(dpi));
+                    Peer(main).skin().SetControlVisible(Peer(main).panelContCap(), false);
+                    Peer(main).skin().SetControlVisible(Peer(main).panelNormal(), true);
                 }
             }
             // The focus look: the frame without the focus reads as well.
             SizeFrame(main, (mini ? 400 : 800) * dpi / 96, (mini ? 300 : 600) * dpi / 96);
-            main.SetFocusLook(1);
-            CheckSkinNow(main.skin(), skin + L"-unfocused-" + std::to_wstring(dpi));
+            Peer(main).SetFocusLook(1);
+            CheckSkinNow(Peer(main).skin(), skin + L"-unfocused-" + std::to_wstring(dpi));
             ::DestroyWindow(main.hwnd());
             Pump(20);
         }
@@ -351,9 +352,9 @@ TEST_F(ShippedSkinTest, EveryFrameButtonHasFourLooksAndAName) {
         ASSERT_TRUE(apptest::OpenCaptureFrame(tray, main, messages));
         SizeFrame(main, 1200, 700);
         // Both panels at once, so that every button has a place.
-        if (Peer(main).panelContCap()) main.skin().SetControlVisible(Peer(main).panelContCap(), true);
-        main.skin().ProcessAlignQueue();
-        EXPECT_GE(CheckButtonLooks(main.skin()), mini ? 6 : 23);
+        if (Peer(main).panelContCap()) Peer(main).skin().SetControlVisible(Peer(main).panelContCap(), true);
+        Peer(main).skin().ProcessAlignQueue();
+        EXPECT_GE(CheckButtonLooks(Peer(main).skin()), mini ? 6 : 23);
         // Pin on top has a look of its own, which follows the setting.
         ASSERT_NE(Peer(main).pinButton(), nullptr);
         EXPECT_EQ(Peer(main).pinButton()->SetState(1), 1);

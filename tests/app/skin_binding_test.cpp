@@ -24,7 +24,7 @@ namespace {
 
 RECT AreaOf(CMainWnd& main) {
     RECT r{};
-    main.GetCaptureAreaScreenRect(&r);
+    Peer(main).GetCaptureAreaScreenRect(&r);
     return r;
 }
 
@@ -70,7 +70,7 @@ TEST_F(SkinBindingTest, TheSkinNamesItsControlsAndTheCaptureAreaIsSeeThrough) {
                  {L"CMD_TOGGLE_SKIN_MODE_R", 32971}, {L"CMD_MIN", 32786}, {L"STATIC_TOOLBAR", 32944}};
     for (const auto& n : names) {
         UINT id = 0;
-        EXPECT_TRUE(main.skin().Ids().LookupName(n.name, &id));
+        EXPECT_TRUE(Peer(main).skin().Ids().LookupName(n.name, &id));
         EXPECT_EQ(id, n.id);
     }
     ASSERT_NE(Peer(main).captureArea(), nullptr);
@@ -78,7 +78,7 @@ TEST_F(SkinBindingTest, TheSkinNamesItsControlsAndTheCaptureAreaIsSeeThrough) {
     EXPECT_NE(Peer(main).message(), nullptr);
     EXPECT_NE(Peer(main).pinButton(), nullptr);
     EXPECT_NE(Peer(main).setSizeButton(), nullptr);
-    EXPECT_EQ(TextOf(main.skin().Ids().FindControl(32797)), GetAppTitle());
+    EXPECT_EQ(TextOf(Peer(main).skin().Ids().FindControl(32797)), GetAppTitle());
     EXPECT_EQ(Peer(main).frames()[0]->Colour(), int32_t(RGB(0xFF, 0x00, 0xCC)));
 
     // What lies under the capture area is what a screen copy of it shows.
@@ -153,14 +153,14 @@ TEST_F(SkinBindingTest, WithoutACaptureAreaTheSkinIsRefusedAndTheWindowStays) {
 TEST_F(SkinBindingTest, StatusTooltipAndPositionLines) {
     CMainWnd main;
     ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
-    main.SetStatusText(L"failed", 2);
-    main.SetStatusText(L"saved", 1);  // lower priority: dropped
+    Peer(main).SetStatusText(L"failed", 2);
+    Peer(main).SetStatusText(L"saved", 1);  // lower priority: dropped
     EXPECT_EQ(TextOf(Peer(main).message()), L"failed");
     EXPECT_TRUE(::KillTimer(main.hwnd(), CMainWnd::kTimerStatus));
-    main.OnTimer(CMainWnd::kTimerStatus);
+    Peer(main).OnTimer(CMainWnd::kTimerStatus);
     EXPECT_EQ(TextOf(Peer(main).message()), L"");
     EXPECT_EQ(Peer(main).statusPriority(), 0);
-    main.SetStatusText(L"saved", 1);
+    Peer(main).SetStatusText(L"saved", 1);
     EXPECT_EQ(TextOf(Peer(main).message()), L"saved");
 
     ::SendMessageW(main.hwnd(), WM_XSKINNOTIFY_MOUSEOVER, CMD_CAPTURE, 0);
@@ -173,7 +173,7 @@ TEST_F(SkinBindingTest, StatusTooltipAndPositionLines) {
     EXPECT_EQ(TextOf(Peer(main).ttMessage()), L"");
 
     ::MoveWindow(main.hwnd(), 300, 200, 640, 480, TRUE);
-    main.OnTimer(CMainWnd::kTimerPositionText);
+    Peer(main).OnTimer(CMainWnd::kTimerPositionText);
     const RECT area = AreaOf(main);
     wchar_t expected[64];
     swprintf(expected, 64, L"X: %d   Y: %d ", int(area.left), int(area.top));
@@ -182,10 +182,10 @@ TEST_F(SkinBindingTest, StatusTooltipAndPositionLines) {
     EXPECT_EQ(TextOf(Peer(main).setSizeButton()), expected);
 
     // The frame flashes after a capture and comes back.
-    main.FlashFrameColour();
-    main.OnTimer(CMainWnd::kTimerFrameFlash);
+    Peer(main).FlashFrameColour();
+    Peer(main).OnTimer(CMainWnd::kTimerFrameFlash);
     EXPECT_EQ(Peer(main).frames()[2]->Colour(), int32_t(RGB(0x00, 0xF0, 0xFF)));
-    main.OnTimer(CMainWnd::kTimerFrameNormal);
+    Peer(main).OnTimer(CMainWnd::kTimerFrameNormal);
     EXPECT_EQ(Peer(main).frames()[2]->Colour(), int32_t(RGB(0xFF, 0x00, 0xCC)));
 }
 
@@ -211,7 +211,7 @@ TEST_F(SkinBindingTest, MiniModeKeepsTheCornerOrTheCapturePixelsAndMaximisedStay
 
     const Setting stored = GetSetting();
     ::ShowWindow(main.hwnd(), SW_MAXIMIZE);
-    main.ReloadSkin(0);
+    Peer(main).ReloadSkin(0);
     EXPECT_TRUE(::IsZoomed(main.hwnd()));
     EXPECT_EQ(GetSetting().l, stored.l);
     EXPECT_EQ(GetSetting().r, stored.r);
@@ -226,16 +226,16 @@ TEST_F(SkinBindingTest, ABurstOfSkinChangesReloadsOnceAndOnlyTheMonitorIsHeard) 
     apptest::FrameWatch watch;
     CMainWnd main;
     ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
-    ASSERT_TRUE(main.skinMonitor());
+    ASSERT_TRUE(Peer(main).skinMonitor());
     EXPECT_EQ(watch.skinLoads, 1);
 
     // A notice of the monitor's message from anyone but the monitor (here:
     // sent directly, with the right id and a well-formed record) is ignored.
     DirChangeInfo info;
     info.action = FILE_ACTION_MODIFIED;
-    ::SendMessageW(main.hwnd(), RegisterDirChangeMonitorMessage(), main.skinMonitor()->id,
+    ::SendMessageW(main.hwnd(), RegisterDirChangeMonitorMessage(), Peer(main).skinMonitor()->id,
                    reinterpret_cast<LPARAM>(&info));
-    ::SendMessageW(main.hwnd(), RegisterDirChangeMonitorMessage(), main.skinMonitor()->id, 0x10);
+    ::SendMessageW(main.hwnd(), RegisterDirChangeMonitorMessage(), Peer(main).skinMonitor()->id, 0x10);
     EXPECT_FALSE(::KillTimer(main.hwnd(), CMainWnd::kTimerSkinReload));
 
     const std::vector<uint8_t> skin = nftest::ReadFileBytes(dir_.file(L"Skin\\Skin.xml"));
@@ -253,12 +253,12 @@ TEST_F(SkinBindingTest, FittingTheCaptureAreaOverATarget) {
     CMainWnd main;
     ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
     const RECT small{500, 400, 700, 560};
-    main.FitCaptureArea(small);
+    Peer(main).FitCaptureArea(small);
     EXPECT_EQ(AreaOf(main), small);  // covered exactly
 
     RECT work{};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    main.FitCaptureArea(work);  // a maximised window's rectangle: the whole frame stays inside
+    Peer(main).FitCaptureArea(work);  // a maximised window's rectangle: the whole frame stays inside
     RECT window{};
     ::GetWindowRect(main.hwnd(), &window);
     EXPECT_EQ(window, work);

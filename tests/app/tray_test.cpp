@@ -11,6 +11,7 @@
 #include "app/CTrayWnd.h"
 #include "app/Setting.h"
 #include "app/resource.h"
+#include "tests/support/KeyInput.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -262,4 +263,132 @@ TEST_F(TrayTest, ARightClickOnTheIconOpensTheTranslatedTrayMenu) {
     ::SendMessageW(tray.hwnd(), TrayIconMessage(), CTrayWnd::kIconId, WM_RBUTTONUP);  // returns when the menu closed
     ::KillTimer(nullptr, timer);
     EXPECT_EQ(g_menuItems, (std::vector<std::wstring>{L"About", L"Configuration", L"", L"Exit"}));
+}
+
+namespace {
+
+// The user's steps from inside the modal loops of a selection capture,
+// driven by a timer of this thread: drag a rectangle in the selection; in
+// the box the failed save opens, open the tray menu and take
+// "Configuration"; choose another language in the settings and press OK;
+// once the dialog is gone, note what is still there and press the box's
+// button.
+struct SettingsUnderABox {
+    CTrayWnd* tray = nullptr;
+    DWORD start = 0;
+    int step = 0;
+    HWND frame = nullptr, box = nullptr, settings = nullptr;
+    bool boxOpenAfterOk = false, sameFrameAfterOk = false;
+} g_flow;
+
+void CALLBACK DriveSettingsUnderABox(HWND, UINT, UINT_PTR, DWORD) {
+    SettingsUnderABox& f = g_flow;
+    if (f.step == 5) return;
+    if (::GetTickCount() - f.start > 30000) {  // stuck: close what is open, record nothing more
+        if (HWND d = apptest::VisibleThreadDialog()) ::PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        ::EndMenu();
+        return;
+    }
+    switch (f.step) {
+    case 0:  // the selection over the frozen screen
+        if (HWND d = apptest::VisibleThreadDialog()) {
+            f.frame = f.tray->mainWnd() ? f.tray->mainWnd()->hwnd() : nullptr;
+            ::SendMessageW(d, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+            ::SendMessageW(d, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(50, 40));
+            ::SendMessageW(d, WM_LBUTTONUP, 0, MAKELPARAM(50, 40));
+            f.step = 1;
+        }
+        break;
+    case 1:  // the save's box, owned by the hidden frame
+        if (HWND d = apptest::VisibleThreadDialog(); d && ::GetWindow(d, GW_OWNER) == f.frame) {
+            f.box = d;
+            ::PostMessageW(f.tray->hwnd(), TrayIconMessage(), CTrayWnd::kIconId, WM_RBUTTONUP);
+            f.step = 2;
+        }
+        break;
+    case 2:  // the tray menu: down to "Configuration", then Enter
+        if (HWND popup = apptest::VisibleThreadWindow(L"#32768")) {
+            HMENU menu = reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0));
+            const bool onIt = (::GetMenuState(menu, CMD_SETTING, MF_BYCOMMAND) & MF_HILITE) != 0;
+            ::PostMessageW(popup, WM_KEYDOWN, onIt ? VK_RETURN : VK_DOWN, 0);
+            if (onIt) f.step = 3;
+        }
+        break;
+    case 3:  // the settings: the language tab, another language, OK
+        if (HWND d = Peer(*f.tray).dialog(); d && ::IsWindowVisible(d)) {
+            f.settings = d;
+            ::SendMessageW(d, WM_COMMAND, CMD_SETTINGTAB_LANGUAGE, 0);
+            HWND combo = apptest::ShownControl(d, IDC_COMBO_LANGUAGE);
+            const LRESULT item = ::SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(L"Deutsch"));
+            ::SendMessageW(combo, CB_SETCURSEL, item, 0);
+            ::PostMessageW(d, WM_COMMAND, IDOK, 0);
+            f.step = 4;
+        }
+        break;
+    case 4:  // the dialog is gone: what did OK leave?
+        if (!::IsWindow(f.settings)) {
+            f.boxOpenAfterOk = ::IsWindow(f.box) && ::IsWindowVisible(f.box);
+            f.sameFrameAfterOk = f.tray->mainWnd() && f.tray->mainWnd()->hwnd() == f.frame && ::IsWindow(f.frame);
+            if (f.boxOpenAfterOk) ::SendMessageW(::GetDlgItem(f.box, 101), BM_CLICK, 0, 0);  // its OK
+            f.step = 5;
+        }
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+// The frame sits in the tray; the selection hotkey starts a capture whose
+// save fails with a box owned by the hidden frame. From the tray menu under
+// that box the user changes the language: the frame, whose capture is still
+// on the stack, stays until the capture has ended and is rebuilt then.
+TEST_F(TrayTest, ALanguageChosenUnderACaptureBoxRebuildsTheFrameAfterTheCapture) {
+    nftest::TempDir program;
+    const std::wstring folder = program.path() + L"\\";
+    ASSERT_TRUE(apptest::MakeProgramFolder(program.path()));
+    ASSERT_TRUE(nftest::WriteFileBytes(folder + L"langs\\Deutsch.lang", "[GENERAL]\nLANG_NAME=Deutsch\n"));
+    apptest::UseProgramFolder(seams_, folder);
+    ASSERT_TRUE(LoadLanguageFile(L"English.lang"));
+    Setting& s = GetSetting();
+    ASSERT_TRUE(nftest::WriteFileBytes(dir_.file(L"a file"), "x"));
+    s.sTargetPath = dir_.file(L"a file\\shots\\");  // cannot be made: the save fails
+    s.format = 2;
+    s.selCapAction = 0;
+    s.bEnableShortcut = 1;
+    seams_->messageBox = AppSeamTable().messageBox;  // real boxes
+
+    CTrayWnd tray;
+    ASSERT_TRUE(tray.CreateTrayWindow());
+    RegisterHotkeys(true, tray.hwnd());
+    ASSERT_TRUE(LastFailedHotkeys().empty());
+    g_flow = SettingsUnderABox{};
+    g_flow.tray = &tray;
+    g_flow.start = ::GetTickCount();
+    const UINT_PTR driver = ::SetTimer(nullptr, 0, 30, DriveSettingsUnderABox);
+    // Ctrl+Alt+R, typed; the whole capture runs inside the pumping below.
+    for (int attempt = 0; attempt < 5 && !tray.mainWnd(); ++attempt) {
+        nftest::PressKeys({VK_CONTROL, VK_MENU, 'R'});
+        nftest::PumpMessagesUntil(2000, [&] { return tray.mainWnd() != nullptr; });
+    }
+    nftest::PumpMessagesUntil(35000, [&] {
+        return g_flow.step == 5 && tray.mainWnd() && tray.mainWnd()->hwnd() != g_flow.frame;
+    });
+    ::KillTimer(nullptr, driver);
+    RegisterHotkeys(false, tray.hwnd());
+
+    ASSERT_EQ(g_flow.step, 5);
+    EXPECT_TRUE(g_flow.boxOpenAfterOk);  // the frame's box was not taken down under the capture
+    EXPECT_TRUE(g_flow.sameFrameAfterOk);
+    EXPECT_EQ(s.language, L"Deutsch");
+    // Rebuilt once the capture had returned.
+    ASSERT_TRUE(tray.mainWnd() && ::IsWindow(tray.mainWnd()->hwnd()));
+    EXPECT_NE(tray.mainWnd()->hwnd(), g_flow.frame);
+    EXPECT_FALSE(::IsWindow(g_flow.frame));
+    EXPECT_FALSE(tray.mainWnd()->InUse());
+
+    tray.DestroyWnd();
+    s.language = L"English";
+    apptest::UseProgramFolder(seams_, apptest::ProgramFolder());
+    LoadLanguageFile(L"English.lang");
 }

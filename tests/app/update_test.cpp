@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AppTestUtil.h"
+#include "CMainWndTestPeer.h"
 #include "app/AppEndpoints.h"
 #include "app/AppInit.h"
 #include "app/CMainWnd.h"
@@ -582,7 +583,7 @@ TEST_F(UpdateTest, TheRealMainWindowAsksOnceWithItsAgent) {
     nftest::PumpMessages(300);
     EXPECT_EQ(VersionRequests("Nimbrafocus v1.05(english)"), 1u);
     EXPECT_EQ(s.dayOfLastUpdateCheck, static_cast<int>(std::wcstol(GetTodayString().c_str(), nullptr, 10)));
-    EXPECT_TRUE(main.updateCheck().started());
+    EXPECT_TRUE(Peer(main).updateCheck().started());
     EXPECT_EQ(g_webHostChecks, 1);  // forced: offered although nothing is newer
     main.DestroyWnd();
 }

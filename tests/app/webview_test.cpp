@@ -270,6 +270,11 @@ TEST_F(WebViewTest, WebCaptureDialogNavigatesCapturesAndOpensOnlyWebUrls) {
         EXPECT_EQ(shot.path.substr(shot.path.size() - 4), format == 2 ? L".png" : L".jpg");
         EXPECT_EQ(LoadRecentFiles().at(0), shot.path);
     }
+    // A target tree removed while the program runs is made again first.
+    s.sTargetPath = folder_.path() + L"\\web\\shots";
+    ::SendMessageW(slot->hwnd(), WM_COMMAND, IDC_BTN_CAPTURE_PAGE, 0);
+    EXPECT_TRUE(nftest::FileExists(st->shots.back().path)) << st->shots.back().path;
+    EXPECT_EQ(st->shots.back().path.rfind(s.sTargetPath + L"\\Cap ", 0), 0u);
     ::SendMessageW(slot->hwnd(), WM_COMMAND, IDC_BTN_BACK, 0);
     ::SendMessageW(slot->hwnd(), WM_COMMAND, IDC_BTN_FORWARD, 0);
     EXPECT_EQ(st->backs, 1);

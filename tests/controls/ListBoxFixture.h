@@ -10,6 +10,7 @@
 #include "controls/XListBox.h"
 #include "skin/SkinSeams.h"
 #include "skin/core/XSkinMessages.h"
+#include "tests/controls/XListBoxTestPeer.h"
 
 namespace lbtest {
 
@@ -121,11 +122,15 @@ public:
         return out;
     }
 
+    // The y of a list-style row's centre below the inner rectangle's top.
+    int RowMiddle(int row) const {
+        const int height = XListBoxTestPeer(*list).ItemHeight();
+        return row * height + height / 2;
+    }
     // Client point of the centre of a visible list-style row.
     POINT RowPoint(int row) const {
         const RECT inner = list->GetInnerRect();
-        return POINT{list->Rect().left + inner.left + 10,
-                     list->Rect().top + inner.top + row * list->ItemHeight() + list->ItemHeight() / 2};
+        return POINT{list->Rect().left + inner.left + 10, list->Rect().top + inner.top + RowMiddle(row)};
     }
     void Click(UINT message, int row) {
         const POINT p = RowPoint(row);
@@ -138,14 +143,13 @@ public:
         list->RenderIfPending();
         const RECT inner = list->GetInnerRect();
         const int px = x >= 0 ? inner.left + x : inner.right + x;
-        const int py = inner.top + row * list->ItemHeight() + list->ItemHeight() / 2;
+        const int py = inner.top + RowMiddle(row);
         return list->Content().GetPixel(px, py) & 0xFFFFFFu;
     }
     uint32_t RowAlpha(int row) const {
         list->RenderIfPending();
         const RECT inner = list->GetInnerRect();
-        return list->Content().GetPixel(inner.left + 5, inner.top + row * list->ItemHeight() + list->ItemHeight() / 2) >>
-               24;
+        return list->Content().GetPixel(inner.left + 5, inner.top + RowMiddle(row)) >> 24;
     }
 
     std::vector<int> Selected() const {

@@ -9,6 +9,9 @@
 #include "skin/text/XSkinText.h"
 #include "skin/core/XSkinTimeMan.h"
 #include "tests/skin/AControlBaseTestPeer.h"
+#include "tests/controls/XButtonTestPeer.h"
+#include "tests/skin/XSkinTimeManTestPeer.h"
+#include "tests/support/MouseInput.h"
 
 using namespace ctltest;
 
@@ -170,6 +173,84 @@ TEST(Button, PressDragOutAndReleaseIsNoClickNorIsDraggingBackIn) {
     host.Mouse(WM_LBUTTONUP, 15, 15);
     EXPECT_TRUE(host.Commands().empty());
     EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1));
+
+    // A release off the button with no move before it is no click either.
+    host.Mouse(WM_LBUTTONDOWN, 15, 15, MK_LBUTTON);
+    host.Mouse(WM_LBUTTONUP, 100, 100);
+    EXPECT_TRUE(host.Commands().empty());
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 0));
+}
+
+// Presses from the system's own input on a shown window: dragged off the
+// button within the window or out of it and released there, and a press
+// whose mouse another window takes, all end in the normal look and give no
+// click; the press holds the mouse meanwhile. A click still clicks.
+TEST(Button, RealPressesDraggedOffOrLosingTheMouseEndInTheNormalLook) {
+    ControlsHost host;
+    ::SetWindowPos(host.host, HWND_TOP, 100, 100, 400, 300, SWP_SHOWWINDOW);
+    ASSERT_TRUE(host.LoadBodyWithScript(FixedButton(L"Image=\"strip.png\" OnClick=\"clicks = clicks + 1;\""),
+                                        L"int clicks = 0;"));
+    XButton* b = host.Get<XButton>(L"b");
+    const POINT on{115, 115};
+    auto normal = [&](const char* how) {
+        EXPECT_EQ(b->DisplayState(), kSkinButtonNormal) << how;
+        EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 0)) << how;
+        EXPECT_FALSE(b->IsPressed()) << how;
+        EXPECT_NE(::GetCapture(), host.host) << how;
+        EXPECT_EQ(host.ScriptInt(L"clicks;"), 0) << how;
+    };
+    auto pressed = [&] {
+        EXPECT_TRUE(b->IsPressed());
+        EXPECT_EQ(::GetCapture(), host.host);
+    };
+    nftest::LeftDrag(on, POINT{300, 250}, 4, pressed, [] {});
+    normal("off within the window");
+    nftest::LeftDrag(on, POINT{700, 250}, 4, pressed, [] {});
+    normal("out of the window");
+
+    HWND other = skintest::CreateHostWindow(50, 50);
+    nftest::MouseTo(on);
+    nftest::MouseEvent(MOUSEEVENTF_LEFTDOWN);
+    nftest::PumpMessages(60);
+    pressed();
+    ::SetCapture(other);
+    nftest::PumpMessages(60);
+    normal("the mouse taken away");
+    nftest::MouseEvent(MOUSEEVENTF_LEFTUP);
+    nftest::PumpMessages(100);
+    ::ReleaseCapture();
+    ::DestroyWindow(other);
+    EXPECT_EQ(host.ScriptInt(L"clicks;"), 0);
+
+    nftest::LeftDrag(on, on, 1, pressed, [] {});
+    EXPECT_EQ(host.ScriptInt(L"clicks;"), 1);
+    EXPECT_EQ(b->DisplayState(), kSkinButtonHover);
+    EXPECT_NE(::GetCapture(), host.host);
+}
+
+// The mouse taken away from a held press cancels it for the classes built on
+// the button too: the check box keeps its state and the combo box stays
+// closed.
+TEST(Button, CheckAndComboBoxesTakeTheLossOfTheMouseAsNoClick) {
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(L"<CheckBox Name=\"check\" Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"60\" Height=\"20\"/>"
+                              L"<ComboBox Name=\"combo\" Align=\"fixed\" Left=\"10\" Top=\"40\" Width=\"60\" "
+                              L"Height=\"20\" Image=\"default\"><Data Text=\"one\"/></ComboBox>"));
+    HWND other = skintest::CreateHostWindow(50, 50);
+    for (const wchar_t* name : {L"check", L"combo"}) {
+        XButton* b = host.Get<XButton>(name);
+        const int y = b->Rect().top + 5;
+        host.Mouse(WM_MOUSEMOVE, 20, y);
+        host.Mouse(WM_LBUTTONDOWN, 20, y, MK_LBUTTON);
+        ASSERT_EQ(::GetCapture(), host.host) << skintest::Utf8(name);
+        ::SetCapture(other);
+        EXPECT_FALSE(b->IsPressed()) << skintest::Utf8(name);
+        EXPECT_EQ(b->DisplayState(), kSkinButtonNormal) << skintest::Utf8(name);
+        EXPECT_EQ(b->GetState(), 0) << skintest::Utf8(name);
+        ::ReleaseCapture();
+    }
+    EXPECT_EQ(host.Get<XComboBox>(L"combo")->List(), nullptr);
+    ::DestroyWindow(other);
 }
 
 // A move that changes a button's look is composed before it returns: nothing
@@ -325,25 +406,39 @@ TEST(Button, OpaqueFollowsThePictureShownThroughStatesAndFades) {
 }
 
 // A full redraw draws a button's look again when it changed since its last
-// Render, and during a fade (its content then holds a mix).
+// Render, and during a fade (its content then holds a mix); a look that did
+// not change is left as it is. Every change here goes a way that does not
+// render by itself, so only the full redraw can show it.
 TEST(Button, RedrawAllRendersAChangedLookAndAFadingButton) {
-    for (const bool fade : {false, true}) {
-        ControlsHost host;
-        ASSERT_TRUE(host.LoadBody(FixedButton(std::wstring(L"Image=\"strip.png\" Image2=\"strip2.png\" AlphaTransition=\"") +
-                                              (fade ? L"true" : L"false") + L"\" AlphaTransitionSpeed=\"50\"")));
-        XButton* b = host.Get<XButton>(L"b");
-        host.skin->RedrawAll();
-        EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 0));
-        b->SetVisualState(b->DisplayState(), kSkinButtonHover, 0);
-        host.skin->RedrawAll();
-        EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1)) << fade;
-        b->OnTimer();  // the next fade step mixes again
-        host.skin->RedrawAll();
-        EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 1)) << fade;
-        EXPECT_EQ(b->SetState(1), 1);
-        host.skin->RedrawAll();
-        EXPECT_EQ(Pixel(b, 5, 5), StateColour(1, 1)) << fade;
-    }
+    ControlsHost host;
+    ASSERT_TRUE(host.LoadBody(FixedButton(L"Image=\"strip.png\"")));
+    XButton* b = host.Get<XButton>(L"b");
+    AControlBaseTestPeer peer(*b);
+    host.skin->RedrawAll();
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 0));
+    b->Content().SetPixel(5, 5, 0xFF123456u);  // nothing changed: the mark stays
+    host.skin->RedrawAll();
+    EXPECT_EQ(Pixel(b, 5, 5), 0xFF123456u);
+    peer.common().enabled = 0;  // the flag alone, without Enable
+    host.skin->RedrawAll();
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 3));
+    peer.common().borderWidth = 1;
+    peer.common().borderColor = 0xFF0000FFu;
+    host.skin->RedrawAll();
+    EXPECT_EQ(Pixel(b, 5, 0), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(b, 5, 5), StateColour(0, 3));
+
+    ControlsHost fading;
+    ASSERT_TRUE(fading.LoadBody(FixedButton(L"Image=\"strip.png\" AlphaTransition=\"true\" AlphaTransitionSpeed=\"50\"")));
+    XButton* f = fading.Get<XButton>(L"b");
+    f->SetVisualState(f->DisplayState(), kSkinButtonHover, 0);  // the first step shows a mix
+    ASSERT_NE(Pixel(f, 5, 5), StateColour(0, 1));
+    fading.skin->RedrawAll();
+    EXPECT_EQ(Pixel(f, 5, 5), StateColour(0, 1));
+    f->OnTimer();  // the next step mixes again
+    ASSERT_NE(Pixel(f, 5, 5), StateColour(0, 1));
+    fading.skin->RedrawAll();
+    EXPECT_EQ(Pixel(f, 5, 5), StateColour(0, 1));
 }
 
 TEST(Button, AResizeDuringAFadeStopsIt) {
@@ -369,7 +464,7 @@ TEST(Button, ANewFadeReplacesTheTimerOfTheOldOne) {
     EXPECT_TRUE(b->Transition().running);
     EXPECT_EQ(b->Transition().alpha, 40);
     EXPECT_TRUE(b->HoldsTimer());
-    EXPECT_EQ(b->TimersStarted(), 2);
+    EXPECT_EQ(XButtonTestPeer(*b).TimersStarted(), 2);
     // Each tick advances one step: seven ticks end the fade (40 * 7 > 254).
     for (int i = 0; i < 6; ++i) b->OnTimer();
     EXPECT_FALSE(b->Transition().running);
@@ -391,8 +486,8 @@ TEST(Button, ButtonsDestroyedOutsideAnUnloadLeaveNoTimerOrFade) {
         ASSERT_EQ(1, time.AlphaTransition(7777, 0, 10));
         host.skin->Ids().UnregisterControl(7777);
         delete c;
-        EXPECT_EQ(0u, time.ControlTimerCount());
-        EXPECT_EQ(0u, time.TransitionCount());
+        EXPECT_EQ(0u, XSkinTimeManTestPeer(time).ControlTimerCount());
+        EXPECT_EQ(0u, XSkinTimeManTestPeer(time).TransitionCount());
     }
 }
 

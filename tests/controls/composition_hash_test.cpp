@@ -3,7 +3,7 @@
 // the whole bitmap after each text): a copy of the program's frame skins,
 // the engine's sample skin, a hundred real controls, and see-through layers
 // with text in plain and in layered composition. A full repaint and a hover repaint of
-// one control each give the recorded bytes.
+// one control each give the recorded bytes, and every hover changes pixels.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 #define NF_TEST_DATA_DIR NF_SKIN_TEST_DATA_DIR
 #include "../skin/SampleSkin.h"
 #include "ControlsFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -46,7 +47,19 @@ struct Hashes {
     uint64_t full, hover;
 };
 
-// Full repaint, then the mouse over the point and its repaint.
+// The cursor away from every test window, so a window shown next starts
+// without a hovered control.
+void ParkCursor() { ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1); }
+
+bool Fading(AControlBase* control) {
+    if (auto* button = dynamic_cast<XButton*>(control); button && button->Transition().running) return true;
+    for (AControlBase* child : control->Children())
+        if (Fading(child)) return true;
+    return false;
+}
+
+// Full repaint, then the mouse over the point and its repaint (a fade it
+// starts runs to its end).
 Hashes Compose(XXSkin& skin, HWND host, POINT hover) {
     skin.RedrawAll();
     Drain();
@@ -57,7 +70,11 @@ Hashes Compose(XXSkin& skin, HWND host, POINT hover) {
     ::SetCursorPos(screen.x, screen.y);
     ::SendMessageW(host, WM_MOUSEMOVE, 0, MAKELPARAM(hover.x, hover.y));
     Drain();
-    return Hashes{full, CompositionHash(skin)};
+    EXPECT_TRUE(nftest::PumpMessagesUntil(3000, [&] { return !Fading(&skin); }));
+    const Hashes out{full, CompositionHash(skin)};
+    // A hover that left the pixels as they were would prove nothing.
+    EXPECT_NE(out.hover, out.full);
+    return out;
 }
 
 std::wstring Folder(const char* path) { return std::wstring(path, path + strlen(path)); }
@@ -126,6 +143,7 @@ protected:
     }
     // Loads file from folder into a fresh host of w x h and composes it.
     Hashes Run(const std::wstring& folder, const wchar_t* file, int w, int h, POINT hover, bool layered = false) {
+        ParkCursor();
         HWND host = skintest::CreateHostWindow(w, h);
         Hashes out{};
         {
@@ -162,13 +180,19 @@ TEST_F(CompositionHash, ProgramFrameSkins) {
 TEST_F(CompositionHash, EngineSampleSkin) {
     skintest::SampleSkinFiles files;
     ASSERT_TRUE(files.LoadLanguage());
+    ParkCursor();
     skintest::SampleSkinHost host(files);
     ASSERT_TRUE(host.Load(false));
-    const Hashes h = Compose(*host.skin, host.host, POINT{385, 15});
+    // Over the side panel's check box, which fades to its hover picture
+    // (the title bar's buttons draw nothing).
+    AControlBase* check = skintest::FindByName(host.skin.get(), L"check");
+    ASSERT_NE(check, nullptr);
+    const RECT& r = check->Rect();
+    const Hashes h = Compose(*host.skin, host.host, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     std::printf("  sample: full %016llx hover %016llx\n", static_cast<unsigned long long>(h.full),
                 static_cast<unsigned long long>(h.hover));
     EXPECT_EQ(h.full, 0x5cfb5870f31cb912ull);
-    EXPECT_EQ(h.hover, 0x5cfb5870f31cb912ull);
+    EXPECT_EQ(h.hover, 0xb36e91d6d35dd2b6ull);
 }
 
 TEST_F(CompositionHash, HundredControlsAndSeeThroughLayers) {
@@ -184,9 +208,10 @@ TEST_F(CompositionHash, HundredControlsAndSeeThroughLayers) {
     const Hashes plain = Run(folder, L"SeeThrough.xml", 400, 300, POINT{60, 250});
     EXPECT_EQ(plain.full, 0xda6f29686803aea9ull);
     EXPECT_EQ(plain.hover, 0x094e80cdc590f5b9ull);
-    const Hashes layered = Run(folder, L"SeeThrough.xml", 400, 300, POINT{60, 250}, true);
+    // Layered, only the layers show: the hover is the top layer's button.
+    const Hashes layered = Run(folder, L"SeeThrough.xml", 400, 300, POINT{200, 280}, true);
     EXPECT_EQ(layered.full, 0xe25e47c0d6e873c4ull);
-    EXPECT_EQ(layered.hover, 0xe25e47c0d6e873c4ull);
+    EXPECT_EQ(layered.hover, 0x7346e61c1ce44a84ull);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ListBoxFixture.h"
 #include "skin/text/XSkinText.h"
 #include "tests/skin/AControlBaseTestPeer.h"
+#include "tests/controls/XListBoxTestPeer.h"
 
 using lbtest::ListHost;
 using lbtest::SetKeys;
@@ -82,7 +83,7 @@ TEST(ListBoxSelection, ClicksWithShiftCtrlRightAndDouble) {
         EXPECT_EQ(h.Selected(), c.selected) << c.name;
         EXPECT_EQ(h.list->SelectedCount(), static_cast<int>(c.selected.size())) << c.name;
         EXPECT_EQ(h.Posted(), c.lastPosted) << c.name;
-        EXPECT_EQ(h.list->ActiveItem(), c.active) << c.name;
+        EXPECT_EQ(XListBoxTestPeer(*h.list).ActiveItem(), c.active) << c.name;
     }
 }
 
@@ -116,17 +117,17 @@ TEST(ListBoxWheel, StepsByDelta) {
         ListHost h;
         ASSERT_TRUE(h.LoadList(L"", ListHost::Slider() + lbtest::DataItems(40)));
         h.list->EnsureVisible(24);
-        ASSERT_EQ(h.list->Top(), 10);
+        ASSERT_EQ(XListBoxTestPeer(*h.list).Top(), 10);
         h.Wheel(c.delta, 100, 100);
-        EXPECT_EQ(h.list->Top(), 10 + c.step) << c.delta;
-        EXPECT_EQ(h.list->ScrollSlider()->Pos(), 10 + c.step) << c.delta;
+        EXPECT_EQ(XListBoxTestPeer(*h.list).Top(), 10 + c.step) << c.delta;
+        EXPECT_EQ(XListBoxTestPeer(*h.list).ScrollSlider()->Pos(), 10 + c.step) << c.delta;
     }
     // Without a slider the wheel does nothing.
     ListHost h;
     ASSERT_TRUE(h.LoadList(L"", lbtest::DataItems(40)));
     h.list->EnsureVisible(24);
     h.Wheel(-120, 100, 100);
-    EXPECT_EQ(h.list->Top(), 10);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).Top(), 10);
 }
 
 TEST(ListBoxKeys, NavigationFromNoneAndFromTheMiddle) {
@@ -149,12 +150,12 @@ TEST(ListBoxKeys, NavigationFromNoneAndFromTheMiddle) {
         const LRESULT r = ::SendMessageW(h.host, WM_KEYDOWN, c.key, 0);
         EXPECT_EQ(r, 1) << c.key << " from " << c.from;
         EXPECT_EQ(h.Selected(), std::vector<int>{c.to}) << c.key << " from " << c.from;
-        EXPECT_EQ(h.list->Anchor(), c.to);
+        EXPECT_EQ(XListBoxTestPeer(*h.list).Anchor(), c.to);
         EXPECT_EQ(h.Posted(), "S");
         // The item is in view.
-        EXPECT_LE(h.list->Top(), c.to);
-        EXPECT_GT(h.list->Top() + h.list->VisibleCount(), c.to);
-        EXPECT_EQ(h.list->ScrollSlider()->Pos(), h.list->Top());
+        EXPECT_LE(XListBoxTestPeer(*h.list).Top(), c.to);
+        EXPECT_GT(XListBoxTestPeer(*h.list).Top() + h.list->VisibleCount(), c.to);
+        EXPECT_EQ(XListBoxTestPeer(*h.list).ScrollSlider()->Pos(), XListBoxTestPeer(*h.list).Top());
     }
 }
 
@@ -185,7 +186,7 @@ TEST(ListBoxKeys, EdgesRangesAndSelectAll) {
         EXPECT_EQ(h.list->OnKeyDown(VK_UP, 1, 0), 1);
         EXPECT_EQ(h.list->OnKeyDown(VK_UP, 1, 0), 1);
         EXPECT_EQ(h.Selected(), (std::vector<int>{9, 10})) << which;
-        EXPECT_EQ(h.list->Anchor(), 10);
+        EXPECT_EQ(XListBoxTestPeer(*h.list).Anchor(), 10);
         SetKeys(false, false);
         // Without Shift a key starts over; with MultiSelect an unchanged item still counts.
         EXPECT_EQ(h.list->OnKeyDown(VK_HOME, 1, 0), 1);
@@ -216,7 +217,7 @@ TEST(ListBoxKeys, CursorModeMovesTheMarkNotTheSelection) {
     h.Posted();
     EXPECT_EQ(h.list->OnKeyDown(VK_DOWN, 1, 0), 1);
     EXPECT_EQ(h.list->OnKeyDown(VK_DOWN, 1, 0), 1);
-    EXPECT_EQ(h.list->CursorItem(), 5);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).CursorItem(), 5);
     EXPECT_EQ(h.Selected(), std::vector<int>{3});
     EXPECT_EQ(h.Posted(), "SS");
     EXPECT_EQ(h.RowColour(5, 2), lbtest::kCursor);
@@ -224,12 +225,12 @@ TEST(ListBoxKeys, CursorModeMovesTheMarkNotTheSelection) {
     SetKeys(true, false);
     EXPECT_EQ(h.list->OnKeyDown(VK_DOWN, 1, 0), 1);
     EXPECT_EQ(h.Selected(), (std::vector<int>{3, 4, 5, 6}));
-    EXPECT_EQ(h.list->CursorItem(), 6);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).CursorItem(), 6);
     SetKeys(false, false);
     // End scrolls the mark into view.
     EXPECT_EQ(h.list->OnKeyDown(VK_END, 1, 0), 1);
-    EXPECT_EQ(h.list->CursorItem(), 39);
-    EXPECT_EQ(h.list->Top(), 25);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).CursorItem(), 39);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).Top(), 25);
 }
 
 TEST(ListBoxKeys, IconStyleKeepsTheChosenItemInView) {
@@ -238,16 +239,16 @@ TEST(ListBoxKeys, IconStyleKeepsTheChosenItemInView) {
     ASSERT_TRUE(h.LoadList(L"ListStyle='icon' ListItemWidth='60' ListItemHeight='50'",
                            ListHost::Slider() + lbtest::DataItems(100)));
     ASSERT_EQ(h.list->GetColumnsPerRow(), 6);
-    EXPECT_EQ(h.list->ScrollSlider()->Max(), 16);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).ScrollSlider()->Max(), 16);
     EXPECT_EQ(h.list->OnKeyDown(VK_END, 1, 0), 1);
-    EXPECT_EQ(h.list->Top(), 16 - 6 + 1);  // item 99 is in row 16
+    EXPECT_EQ(XListBoxTestPeer(*h.list).Top(), 16 - 6 + 1);  // item 99 is in row 16
     EXPECT_EQ(h.list->OnKeyDown(VK_HOME, 1, 0), 1);
-    EXPECT_EQ(h.list->Top(), 0);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).Top(), 0);
     // Without a slider the choice is drawn at once.
     ListHost n;
     ASSERT_TRUE(n.LoadList(L"", lbtest::DataItems(40)));
     EXPECT_EQ(n.list->OnKeyDown(VK_END, 1, 0), 1);
-    EXPECT_EQ(n.list->Top(), 25);
+    EXPECT_EQ(XListBoxTestPeer(*n.list).Top(), 25);
     EXPECT_EQ(n.RowColour(14), lbtest::kBkSel);
 }
 
@@ -261,7 +262,7 @@ TEST(ListBoxDrag, SelectsAcrossRowsCtrlKeepsAndReleaseForgets) {
     h.Posted();
     h.Click(WM_LBUTTONDOWN, 1);
     EXPECT_TRUE(AControlBaseTestPeer(*h.list).capture());
-    EXPECT_EQ(h.list->RememberedCount(), 1u);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).RememberedCount(), 1u);
     // Moves: the boundary nearest the point; one SELCHANGE per new boundary.
     POINT p = h.RowPoint(3);
     h.Mouse(WM_MOUSEMOVE, p.x, p.y - 8);
@@ -277,7 +278,7 @@ TEST(ListBoxDrag, SelectsAcrossRowsCtrlKeepsAndReleaseForgets) {
     EXPECT_EQ(h.Posted(), "SSSS");  // press, then three new boundaries
     h.Click(WM_LBUTTONUP, 2);
     EXPECT_FALSE(AControlBaseTestPeer(*h.list).capture());
-    EXPECT_EQ(h.list->RememberedCount(), 0u);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).RememberedCount(), 0u);
     EXPECT_EQ(h.skin->CaptureControl(), nullptr);
     // A move after the release selects nothing.
     p = h.RowPoint(6);
@@ -294,21 +295,21 @@ TEST(ListBoxDrag, AutoScrollAtMostEvery200Milliseconds) {
     const int x = 50, bottom = inner.bottom - 3;
     clock.Advance(1000);
     h.Mouse(WM_MOUSEMOVE, x, bottom);
-    EXPECT_EQ(h.list->Top(), 2);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).Top(), 2);
     clock.Advance(199);
     h.Mouse(WM_MOUSEMOVE, x, bottom - 1);
-    EXPECT_EQ(h.list->Top(), 2);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).Top(), 2);
     clock.Advance(1);
     h.Mouse(WM_MOUSEMOVE, x, bottom);
-    EXPECT_EQ(h.list->Top(), 4);
-    EXPECT_EQ(h.list->ScrollSlider()->Pos(), 4);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).Top(), 4);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).ScrollSlider()->Pos(), 4);
     // In the middle nothing scrolls; at the top edge it goes back up.
     clock.Advance(500);
     h.Mouse(WM_MOUSEMOVE, x, 150);
-    EXPECT_EQ(h.list->Top(), 4);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).Top(), 4);
     clock.Advance(500);
     h.Mouse(WM_MOUSEMOVE, x, inner.top + 1);
-    EXPECT_EQ(h.list->Top(), 2);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).Top(), 2);
     h.Click(WM_LBUTTONUP, 1);
 }
 
@@ -320,11 +321,11 @@ TEST(ListBoxDrag, LosingTheCaptureEndsTheDrag) {
     SetKeys(false, true);
     h.Click(WM_LBUTTONDOWN, 1);
     ASSERT_TRUE(AControlBaseTestPeer(*h.list).capture());
-    ASSERT_EQ(h.list->RememberedCount(), 1u);
+    ASSERT_EQ(XListBoxTestPeer(*h.list).RememberedCount(), 1u);
     HWND other = skintest::CreateHostWindow(50, 50);
     ::SetCapture(other);
     EXPECT_FALSE(AControlBaseTestPeer(*h.list).capture());
-    EXPECT_EQ(h.list->RememberedCount(), 0u);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).RememberedCount(), 0u);
     EXPECT_EQ(h.skin->CaptureControl(), nullptr);
     ::ReleaseCapture();
     ::DestroyWindow(other);
@@ -341,7 +342,7 @@ TEST(ListBoxTooltip, OnlyCutTextsInListStyle) {
     ListHost h(200, 200);
     ASSERT_TRUE(h.LoadList(L"EnableTooltip='1' TextFormat='left,vcenter,singleline,endellipsis'", items));
     XListBox& l = *h.list;
-    const RECT box{0, 0, l.GetInnerRect().right - l.GetInnerRect().left, l.ItemHeight()};
+    const RECT box{0, 0, l.GetInnerRect().right - l.GetInnerRect().left, XListBoxTestPeer(l).ItemHeight()};
     ASSERT_TRUE(l.Text()->IsTruncated(longText.c_str(), box, l.Text()->GetStyle().format));
     POINT p = h.RowPoint(0);
     h.Mouse(WM_MOUSEMOVE, p.x, p.y);

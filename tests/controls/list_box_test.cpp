@@ -15,6 +15,7 @@
 #include "skin/values/XSkinError.h"
 #include "tests/skin/AControlBaseTestPeer.h"
 #include "tests/skin/SkinSeamsTestUtil.h"
+#include "tests/controls/XListBoxTestPeer.h"
 
 using lbtest::ListHost;
 
@@ -32,14 +33,15 @@ TEST(ListBoxAttributes, DefaultsAndColourGroups) {
     ListHost h;
     ASSERT_TRUE(h.LoadList(L"", L""));
     XListBox& l = *h.list;
-    EXPECT_EQ(l.BkColour(), 0xFFFFFFu);
-    EXPECT_EQ(l.BkSelColour(), 0x80FF80u);
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(l.TextColour(i), (i % 2) ? 0xFFFFFFu : 0u) << i;
-    EXPECT_EQ(l.TextColour(12), 0u);
-    EXPECT_EQ(l.ListStyle(), XListBox::kListStyle);
-    EXPECT_FALSE(l.MultiSelect() || l.DragMultiSelect() || l.AutoHideSlider() || l.TooltipEnabled());
-    EXPECT_EQ(l.ItemHeight(), 20);
-    EXPECT_EQ(l.ItemWidth(), 100);
+    EXPECT_EQ(XListBoxTestPeer(l).BkColour(), 0xFFFFFFu);
+    EXPECT_EQ(XListBoxTestPeer(l).BkSelColour(), 0x80FF80u);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(XListBoxTestPeer(l).TextColour(i), (i % 2) ? 0xFFFFFFu : 0u) << i;
+    EXPECT_EQ(XListBoxTestPeer(l).TextColour(12), 0u);
+    EXPECT_EQ(XListBoxTestPeer(l).ListStyle(), XListBox::kListStyle);
+    EXPECT_FALSE(XListBoxTestPeer(l).MultiSelect() || XListBoxTestPeer(l).DragMultiSelect() ||
+                 XListBoxTestPeer(l).AutoHideSlider() || XListBoxTestPeer(l).TooltipEnabled());
+    EXPECT_EQ(XListBoxTestPeer(l).ItemHeight(), 20);
+    EXPECT_EQ(XListBoxTestPeer(l).ItemWidth(), 100);
 
     // COPY and CUT follow the four base colours unless named; one override.
     ListHost c;
@@ -50,17 +52,17 @@ TEST(ListBoxAttributes, DefaultsAndColourGroups) {
     const uint32_t base[4] = {0x030201, 0x060504, 0x090807, 0x0c0b0a};
     for (int i = 0; i < 12; ++i) {
         const uint32_t expected = i == 9 ? 0x332211u : base[i % 4];
-        EXPECT_EQ(c.list->TextColour(i), expected) << i;
+        EXPECT_EQ(XListBoxTestPeer(*c.list).TextColour(i), expected) << i;
     }
-    EXPECT_TRUE(c.list->MultiSelect());
-    EXPECT_TRUE(c.list->AutoHideSlider());
-    EXPECT_TRUE(c.list->TooltipEnabled());
-    EXPECT_EQ(c.list->ListStyle(), XListBox::kIconStyle);
+    EXPECT_TRUE(XListBoxTestPeer(*c.list).MultiSelect());
+    EXPECT_TRUE(XListBoxTestPeer(*c.list).AutoHideSlider());
+    EXPECT_TRUE(XListBoxTestPeer(*c.list).TooltipEnabled());
+    EXPECT_EQ(XListBoxTestPeer(*c.list).ListStyle(), XListBox::kIconStyle);
 
     // Drag selection turns multiple selection on.
     ListHost d;
     ASSERT_TRUE(d.LoadList(L"MouseDragMultiSelect='1'", L""));
-    EXPECT_TRUE(d.list->MultiSelect());
+    EXPECT_TRUE(XListBoxTestPeer(*d.list).MultiSelect());
 }
 
 TEST(ListBoxAttributes, SizesFollowTheDpiAndTheBackground) {
@@ -81,8 +83,8 @@ TEST(ListBoxAttributes, SizesFollowTheDpiAndTheBackground) {
         ListHost h;
         h.params.dpi = static_cast<uint32_t>(c.dpi);
         ASSERT_TRUE(h.LoadList(c.attributes, L"")) << c.attributes;
-        EXPECT_EQ(h.list->ItemHeight(), c.height) << c.dpi << " " << c.attributes;
-        EXPECT_EQ(h.list->ItemWidth(), c.width) << c.dpi << " " << c.attributes;
+        EXPECT_EQ(XListBoxTestPeer(*h.list).ItemHeight(), c.height) << c.dpi << " " << c.attributes;
+        EXPECT_EQ(XListBoxTestPeer(*h.list).ItemWidth(), c.width) << c.dpi << " " << c.attributes;
     }
 }
 
@@ -93,12 +95,12 @@ TEST(ListBoxAttributes, ADpiChangeRemeasuresHeightAndTileWidth) {
                            L""));
     AControlBaseTestPeer(*h.list).params()->dpi = 192;
     h.list->OnFontOrDpiChanged();
-    EXPECT_EQ(h.list->ItemHeight(), 20);
-    EXPECT_EQ(h.list->ItemWidth(), 100);
-    EXPECT_EQ(h.list->ItemMargin().top, 2.0f);
-    EXPECT_EQ(h.list->ItemMargin().left, 8.0f);
-    EXPECT_EQ(h.list->IconRect().left, 4);
-    EXPECT_EQ(h.list->IconRect().bottom, 12);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).ItemHeight(), 20);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).ItemWidth(), 100);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).ItemMargin().top, 2.0f);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).ItemMargin().left, 8.0f);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).IconRect().left, 4);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).IconRect().bottom, 12);
 }
 
 TEST(ListBoxItems, DataColumnsStopAtTheFirstMissingNumber) {
@@ -178,14 +180,14 @@ TEST(ListBoxErrors, HostileValuesNeverCrash) {
         h.Click(WM_LBUTTONDOWN, 0);
         h.Click(WM_LBUTTONUP, 0);
         h.Wheel(-120, 50, 50);
-        if (!c.showsRows) EXPECT_EQ(l.Top(), 0) << c.attributes;
+        if (!c.showsRows) EXPECT_EQ(XListBoxTestPeer(l).Top(), 0) << c.attributes;
         h.Wheel(120, 50, 50);
         EXPECT_EQ(l.EnsureVisible(-1), 0);
         EXPECT_EQ(l.EnsureVisible(l.Count()), 0);
         l.SetSel(-1, 1);
         l.SetSel(l.Count(), 1);
         l.ScrollTwoRows(true);
-        if (!c.showsRows) EXPECT_EQ(l.Top(), 0) << c.attributes;
+        if (!c.showsRows) EXPECT_EQ(XListBoxTestPeer(l).Top(), 0) << c.attributes;
         EXPECT_EQ(l.Item(l.Count()), nullptr);
         EXPECT_EQ(l.Item(-1), nullptr);
     }
@@ -229,28 +231,28 @@ TEST(ListBoxGeometry, InnerRectColumnsVisibleAndScrollRange) {
         EXPECT_EQ(inner.bottom, c.inner.bottom) << c.name;
         EXPECT_EQ(l.GetColumnsPerRow(), c.columns) << c.name;
         EXPECT_EQ(l.VisibleCount(), c.visible) << c.name;
-        ASSERT_NE(l.ScrollSlider(), nullptr);
-        EXPECT_EQ(l.ScrollSlider()->Min(), 0) << c.name;
-        EXPECT_EQ(l.ScrollSlider()->Max(), c.maximum) << c.name;
-        EXPECT_EQ(l.ScrollSlider()->PageSize(), 0) << c.name;  // default thumb type: untouched
+        ASSERT_NE(XListBoxTestPeer(l).ScrollSlider(), nullptr);
+        EXPECT_EQ(XListBoxTestPeer(l).ScrollSlider()->Min(), 0) << c.name;
+        EXPECT_EQ(XListBoxTestPeer(l).ScrollSlider()->Max(), c.maximum) << c.name;
+        EXPECT_EQ(XListBoxTestPeer(l).ScrollSlider()->PageSize(), 0) << c.name;  // default thumb type: untouched
     }
 }
 
 TEST(ListBoxGeometry, PageSizeOnlyForAStretchedThumb) {
     ListHost h;
     ASSERT_TRUE(h.LoadList(L"", ListHost::Slider(L"ThumbImageType='stretch'") + lbtest::DataItems(40)));
-    EXPECT_EQ(h.list->ScrollSlider()->PageSize(), 15);
-    EXPECT_EQ(h.list->ScrollSlider()->Max(), 25);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).ScrollSlider()->PageSize(), 15);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).ScrollSlider()->Max(), 25);
 }
 
 TEST(ListBoxGeometry, AutoHideHidesTheSliderAndKeepsTheRowWidth) {
     ListHost h;
     ASSERT_TRUE(h.LoadList(L"AutoHideSlider='1' ListItemHeight='30'", ListHost::Slider() + lbtest::DataItems(5)));
-    XSlider* s = h.list->ScrollSlider();
+    XSlider* s = XListBoxTestPeer(*h.list).ScrollSlider();
     h.skin->ProcessAlignQueue();
     EXPECT_FALSE(s->IsVisible());
     EXPECT_EQ(h.list->GetInnerRect().right, 384);  // 10 rows shown, the slider's width still kept
-    EXPECT_EQ(h.list->ListBitmap().width, 384);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).ListBitmap().width, 384);
     // Growing past the view shows it again.
     for (int i = 0; i < 10; ++i) h.list->AddItem(L"more", true);
     EXPECT_TRUE(s->IsVisible());
@@ -266,7 +268,7 @@ TEST(ListBoxDrawing, SelectedRowsBackgroundsAndOpaqueRows) {
         EXPECT_EQ(h.RowColour(2), lbtest::kBk);
         EXPECT_EQ(h.RowColour(5), lbtest::kBk);  // below the last item
         EXPECT_EQ(h.RowAlpha(1), 0xFFu);         // the 24-bit list bitmap lands opaque
-        EXPECT_EQ(h.list->ListBitmap().bpp, 24u);
+        EXPECT_EQ(XListBoxTestPeer(*h.list).ListBitmap().bpp, 24u);
     }
     {
         // A background without a selected one: the row keeps it, only the text colour changes.
@@ -292,8 +294,9 @@ TEST(ListBoxDrawing, ActiveItemTakesTheActiveColours) {
                            L"ColorTextActive='#00ff00' ColorTextActiveSel='#ff0000' ColorBkgndSel='#ffffff'",
                            L"<Data Text='MMMMMMMM'/><Data Text='MMMMMMMM'/>"));
     auto hasColour = [&](int row, uint32_t bgr) {
-        const XBitmap& b = h.list->ListBitmap();
-        for (int y = row * h.list->ItemHeight(); y < (row + 1) * h.list->ItemHeight(); ++y)
+        XListBoxTestPeer list(*h.list);
+        const XBitmap& b = list.ListBitmap();
+        for (int y = row * list.ItemHeight(); y < (row + 1) * list.ItemHeight(); ++y)
             for (int x = 0; x < 120; ++x) {
                 const uint8_t* p = b.Row(y) + x * 3;
                 if ((static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2]) == bgr) return true;
@@ -301,7 +304,7 @@ TEST(ListBoxDrawing, ActiveItemTakesTheActiveColours) {
         return false;
     };
     h.Click(WM_LBUTTONDBLCLK, 1);
-    EXPECT_EQ(h.list->ActiveItem(), 1);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).ActiveItem(), 1);
     EXPECT_TRUE(hasColour(1, 0x0000FFu));   // selected and active: #ff0000
     EXPECT_TRUE(hasColour(0, 0x010000u));   // plain: #000001
     h.list->SetSel(1, 0);
@@ -316,10 +319,10 @@ TEST(ListBoxDrawing, HeaderColumnsClipTheirTexts) {
         L"<Static Name='c0' Align='left' Width='60'/><Static Name='c1' Align='left' Width='100'/></Static>"
         L"<Data Text='WWWWWWWWWWWWWWWW' Col1='' />"));
     // Column 0 is cut at its right edge: no text pixel in column 1, whose text is empty.
-    const XBitmap& b = h.list->ListBitmap();
+    const XBitmap& b = XListBoxTestPeer(*h.list).ListBitmap();
     ASSERT_EQ(b.bpp, 24u);
     int textLeft = 0, textRight = 0;
-    for (int y = 0; y < h.list->ItemHeight(); ++y)
+    for (int y = 0; y < XListBoxTestPeer(*h.list).ItemHeight(); ++y)
         for (int x = 0; x < 160; ++x) {
             const uint8_t* p = b.Row(y) + x * 3;
             if (p[2] > 0xC0 && p[1] < 0x30 && p[0] < 0x30) (x < 60 ? textLeft : textRight)++;
@@ -337,8 +340,8 @@ TEST(ListBoxDrawing, IconTilesWithMarginsAndNoCursorMark) {
                            L"ListItemCursor='cursor.png'",
                            lbtest::DataItems(7)));
     XListBox& l = *h.list;
-    EXPECT_EQ(l.IconRect().right, 12);  // width 0 took the icon's width
-    EXPECT_EQ(l.IconRect().bottom, 9);
+    EXPECT_EQ(XListBoxTestPeer(l).IconRect().right, 12);  // width 0 took the icon's width
+    EXPECT_EQ(XListBoxTestPeer(l).IconRect().bottom, 9);
     const int columns = l.GetColumnsPerRow();  // 400 / 72
     ASSERT_EQ(columns, 5);
     auto at = [&](int x, int y) { return l.Content().GetPixel(x, y) & 0xFFFFFFu; };
@@ -361,7 +364,7 @@ TEST(ListBoxDrawing, CursorMarkInListStyle) {
     ASSERT_TRUE(h.LoadList(L"ListItemCursor='cursor.png'", lbtest::DataItems(5)));
     h.Click(WM_LBUTTONDOWN, 2);
     h.Click(WM_LBUTTONUP, 2);
-    EXPECT_EQ(h.list->CursorItem(), 2);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).CursorItem(), 2);
     EXPECT_EQ(h.RowColour(2, 2), lbtest::kCursor);
     EXPECT_NE(h.RowColour(1, 2), lbtest::kCursor);
 }
@@ -407,7 +410,7 @@ TEST(ListBoxDrawing, RenderingStopsBelowTheView) {
     h.list->Render(0);
     EXPECT_EQ(g_drawCalls.load(), 15);  // 300 / 20 rows
     h.list->EnsureVisible(9999);
-    EXPECT_EQ(h.list->Top(), 9985);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).Top(), 9985);
     g_drawCalls = 0;
     h.list->Render(0);
     EXPECT_EQ(g_drawCalls.load(), 15);
@@ -435,7 +438,7 @@ TEST(ListBoxRepaint, OnlyTheRowsThatChangedAreDrawnAgain) {
         h.Click(WM_LBUTTONUP, 2);
         h.DrainList();
         const RECT inner = h.list->GetInnerRect();
-        const int rowHeight = h.list->ItemHeight();
+        const int rowHeight = XListBoxTestPeer(*h.list).ItemHeight();
         struct Step {
             std::function<void()> act;
             int first, second;  // the rows that change
@@ -519,15 +522,15 @@ TEST(ListBoxStandardTags, ThreeColumnHeaderFromRealStatics) {
         << std::hex << h.Error().error.code;
     auto* l = h.Get<XListBox>(L"list");
     ASSERT_NE(l, nullptr);
-    ASSERT_NE(l->Header(), nullptr);
-    ASSERT_NE(l->ScrollSlider(), nullptr);
-    ASSERT_EQ(l->Header()->Children().size(), 3u);
+    ASSERT_NE(XListBoxTestPeer(*l).Header(), nullptr);
+    ASSERT_NE(XListBoxTestPeer(*l).ScrollSlider(), nullptr);
+    ASSERT_EQ(XListBoxTestPeer(*l).Header()->Children().size(), 3u);
     EXPECT_EQ(l->GetInnerRect().top, 20);
     // Red text pixels per column and row.
     auto redIn = [&](int row, int x0, int x1) {
         int n = 0;
-        const XBitmap& b = l->ListBitmap();
-        for (int y = row * l->ItemHeight(); y < (row + 1) * l->ItemHeight(); ++y)
+        const XBitmap& b = XListBoxTestPeer(*l).ListBitmap();
+        for (int y = row * XListBoxTestPeer(*l).ItemHeight(); y < (row + 1) * XListBoxTestPeer(*l).ItemHeight(); ++y)
             for (int x = x0; x < x1; ++x) {
                 const uint8_t* p = b.Row(y) + x * (b.bpp / 8);
                 if (p[2] > 0xC0 && p[1] < 0x40 && p[0] < 0x40) ++n;

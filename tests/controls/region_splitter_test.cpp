@@ -8,6 +8,7 @@
 #include "skin/SkinSeams.h"
 #include "skin/layout/XLayout.h"
 #include "tests/skin/AControlBaseTestPeer.h"
+#include "tests/skin/RectTestUtil.h"
 
 using namespace ctltest;
 
@@ -61,6 +62,87 @@ TEST(Region, AMovedRegionMovesItsHole) {
     host.skin->ProcessAlignQueue();
     host.skin->Resize(100, 100, true);
     EXPECT_EQ(Probe(host.host, {{20, 20}, {55, 55}, {70, 70}}), (std::vector<bool>{true, false, true}));
+}
+
+// The window region's bounds: the region follows the window's size.
+RECT RegionBox(HWND window) {
+    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+    RECT box{};
+    if (::GetWindowRgn(window, region) != ERROR) ::GetRgnBox(region, &box);
+    ::DeleteObject(region);
+    return box;
+}
+
+// Every layout pass builds the window region from every Region again, an
+// image's and a plain rectangle's alike, whether or not they moved.
+TEST(Region, EveryLayoutPassKeepsTheHolesOfAllRegions) {
+    ControlsHost host(100, 100);
+    ASSERT_TRUE(host.LoadBody(L"<Region Name=\"img\" Align=\"fixed\" Left=\"0\" Top=\"0\" Image=\"border.png\"/>"
+                              L"<Region Name=\"box\" Align=\"fixed\" Left=\"50\" Top=\"50\" Width=\"30\" Height=\"30\"/>"));
+    const std::vector<bool> holes{false, true, false, true};
+    EXPECT_EQ(Probe(host.host, {{5, 5}, {20, 20}, {60, 60}, {90, 90}}), holes);
+    host.skin->Resize(100, 100, true);
+    EXPECT_EQ(Probe(host.host, {{5, 5}, {20, 20}, {60, 60}, {90, 90}}), holes) << "resize pass";
+    host.skin->InvalidateAlign(host.Find(L"img"));
+    host.skin->ProcessAlignQueue();
+    EXPECT_EQ(Probe(host.host, {{5, 5}, {20, 20}, {60, 60}, {90, 90}}), holes) << "queued pass";
+}
+
+// A rectangle Region that stays put while the window grows and shrinks:
+// the window region is the whole new window with the same hole each time.
+TEST(Region, AFixedRectangleFollowsTheWindowAsItGrowsAndShrinks) {
+    ControlsHost host(100, 100);
+    ASSERT_TRUE(host.LoadBody(L"<Region Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"30\" Height=\"30\"/>"));
+    for (const int size : {200, 60, 150}) {
+        SCOPED_TRACE(size);
+        ::SetWindowPos(host.host, nullptr, 0, 0, size, size, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_EQ(RegionBox(host.host), (RECT{0, 0, size, size}));
+        EXPECT_EQ(Probe(host.host, {{20, 20}, {5, 5}, {45, 45}, {size - 1, size - 1}}),
+                  (std::vector<bool>{false, true, true, true}));
+    }
+}
+
+// Window position changes of one window (setting a window region makes one)
+// counted while the object lives.
+class PositionChanges {
+public:
+    explicit PositionChanges(HWND window) {
+        window_ = window;
+        count_ = 0;
+        hook_ = ::SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, ::GetCurrentThreadId());
+    }
+    ~PositionChanges() { ::UnhookWindowsHookEx(hook_); }
+    int count() const { return count_; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && m->hwnd == window_ && m->message == WM_WINDOWPOSCHANGED) ++count_;
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline HWND window_ = nullptr;
+    static inline int count_ = 0;
+    HHOOK hook_;
+};
+
+// A pass that leaves the window's shape as it was does not set it again
+// (a new region repaints the whole window); a pass that changes it does.
+TEST(Region, APassThatKeepsTheShapeLeavesTheWindowRegionAlone) {
+    ControlsHost host(100, 100);
+    ASSERT_TRUE(host.LoadBody(L"<Region Name=\"box\" Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"30\" Height=\"30\"/>"));
+    {
+        PositionChanges changes(host.host);
+        host.skin->Resize(100, 100, true);
+        host.skin->InvalidateAlign(host.Find(L"box"));
+        host.skin->ProcessAlignQueue();
+        EXPECT_EQ(changes.count(), 0);
+        EXPECT_EQ(host.skin->PendingRegion(), nullptr);
+    }
+    PositionChanges changes(host.host);
+    host.Find(L"box")->MoveTo(50, 50, 30, 30);
+    host.skin->ProcessAlignQueue();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(Probe(host.host, {{20, 20}, {60, 60}}), (std::vector<bool>{true, false}));
 }
 
 POINT g_cursor{};

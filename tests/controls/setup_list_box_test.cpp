@@ -7,6 +7,7 @@
 #include "ListBoxFixture.h"
 #include "setup/XPngSimple.h"
 #include "tests/skin/AControlBaseTestPeer.h"
+#include "tests/controls/XListBoxTestPeer.h"
 
 using lbtest::ListHost;
 
@@ -39,16 +40,16 @@ TEST(SetupListBox, LogLinesStayInViewWithAtMostOnePaintPer30Milliseconds) {
     }
     EXPECT_EQ(paints, 500 / 30);
     EXPECT_EQ(l.Count(), 100);
-    EXPECT_EQ(l.ScrollSlider()->Max(), 100 - 15);
-    EXPECT_EQ(l.Top(), 85);  // the newest line is the last row
-    EXPECT_EQ(l.ScrollSlider()->Pos(), 85);
+    EXPECT_EQ(XListBoxTestPeer(l).ScrollSlider()->Max(), 100 - 15);
+    EXPECT_EQ(XListBoxTestPeer(l).Top(), 85);  // the newest line is the last row
+    EXPECT_EQ(XListBoxTestPeer(l).ScrollSlider()->Pos(), 85);
 
     // Without update the range waits for the caller.
     l.AddItem(L"quiet", false);
-    EXPECT_EQ(l.ScrollSlider()->Max(), 85);
+    EXPECT_EQ(XListBoxTestPeer(l).ScrollSlider()->Max(), 85);
     EXPECT_EQ(l.Count(), 101);
     l.UpdateScrollSlider();
-    EXPECT_EQ(l.ScrollSlider()->Max(), 86);
+    EXPECT_EQ(XListBoxTestPeer(l).ScrollSlider()->Max(), 86);
     EXPECT_EQ(l.EnsureVisible(l.Count()), 0);
     EXPECT_EQ(l.EnsureVisible(-1), 0);
 }
@@ -58,9 +59,9 @@ TEST(SetupListBox, NoDragTooltipOrCursorMode) {
     ASSERT_TRUE(h.LoadList(L"MouseDragMultiSelect='1' EnableTooltip='1' ListItemCursor='gone.png'",
                            lbtest::DataItems(10, L"A long line that does not fit in the row at all, not at all ")));
     XListBox& l = *h.list;
-    EXPECT_FALSE(l.DragMultiSelect());
-    EXPECT_FALSE(l.MultiSelect());
-    EXPECT_FALSE(l.TooltipEnabled());
+    EXPECT_FALSE(XListBoxTestPeer(l).DragMultiSelect());
+    EXPECT_FALSE(XListBoxTestPeer(l).MultiSelect());
+    EXPECT_FALSE(XListBoxTestPeer(l).TooltipEnabled());
     h.Click(WM_LBUTTONDOWN, 1);
     EXPECT_FALSE(AControlBaseTestPeer(l).capture());
     const POINT p = h.RowPoint(4);
@@ -71,14 +72,14 @@ TEST(SetupListBox, NoDragTooltipOrCursorMode) {
     // Keys move the selection itself.
     EXPECT_EQ(l.OnKeyDown(VK_DOWN, 1, 0), 1);
     EXPECT_EQ(h.Selected(), std::vector<int>{2});
-    EXPECT_EQ(l.CursorItem(), -1);
+    EXPECT_EQ(XListBoxTestPeer(l).CursorItem(), -1);
 }
 
 TEST(SetupListBox, BackgroundsAndSelectionDrawAsInTheMainBuild) {
     ListHost h;
     ASSERT_TRUE(h.LoadList(L"ListItemBknd='bk.png' ListItemBkndSel='bksel.png' ListItemHeight='fit2image'",
                            lbtest::DataItems(4)));
-    EXPECT_EQ(h.list->ItemHeight(), 21);
+    EXPECT_EQ(XListBoxTestPeer(*h.list).ItemHeight(), 21);
     h.Click(WM_LBUTTONDOWN, 2);
     EXPECT_EQ(h.RowColour(1), lbtest::kItemBk);
     EXPECT_EQ(h.RowColour(2), lbtest::kItemBkSel);

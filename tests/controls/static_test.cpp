@@ -88,6 +88,9 @@ TEST(Static, OpaqueOnlyForAnAllOpaqueImageAtFullAlpha) {
 // A full redraw composes what did not change as it is, and renders again
 // what did: a new colour, a new size, a new image.
 TEST(Static, RedrawAllRendersWhatChangedSinceTheLastRender) {
+    // Every change below goes a way that does not render by itself, so only
+    // the full redraw can show it; a static that did not change is left as
+    // it is.
     ControlsHost host;
     ASSERT_TRUE(host.LoadBody(L"<Static Name=\"c\" Align=\"fixed\" Left=\"0\" Top=\"0\" Width=\"20\" Height=\"10\" Color=\"#102030\"/>"
                               L"<Static Name=\"i\" Align=\"fixed\" Left=\"30\" Top=\"0\" Image=\"red.png\" Image2=\"green.png\" ImageType=\"tile\" Width=\"20\" Height=\"10\"/>"));
@@ -95,17 +98,26 @@ TEST(Static, RedrawAllRendersWhatChangedSinceTheLastRender) {
     XStatic* i = host.Get<XStatic>(L"i");
     host.skin->RedrawAll();
     EXPECT_EQ(Pixel(c, 5, 5), 0xFF302010u);
+    c->Content().SetPixel(5, 5, 0xFF123456u);  // nothing changed: the mark stays
+    host.skin->RedrawAll();
+    EXPECT_EQ(Pixel(c, 5, 5), 0xFF123456u);
     c->SetColour(0x405060);  // shown from the next Render
     host.skin->RedrawAll();
     EXPECT_EQ(Pixel(c, 5, 5), 0xFF405060u);
-    c->MoveTo(0, 0, 40, 20);
-    host.skin->InvalidateControl();
+    // Resized while hidden: a hidden static does not render on a resize.
+    c->LayoutNode()->spec.visible = 0;
+    const RECT larger{0, 0, 40, 20};
+    c->SetRect(&larger);
+    c->LayoutNode()->spec.visible = 1;
+    ASSERT_NE(Pixel(c, 35, 15), 0xFF405060u);
     host.skin->RedrawAll();
     EXPECT_EQ(Pixel(c, 35, 15), 0xFF405060u);
-    EXPECT_EQ(Pixel(i, 5, 5), 0xFF0000FFu);
-    EXPECT_EQ(i->SetState(1), 1);
+    // Alpha set directly: the opaque flag follows at the next Render.
+    EXPECT_TRUE(i->IsOpaque());
+    AControlBaseTestPeer(*i).common().alpha = 128;
     host.skin->RedrawAll();
-    EXPECT_EQ(Pixel(i, 5, 5), 0xFF00FF00u);
+    EXPECT_FALSE(i->IsOpaque());
+    EXPECT_EQ(Pixel(i, 5, 5), 0xFF0000FFu);
 }
 
 TEST(Static, ColourFillsOpaqueAndPaintsTheWindow) {

@@ -19,6 +19,7 @@
 #include "skin/source/XSkinPathUtil.h"
 #include "skin/text/XSkinText.h"
 #include "skin/core/XSkinTimeMan.h"
+#include "tests/skin/XSkinTimeManTestPeer.h"
 
 using c2test::Host;
 
@@ -520,7 +521,7 @@ TEST(HostedWindow, AFadeChangedWhileTheWindowHidesKeepsTheOtherFades) {
     EXPECT_FALSE(::IsWindowVisible(edit));
     for (int i = 0; i < 30; ++i) time.StepTransitions();
     g_fadeSkin = nullptr;
-    EXPECT_EQ(0u, time.TransitionCount());
+    EXPECT_EQ(0u, XSkinTimeManTestPeer(time).TransitionCount());
     EXPECT_EQ(255, other->Common().alpha);
     EXPECT_EQ(1, other->LayoutNode()->spec.visible);
 }

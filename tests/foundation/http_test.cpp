@@ -183,13 +183,16 @@ TEST_F(HttpTest, HostileServersFailTheDownloadInsteadOfSucceedingOrHanging) {
         const wchar_t* path;
         uint32_t code;  // 0: any error
         bool started;
+        bool timedOut;  // the system error says so
     } cases[] = {
-        {L"/silent?ms=6000", 0xBAD70006, false},        // accepts and never answers
-        {L"/stall?n=10000&ms=6000", 0, true},            // stops sending mid-body
-        {L"/raw?kind=garbage", 0xBAD70017, false},       // no status line
-        {L"/raw?kind=http09", 0xBAD70017, false},        // HTTP/0.9: the body alone
-        {L"/raw?kind=neglen", 0xBAD70017, false},        // Content-Length: -5
-        {L"/raw?kind=long", 0xBAD70017, true},           // 300 bytes for a length of 10
+        {L"/silent?ms=6000", 0xBAD70006, false, true},   // accepts and never answers
+        {L"/tohttps?ms=6000", 0xBAD70006, false, true},  // the redirect's TLS handshake gets no answer
+        {L"/headers?n=100000&gap=20&ms=6000", 0xBAD70006, false, true},  // header lines without end
+        {L"/stall?n=10000&ms=6000", 0, true, false},      // stops sending mid-body (Wine: WSAETIMEDOUT)
+        {L"/raw?kind=garbage", 0xBAD70017, false, false},  // no status line
+        {L"/raw?kind=http09", 0xBAD70017, false, false},   // HTTP/0.9: the body alone
+        {L"/raw?kind=neglen", 0xBAD70017, false, false},   // Content-Length: -5
+        {L"/raw?kind=long", 0xBAD70017, true, false},      // 300 bytes for a length of 10
     };
     XHttpOptions options;
     options.receiveTimeout = 1000;
@@ -204,7 +207,43 @@ TEST_F(HttpTest, HostileServersFailTheDownloadInsteadOfSucceedingOrHanging) {
         EXPECT_EQ(owner.FindComplete(id)->lParam, 0) << c.path;
         ASSERT_EQ(owner.Of(K::Err).size(), 1u) << c.path;
         if (c.code) { EXPECT_EQ(uint32_t(owner.Of(K::Err)[0].lParam), c.code) << c.path; }
+        if (c.timedOut) { EXPECT_EQ(uint32_t(owner.Of(K::ErrSys)[0].lParam), ERROR_INTERNET_TIMEOUT) << c.path; }
         EXPECT_EQ(owner.Of(K::Start).size(), c.started ? 1u : 0u) << c.path;
+    }
+}
+
+TEST_F(HttpTest, TheTimeoutBoundsEachPhaseNotTheWholeDownload) {
+    // Header lines 100 ms apart end well within the second; body pieces
+    // 200 ms apart take longer than it in all and still complete.
+    XHttpOptions options;
+    options.receiveTimeout = 1000;
+    for (const wchar_t* path : {L"/headers?n=5&gap=100", L"/bytes?n=12000&chunk=1000&delay=200"}) {
+        owner.events.clear();
+        XMemoryWriteStream sink;
+        uint32_t id = 0;
+        ASSERT_TRUE(XHttp::Start(Url(path), &sink, owner.hwnd(), options, &id));
+        ASSERT_TRUE(owner.WaitComplete(id, 20000)) << path;
+        EXPECT_EQ(owner.FindComplete(id)->lParam, 1) << path;
+        EXPECT_TRUE(owner.Of(K::Err).empty()) << path;
+    }
+}
+
+TEST_F(HttpTest, AHeaderBlockOverItsLimitIsABadResponse) {
+    struct Case {
+        const wchar_t* path;
+        bool ok;
+    } cases[] = {
+        {L"/headers?n=500&size=120", true},    // 60,000 bytes
+        {L"/headers?n=600&size=120", false},   // 72,000 bytes
+        {L"/headers?n=2000&size=40", false},   // 80,000 bytes in short lines
+    };
+    static_assert(XHttp::kMaxHeaderBytes == 65536, "the cases straddle the limit");
+    for (const Case& c : cases) {
+        XHttp http;
+        ASSERT_TRUE(http.Connect(Url(c.path)));
+        EXPECT_EQ(http.SendRequest(), c.ok) << c.path;
+        EXPECT_EQ(http.lastError().code, c.ok ? 0u : 0xBAD70017u) << c.path;
+        if (c.ok) { EXPECT_EQ(http.contentLength(), 10); }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/XMessageBox.h"
 #include "foundation/XDpiApi.h"
 #include "tests/support/TestSupport.h"
+#include "tests/foundation/XMessageBoxDlgTestPeer.h"
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -112,13 +113,13 @@ TEST_F(MessageBoxTest, ButtonsTakeConfiguredCaptionsAndTheDefaultButtonHasTheFoc
     int count = 0;
     BoxDriver driver([&](HWND box) {
         wchar_t text[64];
-        ::GetWindowTextW(dlg.button(0), text, 64);
+        ::GetWindowTextW(XMessageBoxDlgTestPeer(dlg).button(0), text, 64);
         first = text;
-        ::GetWindowTextW(dlg.button(1), text, 64);
+        ::GetWindowTextW(XMessageBoxDlgTestPeer(dlg).button(1), text, 64);
         second = text;
-        secondFocused = ::GetFocus() == dlg.button(1);
-        thirdHidden = !::IsWindowVisible(dlg.button(2));
-        count = dlg.buttonCount();
+        secondFocused = ::GetFocus() == XMessageBoxDlgTestPeer(dlg).button(1);
+        thirdHidden = !::IsWindowVisible(XMessageBoxDlgTestPeer(dlg).button(2));
+        count = XMessageBoxDlgTestPeer(dlg).buttonCount();
         PostKey(box, VK_RETURN);  // the focused default: No
         return true;
     });
@@ -143,8 +144,8 @@ TEST_F(MessageBoxTest, ArrowKeysMoveTheFocusBetweenThreeButtons) {
         return true;
     });
     EXPECT_EQ(dlg.DoModal(nullptr, kCaption, MB_YESNOCANCEL), IDYES);
-    EXPECT_EQ(afterLeft, dlg.button(2));
-    EXPECT_EQ(afterRight, dlg.button(0));
+    EXPECT_EQ(afterLeft, XMessageBoxDlgTestPeer(dlg).button(2));
+    EXPECT_EQ(afterRight, XMessageBoxDlgTestPeer(dlg).button(0));
 }
 
 TEST_F(MessageBoxTest, OwnerIsDisabledWhileTheBoxRunsAndCreationFailureGivesZero) {
@@ -208,7 +209,7 @@ TEST_F(MessageBoxTest, SpecialTypesIgnoreCommandsAndTheCountdownClosesTheBox) {
         dlg.SetCountdown(300);
         int buttons = -1;
         BoxDriver driver([&](HWND) {
-            buttons = dlg.buttonCount();
+            buttons = XMessageBoxDlgTestPeer(dlg).buttonCount();
             return true;
         });
         DWORD t0 = ::GetTickCount();
@@ -226,8 +227,8 @@ TEST_F(MessageBoxTest, TextIsMeasuredByLinesAndLongLinesAreShortenedToTheWorkAre
     auto measure = [&](const wchar_t* text, SIZE* body, SIZE* textSize, int* clientW) {
         XMessageBoxDlg dlg(text);
         BoxDriver driver([&](HWND box) {
-            *body = dlg.bodySize();
-            *textSize = dlg.textSize();
+            *body = XMessageBoxDlgTestPeer(dlg).bodySize();
+            *textSize = XMessageBoxDlgTestPeer(dlg).textSize();
             RECT rc;
             ::GetClientRect(box, &rc);
             *clientW = rc.right;
@@ -259,13 +260,13 @@ TEST_F(MessageBoxTest, TextIsMeasuredByLinesAndLongLinesAreShortenedToTheWorkAre
 namespace {
 // Leftmost and rightmost columns of the body image that hold text pixels.
 void InkColumns(const XMessageBoxDlg& dlg, int* left, int* right) {
-    SIZE s = dlg.bodySize();
+    SIZE s = XMessageBoxDlgTestPeer(dlg).bodySize();
     int stride = (s.cx * 3 + 3) & ~3;
     COLORREF bg = ::GetSysColor(COLOR_WINDOW);
     *left = s.cx;
     *right = -1;
     for (int y = 0; y < s.cy - 1; ++y) {
-        const uint8_t* row = dlg.bodyBits() + y * stride;
+        const uint8_t* row = XMessageBoxDlgTestPeer(dlg).bodyBits() + y * stride;
         for (int x = 0; x < s.cx; ++x) {
             if (RGB(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]) == bg) continue;
             *left = std::min(*left, x);
@@ -314,19 +315,19 @@ TEST_F(MessageBoxTest, TheLastCharacterOfALongLineIsDrawnWhole) {
     XMessageBoxDlg dlg(text.c_str());
     int tail = 0;
     BoxDriver driver([&](HWND box) {
-        const SIZE s = dlg.bodySize();
+        const SIZE s = XMessageBoxDlgTestPeer(dlg).bodySize();
         const int stride = (s.cx * 3 + 3) & ~3;
         const int end = s.cx - 25;  // the text box ends at the body's right margin
         for (int y = 0; y < s.cy - 1; ++y)
             for (int x = end - 10; x < s.cx; ++x) {
-                const uint8_t* p = dlg.bodyBits() + y * stride + x * 3;
+                const uint8_t* p = XMessageBoxDlgTestPeer(dlg).bodyBits() + y * stride + x * 3;
                 tail += RGB(p[2], p[1], p[0]) != back;
             }
         PostKey(box, VK_ESCAPE);
         return true;
     });
     dlg.DoModal(nullptr, kCaption, MB_YESNO);
-    EXPECT_EQ(dlg.textSize().cx, extent.cx);
+    EXPECT_EQ(XMessageBoxDlgTestPeer(dlg).textSize().cx, extent.cx);
     EXPECT_GE(tail, reference) << "the end of the line is cut";
 }
 
@@ -339,7 +340,7 @@ TEST_F(MessageBoxTest, RightToLeftMirrorsTheBoxAndRightAlignsTheText) {
         BoxDriver driver([&](HWND box) {
             exStyle = ::GetWindowLongW(box, GWL_EXSTYLE);
             InkColumns(dlg, &left, &right);
-            width = dlg.bodySize().cx;
+            width = XMessageBoxDlgTestPeer(dlg).bodySize().cx;
             PostKey(box, VK_ESCAPE);
             return true;
         });
@@ -372,18 +373,19 @@ TEST_F(MessageBoxTest, DpiChangeRebuildsTheBoxAtTheNewScale) {
     };
     BoxDriver driver([&](HWND box) {
         if (phase == 0) {
-            ::GetWindowRect(dlg.button(0), &button96);
-            font96 = fontHeight(dlg.font());
-            body96 = dlg.bodySize();
+            ::GetWindowRect(XMessageBoxDlgTestPeer(dlg).button(0), &button96);
+            font96 = fontHeight(XMessageBoxDlgTestPeer(dlg).font());
+            body96 = XMessageBoxDlgTestPeer(dlg).bodySize();
             RECT suggested{100, 100, 700, 500};
             ::SendMessageW(box, WM_DPICHANGED, MAKEWPARAM(144, 144), (LPARAM)&suggested);
             phase = 1;
             return false;
         }
-        if (dlg.dpi() != 144 || dlg.bodySize().cx == body96.cx) return false;  // rebuilt by timer 2
-        ::GetWindowRect(dlg.button(0), &button144);
-        font144 = fontHeight(dlg.font());
-        body144 = dlg.bodySize();
+        const XMessageBoxDlgTestPeer box144(dlg);
+        if (box144.dpi() != 144 || box144.bodySize().cx == body96.cx) return false;  // rebuilt by timer 2
+        ::GetWindowRect(box144.button(0), &button144);
+        font144 = fontHeight(box144.font());
+        body144 = box144.bodySize();
         PostKey(box, VK_RETURN);
         return true;
     });
@@ -403,9 +405,9 @@ TEST_F(MessageBoxTest, CheckBoxStateFollowsClicks) {
     BoxDriver driver([&](HWND box) {
         if (phase++ == 0) {
             wchar_t buf[128];
-            ::GetWindowTextW(dlg.checkBox(), buf, 128);
+            ::GetWindowTextW(XMessageBoxDlgTestPeer(dlg).checkBox(), buf, 128);
             text = buf;
-            ::SendMessageW(dlg.checkBox(), BM_CLICK, 0, 0);
+            ::SendMessageW(XMessageBoxDlgTestPeer(dlg).checkBox(), BM_CLICK, 0, 0);
             return false;
         }
         PostKey(box, 'O');
@@ -461,7 +463,7 @@ TEST_F(MessageBoxTest, ALongPathIsShortenedInItsMiddleAndTheBoxFitsTheScreen) {
         MONITORINFO info{sizeof(info)};
         ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
         work = info.rcWork;
-        shown = dlg.shownText();
+        shown = XMessageBoxDlgTestPeer(dlg).shownText();
         PostKey(window, VK_RETURN);
         return true;
     });

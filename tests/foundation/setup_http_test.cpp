@@ -59,6 +59,9 @@ TEST_F(SetupHttpTest, RedirectLoopsSilentServersAndBrokenAnswersArePlainNumbered
     } cases[] = {
         {L"/loop", 15},
         {L"/silent?ms=6000", 6},
+        {L"/tohttps?ms=6000", 6},
+        {L"/headers?n=100000&gap=20&ms=6000", 6},
+        {L"/headers?n=600&size=120", 17},
         {L"/raw?kind=garbage", 17},
         {L"/raw?kind=long", 17},
         {L"/raw?kind=neglen", 17},
@@ -136,6 +139,35 @@ TEST_F(SetupHttpTest, MultipartPostSendsTheFormWithItsHeaders) {
     EXPECT_EQ(unconnected.lastError().code, 4u);
     EXPECT_FALSE(unconnected.EndPost());
     EXPECT_EQ(unconnected.lastError().code, 25u);
+}
+
+TEST_F(SetupHttpTest, APostEndsWithinTheTimeoutWhenTheServerStaysSilent) {
+    XHttpOptions options;
+    options.receiveTimeout = 1000;
+    options.noAutoRedirect = true;
+    XHttp redirect(options);
+    ASSERT_TRUE(redirect.Connect(Url(L"/tohttps?ms=6000")));
+    ASSERT_TRUE(redirect.SendRequest());
+    ASSERT_EQ(redirect.location().compare(0, 8, L"https://"), 0);
+
+    // The TLS handshake gets no answer, then the answer to the body does not
+    // come (the server holds on for 6 s in both).
+    XHttp tls(options);
+    ASSERT_TRUE(tls.Connect(redirect.location()));
+    DWORD t0 = ::GetTickCount();
+    EXPECT_FALSE(tls.BeginPost(10));
+    EXPECT_LT(::GetTickCount() - t0, 4500u);
+    EXPECT_EQ(tls.lastError().code, 23u);
+    EXPECT_EQ(tls.lastError().sysError, uint32_t(ERROR_INTERNET_TIMEOUT));
+
+    XHttp silent(options);
+    ASSERT_TRUE(silent.Connect(Url(L"/silent?ms=6000")));
+    t0 = ::GetTickCount();
+    ASSERT_TRUE(silent.BeginPost(10));
+    ASSERT_TRUE(silent.WriteBody("0123456789", 10));
+    EXPECT_FALSE(silent.EndPost());
+    EXPECT_LT(::GetTickCount() - t0, 4500u);
+    EXPECT_EQ(silent.lastError().code, 25u);
 }
 
 TEST_F(SetupHttpTest, BackgroundDownloadReportsPlainNumbersToo) {

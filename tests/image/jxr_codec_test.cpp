@@ -91,8 +91,9 @@ Bytes EncodeJxr(XBitmap& bitmap, int quantIndex = 40) {
 
 // Writes raw pixels of any library format straight through jxrlib, for the
 // source formats this program never writes itself. Quantisation index 1 is
-// lossless.
-Bytes EncodeRaw(const GUID& format, int w, int h, const void* pixels, uint32_t stride) {
+// lossless. Alpha mode 3 keeps alpha inside the image (the program itself
+// writes it as a separate plane, mode 2).
+Bytes EncodeRaw(const GUID& format, int w, int h, const void* pixels, uint32_t stride, uint8_t alphaMode = 0) {
     PKFactory* factory = nullptr;
     PKCodecFactory* codecs = nullptr;
     PKImageEncode* encoder = nullptr;
@@ -107,6 +108,7 @@ Bytes EncodeRaw(const GUID& format, int w, int h, const void* pixels, uint32_t s
     params.bfBitstreamFormat = SPATIAL;
     params.olOverlap = OL_NONE;
     params.sbSubband = SB_ALL;
+    params.uAlphaMode = alphaMode;
     EXPECT_EQ(encoder->Initialize(encoder, jxr::CreateJxrWriteStream(out), &params, sizeof params), WMP_errSuccess);
     EXPECT_EQ(encoder->SetPixelFormat(encoder, format), WMP_errSuccess);
     EXPECT_EQ(encoder->SetSize(encoder, w, h), WMP_errSuccess);
@@ -585,6 +587,73 @@ TEST(JxrCodec, MalformedFilesFailCleanly) {
         }
     }
     EXPECT_GT(failures, 0);
+}
+
+// The process's private bytes: committed memory of its own (the sum over its
+// address space, which Wine keeps exactly where its process counters stay 0).
+int64_t PrivateBytes() {
+    int64_t total = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    for (const char* at = nullptr; ::VirtualQuery(at, &region, sizeof region) == sizeof region;
+         at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += static_cast<int64_t>(region.RegionSize);
+    }
+    return total;
+}
+
+// Loads that fail part-way through the image data, files refused at the
+// header and valid files (alpha as a plane of its own and alpha inside the
+// image) all give back what the library took: loading the set over and over
+// leaves the process's private bytes where they were.
+TEST(JxrCodec, RepeatedLoadsLeaveMemoryFlat) {
+    XBitmap bgra, half;
+    MakeBgra(bgra, 64, 48);
+    MakeHalf(half, 48, 32);
+    const int iw = 96, ih = 32;
+    std::vector<uint8_t> interleaved(static_cast<size_t>(iw) * 4 * ih);
+    for (size_t i = 0; i < interleaved.size(); ++i) interleaved[i] = static_cast<uint8_t>(i * 7 + i / 384);
+    std::vector<Bytes> files = {EncodeJxr(bgra), EncodeJxr(half),
+                                EncodeRaw(GUID_PKPixelFormat32bppBGRA, iw, ih, interleaved.data(), iw * 4, 3)};
+    for (const Bytes& valid : files) {
+        Loaded got;
+        Load(valid, 0, got);
+        ASSERT_TRUE(got.ok) << std::hex << got.error.code;
+    }
+    // Damage behind the image header: cut off, or a few bytes changed.
+    std::mt19937 random(4411);
+    const size_t seeds = files.size();
+    for (size_t s = 0; s < seeds; ++s) {
+        const Bytes seed = files[s];
+        size_t header = 0;
+        while (header + 7 <= seed.size() && std::memcmp(&seed[header], "WMPHOTO", 7) != 0) ++header;
+        ASSERT_LT(header + 64, seed.size());
+        const size_t from = header + 32, span = seed.size() - from;
+        for (int variant = 0; variant < 16; ++variant) {
+            Bytes file = seed;
+            if (variant % 4 == 0) {
+                file.resize(from + random() % span);
+            } else {
+                for (int e = 0; e < 1 + variant % 4; ++e) file[from + random() % span] = static_cast<uint8_t>(random());
+            }
+            files.push_back(std::move(file));
+        }
+    }
+    auto loadAll = [&files] {
+        int failedInDecode = 0;
+        for (const Bytes& file : files) {
+            Loaded got;
+            Load(file, 0, got);
+            if (!got.ok && got.error.code == XJXR_E_DECODE) ++failedInDecode;
+        }
+        return failedInDecode;
+    };
+    // The first round takes what stays for good (the heap's own tables).
+    ASSERT_GT(loadAll(), 3);
+    const int64_t before = PrivateBytes();
+    constexpr int kRounds = 30;
+    for (int round = 0; round < kRounds; ++round) loadAll();
+    const int64_t grown = PrivateBytes() - before;
+    EXPECT_LT(grown, 1 << 20) << "grew " << grown << " bytes over " << kRounds * files.size() << " loads";
 }
 
 TEST(JxrRows, HalfWidening) {

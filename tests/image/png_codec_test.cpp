@@ -3,6 +3,8 @@
 // error codes of damaged files.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <psapi.h>
 #include <png.h>
 #include <zlib.h>
 #include <cstring>
@@ -470,6 +472,67 @@ TEST(PngCodec, DamagedFilesGiveTheCodecsCodes) {
     uint8_t px[4];
     EXPECT_FALSE(codec.Decode(stream, o, px, 4, 0, 3));
     EXPECT_EQ(codec.LastError().code, XPNG_E_NOTOPEN);
+}
+
+namespace {
+
+size_t PeakWorkingSet() {
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    ::K32GetProcessMemoryInfo(::GetCurrentProcess(), &memory, sizeof memory);
+    return memory.PeakWorkingSetSize;
+}
+
+}  // namespace
+
+// A text chunk that declares about 2 GB in a file of a few hundred bytes is
+// refused (before the image data) or dropped (after it) with the codes of any
+// damaged file, without reserving what it declares. Text within the limits
+// still loads, and text chunks past the cache limit are skipped.
+TEST(PngCodec, OversizedChunksAreRefusedBeforeTheirSizeIsReserved) {
+    const auto plain = BuildPng(4, 4, 8, 2, std::vector<std::vector<uint8_t>>(4, std::vector<uint8_t>(12, 0x40)));
+    const size_t afterHeader = 8 + 25, beforeEnd = plain.size() - 12;
+    auto withHugeChunk = [&](const char* type, size_t at) {
+        std::vector<uint8_t> file(plain.begin(), plain.begin() + static_cast<ptrdiff_t>(at));
+        PutBE32(file, 0x7FFFFFF0u);
+        file.insert(file.end(), type, type + 4);
+        const std::string body = std::string("Comment") + '\0' + std::string(200, 'x');
+        file.insert(file.end(), body.begin(), body.end());
+        return file;
+    };
+    const size_t peakBefore = PeakWorkingSet();
+    for (const char* type : {"tEXt", "zTXt", "iTXt"}) {
+        SCOPED_TRACE(type);
+        XBitmap early;
+        XBitmapLoadOptions o;
+        o.wantText = true;
+        EXPECT_FALSE(Load(early, o, withHugeChunk(type, afterHeader)));
+        EXPECT_EQ(early.error.code, XPNG_E_OPEN);
+
+        XBitmap late;
+        XBitmapLoadOptions lo;
+        lo.wantText = true;
+        ASSERT_TRUE(Load(late, lo, withHugeChunk(type, beforeEnd)));
+        EXPECT_EQ(late.Row(2)[5], 0x40);
+        EXPECT_TRUE(lo.comment.empty());
+    }
+    EXPECT_LT(PeakWorkingSet() - peakBefore, size_t{64} << 20);
+
+    // A megabyte of XMP is read; of a hundred small text chunks the first
+    // ones are kept and the rest skipped.
+    // iTXt: key, 0, no compression (0, 0), empty language and translated key.
+    const std::string xmp = std::string("XML:com.adobe.xmp") + std::string(5, '\0') + std::string(1 << 20, 'm');
+    std::vector<Chunk> many;
+    for (int i = 0; i < 100; ++i) many.push_back({"tEXt", Bytes("Key" + std::to_string(i) + '\0' + "v")});
+    XBitmap b;
+    XBitmapLoadOptions o;
+    o.wantText = true;
+    ASSERT_TRUE(Load(b, o, BuildPng(1, 1, 8, 2, {{0, 0, 0}}, {{"iTXt", Bytes(xmp)}}, many)));
+    ASSERT_TRUE(o.xmp);
+    EXPECT_EQ(o.xmp->size(), size_t{1} << 20);
+    ASSERT_GT(o.texts.size(), 10u);
+    EXPECT_LT(o.texts.size(), 100u);
+    EXPECT_EQ(o.texts[0].first, L"Key0");
 }
 
 TEST(PngCodec, EncodeFailuresAndCancel) {

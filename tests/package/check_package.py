@@ -60,21 +60,28 @@ def main():
     ap.add_argument("--twin", required=True)
     ap.add_argument("--program", required=True)
     a = ap.parse_args()
-    for path in (a.shipped, a.twin):
-        if not os.path.isfile(path):
+    # Where no 32-bit program runs, tools/test.sh builds no i686 tree and so
+    # no shipped package: the twin is checked alone.
+    shipped = a.shipped
+    if not os.path.isfile(shipped) and os.environ.get("NF_CAN_RUN_32BIT") == "0":
+        print(f"SKIPPED: the shipped package {shipped} (no i686 build here: 32-bit programs do not run)")
+        shipped = None
+    for path in (shipped, a.twin):
+        if path and not os.path.isfile(path):
             raise SystemExit(f"no package at {path}: build it with tools/package.sh")
-    stub32, archive32 = regions(a.shipped)
     stub64, archive64 = regions(a.twin)
     failures = []
-    if machine(stub32) != 0x14C:
-        failures.append("the shipped package's setup program is not i386")
+    if shipped:
+        stub32, archive32 = regions(shipped)
+        if machine(stub32) != 0x14C:
+            failures.append("the shipped package's setup program is not i386")
+        if archive32 != archive64:
+            failures.append(f"the archives differ ({len(archive32)} and {len(archive64)} bytes)")
     if machine(stub64) != 0x8664:
         failures.append("the twin's setup program is not x86-64")
-    if archive32 != archive64:
-        failures.append(f"the archives differ ({len(archive32)} and {len(archive64)} bytes)")
     with tempfile.TemporaryDirectory() as work:
         archive = os.path.join(work, "product.7z")
-        open(archive, "wb").write(archive32)
+        open(archive, "wb").write(archive64)
         out = os.path.join(work, "out")
         subprocess.run(["7zz", "x", "-bd", "-bso0", "-bsp0", "-y", f"-o{out}", archive], check=True)
         program = os.path.join(out, "Nimbrafocus.x64.exe")

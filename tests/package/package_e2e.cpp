@@ -1,7 +1,8 @@
 // The shipped 32-bit installer end to end, as a user meets it, in a fresh
 // WoW64 prefix (run_e2e.sh makes it): a silent install of the real program
 // folder, the installed program capturing on its hotkey, an update while it
-// runs, and the uninstaller. NF_E2E_PACKAGE names the shipped Ketterlin.exe,
+// runs, and the uninstaller. NF_E2E_PACKAGE names the shipped Ketterlin.exe
+// (or, where 32-bit programs do not run, its x86_64 twin Ketterlin64.exe),
 // NF_E2E_PROGRAM_FOLDER the x86_64 build's program folder and
 // NF_E2E_PROGRAM_FILES the list of its files.
 #include <gtest/gtest.h>
@@ -195,6 +196,7 @@ const wchar_t kAppPathsKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\A
 TEST(ShippedPackage, InstallsRunsUpdatesAndUninstallsTheRealProgram) {
     const std::wstring package = Env(L"NF_E2E_PACKAGE"), built = Env(L"NF_E2E_PROGRAM_FOLDER");
     ASSERT_TRUE(nftest::FileExists(package)) << testing::PrintToString(package);
+    std::printf("package under test: %ls\n", package.c_str());
     const std::wstring folder = InstallFolder();
     ASSERT_EQ(folder.find(L"(x86)"), std::wstring::npos);
 

@@ -57,6 +57,9 @@ def main():
     case(out, "uninstall-alias", [("Nimbrafocus/alias", "inside/Nimbrafocus/real")], ["Nimbrafocus/real/held.dat"])
     # Uninstall.exe started through a link to its folder.
     case(out, "vialink", [("link", "outside/folder")])
+    # A relocated Program Files: the folder above the install folder is a
+    # link, so the install folder is reached through it.
+    case(out, "relocated", [("Program Files", "outside/folder")])
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/XHttpMessages.h"
+#include "foundation/XOwners.h"
 #include "foundation/XWinVersion.h"
 #include "script/XScriptValue.h"
 #include "setup/CCommandLine.h"
@@ -21,6 +22,7 @@
 #include "setup/SetupSeams.h"
 #include "tests/foundation/HttpTestServer.h"
 #include "tests/setup/CSetupDataTestPeer.h"
+#include "tests/setup/FaultingShellLink.h"
 #include "tests/skin/SkinZipWriter.h"
 #include "tests/support/TestSupport.h"
 
@@ -542,6 +544,43 @@ TEST_F(SetupBuiltinsTest, WindowsProcessesAndMutexes) {
     const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, L"NfBuiltinTestMutex");
     EXPECT_EQ(Call(L"MutexExist@s", {L"NfBuiltinTestMutex"}).Int(), 1);
     ::CloseHandle(mutex);
+}
+
+// ---------------------------------------------------------------- shortcuts
+
+TEST_F(SetupBuiltinsTest, CreateShortcutGivesZeroWhenTheLinkObjectFaults) {
+    using setuptest::FaultingShellLink;
+    using setuptest::LinkFault;
+    XComInit com;
+    nftest::TempDir dir;
+    const std::wstring link = dir.file(L"Stub.lnk");
+    {
+        SetupSeamsOverride seams;
+        seams->createShellLink = &FaultingShellLink::Create;
+        const struct {
+            LinkFault fault;
+            int result;
+        } cases[] = {{LinkFault::kAccessViolation, 0},
+                     {LinkFault::kInPageError, 0},
+                     {LinkFault::kAccessViolationHandledInside, 1},  // the object's own handler comes first
+                     {LinkFault::kNone, 1}};
+        for (const auto& c : cases) {
+            FaultingShellLink::fault = c.fault;
+            FaultingShellLink::references = 0;
+            FaultingShellLink::saves = 0;
+            // Time after time: each fault leaves the thread's handlers as they were.
+            for (int i = 0; i < 20; ++i)
+                EXPECT_EQ(Call(L"CreateShortcut@ssss", {link.c_str(), StubPath().c_str(), L"", L"Stub"}).Int(),
+                          c.result)
+                    << static_cast<int>(c.fault) << " call " << i;
+            EXPECT_EQ(FaultingShellLink::saves, 20);
+            // An object that faulted is not called again, not even to be released.
+            EXPECT_EQ(FaultingShellLink::references, c.result ? 0 : 2 * 20) << static_cast<int>(c.fault);
+        }
+    }
+    // The shell's own link object afterwards.
+    EXPECT_EQ(Call(L"CreateShortcut@ssss", {link.c_str(), StubPath().c_str(), L"", L"Stub"}).Int(), 1);
+    EXPECT_TRUE(nftest::FileExists(link));
 }
 
 // ---------------------------------------------------------------- facts

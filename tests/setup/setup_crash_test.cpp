@@ -34,7 +34,8 @@ protected:
         ::GetDlgItemTextW(box, 0xFFFF, text, 512);  // the message box's static text
         if (text[0]) EXPECT_STREQ(text, CrashReport::kQuestion);
         setuptest::ProbeProcess::Answer(box, answer);
-        return probe.Wait(30000);
+        // Writing the dump and posting it takes 15-25 s on a loaded machine.
+        return probe.Wait(90000);
     }
 };
 
@@ -72,15 +73,20 @@ std::vector<Part> ParseForm(const std::string& body, bool* wellFormed) {
     return parts;
 }
 
-// Whether a minidump holds an exception stream (type 6).
-bool HasExceptionStream(const std::string& dump) {
-    if (dump.size() < 32 || dump.compare(0, 4, "MDMP") != 0) return false;
+// The exception code in a minidump's exception stream (type 6), 0 when it
+// has none.
+uint32_t DumpExceptionCode(const std::string& dump) {
+    if (dump.size() < 32 || dump.compare(0, 4, "MDMP") != 0) return 0;
     auto u32 = [&](size_t o) { uint32_t v = 0; memcpy(&v, dump.data() + o, 4); return v; };
     const uint32_t count = u32(8), dir = u32(12);
-    for (uint32_t i = 0; i < count && dir + i * 12 + 12 <= dump.size(); ++i)
-        if (u32(dir + i * 12) == 6) return true;
-    return false;
+    for (uint32_t i = 0; i < count && dir + i * 12 + 12 <= dump.size(); ++i) {
+        if (u32(dir + i * 12) != 6) continue;
+        const uint32_t at = u32(dir + i * 12 + 8);  // thread id, alignment, then the record's code
+        return at + 12 <= dump.size() ? u32(at + 8) : 0;
+    }
+    return 0;
 }
+bool HasExceptionStream(const std::string& dump) { return DumpExceptionCode(dump) != 0; }
 
 TEST_F(SetupCrashTest, NoEndsWithExitCodeOneAndSendsNothing) {
     EXPECT_EQ(Crash(L"av", IDNO), 1);
@@ -115,6 +121,19 @@ TEST_F(SetupCrashTest, YesPostsTheDumpAsAMultipartForm) {
     EXPECT_EQ(parts[4].name, "user_file");
     EXPECT_EQ(parts[4].fileName, "dump.dmp");
     EXPECT_TRUE(HasExceptionStream(parts[4].data)) << "an access violation's dump carries its exception";
+}
+
+TEST_F(SetupCrashTest, TheShortcutGuardTakesAnAccessViolationAndPassesOtherExceptionsOn) {
+    // The probe's first shortcut faults with an access violation, which the
+    // guard takes; its second runs into an invalid instruction, which goes on
+    // to the crash report (an exit code of 3 or 4 would mean it was swallowed).
+    ASSERT_EQ(Crash(L"link", IDYES), 1);
+    const auto records = Recorder::Get().Take();
+    ASSERT_EQ(records.size(), 1u);
+    bool wellFormed = false;
+    const auto parts = ParseForm(records[0].substr(records[0].find("\r\n\r\n") + 4), &wellFormed);
+    ASSERT_EQ(parts.size(), 5u);
+    EXPECT_EQ(DumpExceptionCode(parts[4].data), static_cast<uint32_t>(EXCEPTION_ILLEGAL_INSTRUCTION));
 }
 
 TEST_F(SetupCrashTest, AbortAndInvalidArgumentsAskTheSameQuestion) {

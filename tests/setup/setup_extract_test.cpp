@@ -386,6 +386,29 @@ TEST(SetupExtract, ErrorTextsOfTheResults) {
     EXPECT_EQ(GetExtractErrorText(259, L"C:\\x", table), L"ERROR:0x103");
 }
 
+TEST(SetupExtract, ACompletionWithoutRoomForThePathStillEndsAsAFailure) {
+    // The window acts only on a completion it finds in its handover: when the
+    // last path cannot be copied, the completion still comes, with the
+    // handed-over empty text and a failure.
+    SetupSeamsOverride seams;
+    seams->duplicatePath = [](const wchar_t*) -> wchar_t* { return nullptr; };
+    {
+        nftest::TempDir dir;
+        ExtractWindow w;
+        EXPECT_EQ(w.Run(Fixture(L"nonsolid.7z"), dir.path()), kExtractSdkBase + 2);  // out of memory
+        EXPECT_EQ(w.lastPath, L"");
+        EXPECT_TRUE(nftest::FileExists(dir.file(L"b.bin")));
+    }
+    {
+        // A failure keeps its own code.
+        nftest::TempDir dir;
+        ExtractWindow w;
+        const int r = w.Run(Fixture(L"damaged.7z"), dir.path());
+        EXPECT_TRUE(r == kExtractSdkBase + 1 || r == kExtractSdkBase + 3) << r;
+        EXPECT_EQ(w.lastPath, L"");
+    }
+}
+
 TEST(SetupExtract, EmptyArchiveShowsComplete) {
     nftest::TempDir dir;
     ExtractWindow w;
@@ -403,6 +426,17 @@ TEST(SetupExtract, ProgressIsScaledToFit) {
     EXPECT_EQ(MulDiv(static_cast<int>(done), 1000, static_cast<int>(total)), 500);
     ScaleProgress(0, 0, &done, &total);
     EXPECT_EQ(MulDiv(static_cast<int>(done), 1000, static_cast<int>(total)), 1000);
+}
+
+TEST(SetupExtract, InstallsIntoAFolderReachedThroughALink) {
+    // A relocated Program Files: "Program Files" is a Unix link
+    // (make_link_fixtures.py), which Wine follows as Windows follows a
+    // junction. The install folder below it is made and takes the archive.
+    const std::wstring base = setuptest::LinkFixture(L"relocated");
+    ExtractWindow w;
+    EXPECT_EQ(w.Run(Fixture(L"solid.7z"), base + L"\\inside\\Program Files\\App"), kExtractOk);
+    ExpectSameTree(Fixture(L"src\\solid"), base + L"\\outside\\folder\\App");
+    EXPECT_EQ(ReadText(base + L"\\outside\\folder\\bin.dat"), "outside folder\r\n");
 }
 
 // A handle whose final path ends with the name is reported as a reparse

@@ -242,6 +242,49 @@ TEST(SetupPng, ErrorCodes) {
     for (const Case& c : cases) EXPECT_EQ(CoreError(c.png), c.error) << c.what;
 }
 
+// A PNG of an IHDR with the size given, an unknown chunk of `filler` bytes
+// and `idat` bytes of image data.
+std::vector<uint8_t> DeclaredSizePng(uint32_t w, uint32_t h, size_t filler, size_t idat = 10) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Chunk(png, "IHDR", {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 24),
+                        uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(h), 8, 6, 0, 0, 0});
+    if (filler) Chunk(png, "zfIl", std::vector<uint8_t>(filler, 0));
+    std::vector<uint8_t> z(idat, 0);
+    z[0] = 0x78, z[1] = 0xDA;
+    Chunk(png, "IDAT", z);
+    Chunk(png, "IEND", {});
+    return png;
+}
+
+TEST(SetupPng, SizesPastTheLimitsOrTheDataAreRefusedAtTheHeader) {
+    // Refused by ReadHeader, so the front end allocates nothing for them.
+    const size_t rowsOfFullLimit = (16384 * 4 + 1) * size_t{1024} / 1032 + 1;  // bytes that could hold 16384x1024
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> png;
+        int error;  // 0: the header is accepted
+    } cases[] = {
+        {"67 bytes declaring 33554441x11", DeclaredSizePng(33554441, 11, 0), 7},
+        {"a side past 16384", DeclaredSizePng(16385, 1, 100), 7},
+        {"past 16 million pixels", DeclaredSizePng(4097, 4096, rowsOfFullLimit), 7},
+        {"4096x4096 in 10 bytes", DeclaredSizePng(4096, 4096, 0), 4},
+        {"at the limits with room for the rows", DeclaredSizePng(16384, 1024, rowsOfFullLimit), 0},
+        {"a hundred bytes short of room for the rows", DeclaredSizePng(16384, 1024, rowsOfFullLimit - 100), 4},
+    };
+    for (const Case& c : cases) {
+        XMemoryReadStream stream(c.png.data(), static_cast<int64_t>(c.png.size()));
+        XPngSimple dec;
+        XBitmapLoadOptions options;
+        EXPECT_EQ(dec.ReadHeader(stream, options), c.error == 0) << c.what;
+        EXPECT_EQ(dec.GetError(), c.error) << c.what;
+    }
+    const std::vector<uint8_t> reported = DeclaredSizePng(33554441, 11, 0);
+    ASSERT_EQ(reported.size(), 67u);
+    const Decoded d = DecodeOurs(reported);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.error, 7u);
+}
+
 TEST(SetupPng, UnknownChunkWithBadCrcIsSkipped) {
     PngSpec s = RandomImage(2, 9, 4, 77);
     const Decoded plain = DecodeOurs(MakePng(s));

@@ -268,6 +268,57 @@ TEST(SetupFiles, FolderDeleteNeverDeletesThroughALink) {
     }
 }
 
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST(SetupSafeFiles, FoldersAreCreatedInTheHeldFolderNotByItsPath) {
+    // Wine lets the folder above a held folder be renamed (Windows does not):
+    // the held folder's path then leads to another folder put there. A new
+    // folder goes into the held folder, never where its path leads now, and
+    // as it is then no longer below the folder's path, nothing more is made.
+    nftest::TempDir dir;
+    ASSERT_TRUE(CreateDirectoryTree(dir.file(L"base\\inst")));
+    XContainedFolder folder;
+    ASSERT_TRUE(folder.Open(dir.file(L"base\\inst")));
+    ASSERT_TRUE(::MoveFileW(dir.file(L"base").c_str(), dir.file(L"moved").c_str()));
+    ASSERT_TRUE(CreateDirectoryTree(dir.file(L"base\\inst")));
+    EXPECT_FALSE(CreateContainedFolder(folder, L"sub\\deeper"));
+    EXPECT_FALSE(IsFolder(dir.file(L"base\\inst\\sub")));
+    EXPECT_TRUE(IsFolder(dir.file(L"moved\\inst\\sub")));
+    EXPECT_FALSE(IsFolder(dir.file(L"moved\\inst\\sub\\deeper")));
+}
+
+TEST(SetupSafeFiles, AFolderReachedThroughALinkIsHeldAsItWasResolved) {
+    // "Program Files" is a Unix link (make_link_fixtures.py) to "outside\folder",
+    // as a relocated Program Files is a junction.
+    const std::wstring base = setuptest::LinkFixture(L"relocated");
+    const std::wstring viaLink = base + L"\\inside\\Program Files\\Held";
+    const std::wstring real = base + L"\\outside\\folder\\Held";
+    ASSERT_TRUE(CreateDirectoryTree(real));
+
+    const std::wstring resolved = ResolveFolderPath(viaLink);
+    EXPECT_PRED2(IsSamePathText, resolved, real);
+    // A folder not made yet: below the nearest folder that is there.
+    EXPECT_PRED2(IsSamePathText, ResolveFolderPath(viaLink + L"\\new\\deeper\\"), real + L"\\new\\deeper");
+    EXPECT_EQ(ResolveFolderPath(L"relative\\folder"), L"");
+
+    XContainedFolder folder;
+    EXPECT_TRUE(folder.Open(viaLink, false, resolved));
+    EXPECT_PRED2(IsSamePathText, folder.Path(), real);
+    ASSERT_TRUE(CreateContainedFolder(folder, L"made"));
+    EXPECT_TRUE(IsFolder(real + L"\\made"));
+    // Without the resolved path nothing may lie on the way; a folder that
+    // leads elsewhere than it did when it was chosen is refused.
+    EXPECT_FALSE(folder.Open(viaLink));
+    EXPECT_FALSE(folder.Open(viaLink, false, viaLink));
+    // The folder itself a link: the resolution does not follow it.
+    const std::wstring link = base + L"\\inside\\Program Files";
+    EXPECT_FALSE(folder.Open(link, false, ResolveFolderPath(link)));
+    EXPECT_FALSE(folder.IsOpen());
+}
+
 // --------------------------------------------------------------- processes
 
 TEST(SetupProcesses, ExecWaitReturnsTheProcessAndItsExitCode) {

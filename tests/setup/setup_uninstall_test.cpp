@@ -438,8 +438,8 @@ TEST_F(SetupUninstall, TheRunningProgramIsClosedOrTheRemovalRefused) {
 }
 
 TEST_F(SetupUninstall, RefusedFoldersAreLeftAlone) {
-    // A drive root, a folder in the Windows folder, and a folder reached
-    // through a link.
+    // A drive root, a folder in the Windows folder, and a folder that is
+    // itself a link.
     const std::wstring windowsCase = KnownFolder(CSIDL_WINDOWS) + L"\\NfUninstallTest";
     const std::wstring viaLink = LinkFixture(L"vialink\\inside\\link");
     for (const std::wstring& folder : {std::wstring(L"C:"), windowsCase, viaLink}) {
@@ -456,6 +456,27 @@ TEST_F(SetupUninstall, RefusedFoldersAreLeftAlone) {
             ::DeleteFileW((folder + name).c_str());
     }
     ::RemoveDirectoryW(windowsCase.c_str());
+}
+
+TEST_F(SetupUninstall, RemovesAnInstallationReachedThroughALink) {
+    // A relocated Program Files: the folder above the install folder is a link
+    // (a Unix link, which Wine follows as Windows follows a junction); the
+    // registry and the shortcuts name the folder as it was installed.
+    const std::wstring base = LinkFixture(L"relocated");
+    Installation install(base + L"\\inside\\Program Files\\Nimbrafocus");
+    install.LayFiles();
+    install.WriteRegistry();
+    const std::vector<std::wstring> links = install.MakeShortcuts();
+
+    Uninstaller run(install.file(L"Uninstall.exe"), L"/S");
+    EXPECT_EQ(run.Wait(), 0u);
+    EXPECT_TRUE(GoneWithin(base + L"\\outside\\folder\\Nimbrafocus", 10000));
+    EXPECT_TRUE(nftest::FileExists(base + L"\\outside\\folder\\bin.dat"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kAppPathsKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kProductKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, kRunKey, L"Nimbrafocus"));
+    for (const std::wstring& link : links) EXPECT_FALSE(nftest::FileExists(link)) << testing::PrintToString(link);
 }
 
 TEST_F(SetupUninstall, LinksInTheFolderAreNeverFollowed) {
@@ -636,6 +657,22 @@ TEST(UninstallSteps, AFileInUseIsMarkedUnderItsOwnPathNeverThroughALink) {
     EXPECT_TRUE(nftest::FileExists(real));
 }
 
+// The folders the uninstaller's copies were made in (they stay until the
+// restart).
+std::vector<std::wstring> CopyFolders() {
+    wchar_t windows[MAX_PATH] = {};
+    ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring temp = std::wstring(windows) + L"\\Temp\\";
+    std::vector<std::wstring> folders;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((temp + L"nf-uninstall-*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return folders;
+    do folders.push_back(temp + found.cFileName);
+    while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return folders;
+}
+
 TEST_F(SetupUninstall, TheCopyThatRunsIsTheUninstallerNeverAFilePutInItsPlace) {
     // While the uninstaller asks its question, someone who may write the
     // install folder moves Uninstall.exe aside and puts another program under
@@ -645,6 +682,7 @@ TEST_F(SetupUninstall, TheCopyThatRunsIsTheUninstallerNeverAFilePutInItsPlace) {
     Installation install(dir.file(L"Nimbrafocus"));
     install.LayFiles();
     const std::wstring exe = install.file(L"Uninstall.exe");
+    const std::vector<std::wstring> before = CopyFolders();
     Uninstaller run(exe, L"");
     std::wstring text;
     const HWND ask = run.WaitForBox(&text);
@@ -657,16 +695,13 @@ TEST_F(SetupUninstall, TheCopyThatRunsIsTheUninstallerNeverAFilePutInItsPlace) {
     Uninstaller::Press(done, IDOK);
     run.Wait();
 
-    wchar_t windows[MAX_PATH] = {};
-    ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
-    const std::wstring pattern = std::wstring(windows) + L"\\Temp\\nf-uninstall-" + std::to_wstring(run.pid()) + L"-*";
-    WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE) << "no copy was made";
-    ::FindClose(search);
-    const std::wstring copy = std::wstring(windows) + L"\\Temp\\" + found.cFileName + L"\\Uninstall.exe";
-    EXPECT_TRUE(nftest::ReadFileBytes(copy) == nftest::ReadFileBytes(BuiltUninstaller(L"Uninstall.exe")));
-    EXPECT_FALSE(nftest::ReadFileBytes(copy) == nftest::ReadFileBytes(setuptest::Fixture(L"stub.exe")));
+    std::vector<std::wstring> made;
+    for (const std::wstring& folder : CopyFolders())
+        if (std::find(before.begin(), before.end(), folder) == before.end()) made.push_back(folder);
+    ASSERT_EQ(made.size(), 1u) << "the copy was not made once";
+    const std::vector<uint8_t> copy = nftest::ReadFileBytes(made[0] + L"\\Uninstall.exe");
+    EXPECT_TRUE(copy == nftest::ReadFileBytes(BuiltUninstaller(L"Uninstall.exe")));
+    EXPECT_FALSE(copy == nftest::ReadFileBytes(setuptest::Fixture(L"stub.exe")));
 }
 
 TEST_F(SetupUninstall, AProgramTheDesktopShellStartedIsClosedFromAnotherDesktop) {

@@ -204,18 +204,28 @@ TEST_F(MarkupTest, EmptyTextSucceedsAndATextOfOnlyACommentFails) {
     EXPECT_FALSE(rich.SetText(L"<!-- nothing -->"));
 }
 
-TEST_F(MarkupTest, DeepNestingStopsOpeningElementsAndKeepsTheWords) {
+// Start tags past the depth limit open nothing and show nothing: 45 KB of
+// unclosed tags make one run of the words, not runs of every tag; their end
+// tags close the elements that did open, and the rest are ignored.
+TEST_F(MarkupTest, StartTagsPastTheDepthLimitAreDropped) {
     std::wstring text;
-    for (int i = 0; i < 100000; ++i) text += L"<b>";
+    while (text.size() < 45000) text += L"<b>";
     text += L"deep words";
     ASSERT_TRUE(rich.SetText(text));
-    std::wstring shown;
-    for (const auto& run : rich.GetRuns()) shown += run.text;
-    // 256 elements open; every further start tag shows as text.
-    EXPECT_EQ(shown.size(), (100000 - XMarkupParser::kMaxDepth) * 3 + 10);
-    EXPECT_EQ(shown.substr(0, 3), L"<b>");
-    EXPECT_EQ(shown.substr(shown.size() - 10), L"deep words");
-    EXPECT_TRUE(RunFont(rich.GetRuns().size() - 1).bold);
+    ASSERT_EQ(rich.GetRuns().size(), 1u);
+    EXPECT_EQ(rich.GetRuns()[0].text, L"deep words");
+    EXPECT_TRUE(RunFont(0).bold);
+
+    text.clear();
+    for (int i = 0; i < 300; ++i) text += L"<i>x";
+    for (int i = 0; i < 300; ++i) text += L"</i>";
+    text += L"y";
+    ASSERT_TRUE(rich.SetText(text));
+    ASSERT_EQ(rich.GetRuns().size(), 301u);
+    for (const auto& run : rich.GetRuns()) ASSERT_EQ(run.text.find(L'<'), std::wstring::npos) << run.text;
+    EXPECT_TRUE(RunFont(299).italic);
+    EXPECT_EQ(rich.GetRuns()[300].text, L"y");
+    EXPECT_FALSE(RunFont(300).italic);
 }
 
 TEST(MarkupParser, RecordsLinesAndColumnsAndRepeatedAttributes) {

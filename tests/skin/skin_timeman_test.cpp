@@ -9,6 +9,7 @@
 #include "skin/ui/XShadowWindow.h"
 #include "tests/skin/AControlBaseTestPeer.h"
 #include "tests/support/ImportPatch.h"
+#include "tests/skin/XSkinTimeManTestPeer.h"
 
 using namespace skin4;
 
@@ -28,8 +29,8 @@ TEST_F(TimeManTest, FadeOutStepsThenHidesAndRestoresOpacity) {
     tm.StepTransitions();
     EXPECT_EQ(0, box->LayoutNode()->spec.visible);
     EXPECT_EQ(255, box->Common().alpha);
-    EXPECT_EQ(0u, tm.TransitionCount());
-    EXPECT_TRUE(tm.TransitionWindow());
+    EXPECT_EQ(0u, XSkinTimeManTestPeer(tm).TransitionCount());
+    EXPECT_TRUE(XSkinTimeManTestPeer(tm).TransitionWindow());
 }
 
 TEST_F(TimeManTest, FadeInOfAHiddenControlShowsItAtZeroThenClimbs) {
@@ -48,7 +49,7 @@ TEST_F(TimeManTest, FadeInOfAHiddenControlShowsItAtZeroThenClimbs) {
         seen.push_back(box->Common().alpha);
     }
     EXPECT_EQ((std::vector<int>{0, 100, 200, 255}), seen);
-    EXPECT_EQ(0u, tm.TransitionCount());
+    EXPECT_EQ(0u, XSkinTimeManTestPeer(tm).TransitionCount());
 }
 
 TEST_F(TimeManTest, OppositeDirectionReplacesAndBadCallsStartNothing) {
@@ -59,12 +60,12 @@ TEST_F(TimeManTest, OppositeDirectionReplacesAndBadCallsStartNothing) {
     tm.StepTransitions();
     EXPECT_EQ(205, box->Common().alpha);
     EXPECT_EQ(1, tm.AlphaTransition(1002, 1, 50));  // replaces the fade-out
-    EXPECT_EQ(1u, tm.TransitionCount());
+    EXPECT_EQ(1u, XSkinTimeManTestPeer(tm).TransitionCount());
     EXPECT_EQ(0, box->Common().alpha);
     EXPECT_EQ(0, tm.AlphaTransition(1002, 0, 0));
     EXPECT_EQ(0, tm.AlphaTransition(1002, 0, -3));
     EXPECT_EQ(0, tm.AlphaTransition(4242, 0, 10));
-    EXPECT_EQ(1u, tm.TransitionCount());
+    EXPECT_EQ(1u, XSkinTimeManTestPeer(tm).TransitionCount());
 }
 
 TEST_F(TimeManTest, RealTransitionTimerFinishesAFade) {
@@ -72,7 +73,7 @@ TEST_F(TimeManTest, RealTransitionTimerFinishesAFade) {
     StubBox* box = Box(1002);
     ASSERT_EQ(1, skin->TimeMan().AlphaTransition(1002, 0, 128));
     const DWORD end = ::GetTickCount() + 3000;
-    while (skin->TimeMan().TransitionCount() && ::GetTickCount() < end) {
+    while (XSkinTimeManTestPeer(skin->TimeMan()).TransitionCount() && ::GetTickCount() < end) {
         Pump();
         ::Sleep(5);
     }
@@ -83,11 +84,11 @@ TEST_F(TimeManTest, ControlTimersCountUpAndOneKillStopsOne) {
     ASSERT_TRUE(Load());
     StubBox* box = Box(1001);
     EXPECT_NE(0, box->SetTimer(5));
-    EXPECT_EQ(1u, skin->TimeMan().LastTimerId());
+    EXPECT_EQ(1u, XSkinTimeManTestPeer(skin->TimeMan()).LastTimerId());
     EXPECT_NE(0, box->SetTimer(1000));
-    EXPECT_EQ(2u, skin->TimeMan().LastTimerId());
+    EXPECT_EQ(2u, XSkinTimeManTestPeer(skin->TimeMan()).LastTimerId());
     box->KillTimer();
-    EXPECT_EQ(1u, skin->TimeMan().ControlTimerCount());
+    EXPECT_EQ(1u, XSkinTimeManTestPeer(skin->TimeMan()).ControlTimerCount());
     // Ticks reach the control through the real window and timer.
     const DWORD end = ::GetTickCount() + 3000;
     while (box->ticks == 0 && ::GetTickCount() < end) {
@@ -95,15 +96,15 @@ TEST_F(TimeManTest, ControlTimersCountUpAndOneKillStopsOne) {
         ::Sleep(2);
     }
     box->KillTimer();
-    EXPECT_EQ(0u, skin->TimeMan().ControlTimerCount());
+    EXPECT_EQ(0u, XSkinTimeManTestPeer(skin->TimeMan()).ControlTimerCount());
     // An unknown id on the control window is ignored.
-    ::SendMessageW(skin->TimeMan().ControlWindow(), WM_TIMER, 77, 0);
+    ::SendMessageW(XSkinTimeManTestPeer(skin->TimeMan()).ControlWindow(), WM_TIMER, 77, 0);
     // Ids start at 1 again after an unload.
     ASSERT_TRUE(Load());
-    EXPECT_EQ(0u, skin->TimeMan().LastTimerId());
-    EXPECT_EQ(nullptr, skin->TimeMan().ControlWindow());
+    EXPECT_EQ(0u, XSkinTimeManTestPeer(skin->TimeMan()).LastTimerId());
+    EXPECT_EQ(nullptr, XSkinTimeManTestPeer(skin->TimeMan()).ControlWindow());
     Box(1001)->SetTimer(1000);
-    EXPECT_EQ(1u, skin->TimeMan().LastTimerId());
+    EXPECT_EQ(1u, XSkinTimeManTestPeer(skin->TimeMan()).LastTimerId());
 }
 
 TEST_F(TimeManTest, ADestroyedControlLeavesNoTimerOrFade) {
@@ -112,8 +113,8 @@ TEST_F(TimeManTest, ADestroyedControlLeavesNoTimerOrFade) {
     box->SetTimer(1000);
     skin->TimeMan().AlphaTransition(1002, 0, 10);
     skin->TimeMan().ForgetControl(box);
-    EXPECT_EQ(0u, skin->TimeMan().ControlTimerCount());
-    EXPECT_EQ(0u, skin->TimeMan().TransitionCount());
+    EXPECT_EQ(0u, XSkinTimeManTestPeer(skin->TimeMan()).ControlTimerCount());
+    EXPECT_EQ(0u, XSkinTimeManTestPeer(skin->TimeMan()).TransitionCount());
 }
 
 struct FocusTitleCase {

@@ -11,14 +11,21 @@ Routes (query parameters in brackets):
   /redirect   302 to /bytes?n=10
   /echo...    the request line and headers as the body
   POST /post  the request line, headers, a blank line and the body
+  POST /silent  reads the body and never answers [ms, default 20000]
 Hostile answers, each bounded in time:
   /loop       302 to itself (n counts up), for ever or until n reaches stop
   /silent     reads the request and never answers [ms, default 20000]
   /stall      announces n bytes, sends half and stops [n, ms]
   /raw        a hand-written answer, then the connection closes [kind:
               garbage, http09, long, neglen, badchunk, hugechunk, chunked, gzip]
+  /tohttps    302 to https on a port of its own that accepts one connection
+              and never answers [ms, default 20000]
+  /headers    a status line, then n header lines of size bytes each, one
+              every gap ms, then 10 bytes of body; a header block that has not
+              ended after ms milliseconds is cut off there [n, size, gap, ms]
 """
 import os
+import socket
 import sys
 import threading
 import time
@@ -112,6 +119,16 @@ class Handler(BaseHTTPRequestHandler):
             time.sleep(int(q.get("ms", "20000")) / 1000.0)
             self.close_connection = True
             return
+        if url.path == "/tohttps":
+            port = silent_listener(int(q.get("ms", "20000")) / 1000.0)
+            self.send_response(302)
+            self.send_header("Location", "https://127.0.0.1:%d/x" % port)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if url.path == "/headers":
+            self.send_headers(q)
+            return
         if url.path == "/raw":
             self.wfile.write(RAW.get(q.get("kind", ""), b""))
             self.wfile.flush()
@@ -152,16 +169,80 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             self.connection.shutdown(2)
 
+    def send_headers(self, q):
+        n = int(q.get("n", "100"))
+        size = max(int(q.get("size", "20")), 10)
+        gap = int(q.get("gap", "0")) / 1000.0
+        end = time.monotonic() + int(q.get("ms", "20000")) / 1000.0
+        out = [b"HTTP/1.0 200 OK\r\n"]
+        try:
+            for i in range(n):
+                out.append(b"X-H%06d: " % i + b"v" * (size - 11) + b"\r\n")
+                if gap:
+                    self.wfile.write(b"".join(out))
+                    self.wfile.flush()
+                    out = []
+                    time.sleep(gap)
+                    if time.monotonic() > end:
+                        self.close_connection = True
+                        return
+            out.append(b"Content-Length: 10\r\n\r\n" + pattern(10))
+            self.wfile.write(b"".join(out))
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        self.close_connection = True
+
     def do_POST(self):
         global last_activity
         last_activity = time.monotonic()
+        url = urlsplit(self.path)
         length = int(self.headers.get("Content-Length", "0"))
         data = self.rfile.read(length)
+        if url.path == "/silent":
+            q = {k: v[0] for k, v in parse_qs(url.query).items()}
+            time.sleep(int(q.get("ms", "20000")) / 1000.0)
+            self.close_connection = True
+            return
         body = (self.requestline + "\r\n" + str(self.headers)).encode("latin-1") + data
         self.send_response(200)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+
+def silent_listener(hold):
+    """A port of 127.0.0.1 that accepts one connection, reads what comes and
+    sends nothing; everything is closed after `hold` seconds."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    end = time.monotonic() + hold
+
+    def run():
+        conn = None
+        try:
+            listener.settimeout(hold)
+            conn, _ = listener.accept()
+            while True:
+                left = end - time.monotonic()
+                if left <= 0:
+                    break
+                conn.settimeout(left)
+                try:
+                    if not conn.recv(65536):
+                        break
+                except socket.timeout:
+                    break
+        except OSError:
+            pass
+        finally:
+            if conn:
+                conn.close()
+            listener.close()
+
+    threading.Thread(target=run, daemon=True).start()
+    return listener.getsockname()[1]
 
 
 def serve(handler, port_file):

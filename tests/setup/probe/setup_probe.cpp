@@ -5,7 +5,10 @@
 // NF_PROBE_COM_FAILS fails COM's start, NF_PROBE_RUNAS_REFUSED declines the
 // elevation; "crash av|abort|crt|segv|ill" raises an access violation, calls abort(),
 // passes an invalid argument to the run-time library or raises SIGSEGV or
-// SIGILL after installing the handlers.
+// SIGILL after installing the handlers; "crash link" makes two shortcuts with
+// a stand-in link object, the first of which raises an access violation (the
+// shortcut's fault guard takes it) and the second an invalid instruction
+// (which the guard lets pass).
 #include <windows.h>
 #include <csignal>
 #include <cstdlib>
@@ -14,7 +17,9 @@
 #include "setup/CCommandLine.h"
 #include "setup/CrashReport.h"
 #include "setup/SetupSeams.h"
+#include "setup/SetupShell.h"
 #include "setup/SetupStartup.h"
+#include "tests/setup/FaultingShellLink.h"
 
 namespace {
 
@@ -57,6 +62,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
         if (what == L"abort") std::abort();
         if (what == L"segv") std::raise(SIGSEGV);
         if (what == L"ill") std::raise(SIGILL);
+        if (what == L"link") {
+            using setuptest::FaultingShellLink;
+            SetupSeams().createShellLink = &FaultingShellLink::Create;
+            FaultingShellLink::fault = setuptest::LinkFault::kAccessViolation;
+            if (CreateShellLink(L"C:\\a.lnk", L"C:\\a.exe", L"", L"")) return 4;
+            FaultingShellLink::fault = setuptest::LinkFault::kIllegalInstruction;
+            CreateShellLink(L"C:\\a.lnk", L"C:\\a.exe", L"", L"");
+        }
         if (what == L"crt") {
             char small[2];
             strcpy_s(small, sizeof small, "too long");
