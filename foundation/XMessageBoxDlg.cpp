@@ -2,6 +2,7 @@
 #include "foundation/XDpiApi.h"
 #include "foundation/XMessageBoxConfig.h"
 #include "foundation/XSysUtil.h"
+#include "foundation/XTextFit.h"
 #include <algorithm>
 #include <vector>
 
@@ -30,31 +31,6 @@ std::vector<std::wstring> SplitLines(const std::wstring& text) {
         else lines.back() += c;
     }
     return lines;
-}
-
-int LineWidth(HDC dc, const std::wstring& line) {
-    SIZE sz{};
-    if (line.empty() || !::GetTextExtentPoint32W(dc, line.c_str(), int(line.size()), &sz)) return 0;
-    return sz.cx;
-}
-
-// A line too wide for the box keeps its start and its end (a path's file
-// name) with an ellipsis between them; a surrogate pair is never split.
-std::wstring ShortenInTheMiddle(HDC dc, const std::wstring& line, int maxWidth) {
-    if (LineWidth(dc, line) <= maxWidth) return line;
-    auto shortened = [&line](size_t kept) {
-        size_t head = (kept + 1) / 2, tail = kept / 2;
-        if (head > 0 && IS_HIGH_SURROGATE(line[head - 1])) --head;
-        if (tail > 0 && IS_LOW_SURROGATE(line[line.size() - tail])) --tail;
-        return line.substr(0, head) + L"\u2026" + line.substr(line.size() - tail);
-    };
-    size_t low = 0, high = line.size();  // the most characters that still fit
-    while (low < high) {
-        const size_t mid = (low + high + 1) / 2;
-        if (LineWidth(dc, shortened(mid)) <= maxWidth) low = mid;
-        else high = mid - 1;
-    }
-    return shortened(low);
 }
 
 // Letter shortcuts: the command a key posts for a box type, 0 for none.
@@ -339,7 +315,7 @@ void XMessageBoxDlg::Layout() {
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::wstring line = ShortenInTheMiddle(dc, lines[i], maxLine);
             // A shortened line takes all the room there is.
-            width = std::max(width, line.size() < lines[i].size() ? maxLine : LineWidth(dc, line));
+            width = std::max(width, line.size() < lines[i].size() ? maxLine : TextLineWidth(dc, line));
             shownText_ += (i ? L"\n" : L"") + line;
         }
         textWidth_ = width;

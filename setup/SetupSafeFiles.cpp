@@ -107,6 +107,27 @@ bool IsPlainFileInside(const XContainedFolder& folder, HANDLE handle) {
     return !IsLink(info) && !IsFolder(info) && info.nNumberOfLinks <= 1 && folder.Holds(handle);
 }
 
+// The handle's name as the object manager keeps it, for where
+// GetFinalPathNameByHandleW gives up: Wine 8's reads the name into a buffer
+// of MAX_PATH characters and fails for any longer path. Only a name in the
+// DOS device form is taken ("\??\C:\..." or "\??\UNC\server\share\...");
+// empty otherwise.
+std::wstring ObjectPathOfHandle(HANDLE handle) {
+    using NtQueryObjectFn = NTSTATUS(NTAPI*)(HANDLE, OBJECT_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    static const auto query = GetProcAs<NtQueryObjectFn>(::GetModuleHandleW(L"ntdll.dll"), "NtQueryObject");
+    if (!query) return L"";
+    std::vector<uint8_t> data(sizeof(OBJECT_NAME_INFORMATION) + 32768 * sizeof(wchar_t));
+    ULONG size = 0;
+    if (query(handle, ObjectNameInformation, data.data(), static_cast<ULONG>(data.size()), &size) < 0) return L"";
+    const UNICODE_STRING& text = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(data.data())->Name;
+    if (!text.Buffer) return L"";
+    const std::wstring name(text.Buffer, text.Length / sizeof(wchar_t));
+    if (name.compare(0, 4, L"\\??\\") != 0) return L"";
+    if (name.compare(4, 4, L"UNC\\") == 0) return L"\\\\" + name.substr(8);
+    if (name.size() < 6 || name[5] != L':') return L"";
+    return name.substr(4);
+}
+
 }  // namespace
 
 std::wstring FinalPathOfHandle(HANDLE handle) {
@@ -114,7 +135,11 @@ std::wstring FinalPathOfHandle(HANDLE handle) {
     for (;;) {
         const DWORD n = ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n == 0) return L"";
+        if (n == 0) {
+            std::wstring path = ObjectPathOfHandle(handle);
+            DropEndBS(path);
+            return path;
+        }
         if (n < buffer.size()) break;
         buffer.resize(n + 1);
     }
@@ -299,6 +324,33 @@ bool RemoveContainedFolderIfEmpty(const XContainedFolder& folder, const std::wst
     std::vector<XFolderEntry> entries;
     if (!ListFolderEntries(handle, entries) || !entries.empty()) return false;
     return SetDeleteDisposition(handle);
+}
+
+HANDLE OpenContainedForRead(const XContainedFolder& folder, const std::wstring& path) {
+    XHandle file(FoundationSeams().createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file || !IsPlainFileInside(folder, file)) return nullptr;
+    return file.release();
+}
+
+std::wstring ScheduleContainedFileRemoval(const XContainedFolder& folder, const std::wstring& path) {
+    XHandle file(FoundationSeams().createFile(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file || !IsPlainFileInside(folder, file)) return L"";
+    // The name Windows acts on at the restart: where the checked file lies
+    // now, not the path it was reached by.
+    const std::wstring final = FinalPathOfHandle(file);
+    if (!IsPathBelow(final, folder.Path()) ||
+        !FoundationSeams().moveFileEx(ToLongPath(final).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        return L"";
+    return final;
+}
+
+bool ScheduleContainedFolderRemoval(const XContainedFolder& folder) {
+    if (!folder.IsOpen()) return false;
+    const std::wstring final = FinalPathOfHandle(folder.Handle());
+    return !final.empty() && IsSamePathText(final, folder.Path()) &&
+           FoundationSeams().moveFileEx(ToLongPath(final).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 bool CreateContainedFolder(const XContainedFolder& folder, const std::wstring& relative) {

@@ -84,6 +84,21 @@ bool IsContainedPlainFile(const XContainedFolder& folder, const std::wstring& pa
 // Removes a folder inside the folder when it is empty and not a link.
 bool RemoveContainedFolderIfEmpty(const XContainedFolder& folder, const std::wstring& path);
 
+// Opens a plain file inside the folder for reading. Others may read it while
+// it is open, but not change, rename or delete it. Null when it is no plain
+// file inside the folder.
+HANDLE OpenContainedForRead(const XContainedFolder& folder, const std::wstring& path);
+// Marks a plain file inside the folder for deletion when Windows restarts
+// (MOVEFILE_DELAY_UNTIL_REBOOT), under the final path of the handle it was
+// checked on, which stays open until it is marked; a file that another
+// program holds can be marked too. The marked path, or empty when the file is
+// no plain file inside the folder or cannot be marked.
+std::wstring ScheduleContainedFileRemoval(const XContainedFolder& folder, const std::wstring& path);
+// Marks the held folder for removal when Windows restarts (Windows removes
+// it then only when it is empty), under its handle's final path. False when
+// that is no longer the folder's path or it cannot be marked.
+bool ScheduleContainedFolderRemoval(const XContainedFolder& folder);
+
 // Creates the folders of `relative` (parts separated by '\') below the
 // folder one by one, each by its name inside the held folder above it (not
 // by a path, which could lead elsewhere by then); each part that exists must

@@ -4,29 +4,37 @@
 //   Uninstall.exe /S     asks nothing, keeps the user's settings
 //
 // Exit codes: 0 removed; 3010 removed, but files in use go only when Windows
-// restarts; 1 the user cancelled; 2 nothing was removed (the folder is
-// refused, the file list is missing or the program could not be closed).
+// restarts; 3 removed, but listed files were left in place (links, or files
+// that could neither be removed nor marked for the restart; named in the
+// closing message); 1 the user cancelled; 2 nothing was removed (the folder
+// is refused, the file list is missing or the program could not be closed).
 //
 // The uninstaller lies in the folder it removes, and a running program's
-// file cannot be deleted. When everything else is done it copies itself into
-// a new folder under the Windows temporary folder that only administrators
-// and the system can open, starts that copy with its own process handle and
-// exits; the copy waits for it to end, deletes Uninstall.exe and the then
-// empty install folder (with the same link checks), and marks itself and its
-// folder for deletion at the next restart. Where no copy can be started,
-// Uninstall.exe and the folder are marked for deletion at restart instead.
+// file cannot be deleted. It holds its folder and its own file from the start
+// (nobody renames or replaces them meanwhile). When everything else is done
+// it copies itself, from the file it holds, into a new folder under the
+// Windows temporary folder that only administrators and the system can open,
+// starts that copy with its own process handle and exits; the copy waits for
+// it to end, deletes Uninstall.exe and the then empty install folder (with
+// the same link checks), and marks itself and its folder for deletion at the
+// next restart. Where no copy can be started, Uninstall.exe and the folder
+// are marked for deletion at restart instead, while they are still held.
+// Whatever is marked is named by the final path of the handle it was checked
+// on.
 //
 // Shipped beside it: Uninstall.lang (its texts); the package adds
 // Uninstall.files (the list of the package's files).
 #include <windows.h>
 #include <sddl.h>
 #include <shellapi.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "foundation/XIniFile.h"
 #include "foundation/XOwners.h"
 #include "foundation/XPathUtil.h"
 #include "foundation/XSysUtil.h"
+#include "foundation/XTextFit.h"
 #include "setup/SetupFiles.h"
 #include "setup/SetupPath.h"
 #include "setup/SetupSafeFiles.h"
@@ -37,6 +45,7 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitCancelled = 1;
 constexpr int kExitRefused = 2;
+constexpr int kExitFilesKept = 3;
 constexpr int kExitRestart = 3010;  // ERROR_SUCCESS_REBOOT_REQUIRED
 
 // The texts, from Uninstall.lang (section: the installed language, else
@@ -112,9 +121,42 @@ Texts LoadTexts(const std::wstring& file) {
     return texts;
 }
 
+// The message box grows with its longest line where that cannot be wrapped
+// (a long path): a line wider than the screen allows is shortened in its
+// middle, so the path keeps its start and its file name.
+std::wstring FitLinesToScreen(const std::wstring& text) {
+    RECT work{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return text;
+    XFontHandle font(::CreateFontIndirectW(&metrics.lfMessageFont));
+    HDC dc = ::GetDC(nullptr);
+    if (!font || !dc) {
+        if (dc) ::ReleaseDC(nullptr, dc);
+        return text;
+    }
+    // The box's frame, icon and margins take the rest of the width.
+    const int dpi = ::GetDeviceCaps(dc, LOGPIXELSX);
+    const int room = (work.right - work.left) - ::GetSystemMetrics(SM_CXICON) - ::MulDiv(160, dpi, 96);
+    const int maxWidth = std::max(room, ::MulDiv(200, dpi, 96));
+    const HGDIOBJ old = ::SelectObject(dc, font.get());
+    std::wstring fitted;
+    for (size_t start = 0;;) {
+        const size_t end = text.find(L"\r\n", start);
+        fitted += ShortenInTheMiddle(dc, text.substr(start, end == std::wstring::npos ? end : end - start), maxWidth);
+        if (end == std::wstring::npos) break;
+        fitted += L"\r\n";
+        start = end + 2;
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return fitted;
+}
+
 int Message(bool silent, const Texts& texts, const std::wstring& text, UINT type) {
     if (silent) return 0;
-    return ::MessageBoxW(nullptr, text.c_str(), texts.title.c_str(), type | MB_SETFOREGROUND);
+    return ::MessageBoxW(nullptr, FitLinesToScreen(text).c_str(), texts.title.c_str(), type | MB_SETFOREGROUND);
 }
 
 std::wstring ParentFolder(std::wstring path) {
@@ -146,14 +188,34 @@ int FinishRemoval(HANDLE parent, const std::wstring& folder, const std::wstring&
         }
         root.CloseAndRemoveIfEmpty();
     }
+    // The copy and its folder, checked and named by their final paths.
     const std::wstring self = ModulePath();
-    ::MoveFileExW(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    ::MoveFileExW(ParentFolder(self).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    XContainedFolder place;
+    if (place.Open(ParentFolder(self))) {
+        ScheduleContainedFileRemoval(place, ToLongPath(self));
+        ScheduleContainedFolderRemoval(place);
+    }
     return 0;
 }
 
+// Writes everything `source` holds into the new file `target`.
+bool CopyFromHandle(HANDLE source, const std::wstring& target) {
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(source, start, nullptr, FILE_BEGIN)) return false;
+    XHandle out(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out) return false;
+    std::vector<uint8_t> buffer(256 * 1024);
+    for (;;) {
+        DWORD read = 0, written = 0;
+        if (!::ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return false;
+        if (read == 0) return true;
+        if (!::WriteFile(out, buffer.data(), read, &written, nullptr) || written != read) return false;
+    }
+}
+
 // Starts the copy that removes Uninstall.exe once this process has ended.
-bool HandOffSelfRemoval(const std::wstring& folder, const std::wstring& uninstaller) {
+// The copy is made from `self`, the uninstaller's own file as it is held.
+bool HandOffSelfRemoval(const std::wstring& folder, const std::wstring& uninstaller, HANDLE self) {
     wchar_t windows[MAX_PATH + 1] = {};
     if (!::GetSystemWindowsDirectoryW(windows, MAX_PATH + 1)) return false;
     // Administrators and the system only: nobody else can put another program
@@ -175,15 +237,15 @@ bool HandOffSelfRemoval(const std::wstring& folder, const std::wstring& uninstal
     }
     if (place.empty()) return false;
     const std::wstring copy = place + L"\\Uninstall.exe";
-    HANDLE self = nullptr;
-    if (!::CopyFileW(uninstaller.c_str(), copy.c_str(), TRUE) ||
-        !::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &self, SYNCHRONIZE,
+    HANDLE process = nullptr;
+    if (!CopyFromHandle(self, copy) ||
+        !::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &process, SYNCHRONIZE,
                            TRUE, 0)) {
         ::DeleteFileW(copy.c_str());
         ::RemoveDirectoryW(place.c_str());
         return false;
     }
-    XHandle selfOwner(self);
+    XHandle processOwner(process);
     // Only the process handle is inherited.
     SIZE_T size = 0;
     ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -192,41 +254,52 @@ bool HandOffSelfRemoval(const std::wstring& folder, const std::wstring& uninstal
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     if (::InitializeProcThreadAttributeList(list, 1, 0, &size) &&
-        ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &self, sizeof self, nullptr, nullptr))
+        ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &process, sizeof process, nullptr,
+                                    nullptr))
         startup.lpAttributeList = list;
     std::wstring command = L"\"" + copy + L"\" /finish " +
-                           std::to_wstring(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(self))) +
+                           std::to_wstring(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(process))) +
                            L" \"" + folder + L"\" \"" + uninstaller + L"\"";
-    PROCESS_INFORMATION process{};
-    const BOOL started =
+    PROCESS_INFORMATION started{};
+    const BOOL ok =
         ::CreateProcessW(copy.c_str(), command.data(), nullptr, nullptr, TRUE,
                          (startup.lpAttributeList ? EXTENDED_STARTUPINFO_PRESENT : 0) | CREATE_NO_WINDOW, nullptr,
-                         place.c_str(), &startup.StartupInfo, &process);
+                         place.c_str(), &startup.StartupInfo, &started);
     if (startup.lpAttributeList) ::DeleteProcThreadAttributeList(list);
-    if (!started) {
+    if (!ok) {
         ::DeleteFileW(copy.c_str());
         ::RemoveDirectoryW(place.c_str());
         return false;
     }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
     return true;
 }
 
 int Run(bool silent) {
-    const std::wstring uninstaller = ModulePath();
-    const std::wstring folder = ParentFolder(uninstaller);
+    const std::wstring started = ModulePath();
+    const std::wstring folder = ParentFolder(started);
     const Texts texts = LoadTexts(folder + L"\\Uninstall.lang");
 
     // The folder passes the installer's folder checks (no drive root, no
     // system folder) as named and as reached (resolved once, now: a relocated
-    // Program Files is reached through a junction), and is no link itself.
+    // Program Files is reached through a junction), and is no link itself. It
+    // is held until the end, and so is the uninstaller's own file: nobody
+    // renames or replaces either before the copy that removes the file is
+    // made from it.
     const std::wstring resolved = ResolveFolderPath(folder);
     XContainedFolder root;
     if (DeletableFolder(folder).empty() || DeletableFolder(resolved).empty() || !root.Open(folder, true, resolved)) {
         Message(silent, texts, Fill(texts.refused, folder), MB_OK | MB_ICONERROR);
         return kExitRefused;
     }
+    XHandle self(OpenContainedForRead(root, ToLongPath(started)));
+    // The uninstaller as the folder names it (the path it was started by may
+    // be a short one).
+    std::wstring uninstaller = self ? FinalPathOfHandle(self) : std::wstring();
+    if (!IsPathBelow(uninstaller, root.Path())) uninstaller = root.Path() + started.substr(folder.size());
+    const std::wstring ownName = uninstaller.substr(root.Path().size() + 1);
+
     const std::wstring listFile = root.Path() + L"\\Uninstall.files";
     std::vector<std::wstring> names;
     if (!uninst::ReadFileList(ToLongPath(listFile), &names)) {
@@ -248,7 +321,6 @@ int Run(bool silent) {
     }
 
     uninst::Report report;
-    const std::wstring ownName = uninstaller.substr(folder.size() + 1);
     uninst::RemoveListedFiles(root, names, ownName, &report);
     uninst::RemoveRegistryEntries(root.Path(), uninstaller, removeSettings);
     {
@@ -261,19 +333,24 @@ int Run(bool silent) {
     ListFolderEntries(root.Handle(), left);
     for (const XFolderEntry& entry : left)
         if (!IsSamePathText(entry.name, ownName)) report.folderKept = true;
-    root.Close();  // the copy removes the folder
-    // The copy gets the folder as it was reached.
-    if (!HandOffSelfRemoval(root.Path(), root.Path() + L"\\" + ownName)) {
-        ::MoveFileExW(ToLongPath(uninstaller).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        if (!report.folderKept) ::MoveFileExW(ToLongPath(folder).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        report.scheduled.push_back(uninstaller);
+    // The copy removes the uninstaller and the folder (it gets the folder as
+    // it was reached); without one, both are marked for the restart while
+    // they are still held.
+    if (!self || !HandOffSelfRemoval(root.Path(), uninstaller, self)) {
+        const std::wstring marked = ScheduleContainedFileRemoval(root, ToLongPath(uninstaller));
+        if (!marked.empty()) report.scheduled.push_back(marked);
+        else report.kept.push_back(uninstaller);
+        if (!report.folderKept) ScheduleContainedFolderRemoval(root);
     }
+    self.reset();
+    root.Close();
 
     std::wstring text = report.scheduled.empty() ? Fill(texts.done, L"") : Fill(texts.restart, Lines(report.scheduled));
     if (!report.kept.empty()) text += L"\r\n\r\n" + Fill(texts.kept, Lines(report.kept));
     if (report.folderKept) text += L"\r\n\r\n" + Fill(texts.folderKept, folder);
     const bool clean = report.scheduled.empty() && report.kept.empty();
     Message(silent, texts, text, MB_OK | (clean ? MB_ICONINFORMATION : MB_ICONWARNING));
+    if (!report.kept.empty()) return kExitFilesKept;
     return report.scheduled.empty() ? kExitDone : kExitRestart;
 }
 

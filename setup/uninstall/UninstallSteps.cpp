@@ -4,7 +4,7 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 #include "foundation/FoundationSeams.h"
 #include "foundation/XOwners.h"
 #include "foundation/XPathUtil.h"
@@ -86,11 +86,16 @@ void DeleteKeyIfEmpty(HKEY root, const wchar_t* key) {
     if (subkeys == 0 && values == 0) ::RegDeleteKeyExW(root, key, kView, 0);
 }
 
-// The executable file name of a process (other than this one) started from
-// the folder; empty when there is none.
-std::wstring ProgramRunningFrom(const std::wstring& folder) {
+// A process (other than this one) started from the folder.
+struct RunningProgram {
+    DWORD id = 0;
+    std::wstring exeName;
+};
+
+std::vector<RunningProgram> ProgramsRunningFrom(const std::wstring& folder) {
+    std::vector<RunningProgram> found;
     XHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return L"";
+    if (!snapshot) return found;
     PROCESSENTRY32W entry{sizeof entry};
     for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
         if (entry.th32ProcessID == ::GetCurrentProcessId()) continue;
@@ -99,9 +104,21 @@ std::wstring ProgramRunningFrom(const std::wstring& folder) {
         wchar_t image[32768];
         DWORD size = 32768;
         if (::QueryFullProcessImageNameW(process, 0, image, &size) && IsPathBelow(ReachedPath(image), folder))
-            return entry.szExeFile;
+            found.push_back({entry.th32ProcessID, entry.szExeFile});
     }
-    return L"";
+    return found;
+}
+
+// Asks the message loops of the processes to end (WM_QUIT to each of their
+// threads; a thread without a message queue does not take it).
+void EndMessageLoops(const std::vector<RunningProgram>& programs) {
+    XHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot) return;
+    THREADENTRY32 entry{sizeof entry};
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
+        for (const RunningProgram& program : programs)
+            if (entry.th32OwnerProcessID == program.id) ::PostThreadMessageW(entry.th32ThreadID, WM_QUIT, 0, 0);
+    }
 }
 
 std::wstring KnownFolder(int csidl) {
@@ -136,6 +153,11 @@ void RemoveShortcut(const XContainedFolder& place, const std::wstring& file, con
 
 }  // namespace
 
+bool IsListableName(const std::wstring& name) {
+    return !name.empty() && name.size() <= kMaxListedNameLength &&
+           static_cast<size_t>(std::count(name.begin(), name.end(), L'\\')) < kMaxListedParts;
+}
+
 bool ReadFileList(const std::wstring& path, std::vector<std::wstring>* names) {
     names->clear();
     XHandle file(FoundationSeams().createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -157,7 +179,7 @@ bool ReadFileList(const std::wstring& path, std::vector<std::wstring>* names) {
         start = end + 1;
         while (!line.empty() && (line.back() == L'\r' || line.back() == L' ' || line.back() == L'\t')) line.pop_back();
         line = SlashesToBackslashes(line);
-        if (!line.empty() && IsSafeEntryName(line)) names->push_back(line);
+        if (IsListableName(line) && IsSafeEntryName(line)) names->push_back(line);
     }
     return true;
 }
@@ -173,51 +195,84 @@ std::wstring CloseRunningProgram(const std::wstring& installFolder) {
             if (::IsWindow(window)) return kProgramName;
         }
     }
-    // The program saves its settings after its windows are gone.
-    std::wstring running;
+    // The program saves its settings after its windows are gone. A program
+    // still running from the folder whose windows were not found here has
+    // them on another desktop (under Wine, the desktop that the desktop's
+    // shell started a program on is closed once that program is left on it
+    // alone, and a program started later is given a new one). Its message
+    // loop is reached through its threads instead; it ends as it does when
+    // its tray window closes.
+    std::vector<DWORD> asked;
+    std::vector<RunningProgram> running;
     for (int waited = 0; waited <= 5000; waited += 200) {
-        running = ProgramRunningFrom(installFolder);
+        running = ProgramsRunningFrom(installFolder);
         if (running.empty()) break;
+        std::vector<RunningProgram> fresh;
+        for (const RunningProgram& program : running) {
+            if (std::find(asked.begin(), asked.end(), program.id) != asked.end()) continue;
+            asked.push_back(program.id);
+            fresh.push_back(program);
+        }
+        EndMessageLoops(fresh);
         ::Sleep(200);
     }
-    return running;
+    return running.empty() ? std::wstring() : running.front().exeName;
 }
 
 void RemoveListedFiles(const XContainedFolder& root, const std::vector<std::wstring>& names, const std::wstring& skip,
                        Report* report) {
-    std::set<std::wstring> folders;
+    // The folders of the listed names, each once with its depth (counted
+    // once, when it is first met), in one bucket per depth. A name's folders
+    // are walked from the deepest up and the walk stops at the first one
+    // already known, since its parents are known too: the work grows with the
+    // list's size, not with the square of a name's depth. Each folder's text
+    // is kept once, in the set (whose elements stay where they are); the
+    // buckets point to them.
+    std::unordered_set<std::wstring> known;
+    std::vector<std::vector<const std::wstring*>> byDepth(kMaxListedParts + 1);
+    auto addFolder = [&](std::wstring folder, size_t depth) {
+        const auto added = known.insert(std::move(folder));
+        if (!added.second) return false;
+        byDepth[depth].push_back(&*added.first);
+        return true;
+    };
+    std::vector<size_t> separators;
     for (const std::wstring& name : names) {
-        for (size_t slash = name.find(L'\\'); slash != std::wstring::npos; slash = name.find(L'\\', slash + 1))
-            folders.insert(name.substr(0, slash));
+        if (!IsListableName(name)) continue;
+        separators.clear();
+        for (size_t at = name.find(L'\\'); at != std::wstring::npos; at = name.find(L'\\', at + 1))
+            separators.push_back(at);
+        for (size_t i = separators.size(); i > 0; --i)
+            if (!addFolder(name.substr(0, separators[i - 1]), i)) break;
         if (IsSamePathText(name, skip)) continue;
         const std::wstring path = root.Path() + L"\\" + name;
         const std::wstring longPath = ToLongPath(path);
         const DWORD attributes = FoundationSeams().getFileAttributes(longPath.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            folders.insert(name);  // a listed folder goes when it is empty
+            addFolder(name, separators.size() + 1);  // a listed folder goes when it is empty
             continue;
         }
         switch (DeleteContainedFile(root, longPath)) {
         case ContainedResult::ok:
         case ContainedResult::missing: break;
-        case ContainedResult::inUse:
-            // Removed when Windows restarts; only a plain file of the folder.
-            if (IsContainedPlainFile(root, longPath) &&
-                ::MoveFileExW(longPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
-                report->scheduled.push_back(path);
+        case ContainedResult::inUse: {
+            // Removed when Windows restarts: only a plain file still inside
+            // the folder, named by its own final path.
+            const std::wstring scheduled = ScheduleContainedFileRemoval(root, longPath);
+            if (!scheduled.empty())
+                report->scheduled.push_back(scheduled);
             else
                 report->kept.push_back(path);
             break;
+        }
         default: report->kept.push_back(path); break;
         }
     }
     // Deepest first, so a folder's subfolders have gone before it is tried.
-    std::vector<std::wstring> ordered(folders.begin(), folders.end());
-    std::sort(ordered.begin(), ordered.end(), [](const std::wstring& a, const std::wstring& b) {
-        return std::count(a.begin(), a.end(), L'\\') > std::count(b.begin(), b.end(), L'\\');
-    });
-    for (const std::wstring& folder : ordered) RemoveContainedFolderIfEmpty(root, ToLongPath(root.Path() + L"\\" + folder));
+    for (size_t depth = byDepth.size(); depth-- > 0;)
+        for (const std::wstring* folder : byDepth[depth])
+            RemoveContainedFolderIfEmpty(root, ToLongPath(root.Path() + L"\\" + *folder));
 }
 
 void RemoveRegistryEntries(const std::wstring& installFolder, const std::wstring& uninstaller, bool removeSettings) {

@@ -17,20 +17,32 @@ struct Report {
     bool folderKept = false;              // the install folder holds files the package did not bring
 };
 
+// The bounds of a name in the file list: no package file lies deeper or has a
+// longer name, and they keep the work of a removal in proportion to the
+// list's size.
+constexpr size_t kMaxListedParts = 32;          // folders and the file name
+constexpr size_t kMaxListedNameLength = 4096;   // characters
+
+// A name within those bounds (and not empty).
+bool IsListableName(const std::wstring& name);
+
 // The relative paths of the package's files (Uninstall.files: UTF-8, one
 // path per line, '\' separators). Lines that could leave the folder (absolute,
-// "..", streams, devices) are dropped. False when the file cannot be read.
+// "..", streams, devices) or lie beyond the bounds above are dropped. False
+// when the file cannot be read.
 bool ReadFileList(const std::wstring& path, std::vector<std::wstring>* names);
 
 // Closes the running program as the installer does: the tray window, then
 // the program's windows, each asked with WM_CLOSE; then waits a few seconds
-// for programs started from the install folder to end. The name of what is
-// still running, or empty when nothing is.
+// for programs started from the install folder to end, asking the message
+// loop of each one whose windows lie on another desktop to end (WM_QUIT to
+// its threads). The name of what is still running, or empty when nothing is.
 std::wstring CloseRunningProgram(const std::wstring& installFolder);
 
 // Deletes the listed files (except `skip`, the running uninstaller) and then
-// the listed files' folders that are empty, inside the install folder only
-// (SetupSafeFiles.h). A file in use is scheduled for removal at restart.
+// the listed files' folders that are empty, deepest first, inside the install
+// folder only (SetupSafeFiles.h). A file in use is scheduled for removal at
+// restart under its final path, while it is still inside the folder.
 void RemoveListedFiles(const XContainedFolder& installFolder, const std::vector<std::wstring>& names,
                        const std::wstring& skip, Report* report);
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,9 +77,11 @@ std::vector<std::wstring> ReadLines(const std::wstring& path, const std::string&
 class Process {
 public:
     Process() = default;
-    Process(const std::wstring& exe, const std::wstring& args) {
+    // `desktop`: the desktop to start it on ("WinSta0\\name"), else this one.
+    Process(const std::wstring& exe, const std::wstring& args, std::wstring desktop = L"") {
         std::wstring line = L"\"" + exe + L"\" " + args;
         STARTUPINFOW si{sizeof si};
+        if (!desktop.empty()) si.lpDesktop = desktop.data();
         if (::CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
             ::CloseHandle(pi_.hThread);
     }
@@ -258,11 +261,13 @@ TEST(ShippedPackage, InstallsRunsUpdatesAndUninstallsTheRealProgram) {
     ASSERT_NE(restarted, 0u) << "the update did not start the program again";
     Process again(restarted);
     ExpectFrameAndHotkeyCapture(again, captures);
-    if (HWND frame = again.WaitForWindow(L"NimbrafocusClass", 1000)) ::PostMessageW(frame, WM_CLOSE, 0, 0);
-    EXPECT_EQ(again.Wait(15000), 0u);
 
-    // 5. The uninstaller removes what the package put there and keeps the
-    // user's files.
+    // 5. The uninstaller closes the program that the update started the
+    // installer's way (through the desktop's shell), removes what the package
+    // put there and keeps the user's files. Under Wine the desktop the shell
+    // started the program on is closed once the program is left on it alone,
+    // and an uninstaller started afterwards is given a new desktop, without
+    // the program's windows: it runs on a desktop of its own here.
     const std::wstring uninstaller = folder + L"\\Uninstall.exe";
     if (!nftest::FileExists(uninstaller)) {
         std::printf("\n*** NOTE: the package carries no Uninstall.exe; the uninstall step did not run ***\n\n");
@@ -278,10 +283,17 @@ TEST(ShippedPackage, InstallsRunsUpdatesAndUninstallsTheRealProgram) {
     EXPECT_TRUE(nftest::FileExists(groupLink));
     EXPECT_TRUE(nftest::FileExists(desktopLink));
     {
-        Process uninstall(uninstaller, L"/S");
+        struct DesktopCloser {
+            void operator()(HDESK desktop) const { ::CloseDesktop(desktop); }
+        };
+        std::unique_ptr<std::remove_pointer_t<HDESK>, DesktopCloser> desktop(
+            ::CreateDesktopW(L"nf-e2e-uninstall", nullptr, nullptr, 0, GENERIC_ALL, nullptr));
+        ASSERT_TRUE(desktop);
+        Process uninstall(uninstaller, L"/S", L"WinSta0\\nf-e2e-uninstall");
         ASSERT_TRUE(uninstall.ok());
         EXPECT_EQ(uninstall.Wait(60000), 0u);
     }
+    EXPECT_EQ(again.Wait(15000), 0u) << "the uninstaller did not close the program the installer started";
     // The uninstaller may remove its own file from a copy that outlives it.
     auto leftBehind = [&] {
         std::vector<std::wstring> left;

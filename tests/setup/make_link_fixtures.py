@@ -52,6 +52,9 @@ def main():
     # Uninstall.exe: listed names that are links.
     case(out, "uninstall", [("Nimbrafocus/linked", "outside/folder"), ("Nimbrafocus/sneaky.txt", "outside/victim.txt")],
          ["Nimbrafocus/plain.txt"])
+    # Uninstall.exe: a listed file in use reached through a link to a folder
+    # of its own install folder.
+    case(out, "uninstall-alias", [("Nimbrafocus/alias", "inside/Nimbrafocus/real")], ["Nimbrafocus/real/held.dat"])
     # Uninstall.exe started through a link to its folder.
     case(out, "vialink", [("link", "outside/folder")])
     # A relocated Program Files: the folder above the install folder is a

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <thread>
+#include "foundation/FoundationSeams.h"
+#include "foundation/XFileUtil.h"
 #include "foundation/XOwners.h"
+#include "foundation/XPathUtil.h"
 #include "setup/SetupSafeFiles.h"
 #include "setup/SetupShell.h"
+#include "setup/uninstall/UninstallSteps.h"
 #include "tests/setup/SetupTestUtil.h"
 
 namespace {
@@ -158,8 +164,10 @@ private:
 // A started Uninstall.exe.
 class Uninstaller {
 public:
-    Uninstaller(const std::wstring& exe, const std::wstring& arguments) {
+    // `desktop`: the desktop to start it on ("WinSta0\\name"), else the caller's.
+    Uninstaller(const std::wstring& exe, const std::wstring& arguments, std::wstring desktop = L"") {
         STARTUPINFOW si{sizeof si};
+        if (!desktop.empty()) si.lpDesktop = desktop.data();
         std::wstring command = L"\"" + exe + L"\" " + arguments;
         started_ = ::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
     }
@@ -170,6 +178,7 @@ public:
         ::CloseHandle(pi_.hThread);
     }
     bool started() const { return started_ != FALSE; }
+    DWORD pid() const { return pi_.dwProcessId; }
 
     DWORD Wait(DWORD ms = 60000) {
         DWORD code = 12345;
@@ -202,6 +211,15 @@ public:
             if (::WaitForSingleObject(pi_.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
         }
         return nullptr;
+    }
+
+    // Answers the question (the first box) with `id`; the closing box that
+    // follows, with its text.
+    HWND Answer(int id, std::wstring* text) {
+        const HWND ask = WaitForBox(text);
+        if (!ask) return nullptr;
+        Press(ask, id);
+        return WaitForBox(text);
     }
 
     static void Press(HWND box, int id) {
@@ -358,10 +376,7 @@ TEST_F(SetupUninstall, AFileInUseIsScheduledForTheRestartAndNamed) {
 
     Uninstaller run(install.file(L"Uninstall.exe"), L"");
     std::wstring text;
-    HWND box = run.WaitForBox(&text);
-    ASSERT_NE(box, nullptr);
-    Uninstaller::Press(box, IDNO);
-    box = run.WaitForBox(&text);
+    const HWND box = run.Answer(IDNO, &text);
     ASSERT_NE(box, nullptr);
     EXPECT_NE(text.find(L"when Windows restarts"), std::wstring::npos) << testing::PrintToString(text);
     EXPECT_NE(text.find(held), std::wstring::npos) << testing::PrintToString(text);
@@ -474,8 +489,9 @@ TEST_F(SetupUninstall, LinksInTheFolderAreNeverFollowed) {
     ASSERT_TRUE(::CreateHardLinkW(install.file(L"hard.txt").c_str(), (outside + L"\\victim.txt").c_str(), nullptr));
     install.LayFiles({L"linked\\bin.dat", L"sneaky.txt", L"hard.txt", L"plain.txt"});
 
+    // The hard link is left in place: a silent run says so by its exit code.
     Uninstaller run(install.file(L"Uninstall.exe"), L"/S");
-    EXPECT_EQ(run.Wait(), 0u);
+    EXPECT_EQ(run.Wait(), 3u);
     EXPECT_TRUE(GoneWithin(install.file(L"Uninstall.exe"), 10000));
     EXPECT_EQ(nftest::ReadFileBytes(outside + L"\\victim.txt").size(), 14u);
     EXPECT_TRUE(nftest::FileExists(outside + L"\\folder\\bin.dat"));
@@ -483,6 +499,250 @@ TEST_F(SetupUninstall, LinksInTheFolderAreNeverFollowed) {
     EXPECT_FALSE(nftest::FileExists(install.file(L"Nimbrafocus.exe")));
     EXPECT_TRUE(nftest::FileExists(install.file(L"hard.txt")));  // left as it is
     ::DeleteFileW(install.file(L"hard.txt").c_str());
+}
+
+// A listed name deeper than MAX_PATH allows, below the install folder.
+std::wstring LongName(const wchar_t* file) {
+    return L"deep\\" + std::wstring(120, L'a') + L"\\" + std::wstring(120, L'b') + L"\\" + file;
+}
+
+TEST_F(SetupUninstall, LongPathsGoAndAKeptOneIsShortenedInTheBox) {
+    nftest::TempDir dir;
+    Installation install(dir.file(L"Nimbrafocus"));
+    const std::wstring longFile = LongName(L"long file.txt"), longShared = LongName(L"shared.txt");
+    install.LayFiles({longFile, longShared});
+    const std::wstring deepest = ToLongPath(install.file(longFile.substr(0, longFile.rfind(L'\\'))));
+    for (size_t at = deepest.find(L'\\', ToLongPath(install.folder()).size() + 1); at != std::wstring::npos;
+         at = deepest.find(L'\\', at + 1))
+        ::CreateDirectoryW(deepest.substr(0, at).c_str(), nullptr);
+    ASSERT_TRUE(::CreateDirectoryW(deepest.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_GT(install.file(longFile).size(), 300u);
+    ASSERT_TRUE(nftest::WriteFileBytes(ToLongPath(install.file(longFile)), std::string("package file")));
+    // A listed file that shares its data with one outside stays, and the
+    // closing box names it.
+    ASSERT_TRUE(nftest::WriteFileBytes(dir.file(L"outside.txt"), std::string("outside")));
+    ASSERT_TRUE(::CreateHardLinkW(ToLongPath(install.file(longShared)).c_str(), dir.file(L"outside.txt").c_str(), nullptr));
+
+    Uninstaller run(install.file(L"Uninstall.exe"), L"");
+    std::wstring text;
+    const HWND box = run.Answer(IDNO, &text);
+    ASSERT_NE(box, nullptr);
+    RECT frame{}, work{};
+    ::GetWindowRect(box, &frame);
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_GE(frame.left, work.left);
+    EXPECT_LE(frame.right, work.right);
+    // The kept path keeps its start and its file name.
+    const size_t shortened = text.find(L"\u2026");
+    EXPECT_NE(shortened, std::wstring::npos) << testing::PrintToString(text);
+    EXPECT_NE(text.find(install.folder()), std::wstring::npos) << testing::PrintToString(text);
+    EXPECT_NE(text.find(L"\\shared.txt", shortened), std::wstring::npos) << testing::PrintToString(text);
+    Uninstaller::Press(box, IDOK);
+    EXPECT_EQ(run.Wait(), 3u);
+
+    EXPECT_FALSE(nftest::FileExists(ToLongPath(install.file(longFile))));
+    EXPECT_TRUE(nftest::FileExists(ToLongPath(install.file(longShared))));
+    EXPECT_EQ(nftest::ReadFileBytes(dir.file(L"outside.txt")).size(), 7u);
+    ::DeleteFileW(ToLongPath(install.file(longShared)).c_str());
+    for (size_t at = deepest.size(); at > ToLongPath(install.folder()).size(); at = deepest.rfind(L'\\', at - 1))
+        ::RemoveDirectoryW(deepest.substr(0, at).c_str());
+}
+
+// ------------------------------------------------------- the steps in-process
+
+// Writes the list as UTF-8 lines and reads it back through ReadFileList.
+std::vector<std::wstring> ReadBack(const nftest::TempDir& dir, const std::vector<std::wstring>& lines) {
+    std::string bytes;
+    for (const std::wstring& line : lines) bytes += std::string(line.begin(), line.end()) + "\r\n";
+    EXPECT_TRUE(nftest::WriteFileBytes(dir.file(L"Uninstall.files"), bytes));
+    std::vector<std::wstring> names;
+    EXPECT_TRUE(uninst::ReadFileList(dir.file(L"Uninstall.files"), &names));
+    return names;
+}
+
+// `parts` folder names of one letter each, then the file name.
+std::wstring Nested(size_t parts, const wchar_t* file = L"f.txt") {
+    std::wstring name;
+    for (size_t i = 0; i < parts; ++i) name += L"a\\";
+    return name + file;
+}
+
+TEST(UninstallSteps, ListedNamesBeyondTheDepthAndLengthBoundsAreDropped) {
+    nftest::TempDir dir;
+    const std::wstring deepest = Nested(uninst::kMaxListedParts - 1);
+    const std::wstring longest = L"dir\\" + std::wstring(uninst::kMaxListedNameLength - 4, L'n');
+    // A 40 KB line of 20,000 nested parts, as a hostile list may hold.
+    const std::vector<std::wstring> names = ReadBack(
+        dir, {L"Nimbrafocus.exe", deepest, Nested(uninst::kMaxListedParts), longest, longest + L"x", Nested(20000)});
+    const std::vector<std::wstring> expected{L"Nimbrafocus.exe", deepest, longest};
+    EXPECT_TRUE(names == expected) << names.size() << " names read";
+}
+
+// Counts the folders the removal opens for deletion.
+std::map<std::wstring, int>* gFolderOpens = nullptr;
+HANDLE WINAPI CountingCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD how,
+                                 DWORD flags, HANDLE tmpl) {
+    if (gFolderOpens && (access & FILE_LIST_DIRECTORY) && (access & DELETE)) ++(*gFolderOpens)[FromLongPath(path)];
+    return ::CreateFileW(path, access, share, security, how, flags, tmpl);
+}
+
+TEST(UninstallSteps, EachListedFolderIsTriedOnceDeepestFirstAndEmptiedOnesGo) {
+    nftest::TempDir dir;
+    const std::wstring folder = dir.file(L"Nimbrafocus");
+    const std::wstring deep = Nested(uninst::kMaxListedParts - 1);
+    ASSERT_TRUE(CreateDirectoryTree(folder + L"\\" + deep.substr(0, deep.rfind(L'\\'))));
+    ASSERT_TRUE(CreateDirectoryTree(folder + L"\\a\\mine"));
+    ASSERT_TRUE(nftest::WriteFileBytes(folder + L"\\" + deep, std::string("x")));
+    ASSERT_TRUE(nftest::WriteFileBytes(folder + L"\\a\\b.txt", std::string("x")));
+    ASSERT_TRUE(CreateDirectoryTree(folder + L"\\empty\\inner"));
+    XContainedFolder root;
+    ASSERT_TRUE(root.Open(folder, true));
+
+    std::map<std::wstring, int> opens;
+    gFolderOpens = &opens;
+    uninst::Report report;
+    {
+        FoundationSeamsOverride api;
+        api->createFile = &CountingCreateFile;
+        // "empty" is listed as a folder of its own.
+        uninst::RemoveListedFiles(root, {deep, L"a\\b.txt", L"a\\b.txt", L"empty\\inner", L"empty"}, L"", &report);
+    }
+    gFolderOpens = nullptr;
+    EXPECT_TRUE(report.kept.empty());
+    EXPECT_FALSE(nftest::FileExists(folder + L"\\" + deep));
+    // Every folder of the deep name went, up to "a", which holds the user's
+    // own folder; each was tried once.
+    EXPECT_EQ(::GetFileAttributesW((folder + L"\\a\\a").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(::GetFileAttributesW((folder + L"\\a\\mine").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(::GetFileAttributesW((folder + L"\\empty").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(opens.size(), uninst::kMaxListedParts - 1 + 2);
+    for (const auto& [path, count] : opens) EXPECT_EQ(count, 1) << testing::PrintToString(path);
+}
+
+// Records what is marked for the restart instead of marking it.
+std::vector<std::wstring>* gMarked = nullptr;
+BOOL WINAPI RecordingMoveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (gMarked && !to && (flags & MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        gMarked->push_back(FromLongPath(from));
+        return TRUE;
+    }
+    return ::MoveFileExW(from, to, flags);
+}
+
+TEST(UninstallSteps, AFileInUseIsMarkedUnderItsOwnPathNeverThroughALink) {
+    // "alias" is a link to the install folder's own "real" folder: the file
+    // in use is found through it but marked where it lies, so that what the
+    // restart removes does not depend on where the link leads by then.
+    const std::wstring folder = LinkFixture(L"uninstall-alias\\inside\\Nimbrafocus");
+    const std::wstring real = folder + L"\\real\\held.dat";
+    XHandle holder(::CreateFileW(real.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    XContainedFolder root;
+    ASSERT_TRUE(root.Open(folder));
+    std::vector<std::wstring> marked;
+    gMarked = &marked;
+    uninst::Report report;
+    {
+        FoundationSeamsOverride api;
+        api->moveFileEx = &RecordingMoveFileEx;
+        uninst::RemoveListedFiles(root, {L"alias\\held.dat"}, L"", &report);
+        // A file that is no longer inside the folder is not marked at all.
+        EXPECT_EQ(ScheduleContainedFileRemoval(root, LinkFixture(L"uninstall-alias\\outside\\victim.txt")), L"");
+    }
+    gMarked = nullptr;
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_TRUE(IsSamePathText(marked[0], real)) << testing::PrintToString(marked[0]);
+    EXPECT_EQ(report.scheduled, marked);
+    EXPECT_TRUE(report.kept.empty());
+    EXPECT_TRUE(nftest::FileExists(real));
+}
+
+// The folders the uninstaller's copies were made in (they stay until the
+// restart).
+std::vector<std::wstring> CopyFolders() {
+    wchar_t windows[MAX_PATH] = {};
+    ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring temp = std::wstring(windows) + L"\\Temp\\";
+    std::vector<std::wstring> folders;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((temp + L"nf-uninstall-*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return folders;
+    do folders.push_back(temp + found.cFileName);
+    while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return folders;
+}
+
+TEST_F(SetupUninstall, TheCopyThatRunsIsTheUninstallerNeverAFilePutInItsPlace) {
+    // While the uninstaller asks its question, someone who may write the
+    // install folder moves Uninstall.exe aside and puts another program under
+    // its name; the copy that runs with full rights must still be the
+    // uninstaller.
+    nftest::TempDir dir;
+    Installation install(dir.file(L"Nimbrafocus"));
+    install.LayFiles();
+    const std::wstring exe = install.file(L"Uninstall.exe");
+    const std::vector<std::wstring> before = CopyFolders();
+    Uninstaller run(exe, L"");
+    std::wstring text;
+    const HWND ask = run.WaitForBox(&text);
+    ASSERT_NE(ask, nullptr);
+    if (::MoveFileExW(exe.c_str(), install.file(L"Uninstall.old").c_str(), 0))
+        ::CopyFileW(setuptest::Fixture(L"stub.exe").c_str(), exe.c_str(), FALSE);
+    Uninstaller::Press(ask, IDNO);
+    const HWND done = run.WaitForBox(&text);
+    ASSERT_NE(done, nullptr);
+    Uninstaller::Press(done, IDOK);
+    run.Wait();
+
+    std::vector<std::wstring> made;
+    for (const std::wstring& folder : CopyFolders())
+        if (std::find(before.begin(), before.end(), folder) == before.end()) made.push_back(folder);
+    ASSERT_EQ(made.size(), 1u) << "the copy was not made once";
+    const std::vector<uint8_t> copy = nftest::ReadFileBytes(made[0] + L"\\Uninstall.exe");
+    EXPECT_TRUE(copy == nftest::ReadFileBytes(BuiltUninstaller(L"Uninstall.exe")));
+    EXPECT_FALSE(copy == nftest::ReadFileBytes(setuptest::Fixture(L"stub.exe")));
+}
+
+TEST_F(SetupUninstall, AProgramTheDesktopShellStartedIsClosedFromAnotherDesktop) {
+    // The program started as the installer's finished page starts it: by the
+    // desktop's shell. Under Wine the shell's desktop is closed once the
+    // program is left on it alone, and an uninstaller started later is given
+    // a new desktop that does not hold the program's windows; the uninstaller
+    // runs on a desktop of its own here.
+    nftest::TempDir dir;
+    Installation install(dir.file(L"Nimbrafocus"));
+    install.LayFiles();
+    {
+        XComInit com;
+        const HRESULT hr = ShellExecInExplorerProcess(install.file(L"Nimbrafocus.exe"), L"window NimbrafocusTray",
+                                                      install.folder());
+        ASSERT_TRUE(SUCCEEDED(hr)) << std::hex << static_cast<unsigned long>(hr);
+    }
+    HWND tray = nullptr;
+    for (int waited = 0; waited < 10000 && !tray; waited += 50, ::Sleep(50))
+        tray = ::FindWindowW(L"NimbrafocusTray", nullptr);
+    ASSERT_NE(tray, nullptr);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(tray, &pid);
+    XHandle program(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
+    ASSERT_TRUE(program);
+
+    const std::wstring desktopName = L"nf-uninstall-" + std::to_wstring(::GetCurrentProcessId());
+    struct DesktopCloser {
+        void operator()(HDESK desktop) const { ::CloseDesktop(desktop); }
+    };
+    std::unique_ptr<std::remove_pointer_t<HDESK>, DesktopCloser> desktop(
+        ::CreateDesktopW(desktopName.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr));
+    ASSERT_TRUE(desktop);
+    const DWORD started = ::GetTickCount();
+    Uninstaller run(install.file(L"Uninstall.exe"), L"/S", L"WinSta0\\" + desktopName);
+    const DWORD code = run.Wait();
+    const bool ended = ::WaitForSingleObject(program, 5000) == WAIT_OBJECT_0;
+    if (!ended) ::TerminateProcess(program, 0);
+    EXPECT_EQ(code, 0u) << "after " << ::GetTickCount() - started << " ms";
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(GoneWithin(install.folder(), 10000));
 }
 
 }  // namespace
