@@ -128,14 +128,28 @@ XBitmapEncodeOptions EncodeOptionsFor(int32_t format, int32_t quality) {
     return options;
 }
 
-// Type 2 without quantisation: an RGB PNG; a 32-bpp image is read as it is,
-// its alpha laid over black while the rows are filtered (as a 24-bpp copy
-// would hold it, without making one).
+// Type 2 without quantisation: an RGB PNG. A 24- or 32-bpp image is read as
+// it is, a 32-bpp one with its alpha laid over black while the rows are
+// filtered (as a 24-bpp copy would hold it, without making one). Any other
+// depth goes through such a copy in page-file backed memory, as before.
 bool EncodePngRgb(XBitmap& bitmap, XWriteStream& stream, XErrorPair& error) {
     XBitmapEncodeOptions options = EncodeOptionsFor(XIMG_PNG, 80);
-    options.pngOpaque = true;
-    const bool ok = XBitmap::EncodeWithCodec(bitmap, stream, &options);
-    error = bitmap.error;
+    if (bitmap.bpp == 24 || bitmap.bpp == 32) {
+        options.pngOpaque = true;
+        const bool ok = XBitmap::EncodeWithCodec(bitmap, stream, &options);
+        error = bitmap.error;
+        return ok;
+    }
+    XBitmap copy;
+    XBitmapAllocSpec spec;
+    spec.kind = XBMP_MMF;
+    if (!copy.CreateEx(bitmap.width, bitmap.height, 24, spec)) {
+        error = copy.error.code ? copy.error : XErrorPair{XBMP_E_NOMEMORY, 0};
+        return false;
+    }
+    bitmap.DrawTo(copy, 0, 0, 0, 0, -1, -1, false);
+    const bool ok = XBitmap::EncodeWithCodec(copy, stream, &options);
+    error = copy.error;
     return ok;
 }
 
