@@ -121,8 +121,25 @@ struct JpegError {
 inline void JpegFail(j_common_ptr c) { longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
 }  // namespace detail
 
-// Bare libjpeg-turbo at quality 90, 4:4:4 (the program's settings), from the
-// BGRX rows straight into a stdio file.
+// Compresses the BGRX rows at quality 90, 4:4:4 (the program's settings)
+// into the compress object's destination.
+inline void BareJpegCompress(jpeg_compress_struct& c, const XBitmap& b) {
+    c.image_width = b.width;
+    c.image_height = b.height;
+    c.input_components = 4;
+    c.in_color_space = JCS_EXT_BGRA;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;  // 4:4:4 at q >= 75
+    jpeg_start_compress(&c, TRUE);
+    for (int y = 0; y < b.height; ++y) {
+        JSAMPROW row = b.Row(y);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+}
+
+// Bare libjpeg-turbo from the BGRX rows straight into a stdio file.
 inline bool BareJpegSave(const XBitmap& b, const std::wstring& path) {
     FILE* file = _wfopen(path.c_str(), L"wb");
     if (!file) return false;
@@ -137,19 +154,7 @@ inline bool BareJpegSave(const XBitmap& b, const std::wstring& path) {
     }
     jpeg_create_compress(&c);
     jpeg_stdio_dest(&c, file);
-    c.image_width = b.width;
-    c.image_height = b.height;
-    c.input_components = 4;
-    c.in_color_space = JCS_EXT_BGRA;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;  // 4:4:4 at q >= 75
-    jpeg_start_compress(&c, TRUE);
-    for (int y = 0; y < b.height; ++y) {
-        JSAMPROW row = b.Row(y);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
+    BareJpegCompress(c, b);
     jpeg_destroy_compress(&c);
     return fclose(file) == 0;
 }

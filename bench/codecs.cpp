@@ -272,19 +272,7 @@ int main() {
             }
             jpeg_create_compress(&c);
             jpeg_mem_dest(&c, &out, &size);
-            c.image_width = picture.width;
-            c.image_height = picture.height;
-            c.input_components = 4;
-            c.in_color_space = JCS_EXT_BGRA;
-            jpeg_set_defaults(&c);
-            jpeg_set_quality(&c, 90, TRUE);
-            for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-            jpeg_start_compress(&c, TRUE);
-            for (int y = 0; y < picture.height; ++y) {
-                JSAMPROW row = picture.Row(y);
-                jpeg_write_scanlines(&c, &row, 1);
-            }
-            jpeg_finish_compress(&c);
+            bench::BareJpegCompress(c, picture);
             jpeg_destroy_compress(&c);
             std::free(out);
         };
