@@ -449,7 +449,7 @@ void PrintFormat(const char* name, const FormatFigures& f) {
         if (m.captured >= 0 && m.encodedPng >= 0) png.push_back(m.encodedPng - m.captured);
     }
     if (!jpeg.empty() && !png.empty())
-        std::printf("  capture done -> JPEG encoded %.1f ms, -> PNG encoded %.1f ms (medians; on two threads)\n",
+        std::printf("  capture done -> JPEG encoded %.1f ms, -> PNG encoded %.1f ms (medians; the JPEG a pool task beside the PNG writer)\n",
                     Median(jpeg), Median(png));
 }
 
