@@ -2,9 +2,7 @@
 // for rectangles that touch an HDR output), its retries and the GDI
 // fallback, the cursor and the clipboard copy, then saving the HDR copy and
 // the 8-bit picture under a new name, with the automatic choice between
-// JPEG and PNG encoded on two threads.
-#include <process.h>
-
+// JPEG and PNG encoded at once on the thread pool.
 #include <cstring>
 #include <cwchar>
 
@@ -22,25 +20,31 @@
 #include "foundation/XMessageBox.h"
 #include "foundation/XPathUtil.h"
 #include "foundation/XTrace.h"
+#include "image/XRowBands.h"
 
 namespace {
 
 std::wstring Text(const wchar_t* key) { return GetLangTable().GetText(key, L"TEXT"); }
 
-struct SaveJob {
-    XBitmap bitmap;
+// The JPEG of an automatic save, encoded on the thread pool while the UI
+// thread writes the PNG: a view of the same pixels (both encoders only read
+// them), with an error record of its own.
+struct JpegJob {
+    XBitmap view;
     std::wstring path;
     std::wstring message;  // the encoder's text, shown by the UI thread
-};
 
-unsigned __stdcall SaveCaptureThreadProc(void* param) {
-    SaveJob* job = static_cast<SaveJob*>(param);
+    bool View(const XBitmap& bitmap) {
+        XBitmapAllocSpec spec;
+        spec.kind = XBMP_EXTERNAL;
+        spec.externalPixels = bitmap.pixels;
+        return view.CreateEx(bitmap.width, bitmap.height, bitmap.bpp, spec) && view.stride == bitmap.stride;
+    }
     // A failed save leaves no file (the encoder writes a temporary file and
     // renames it), so nothing is deleted here: that could only remove an
     // older file of the same name.
-    job->bitmap.SaveToFile(job->path.c_str(), 1, &job->message);
-    return 0;
-}
+    void Save() { view.SaveToFile(path.c_str(), 1, &message); }
+};
 
 int64_t SizeOrMissing(const std::wstring& path) {
     const int64_t size = GetFileSizeByPath(path);
@@ -203,19 +207,19 @@ std::wstring CMainWnd::SaveImage(XBitmap& bitmap, int type) {
     case 3: result = jxrPath; saved = save(bitmap, jxrPath, 3); break;
     case 4: result = avifPath; saved = save(bitmap, avifPath, 4); break;
     case 0: {
-        auto job = std::make_unique<SaveJob>();
-        job->path = jpgPath;
-        HANDLE worker = nullptr;
-        if (job->bitmap.Copy(bitmap))
-            worker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SaveCaptureThreadProc, job.get(), 0, nullptr));
-        if (!worker) save(bitmap, jpgPath, 1);
-        save(bitmap, pngPath, 2);
-        if (worker) {
-            ::WaitForSingleObject(worker, INFINITE);
-            ::CloseHandle(worker);
-            if (!job->message.empty()) messages.push_back(job->message);
+        // The JPEG is one more task on the pool the PNG writer spreads its
+        // rows over, which then leaves it a thread.
+        JpegJob job;
+        job.path = jpgPath;
+        if (job.View(bitmap)) {
+            PoolTask jpeg([&job] { job.Save(); });
+            save(bitmap, pngPath, 2);
+            jpeg.Wait();
+            if (!job.message.empty()) messages.push_back(job.message);
+        } else {
+            save(bitmap, jpgPath, 1);
+            save(bitmap, pngPath, 2);
         }
-        job.reset();
         const int64_t png = SizeOrMissing(pngPath);
         const int64_t jpg = SizeOrMissing(jpgPath);
         if (png <= 0 && jpg <= 0) break;

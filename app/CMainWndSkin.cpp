@@ -130,6 +130,13 @@ void SetControlText(XXSkin& skin, AControlBase* control, const std::wstring& tex
     skin.Invalidate(control->Rect());
 }
 
+// The tooltip line takes a text only when it differs: a move over the same
+// button repeats its notice, and a render and composition of the line per
+// move would double the cost of the hover.
+void SetTooltipLine(XXSkin& skin, AControlBase* line, const std::wstring& text) {
+    if (line && line->GetText() != text) SetControlText(skin, line, text);
+}
+
 void SetControlState(AControlBase* control, int state) {
     if (control) control->SetState(state);
 }
@@ -291,14 +298,14 @@ LRESULT CMainWnd::OnSkinMouseOver(UINT id) {
                         : std::wstring(GetLangTable().GetText(t.key, L"TEXT"));
         break;
     }
-    SetControlText(skin_, ttMessage_, text);
+    SetTooltipLine(skin_, ttMessage_, text);
     ::SetTimer(hwnd(), kTimerTooltip, 2000, nullptr);
     return 0;
 }
 
 void CMainWnd::OnSkinMouseLeave() {
     ::KillTimer(hwnd(), kTimerTooltip);
-    SetControlText(skin_, ttMessage_, L"");
+    SetTooltipLine(skin_, ttMessage_, L"");
 }
 
 void CMainWnd::UpdatePositionText() {

@@ -5,8 +5,10 @@
 // rounds for JPEG,
 // PNG and the automatic format, with the time broken down by the program's
 // developer trace lines (hotkey arrival, capture done, encode done, file in
-// place) received by a trace viewer window of this process. Then the PNG
-// picture saved by the program against bare libpng at the same level.
+// place) received by a trace viewer window of this process. Then the floor
+// of the same run (a bare screen read of the area, and with bare
+// libjpeg-turbo) with the goals set against it, and the PNG picture saved by
+// the program against bare libpng at the same level.
 //
 // Wants a screen of 2560x1440 of its own and a fresh settings store; run by
 // hand with tools/bench_hotkey.sh <name> (a private Xvfb and Wine prefix).
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -446,7 +449,7 @@ void PrintFormat(const char* name, const FormatFigures& f) {
         if (m.captured >= 0 && m.encodedPng >= 0) png.push_back(m.encodedPng - m.captured);
     }
     if (!jpeg.empty() && !png.empty())
-        std::printf("  capture done -> JPEG encoded %.1f ms, -> PNG encoded %.1f ms (medians; on two threads)\n",
+        std::printf("  capture done -> JPEG encoded %.1f ms, -> PNG encoded %.1f ms (medians; the JPEG a pool task beside the PNG writer)\n",
                     Median(jpeg), Median(png));
 }
 
@@ -587,13 +590,44 @@ int main() {
         const char* name;
     } formats[] = {{1, "JPEG"}, {2, "PNG"}, {0, "automatic"}};
     XBitmap pngPicture;
-    for (const auto& fm : formats) {
-        FormatFigures f = RunFormat(exe, folder, fm.format, window, viewer);
-        PrintFormat(fm.name, f);
-        if (fm.format == 2) pngPicture.Copy(f.lastImage);
+    double medians[3] = {};  // JPEG, PNG, automatic
+    for (size_t i = 0; i < std::size(formats); ++i) {
+        FormatFigures f = RunFormat(exe, folder, formats[i].format, window, viewer);
+        PrintFormat(formats[i].name, f);
+        medians[i] = Median(f.plain);
+        if (formats[i].format == 2) pngPicture.Copy(f.lastImage);
         std::fflush(stdout);
     }
     FreshSettings();
+
+    // The floor in the same run: a bare BitBlt + GetDIBits of the capture
+    // area, alone and followed by bare libjpeg-turbo writing the JPEG.
+    {
+        const int areaX = (g_screen.width - kAreaWidth) / 2, areaY = (g_screen.height - kAreaHeight) / 2;
+        bench::BareScreenRead read(RECT{areaX, areaY, areaX + kAreaWidth, areaY + kAreaHeight});
+        const std::wstring jpeg = folder + L"\\bare.jpg";
+        std::vector<double> floorMs, jpegMs;
+        read.Read();
+        for (int i = 0; i < kRounds; ++i) {
+            double t0 = Now();
+            read.Read();
+            floorMs.push_back((Now() - t0) * 1000);
+            t0 = Now();
+            read.Read();
+            XBitmap picture;
+            read.Picture(picture);
+            bench::BareJpegSave(picture, jpeg);
+            jpegMs.push_back((Now() - t0) * 1000);
+        }
+        ::DeleteFileW(jpeg.c_str());
+        const double floor = Median(floorMs), bareJpeg = Median(jpegMs);
+        std::printf("capture floor (bare BitBlt + GetDIBits of the area): median %.1f ms; with bare libjpeg-turbo "
+                    "writing the JPEG: median %.1f ms\n", floor, bareJpeg);
+        std::printf("  JPEG %.1f ms against bare capture + libjpeg-turbo: ratio %.2f\n", medians[0], medians[0] / bareJpeg);
+        std::printf("  PNG %.1f ms = floor %+.1f ms (goal: floor + 75 ms)\n", medians[1], medians[1] - floor);
+        std::printf("  automatic %.1f ms = PNG %+.1f ms (goal: PNG + 15 ms)\n", medians[2], medians[2] - medians[1]);
+        std::printf("  processors the program may use: %u\n", GetCodecConfig().processorCount);
+    }
 
     // The program's PNG save against bare libpng, both at level 9 on the
     // picture the program saved, taking turns.

@@ -3,7 +3,9 @@
 // XBitmap::SaveToFile / LoadFromFile, each set against the bare library doing
 // the same work with the same settings in the same run (encode from the same
 // 32-bpp pixels and write the file; read the file and decode to BGR).
-// Prints the best of several runs, the ratio ours / bare and the file sizes.
+// Prints the best of several runs, the ratio ours / bare and the file sizes;
+// then the RGB PNG at levels 1, 6 and 9 on 1, 2 and all threads and the
+// palette PNG, medians against the bare libraries.
 #include <windows.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapCodec.h"
 #include "image/XCodecConfig.h"
+#include "image/XPngParallel.h"
 #include "image/XSaveSettings.h"
 #include "bench/BenchPictures.h"
 #include "bench/BenchUtil.h"
@@ -33,9 +36,15 @@ namespace {
 
 using bench::Now;
 using bench::BestOf;
+using bench::BareJpegSave;
 using bench::BarePngSave;
 using bench::BarePngWrite;
 using bench::MakeScreenshot;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 int64_t FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -59,42 +68,8 @@ std::vector<uint8_t> ReadWhole(const std::wstring& path) {
 
 // ---- bare libjpeg-turbo ----
 
-struct JpegError {
-    jpeg_error_mgr mgr;
-    jmp_buf jump;
-};
-void JpegFail(j_common_ptr c) { longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
-
-bool BareJpegSave(const XBitmap& b, const std::wstring& path) {
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    if (!file) return false;
-    jpeg_compress_struct c;
-    JpegError err;
-    c.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegFail;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&c);
-        fclose(file);
-        return false;
-    }
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, file);
-    c.image_width = b.width;
-    c.image_height = b.height;
-    c.input_components = 4;
-    c.in_color_space = JCS_EXT_BGRA;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;  // 4:4:4 at q >= 75
-    jpeg_start_compress(&c, TRUE);
-    for (int y = 0; y < b.height; ++y) {
-        JSAMPROW row = b.Row(y);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    return fclose(file) == 0;
-}
+using bench::detail::JpegError;
+using bench::detail::JpegFail;
 
 bool BareJpegLoad(const std::wstring& path, std::vector<uint8_t>& pixels) {
     std::vector<uint8_t>().swap(pixels);  // a fresh block per load, as a loaded bitmap gets
@@ -297,19 +272,7 @@ int main() {
             }
             jpeg_create_compress(&c);
             jpeg_mem_dest(&c, &out, &size);
-            c.image_width = picture.width;
-            c.image_height = picture.height;
-            c.input_components = 4;
-            c.in_color_space = JCS_EXT_BGRA;
-            jpeg_set_defaults(&c);
-            jpeg_set_quality(&c, 90, TRUE);
-            for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-            jpeg_start_compress(&c, TRUE);
-            for (int y = 0; y < picture.height; ++y) {
-                JSAMPROW row = picture.Row(y);
-                jpeg_write_scanlines(&c, &row, 1);
-            }
-            jpeg_finish_compress(&c);
+            bench::BareJpegCompress(c, picture);
             jpeg_destroy_compress(&c);
             std::free(out);
         };
@@ -350,16 +313,73 @@ int main() {
         std::printf("writing its bytes: temporary file + move %.2f ms (without the move %.2f ms), stdio in 4 KB "
                     "pieces %.2f ms\n", file * 1e3, noMove * 1e3, stdio * 1e3);
     }
-    // What the PNG save does before encoding: the 24-bpp copy in page-file
-    // backed memory that lays the alpha over black.
-    const double copy = BestOf(5, [&] {
-        XBitmap copy24;
-        XBitmapAllocSpec spec;
-        spec.kind = XBMP_MMF;
-        copy24.CreateEx(picture.width, picture.height, 24, spec);
-        picture.DrawTo(copy24, 0, 0);
-    });
-    std::printf("PNG save's 24-bpp copy: %.1f ms\n", copy * 1e3);
+    // The RGB PNG at levels 1, 6 and 9 on 1, 2 and all threads (the processor
+    // count the writer and its pool go by) against one-thread libpng at the
+    // same level, all taking turns; medians. Level 9 is SaveToFile itself,
+    // the other levels the same encoder into the same kind of file stream.
+    {
+        const uint32_t all = GetCodecConfig().processorCount;
+        const uint32_t threads[] = {1, 2, all};
+        constexpr int kRounds = 7;
+        const std::wstring ours = folder + L"level.png", bare = folder + L"level-bare.png";
+        auto ourSave = [&](int level) {
+            if (level == 9) return picture.SaveToFile(ours.c_str(), 2, nullptr);
+            XFileWriteStream stream;
+            if (!stream.Open(ours.c_str())) return false;
+            XBitmapEncodeOptions options;
+            options.format = XIMG_PNG;
+            options.pngCompression = level;
+            options.pngOpaque = true;
+            const bool ok = XBitmap::EncodeWithCodec(picture, stream, &options);
+            return stream.Close() && ok;
+        };
+        g_settings.pngQuant = 0;
+        std::printf("RGB PNG of the picture against one-thread libpng at the same level (medians of %d, taking "
+                    "turns; %u processors here):\n", kRounds, all);
+        for (int level : {1, 6, 9}) {
+            std::vector<double> bareMs, ourMs[3];
+            bool ok = true;
+            for (int round = 0; round < kRounds; ++round) {
+                double t0 = Now();
+                ok &= BarePngSave(picture, bare, level);
+                bareMs.push_back((Now() - t0) * 1e3);
+                for (int t = 0; t < 3; ++t) {
+                    GetCodecConfig().processorCount = threads[t];
+                    t0 = Now();
+                    ok &= ourSave(level);
+                    ourMs[t].push_back((Now() - t0) * 1e3);
+                }
+                GetCodecConfig().processorCount = all;
+            }
+            const double reference = Median(bareMs);
+            std::printf("  level %d: libpng %.1f ms, %lld bytes; ours", level, reference,
+                        static_cast<long long>(FileSize(bare)));
+            for (int t = 0; t < 3; ++t)
+                std::printf("%s %u thread%s %.1f ms (%.2fx)", t ? "," : "", threads[t], threads[t] == 1 ? "" : "s",
+                            Median(ourMs[t]), Median(ourMs[t]) / reference);
+            std::printf(", %lld bytes%s\n", static_cast<long long>(FileSize(ours)), ok ? "" : "  (a step failed)");
+        }
+        std::printf("  goals: level 9 on one thread no slower than libpng (1.00x), on two no more than 0.75x\n");
+        std::printf("  buffers the PNG writer keeps between pictures: %.1f MB\n", xpngpar::KeptBytes() / 1048576.0);
+        // The palette PNG save against bare libimagequant + libpng, medians.
+        g_settings.pngQuant = 1;
+        std::vector<double> paletteMs, barePaletteMs;
+        for (int round = 0; round < kRounds; ++round) {
+            double t0 = Now();
+            picture.SaveToFile(ours.c_str(), 2, nullptr);
+            paletteMs.push_back((Now() - t0) * 1e3);
+            t0 = Now();
+            BarePalettePngSave(picture, bare);
+            barePaletteMs.push_back((Now() - t0) * 1e3);
+        }
+        g_settings.pngQuant = 0;
+        std::printf("palette PNG: ours %.1f ms, bare libimagequant + libpng %.1f ms: ratio %.2f (goal 1.10), "
+                    "%lld / %lld bytes\n", Median(paletteMs), Median(barePaletteMs),
+                    Median(paletteMs) / Median(barePaletteMs), static_cast<long long>(FileSize(ours)),
+                    static_cast<long long>(FileSize(bare)));
+        DeleteFileW(ours.c_str());
+        DeleteFileW(bare.c_str());
+    }
     RemoveDirectoryW(folder.c_str());
     return 0;
 }

@@ -35,47 +35,21 @@ bool LiqImageWrapper::Setup(int32_t w, int32_t h) {
 liq_image* LiqImageWrapper::CreateImage(XBitmap& bitmap) {
     if (bitmap.bpp != 32 || !bitmap.pixels || !attr || !rows || bitmap.width > width || bitmap.height > height)
         return nullptr;
-    for (int32_t y = 0; y < bitmap.height; ++y) {
-        uint8_t* p = bitmap.Row(y);
-        for (int32_t x = 0; x < bitmap.width; ++x, p += 4) {
-            const uint8_t blue = p[0];
-            p[0] = p[2];
-            p[2] = blue;
-        }
-        rows[y] = bitmap.Row(y);
-    }
+    for (int32_t y = 0; y < bitmap.height; ++y) rows[y] = bitmap.Row(y);
     return liq_image_create_rgba_rows(attr, rows, bitmap.width, bitmap.height, 0);
 }
 
-bool LiqImageWrapper::AddToHistogram(const XBitmap& bitmap, int32_t w, int32_t h) {
-    if (bitmap.bpp != 32) {
-        lastError.set(XPNG8_E_DEPTH, 0);
-        return false;
-    }
-    XBitmap temp;
-    XBitmapAllocSpec spec;
-    spec.kind = XBMP_HEAP_ZERO;
-    if (!temp.CreateEx(w, h, 32, spec)) {
-        lastError.set(XPNG8_E_NOMEMORY, 0);
-        return false;
-    }
-    bitmap.DrawTo(temp, 0, 0, 0, 0, -1, -1, false);
-    liq_image* image = CreateImage(temp);
-    if (!image) {
-        lastError.set(XPNG8_E_NOMEMORY, 0);
-        return false;
-    }
+bool LiqImageWrapper::AddToHistogram(liq_image* image) {
     if (!histogram) histogram = liq_histogram_create(attr);
-    bool ok = true;
     if (!histogram) {
         lastError.set(XPNG8_E_NOMEMORY, 0);
-        ok = false;
-    } else if (liq_histogram_add_image(histogram, attr, image) != LIQ_OK) {
-        lastError.set(XPNG8_E_QUANTIZE, 0);
-        ok = false;
+        return false;
     }
-    liq_image_destroy(image);
-    return ok;
+    if (liq_histogram_add_image(histogram, attr, image) != LIQ_OK) {
+        lastError.set(XPNG8_E_QUANTIZE, 0);
+        return false;
+    }
+    return true;
 }
 
 void LiqImageWrapper::Reset() {

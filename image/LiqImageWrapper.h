@@ -18,11 +18,12 @@ public:
     // Sets the size and the constants below, allocates the row table and
     // creates the attribute handle; false with lastError on failure.
     bool Setup(int32_t w, int32_t h);
-    // Adds the 32-bpp bitmap (drawn into a zero-filled copy of w x h) to the histogram.
-    bool AddToHistogram(const XBitmap& bitmap, int32_t w, int32_t h);
-    // Swaps the bitmap's pixels to R,G,B,A in place and wraps them as a
-    // libimagequant image; null unless 32 bpp and within the state's size.
+    // Wraps the 32-bpp bitmap's pixels, in R,G,B,A order, as a libimagequant
+    // image; null unless 32 bpp and within the state's size.
     liq_image* CreateImage(XBitmap& bitmap);
+    // Adds an image made by CreateImage to the histogram (created on first
+    // use); the same image can be remapped afterwards.
+    bool AddToHistogram(liq_image* image);
     void Reset();
 
     XErrorPair lastError;

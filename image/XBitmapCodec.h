@@ -208,6 +208,9 @@ struct XBitmapEncodeOptions {
     int32_t subsampling = 0;       // 0 automatic, 1 4:4:4, 2 4:2:2, 3 4:2:0
     int32_t jxrQuantIndex = 40;    // read as a byte
     int32_t pngCompression = 9;
+    // PNG: a 32-bpp bitmap is written as RGB, each colour laid over black by
+    // its alpha (as a 24-bpp copy made with XBitmap::DrawTo would hold it).
+    bool pngOpaque = false;
     int32_t format = XIMG_JPEG;    // 2 JPEG, 3 PNG, 7 JPEG XR
     std::shared_ptr<std::vector<uint8_t>> exif;
     std::shared_ptr<IXBitmapProgress> progress;

@@ -128,9 +128,18 @@ XBitmapEncodeOptions EncodeOptionsFor(int32_t format, int32_t quality) {
     return options;
 }
 
-// Type 2 without quantisation: a 24-bpp copy (the alpha of a 32-bpp image is
-// laid over black) in page-file backed memory, encoded as RGB PNG.
-bool EncodePng24(const XBitmap& bitmap, XWriteStream& stream, XErrorPair& error) {
+// Type 2 without quantisation: an RGB PNG. A 24- or 32-bpp image is read as
+// it is, a 32-bpp one with its alpha laid over black while the rows are
+// filtered (as a 24-bpp copy would hold it, without making one). Any other
+// depth goes through such a copy in page-file backed memory, as before.
+bool EncodePngRgb(XBitmap& bitmap, XWriteStream& stream, XErrorPair& error) {
+    XBitmapEncodeOptions options = EncodeOptionsFor(XIMG_PNG, 80);
+    if (bitmap.bpp == 24 || bitmap.bpp == 32) {
+        options.pngOpaque = true;
+        const bool ok = XBitmap::EncodeWithCodec(bitmap, stream, &options);
+        error = bitmap.error;
+        return ok;
+    }
     XBitmap copy;
     XBitmapAllocSpec spec;
     spec.kind = XBMP_MMF;
@@ -139,7 +148,6 @@ bool EncodePng24(const XBitmap& bitmap, XWriteStream& stream, XErrorPair& error)
         return false;
     }
     bitmap.DrawTo(copy, 0, 0, 0, 0, -1, -1, false);
-    XBitmapEncodeOptions options = EncodeOptionsFor(XIMG_PNG, 80);
     const bool ok = XBitmap::EncodeWithCodec(copy, stream, &options);
     error = copy.error;
     return ok;
@@ -205,7 +213,7 @@ bool XBitmap::SaveToFile(const wchar_t* path, int type, std::wstring* message) {
         break;
     }
     case 2:
-        ok = settings.pngQuant ? EncodePng8(*this, stream, result) : EncodePng24(*this, stream, result);
+        ok = settings.pngQuant ? EncodePng8(*this, stream, result) : EncodePngRgb(*this, stream, result);
         break;
     case 3: {
         XBitmapEncodeOptions options = EncodeOptionsFor(XIMG_JXR, 80);

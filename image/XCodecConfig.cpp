@@ -25,10 +25,19 @@ const wchar_t* const kDefaultLibraryNames[XCODEC_LIBRARY_COUNT] = {
 uint32_t ProcessorCount() {
     SYSTEM_INFO info{};
     ::GetSystemInfo(&info);
-    return info.dwNumberOfProcessors ? info.dwNumberOfProcessors : 1;
+    DWORD_PTR process = 0, system = 0;
+    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system)) process = 0;
+    return ProcessorsAvailable(static_cast<uint64_t>(process), info.dwNumberOfProcessors);
 }
 
 }  // namespace
+
+uint32_t ProcessorsAvailable(uint64_t affinityMask, uint32_t processorCount) {
+    uint32_t allowed = 0;
+    for (; affinityMask; affinityMask &= affinityMask - 1) ++allowed;
+    if (allowed) return allowed;
+    return processorCount ? processorCount : 1;
+}
 
 XCodecConfig::XCodecConfig() : preLoad(NoPreLoad) {
     for (int i = 0; i < XCODEC_LIBRARY_COUNT; ++i) libraryNames[i] = kDefaultLibraryNames[i];

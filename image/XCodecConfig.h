@@ -41,6 +41,9 @@ public:
     // Cross-fade table, XCODEC_BLEND_TABLE_SIZE bytes, built by its first user.
     std::unique_ptr<uint8_t[]> blendTable;
     XCodecConfig config;
+    // The processors this process may run on (its affinity mask), which
+    // sizes the thread pool's work: a process started on two of eight
+    // processors splits its work in two.
     uint32_t processorCount = 1;
     HMODULE modules[XCODEC_LIBRARY_COUNT] = {};
     std::shared_ptr<void> keepAlive;
@@ -48,6 +51,10 @@ public:
     // Frees the blend table and every loaded codec library.
     void FreeModules();
 };
+
+// The processors an affinity mask allows, or the system's processor count
+// when the mask is not known (0); at least 1.
+uint32_t ProcessorsAvailable(uint64_t affinityMask, uint32_t processorCount);
 
 // The singleton, created on first use (thread-safe), destroyed at exit.
 XCodecGlobal& GetCodecConfig();

@@ -9,12 +9,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include "foundation/XMemoryWriteStream.h"
 #include "foundation/XReadStream.h"
 #include "foundation/XUtf8.h"
 #include "foundation/XWriteStream.h"
 #include "image/XBitmap.h"
 #include "image/XBitmapAutoPtr.h"
+#include "image/XCodecConfig.h"
 #include "image/XPngIo.h"
 #include "image/XPngParallel.h"
 
@@ -473,7 +475,10 @@ bool XLibPng::Encode(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOptions
     XBitmapAutoPtr<unsigned char*> rows = MakeRowTable(bitmap.pixels, bitmap.stride, bitmap.height);
     if (!rows) return Fail(XPNG_E_NOMEMORY);
     const std::shared_ptr<IXBitmapProgress> progress = options.progress;
-    const int colourType = bitmap.bpp == 32 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    // A 32-bpp bitmap written opaque drops its alpha byte row by row.
+    const int sourceBytes = bitmap.bytesPerPixel;
+    const int fileBytes = bitmap.bpp == 32 && !options.pngOpaque ? 4 : 3;
+    const int colourType = fileBytes == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
     const uint32_t width = static_cast<uint32_t>(bitmap.width), height = static_cast<uint32_t>(bitmap.height);
     try {
         PngWriteObjects w;
@@ -502,15 +507,25 @@ bool XLibPng::Encode(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOptions
         png_write_info(w.png, w.info);
         png_set_bgr(w.png);
         // Large pictures are filtered and deflated on the thread pool; the
-        // progress callback needs the rows written in order, one by one.
-        if (!progress && xpngpar::WantsBlocks(width, height, bitmap.bytesPerPixel, options.pngCompression) &&
-            xpngpar::WriteImageData(w.png, rows.get(), width, height, bitmap.bytesPerPixel, options.pngCompression)) {
+        // progress callback needs the rows written in order, one by one. On
+        // one processor libpng's own row-by-row writing is the quicker.
+        if (!progress && GetCodecConfig().processorCount > 1 &&
+            xpngpar::WantsBlocks(width, height, fileBytes, options.pngCompression) &&
+            xpngpar::WriteImageData(w.png, rows.get(), width, height, sourceBytes, fileBytes, options.pngCompression)) {
             png_write_chunk(w.png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
             return true;
         }
+        std::vector<uint8_t> opaqueRow(sourceBytes != fileBytes ? static_cast<size_t>(width) * 3 : 0);
         const uint32_t interval = height / 100 > 10 ? height / 100 : 10;
         for (uint32_t y = 0; y < height; ++y) {
-            png_write_row(w.png, rows[y]);
+            if (opaqueRow.empty()) {
+                png_write_row(w.png, rows[y]);
+            } else {
+                const uint8_t* pixel = rows[y];
+                for (uint8_t* out = opaqueRow.data(); out != opaqueRow.data() + opaqueRow.size(); out += 3, pixel += 4)
+                    xpngpar::OverBlack(pixel, out);
+                png_write_row(w.png, opaqueRow.data());
+            }
             if (progress && y % interval == 0) {
                 bool cancel = false;
                 progress->Progress(y, height, &cancel, 0);

@@ -13,48 +13,61 @@
 
 namespace {
 
-// Quantises the bitmap and remaps a working copy of it into `indices`
-// (width x height bytes). False with the reason in quantiser.lastError.
-bool QuantizeAndRemap(LiqImageWrapper& quantiser, XBitmap& bitmap, XBitmapAutoByte& indices) {
-    if (!quantiser.attr || !quantiser.histogram) return false;
-    if (liq_histogram_quantize(quantiser.histogram, quantiser.attr, &quantiser.result) != LIQ_OK) {
-        quantiser.lastError.set(XPNG8_E_QUANTIZE, 0);
-        return false;
+// The 32-bpp bitmap's pixels in R,G,B,A order, as libimagequant reads them.
+void CopyToRgba(const XBitmap& bitmap, XBitmap& rgba) {
+    for (int32_t y = 0; y < bitmap.height; ++y) {
+        const uint8_t* s = bitmap.Row(y);
+        uint8_t* d = rgba.Row(y);
+        for (int32_t x = 0; x < bitmap.width; ++x, s += 4, d += 4) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            d[3] = s[3];
+        }
     }
+}
+
+// Quantises the bitmap and remaps it into `indices` (width x height bytes),
+// from one R,G,B,A copy that serves both the histogram and the remap. False
+// with the reason in quantiser.lastError.
+bool QuantizeAndRemap(LiqImageWrapper& quantiser, const XBitmap& bitmap, XBitmapAutoByte& indices) {
+    if (!quantiser.attr) return false;
     const uint64_t size = static_cast<uint64_t>(bitmap.width) * static_cast<uint64_t>(bitmap.height);
     if (size > SIZE_MAX) {
         quantiser.lastError.set(XPNG8_E_NOMEMORY, 0);
         return false;
     }
     indices.reset(static_cast<unsigned char*>(malloc(static_cast<size_t>(size))));
-    if (!indices) {
-        quantiser.lastError.set(XPNG8_E_NOMEMORY, 0);
-        return false;
-    }
-    // The quantiser swaps the colour bytes in place, so it works on a copy.
-    // A copy that cannot be made is a failed save, not the end of the process.
+    // The copy comes from where the picture's pixels came from (a heap block
+    // for a caller's buffer); one that cannot be made is a failed save, not
+    // the end of the process.
     XBitmap copy;
-    try {
-        if (bitmap.allocKind == XBMP_EXTERNAL) {
-            // A copy of an external bitmap would share the caller's pixels.
-            XBitmapAllocSpec spec;
-            spec.kind = XBMP_HEAP;
-            if (!copy.CreateEx(bitmap.width, bitmap.height, 32, spec) || !bitmap.DrawTo(copy, 0, 0)) throw 1;
-        } else {
-            copy.CopyFrom(bitmap);
-        }
-    } catch (...) {
+    XBitmapAllocSpec spec;
+    spec.kind = bitmap.allocKind == XBMP_EXTERNAL ? XBMP_HEAP : bitmap.allocKind;
+    spec.allocator = bitmap.allocator;
+    spec.allocatorOwner = bitmap.allocatorOwner;
+    spec.maxWidth = bitmap.maxWidth;
+    spec.maxHeight = bitmap.maxHeight;
+    if (!indices || !copy.CreateEx(bitmap.width, bitmap.height, 32, spec)) {
         quantiser.lastError.set(XPNG8_E_NOMEMORY, 0);
         return false;
     }
+    CopyToRgba(bitmap, copy);
     liq_image* image = quantiser.CreateImage(copy);
     if (!image) {
         quantiser.lastError.set(XPNG8_E_NOMEMORY, 0);
         return false;
     }
-    liq_set_dithering_level(quantiser.result, quantiser.ditheringLevel);
-    const bool ok = liq_write_remapped_image(quantiser.result, image, indices.get(), static_cast<size_t>(size)) == LIQ_OK;
-    if (!ok) quantiser.lastError.set(XPNG8_E_QUANTIZE, 0);
+    bool ok = quantiser.AddToHistogram(image);
+    if (ok && liq_histogram_quantize(quantiser.histogram, quantiser.attr, &quantiser.result) != LIQ_OK) {
+        quantiser.lastError.set(XPNG8_E_QUANTIZE, 0);
+        ok = false;
+    }
+    if (ok) {
+        liq_set_dithering_level(quantiser.result, quantiser.ditheringLevel);
+        ok = liq_write_remapped_image(quantiser.result, image, indices.get(), static_cast<size_t>(size)) == LIQ_OK;
+        if (!ok) quantiser.lastError.set(XPNG8_E_QUANTIZE, 0);
+    }
     liq_image_destroy(image);
     return ok;
 }
@@ -70,9 +83,7 @@ bool WritePng8(Png8WriteState& state, XBitmap& bitmap, XWriteStream& stream, con
     state.error.clear();
     LiqImageWrapper quantiser;
     XBitmapAutoByte indices;
-    if (!quantiser.Setup(bitmap.width, bitmap.height) ||
-        !quantiser.AddToHistogram(bitmap, bitmap.width, bitmap.height) ||
-        !QuantizeAndRemap(quantiser, bitmap, indices)) {
+    if (!quantiser.Setup(bitmap.width, bitmap.height) || !QuantizeAndRemap(quantiser, bitmap, indices)) {
         // Nothing was written; the quantiser's reason is the save's reason.
         state.error = quantiser.lastError.failed() ? quantiser.lastError : XErrorPair(XPNG8_E_QUANTIZE, 0);
         return false;

@@ -3,10 +3,13 @@
 
 #include <zlib.h>
 
+#include <windows.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "image/XRowBands.h"
@@ -27,8 +30,20 @@ size_t SumOf(const uint8_t* p, size_t n) {
     return sum;
 }
 
-// Samples of a row in file order (red first).
-void ToFileOrder(const uint8_t* row, size_t width, int bytesPerPixel, bool bgr, uint8_t* out) {
+// Samples of a row in file order (red first when bgr), from source pixels of
+// 4 bytes to file pixels of 3 by OverBlack.
+void ToFileOrder(const uint8_t* row, size_t width, int sourceBytesPerPixel, int bytesPerPixel, bool bgr,
+                 uint8_t* out) {
+    if (sourceBytesPerPixel != bytesPerPixel) {
+        for (size_t x = 0; x < width; ++x, row += 4, out += 3) {
+            uint8_t bgrPixel[3];
+            OverBlack(row, bgrPixel);
+            out[0] = bgrPixel[bgr ? 2 : 0];
+            out[1] = bgrPixel[1];
+            out[2] = bgrPixel[bgr ? 0 : 2];
+        }
+        return;
+    }
     if (!bgr) {
         memcpy(out, row, width * bytesPerPixel);
         return;
@@ -125,6 +140,12 @@ size_t FilteredSize(uint32_t width, uint32_t height, int bytesPerPixel) {
 
 bool FilterRows(const uint8_t* const* rows, uint32_t width, uint32_t height, int bytesPerPixel, bool bgr,
                 uint8_t* out) {
+    return FilterRows(rows, width, height, bytesPerPixel, bytesPerPixel, bgr, out);
+}
+
+bool FilterRows(const uint8_t* const* rows, uint32_t width, uint32_t height, int sourceBytesPerPixel,
+                int bytesPerPixel, bool bgr, uint8_t* out) {
+    if (sourceBytesPerPixel != bytesPerPixel && (sourceBytesPerPixel != 4 || bytesPerPixel != 3)) return false;
     const size_t n = static_cast<size_t>(width) * bytesPerPixel;
     std::atomic<bool> ok{true};
     ForRowBands(static_cast<int>(width), static_cast<int>(height), [=, &ok](int first, int end) {
@@ -137,9 +158,9 @@ bool FilterRows(const uint8_t* const* rows, uint32_t width, uint32_t height, int
         uint8_t* prev = scratch.get();
         uint8_t* cur = prev + n;
         if (first == 0) memset(prev, 0, n);
-        else ToFileOrder(rows[first - 1], width, bytesPerPixel, bgr, prev);
+        else ToFileOrder(rows[first - 1], width, sourceBytesPerPixel, bytesPerPixel, bgr, prev);
         for (int y = first; y < end; ++y) {
-            ToFileOrder(rows[y], width, bytesPerPixel, bgr, cur);
+            ToFileOrder(rows[y], width, sourceBytesPerPixel, bytesPerPixel, bgr, cur);
             FilterRow(cur, prev, n, static_cast<size_t>(bytesPerPixel), out + static_cast<size_t>(y) * (n + 1),
                       scratch.get() + 2 * n);
             std::swap(prev, cur);
@@ -148,18 +169,20 @@ bool FilterRows(const uint8_t* const* rows, uint32_t width, uint32_t height, int
     return ok;
 }
 
-bool DeflateBlocks(const uint8_t* data, size_t size, int level, size_t blockSize, ZlibPieces& out) {
-    if (level < -1 || level > 9 || blockSize == 0 || size == 0) return false;
-    const size_t count = (size + blockSize - 1) / blockSize;
-    out.blocks.assign(count, {});
+namespace {
+
+// Deflates data in blocks into the first `count` vectors of blocks (which
+// may hold more, kept for a larger picture), with the zlib header and
+// trailer of the whole stream.
+bool DeflateInto(const uint8_t* data, size_t size, int level, size_t blockSize,
+                 std::vector<std::vector<uint8_t>>& blocks, size_t count, uint8_t header[2], uint8_t trailer[4]) {
     std::vector<uLong> sums(count, 0);
     std::atomic<bool> ok{true};
     ForEachTask(static_cast<int>(count), [&](int i) {
         const size_t start = static_cast<size_t>(i) * blockSize;
         const size_t length = std::min(blockSize, size - start);
         sums[i] = adler32(adler32(0, nullptr, 0), data + start, static_cast<uInt>(length));
-        if (!DeflateBlock(data, start, length, static_cast<size_t>(i) + 1 == count, level, out.blocks[i]))
-            ok = false;
+        if (!DeflateBlock(data, start, length, static_cast<size_t>(i) + 1 == count, level, blocks[i])) ok = false;
     });
     if (!ok) return false;
     uLong adler = sums[0];
@@ -168,12 +191,142 @@ bool DeflateBlocks(const uint8_t* data, size_t size, int level, size_t blockSize
         adler = adler32_combine(adler, sums[i], static_cast<z_off_t>(length));
     }
     // A 32 KB window (CINFO 7), deflate, the level's flag bits, check bits.
-    unsigned header = (0x78u << 8) | (static_cast<unsigned>(ZlibHeaderLevel(level)) << 6);
-    header += 31 - header % 31;
-    out.header[0] = static_cast<uint8_t>(header >> 8);
-    out.header[1] = static_cast<uint8_t>(header);
-    for (int i = 0; i < 4; ++i) out.trailer[i] = static_cast<uint8_t>(adler >> (24 - 8 * i));
+    unsigned value = (0x78u << 8) | (static_cast<unsigned>(ZlibHeaderLevel(level)) << 6);
+    value += 31 - value % 31;
+    header[0] = static_cast<uint8_t>(value >> 8);
+    header[1] = static_cast<uint8_t>(value);
+    for (int i = 0; i < 4; ++i) trailer[i] = static_cast<uint8_t>(adler >> (24 - 8 * i));
     return true;
+}
+
+// The writer's working memory: the filtered rows and the deflated blocks.
+struct WorkBuffers {
+    std::unique_ptr<uint8_t[]> filtered;
+    size_t filteredCapacity = 0;
+    std::vector<std::vector<uint8_t>> blocks;
+
+    size_t Bytes() const {
+        size_t total = filteredCapacity;
+        for (const std::vector<uint8_t>& block : blocks) total += block.capacity();
+        return total;
+    }
+    // False when the filtered rows' buffer cannot grow to size.
+    bool Reserve(size_t size, size_t count) {
+        if (filteredCapacity < size) {
+            filtered.reset();
+            filteredCapacity = 0;
+            filtered.reset(new (std::nothrow) uint8_t[size]);
+            if (!filtered) return false;
+            filteredCapacity = size;
+        }
+        if (blocks.size() < count) blocks.resize(count);
+        return true;
+    }
+};
+
+// The buffers kept between pictures. A fresh 6 MB buffer costs more in the
+// system's first touch of its pages than filtering the rows into it, so one
+// set stays with the process, grown to the largest picture so far. A thread
+// pool timer frees it once no picture came for the idle delay, and a thread
+// pool wait on the system's low-memory notification frees it as soon as
+// memory runs low. A second picture written while the set is in use gets
+// buffers of its own.
+class KeptBuffers {
+public:
+    static KeptBuffers& Get() {
+        // Never destroyed: a pool callback may still come while the process ends.
+        static KeptBuffers* kept = new KeptBuffers;
+        return *kept;
+    }
+
+    // The kept set, or null while another picture holds it.
+    WorkBuffers* Take() {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (taken_) return nullptr;
+        taken_ = true;
+        return &buffers_;
+    }
+
+    // Gives the set back and arms its release.
+    void Give() {
+        std::lock_guard<std::mutex> hold(lock_);
+        taken_ = false;
+        BOOL low = FALSE;
+        if (lowMemory_ && ::QueryMemoryResourceNotification(lowMemory_, &low) && low) {
+            buffers_ = WorkBuffers{};
+            return;
+        }
+        if (timer_) {
+            ULARGE_INTEGER due;
+            due.QuadPart = static_cast<ULONGLONG>(-static_cast<LONGLONG>(idleMs_) * 10000);
+            FILETIME at{due.LowPart, due.HighPart};
+            ::SetThreadpoolTimer(timer_, &at, 0, 1000);
+        }
+        if (wait_) ::SetThreadpoolWait(wait_, lowMemory_, nullptr);
+    }
+
+    void Release() {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!taken_) buffers_ = WorkBuffers{};
+    }
+
+    size_t Bytes() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return buffers_.Bytes();
+    }
+
+    unsigned SetIdleDelay(unsigned milliseconds) {
+        std::lock_guard<std::mutex> hold(lock_);
+        const unsigned old = idleMs_;
+        idleMs_ = milliseconds;
+        return old;
+    }
+
+private:
+    KeptBuffers() {
+        timer_ = ::CreateThreadpoolTimer(OnIdle, this, nullptr);
+        lowMemory_ = ::CreateMemoryResourceNotification(LowMemoryResourceNotification);
+        if (lowMemory_) wait_ = ::CreateThreadpoolWait(OnLowMemory, this, nullptr);
+    }
+    static VOID CALLBACK OnIdle(PTP_CALLBACK_INSTANCE, PVOID self, PTP_TIMER) {
+        static_cast<KeptBuffers*>(self)->Release();
+    }
+    static VOID CALLBACK OnLowMemory(PTP_CALLBACK_INSTANCE, PVOID self, PTP_WAIT, TP_WAIT_RESULT) {
+        static_cast<KeptBuffers*>(self)->Release();
+    }
+
+    std::mutex lock_;
+    WorkBuffers buffers_;
+    bool taken_ = false;
+    unsigned idleMs_ = 30000;
+    PTP_TIMER timer_ = nullptr;
+    PTP_WAIT wait_ = nullptr;
+    HANDLE lowMemory_ = nullptr;
+};
+
+// The kept buffers for one picture, or buffers of its own while they are in use.
+class BuffersLease {
+public:
+    BuffersLease() : kept_(KeptBuffers::Get().Take()) {}
+    ~BuffersLease() {
+        if (kept_) KeptBuffers::Get().Give();
+    }
+    BuffersLease(const BuffersLease&) = delete;
+    BuffersLease& operator=(const BuffersLease&) = delete;
+    WorkBuffers& operator*() { return kept_ ? *kept_ : own_; }
+
+private:
+    WorkBuffers* kept_;
+    WorkBuffers own_;
+};
+
+}  // namespace
+
+bool DeflateBlocks(const uint8_t* data, size_t size, int level, size_t blockSize, ZlibPieces& out) {
+    if (level < -1 || level > 9 || blockSize == 0 || size == 0) return false;
+    const size_t count = (size + blockSize - 1) / blockSize;
+    out.blocks.assign(count, {});
+    return DeflateInto(data, size, level, blockSize, out.blocks, count, out.header, out.trailer);
 }
 
 bool WantsBlocks(uint32_t width, uint32_t height, int bytesPerPixel, int level) {
@@ -185,21 +338,31 @@ bool WantsBlocks(uint32_t width, uint32_t height, int bytesPerPixel, int level) 
 
 bool WriteImageData(png_structp png, const uint8_t* const* rows, uint32_t width, uint32_t height,
                     int bytesPerPixel, int level) {
-    ZlibPieces pieces;
+    return WriteImageData(png, rows, width, height, bytesPerPixel, bytesPerPixel, level);
+}
+
+bool WriteImageData(png_structp png, const uint8_t* const* rows, uint32_t width, uint32_t height,
+                    int sourceBytesPerPixel, int bytesPerPixel, int level) {
+    if (level < -1 || level > 9) return false;
+    BuffersLease lease;
+    WorkBuffers& work = *lease;
+    uint8_t header[2], trailer[4];
+    const size_t size = FilteredSize(width, height, bytesPerPixel);
+    const size_t count = (size + kBlockSize - 1) / kBlockSize;
     try {
-        const size_t size = FilteredSize(width, height, bytesPerPixel);
-        std::unique_ptr<uint8_t[]> filtered(new uint8_t[size]);
-        if (!FilterRows(rows, width, height, bytesPerPixel, true, filtered.get()) ||
-            !DeflateBlocks(filtered.get(), size, level, kBlockSize, pieces)) return false;
+        if (size == 0 || !work.Reserve(size, count) ||
+            !FilterRows(rows, width, height, sourceBytesPerPixel, bytesPerPixel, true, work.filtered.get()) ||
+            !DeflateInto(work.filtered.get(), size, level, kBlockSize, work.blocks, count, header, trailer))
+            return false;
     } catch (const std::bad_alloc&) {
         return false;
     }
     // The stream as a list of byte runs, written as IDAT chunks of up to
     // kChunkLimit bytes: fewer chunk headers than libpng's 8 KB chunks.
     std::vector<std::pair<const uint8_t*, size_t>> runs;
-    runs.emplace_back(pieces.header, 2);
-    for (const std::vector<uint8_t>& block : pieces.blocks) runs.emplace_back(block.data(), block.size());
-    runs.emplace_back(pieces.trailer, 4);
+    runs.emplace_back(header, 2);
+    for (size_t i = 0; i < count; ++i) runs.emplace_back(work.blocks[i].data(), work.blocks[i].size());
+    runs.emplace_back(trailer, 4);
     size_t total = 0;
     for (const auto& run : runs) total += run.second;
     static const png_byte kIdat[5] = "IDAT";
@@ -222,6 +385,12 @@ bool WriteImageData(png_structp png, const uint8_t* const* rows, uint32_t width,
     }
     return true;
 }
+
+size_t KeptBytes() { return KeptBuffers::Get().Bytes(); }
+
+void ReleaseKept() { KeptBuffers::Get().Release(); }
+
+unsigned SetKeptIdleDelay(unsigned milliseconds) { return KeptBuffers::Get().SetIdleDelay(milliseconds); }
 
 }  // namespace xpngpar
 

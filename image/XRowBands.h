@@ -1,11 +1,14 @@
 #pragma once
 // Row-band work spread over the process thread pool: the scRGB conversions,
-// the HDR-to-PQ encode path and the PNG writer share it.
+// the HDR-to-PQ encode path and the PNG writer share it. The work is cut for
+// the processors the process may run on, less one for each PoolTask running
+// beside it, so the pool never has more busy threads than processors.
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "image/XCodecConfig.h"
 
@@ -25,6 +28,16 @@ struct BandQueue {
             run(fn, static_cast<int>(rows * b / bands), static_cast<int>(rows * (b + 1) / bands));
     }
 };
+
+// PoolTasks running now.
+inline std::atomic<int> g_tasksBeside{0};
+
+// Threads the bands of a call may keep busy: the processors the process may
+// run on, less the pool tasks running beside them; at least 1.
+inline int64_t Workers() {
+    const int64_t processors = std::max<int64_t>(1, GetCodecConfig().processorCount);
+    return std::max<int64_t>(1, processors - g_tasksBeside.load());
+}
 
 inline VOID CALLBACK DrainBands(PTP_CALLBACK_INSTANCE, PVOID queue, PTP_WORK) {
     static_cast<BandQueue*>(queue)->Drain();
@@ -51,7 +64,7 @@ template <typename RowFn>
 void ForRowBands(int width, int rows, RowFn rowFn) {
     constexpr int64_t kPixelsPerBand = 1 << 16;
     const int64_t total = static_cast<int64_t>(width) * rows;
-    const int64_t workers = std::max<int64_t>(1, GetCodecConfig().processorCount);
+    const int64_t workers = Workers();
     const int bands = static_cast<int>(std::min<int64_t>({workers * 4, total / kPixelsPerBand, rows}));
     if (workers == 1 || bands <= 1) {
         rowFn(0, rows);
@@ -67,7 +80,7 @@ void ForRowBands(int width, int rows, RowFn rowFn) {
 template <typename TaskFn>
 void ForEachTask(int count, TaskFn taskFn) {
     if (count <= 0) return;
-    const int64_t workers = std::max<int64_t>(1, GetCodecConfig().processorCount);
+    const int64_t workers = Workers();
     BandQueue queue{[](void* fn, int first, int end) {
                         for (int i = first; i < end; ++i) (*static_cast<TaskFn*>(fn))(i);
                     },
@@ -75,7 +88,46 @@ void ForEachTask(int count, TaskFn taskFn) {
     DrainOnPool(queue, std::min<int64_t>(workers, count) - 1);
 }
 
+// One piece of work (a JPEG encoded while the PNG of the same picture is
+// written) run on the pool as one more task: while it runs, row bands use
+// one thread less. Without a pool it runs on the caller's thread at once.
+class PoolTask {
+public:
+    explicit PoolTask(std::function<void()> work) : work_(std::move(work)) {
+        ++g_tasksBeside;
+        handle_ = ::CreateThreadpoolWork(Run, this, nullptr);
+        if (handle_) {
+            ::SubmitThreadpoolWork(handle_);
+            return;
+        }
+        --g_tasksBeside;
+        work_();
+    }
+    ~PoolTask() { Wait(); }
+    PoolTask(const PoolTask&) = delete;
+    PoolTask& operator=(const PoolTask&) = delete;
+
+    // Returns once the work is done.
+    void Wait() {
+        if (!handle_) return;
+        ::WaitForThreadpoolWorkCallbacks(handle_, FALSE);
+        ::CloseThreadpoolWork(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    static VOID CALLBACK Run(PTP_CALLBACK_INSTANCE, PVOID self, PTP_WORK) {
+        auto* task = static_cast<PoolTask*>(self);
+        task->work_();
+        --g_tasksBeside;
+    }
+
+    std::function<void()> work_;
+    PTP_WORK handle_ = nullptr;
+};
+
 }  // namespace xrowbands
 
 using xrowbands::ForEachTask;
+using xrowbands::PoolTask;
 using xrowbands::ForRowBands;

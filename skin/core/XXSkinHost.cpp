@@ -149,6 +149,7 @@ int XXSkin::OnMouseMove(POINT point, int nonClient) {
     point = Mirror(point);
     UpdateHover(&point);
     AControlBase* target = captureControl_ ? captureControl_ : MouseSearch(point);
+    const bool entered = target != mouseTarget_;
     mouseTarget_ = target;
     if (!target) {
         // Off every control: what the controls left paints now, as a hover does.
@@ -156,7 +157,10 @@ int XXSkin::OnMouseMove(POINT point, int nonClient) {
         return 0;
     }
     const int result = target->OnMouseMove(Relative(target, point), nonClient);
-    if (target->Common().id != 0) {
+    // The host hears of a control with an id when the mouse comes onto it;
+    // a notice per move over the same control would tell it nothing new and
+    // cost a posted message per move.
+    if (entered && target->Common().id != 0) {
         if (XXSkin* owner = target->Skin()) owner->PostNotify(WM_XSKINNOTIFY_MOUSEOVER, target->Common().id, 0);
     }
     InvalidateControl();
@@ -175,6 +179,7 @@ void XXSkin::OnMouseLeave() {
     if (IsChildSkin()) return;
     const ComposingInput composing(this);
     tracking_ = 0;
+    mouseTarget_ = nullptr;  // the next move onto a control is an arrival again
     POINT cursor{};
     RECT client{};
     bool inside = false;

@@ -16,6 +16,7 @@
 #include "controls/XStatic.h"
 #include "foundation/CDirChangeMonitor.h"
 #include "foundation/XFileUtil.h"
+#include "skin/SkinSeams.h"
 #include "skin/core/XSkinMessages.h"
 #include "tests/skin/RectTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -187,6 +188,37 @@ TEST_F(SkinBindingTest, StatusTooltipAndPositionLines) {
     EXPECT_EQ(Peer(main).frames()[2]->Colour(), int32_t(RGB(0x00, 0xF0, 0xFF)));
     Peer(main).OnTimer(CMainWnd::kTimerFrameNormal);
     EXPECT_EQ(Peer(main).frames()[2]->Colour(), int32_t(RGB(0xFF, 0x00, 0xCC)));
+}
+
+TEST_F(SkinBindingTest, TheTooltipLineIsDrawnAgainOnlyWhenItsTextChanges) {
+    CMainWnd main;
+    ASSERT_EQ(main.Create(tray_.hwnd(), 1), 1);
+    nftest::PumpMessages(50);
+    ASSERT_NE(Peer(main).ttMessage(), nullptr);
+    const RECT line = Peer(main).ttMessage()->Rect();
+    bool painted = false;
+    SkinSeamsOverride skinSeams;
+    skinSeams->invalidateHost = [&](HWND, const RECT* r) {
+        RECT common;
+        if (!r || ::IntersectRect(&common, r, &line)) painted = true;
+    };
+    // Every move over a button repeats its notice; the line is drawn again
+    // for the first of a button and for the leave only.
+    const struct {
+        UINT message;
+        UINT id;
+        bool paints;
+    } steps[] = {{WM_XSKINNOTIFY_MOUSEOVER, CMD_CAPTURE, true},  {WM_XSKINNOTIFY_MOUSEOVER, CMD_CAPTURE, false},
+                 {WM_XSKINNOTIFY_MOUSEOVER, CMD_PIN, true},      {WM_XSKINNOTIFY_MOUSEOVER, CMD_PIN, false},
+                 {WM_XSKINNOTIFY_MOUSELEAVE, CMD_PIN, true},     {WM_XSKINNOTIFY_MOUSELEAVE, CMD_PIN, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << (step.message == WM_XSKINNOTIFY_MOUSEOVER ? "over " : "leave ") << step.id);
+        painted = false;
+        ::SendMessageW(main.hwnd(), step.message, step.id, 0);
+        nftest::PumpMessages(30);
+        EXPECT_EQ(painted, step.paints);
+    }
+    EXPECT_EQ(TextOf(Peer(main).ttMessage()), L"");
 }
 
 TEST_F(SkinBindingTest, MiniModeKeepsTheCornerOrTheCapturePixelsAndMaximisedStaysMaximised) {

@@ -41,6 +41,19 @@ TEST(XCodecConfig, CopyTakesCallbacksNamesAndVersion) {
     for (int i = 0; i < XCODEC_LIBRARY_COUNT; ++i) EXPECT_EQ(copy.libraryNames[i], source.libraryNames[i]) << i;
 }
 
+TEST(XCodecGlobal, ProcessorCountIsWhatTheAffinityMaskAllows) {
+    struct Case {
+        uint64_t mask;
+        uint32_t system, expected;
+    } cases[] = {{0xFF, 8, 8}, {0x0C, 8, 2}, {0x1, 8, 1}, {0, 8, 8}, {0, 0, 1}, {~uint64_t{0}, 64, 64}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ProcessorsAvailable(c.mask, c.system), c.expected) << std::hex << c.mask << " of " << c.system;
+    // A process started on fewer processors than the system has sizes its work by them.
+    DWORD_PTR process = 0, system = 0;
+    ASSERT_TRUE(::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system));
+    EXPECT_EQ(GetCodecConfig().processorCount, ProcessorsAvailable(process, 0));
+}
+
 TEST(XCodecGlobal, StartUpInstallsAlignedAllocatorOnce) {
     XCodecGlobal& global = GetCodecConfig();
     EXPECT_EQ(&global, &GetCodecConfig());

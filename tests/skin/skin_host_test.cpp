@@ -248,6 +248,37 @@ TEST(SkinHostInput, MouseOverIsPostedForNamedIdsAndMouseLeaveForEveryControl) {
     EXPECT_EQ(h.Stub(L"top")->calls.back(), L"OnMouseLeave");
 }
 
+TEST(SkinHostInput, MouseOverIsPostedWhenTheMouseComesOntoAControlNotOnEveryMove) {
+    SkinHost h(200, 200);
+    ASSERT_TRUE(h.LoadXml(SkinXml(kTwoButtons)));
+    UINT id = 0;
+    ASSERT_TRUE(h.skin->Ids().LookupName(L"IDC_TOP", &id));
+    TakeNotifications(h.host);
+    const auto over = std::make_pair(WM_XSKINNOTIFY_MOUSEOVER, WPARAM(id));
+    const auto leftTop = std::make_pair(WM_XSKINNOTIFY_MOUSELEAVE, WPARAM(id));
+    const auto leftPlain = std::make_pair(WM_XSKINNOTIFY_MOUSELEAVE, WPARAM(0));
+    using Notices = std::vector<std::pair<UINT, WPARAM>>;
+
+    ::SendMessageW(h.host, WM_MOUSEMOVE, 0, Pt(10, 10));
+    EXPECT_EQ(TakeNotifications(h.host), Notices{over});
+    ::SendMessageW(h.host, WM_MOUSEMOVE, 0, Pt(12, 11));  // still over "top"
+    ::SendMessageW(h.host, WM_MOUSEMOVE, 0, Pt(14, 12));
+    EXPECT_TRUE(TakeNotifications(h.host).empty());
+    ::SendMessageW(h.host, WM_MOUSEMOVE, 0, Pt(10, 60));  // onto "plain" and back
+    EXPECT_EQ(TakeNotifications(h.host), Notices{leftTop});
+    ::SendMessageW(h.host, WM_MOUSEMOVE, 0, Pt(10, 10));
+    EXPECT_EQ(TakeNotifications(h.host), (Notices{leftPlain, over}));
+
+    // Out of the window and in again: an arrival as well.
+    {
+        CursorScope outside(h.host, POINT{-50, -50});
+        ::SendMessageW(h.host, WM_MOUSELEAVE, 0, 0);
+    }
+    EXPECT_EQ(TakeNotifications(h.host), Notices{leftTop});
+    ::SendMessageW(h.host, WM_MOUSEMOVE, 0, Pt(10, 10));
+    EXPECT_EQ(TakeNotifications(h.host), Notices{over});
+}
+
 TEST(SkinHostInput, APressOnAResizeBorderIsNotRoutedButReachesTheHost) {
     SkinHost h(400, 300);
     HostRecorder below;
