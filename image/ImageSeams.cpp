@@ -1,7 +1,6 @@
 // The real calls behind the image library's test seams.
 #include "image/ImageSeams.h"
 
-#ifndef NF_SETUP_BUILD
 #include "image/XSaveCodecs.h"
 
 ImageSeamTable::ImageSeamTable() : createEncoder(CreateBuiltInEncoder) {}
@@ -10,4 +9,3 @@ ImageSeamTable& ImageSeams() {
     static ImageSeamTable table;
     return table;
 }
-#endif  // NF_SETUP_BUILD

@@ -1,6 +1,5 @@
 #include "image/JxrRows.h"
 
-#ifndef NF_SETUP_BUILD
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -148,5 +147,3 @@ void CopyRows(size_t rowBytes, int rows, const uint8_t* source, ptrdiff_t source
 }
 
 }  // namespace jxr
-
-#endif  // NF_SETUP_BUILD

@@ -1,6 +1,5 @@
 #include "image/JxrStreams.h"
 
-#ifndef NF_SETUP_BUILD
 #include <windows.h>
 #include <cstdint>
 #include "foundation/XReadStream.h"
@@ -115,5 +114,3 @@ WMPStream* CreateJxrWriteStream(XWriteStream& stream) {
 }
 
 }  // namespace jxr
-
-#endif  // NF_SETUP_BUILD

@@ -1,4 +1,3 @@
-#ifndef NF_SETUP_BUILD
 #include "image/LiqImageWrapper.h"
 #include <cstdlib>
 #include "image/XBitmap.h"
@@ -64,4 +63,3 @@ void LiqImageWrapper::Reset() {
     lastError.clear();
     width = height = 0;
 }
-#endif  // NF_SETUP_BUILD

@@ -1,6 +1,5 @@
 #include "image/XAvifLibrary.h"
 
-#ifndef NF_SETUP_BUILD
 #include <windows.h>
 #include "foundation/XSysUtil.h"
 #include "image/XCodecConfig.h"
@@ -42,5 +41,3 @@ IAvifCodec* BindAvifForSaving() {
     }
     return CreateCodec(module, XCODEC_INTERFACE_VERSION);
 }
-
-#endif  // NF_SETUP_BUILD

@@ -2,7 +2,6 @@
 // and runs the encoder with the saving settings.
 #include "image/XSaveCodecs.h"
 
-#ifndef NF_SETUP_BUILD
 #include "image/XAvifLibrary.h"
 #include "image/XLibAvifEnc.h"
 
@@ -19,5 +18,3 @@ bool EncodeAvifForSave(XBitmap& bitmap, XWriteStream& stream, XErrorPair& error)
     error = encoder.LastError();
     return ok;
 }
-
-#endif  // NF_SETUP_BUILD

@@ -1,21 +1,19 @@
 // XBitmap: creation, destruction, copying, conversion and device contexts.
-// The pixel operations are in XBitmapPixels.cpp.
+// The pixel operations are in XBitmapPixels.cpp; where pixel blocks come from
+// differs by build (XBitmapStorage.cpp, XBitmapStorageSetup.cpp).
 #include "image/XBitmap.h"
 
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
-#include "foundation/XTrace.h"
-#include "image/XCodecConfig.h"
+#include "image/XBitmapStorage.h"
 
-namespace {
+using xstorage::Addressable;
+using xstorage::CreateDib;
+using xstorage::kMaxDibBytes;
 
-// DIB sections carry their image size in a 32-bit field.
-constexpr uint64_t kMaxDibBytes = 0xFFFFFFFFull;
-
-HBITMAP CreateDib(int32_t w, int32_t h, uint32_t bpp, bool topDown, uint64_t imageBytes,
-                  void** bits) {
+HBITMAP xstorage::CreateDib(int32_t w, int32_t h, uint32_t bpp, bool topDown, uint64_t imageBytes, void** bits) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = w;
@@ -33,13 +31,6 @@ HBITMAP CreateDib(int32_t w, int32_t h, uint32_t bpp, bool topDown, uint64_t ima
     return dib;
 }
 
-// A block size that this process can actually address, with every row offset
-// representable; a size_t product computed in 32 bits would wrap and
-// under-allocate.
-bool Addressable(uint64_t bytes) { return bytes <= static_cast<uint64_t>(PTRDIFF_MAX); }
-
-}  // namespace
-
 XBitmap::~XBitmap() { Destroy(); }
 
 bool XBitmap::Fail(uint32_t code) {
@@ -50,36 +41,14 @@ bool XBitmap::Fail(uint32_t code) {
 void XBitmap::Reset() {
     hBitmap = nullptr;
     allocKind = XBMP_DIB_TOPDOWN;
-#ifndef NF_SETUP_BUILD
     allocator = nullptr;
     allocatorOwner.reset();
-#endif
     stride = padding = width = height = bytesPerPixel = 0;
     bpp = 0;
     pixels = nullptr;
     memDC = nullptr;
     heldObject = nullptr;
     dcRequests = 0;
-}
-
-void XBitmap::FreePixelBlock(uint8_t* block, int kind) {
-    if (!block) return;
-#ifndef NF_SETUP_BUILD
-    switch (kind) {
-    case XBMP_HEAP:
-    case XBMP_HEAP_ZERO:
-        if (XCodecFreeFn freeFn = GetCodecConfig().config.free) freeFn(block);
-        break;
-    case XBMP_ALLOCATOR:
-    case XBMP_MMF:
-        if (allocator) allocator->Free(block);
-        break;
-    default:
-        break;  // DIB sections go with their handle; external blocks are the caller's
-    }
-#else
-    if (kind == XBMP_HEAP || kind == XBMP_HEAP_ZERO) ::HeapFree(::GetProcessHeap(), 0, block);
-#endif
 }
 
 void XBitmap::Destroy() {
@@ -93,71 +62,9 @@ void XBitmap::Destroy() {
     Reset();
 }
 
-#ifndef NF_SETUP_BUILD
-
-bool XBitmap::AllocatePixels(const XBitmapAllocSpec& spec) {
-    const uint64_t rowBytes = static_cast<uint64_t>(stride);
-    const uint64_t dibBytes = rowBytes * static_cast<uint64_t>(height);
-    const uint64_t heapBytes = dibBytes + rowBytes;  // one spare row
-    switch (spec.kind) {
-    case XBMP_DIB_TOPDOWN:
-    case XBMP_DIB_BOTTOMUP: {
-        if (dibBytes > kMaxDibBytes || !Addressable(dibBytes)) {
-            Reset();
-            return Fail(XBMP_E_NOMEMORY);
-        }
-        void* bits = nullptr;
-        hBitmap = CreateDib(width, height, bpp, spec.kind == XBMP_DIB_TOPDOWN, dibBytes, &bits);
-        if (!hBitmap) {
-            XTrace(L"@@rMemory 부족??? - err:%u", ::GetLastError());
-            Reset();
-            return Fail(XBMP_E_NOMEMORY);
-        }
-        pixels = static_cast<uint8_t*>(bits);
-        return true;
-    }
-    case XBMP_HEAP:
-    case XBMP_HEAP_ZERO: {
-        XCodecAllocFn allocFn = GetCodecConfig().config.alloc;
-        void* block = (allocFn && Addressable(heapBytes)) ? allocFn(static_cast<size_t>(heapBytes))
-                                                          : nullptr;
-        if (!block) {
-            Reset();
-            return Fail(XBMP_E_NOMEMORY);
-        }
-        if (spec.kind == XBMP_HEAP_ZERO) std::memset(block, 0, static_cast<size_t>(heapBytes));
-        pixels = static_cast<uint8_t*>(block);
-        return true;
-    }
-    case XBMP_EXTERNAL:
-        if (!spec.externalPixels) {
-            Reset();
-            return Fail(XBMP_E_NOEXTPTR);
-        }
-        pixels = spec.externalPixels;
-        return true;
-    case XBMP_MMF:
-        allocatorOwner = std::make_shared<XBitmapAllocMMF>();
-        allocator = allocatorOwner.get();
-        [[fallthrough]];
-    case XBMP_ALLOCATOR: {
-        void* block = (allocator && Addressable(heapBytes)) ? allocator->Alloc(heapBytes) : nullptr;
-        if (!block) {
-            Reset();
-            return Fail(XBMP_E_NOMEMORY);
-        }
-        pixels = static_cast<uint8_t*>(block);
-        return true;
-    }
-    default:
-        Reset();
-        return Fail(XBMP_E_NOMEMORY);
-    }
-}
-
 bool XBitmap::CreateEx(int32_t w, int32_t h, uint32_t bitsPerPixel, const XBitmapAllocSpec& spec) {
-    if (w < 1 || h < 1) return Fail(XBMP_E_BADSIZE);
-    if (w > spec.maxWidth || h > spec.maxHeight) return Fail(XBMP_E_TOOLARGE);
+    if (w < 1 || h < 1) return xbuild::kBitmapSizeChecks ? Fail(XBMP_E_BADSIZE) : false;
+    if (xbuild::kBitmapSizeChecks && (w > spec.maxWidth || h > spec.maxHeight)) return Fail(XBMP_E_TOOLARGE);
     const int64_t rowBytes = StrideFor(w, bitsPerPixel);
     if (rowBytes > INT32_MAX) return Fail(XBMP_E_NOMEMORY);  // only with raised limits
 
@@ -178,56 +85,6 @@ bool XBitmap::CreateEx(int32_t w, int32_t h, uint32_t bitsPerPixel, const XBitma
     return true;
 }
 
-#else  // NF_SETUP_BUILD: a top-down DIB section or a zero-filled heap block
-
-bool XBitmap::AllocatePixels(const XBitmapAllocSpec& spec) {
-    const uint64_t rowBytes = static_cast<uint64_t>(stride);
-    const uint64_t dibBytes = rowBytes * static_cast<uint64_t>(height);
-    const uint64_t heapBytes = dibBytes + rowBytes;
-    if (spec.kind == XBMP_DIB_TOPDOWN) {
-        void* bits = nullptr;
-        hBitmap = dibBytes <= kMaxDibBytes && Addressable(dibBytes) ? CreateDib(width, height, bpp, true, dibBytes, &bits)
-                                           : nullptr;
-        if (!hBitmap) {
-            Reset();
-            return Fail(XBMP_E_NOMEMORY);
-        }
-        pixels = static_cast<uint8_t*>(bits);
-        return true;
-    }
-    if (spec.kind == XBMP_HEAP || spec.kind == XBMP_HEAP_ZERO) {
-        void* block = Addressable(heapBytes)
-                          ? ::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, static_cast<size_t>(heapBytes))
-                          : nullptr;
-        if (!block) {
-            Reset();
-            return Fail(XBMP_E_NOMEMORY);
-        }
-        pixels = static_cast<uint8_t*>(block);
-        return true;
-    }
-    Reset();
-    return Fail(XBMP_E_NOMEMORY);
-}
-
-bool XBitmap::CreateEx(int32_t w, int32_t h, uint32_t bitsPerPixel, const XBitmapAllocSpec& spec) {
-    if (w < 1 || h < 1) return false;
-    const int64_t rowBytes = StrideFor(w, bitsPerPixel);
-    if (rowBytes > INT32_MAX) return Fail(XBMP_E_NOMEMORY);
-    stride = static_cast<int32_t>(rowBytes);
-    bytesPerPixel = static_cast<int32_t>(bitsPerPixel / 8);
-    padding = stride - w * bytesPerPixel;
-    width = w;
-    height = h;
-    bpp = bitsPerPixel;
-    allocKind = spec.kind;
-    if (!AllocatePixels(spec)) return false;
-    error.clear();
-    return true;
-}
-
-#endif
-
 bool XBitmap::Create(int32_t w, int32_t h, uint32_t bitsPerPixel) {
     Destroy();
     XBitmapAllocSpec spec;
@@ -244,22 +101,17 @@ bool XBitmap::CreateHeap(int32_t w, int32_t h, uint32_t bitsPerPixel) {
 
 bool XBitmap::Copy(const XBitmap& source) {
     if (&source == this) return true;
-    bool sameShape = width == source.width && height == source.height && bpp == source.bpp &&
-                     allocKind == source.allocKind;
-#ifndef NF_SETUP_BUILD
-    sameShape = sameShape && allocator == source.allocator;
-#endif
+    const bool sameShape = width == source.width && height == source.height && bpp == source.bpp &&
+                           allocKind == source.allocKind && allocator == source.allocator;
     if (!sameShape) {
         Destroy();
         XBitmapAllocSpec spec;
         spec.kind = source.allocKind;
-#ifndef NF_SETUP_BUILD
         spec.allocator = source.allocator;
         spec.allocatorOwner = source.allocatorOwner;
         spec.externalPixels = source.externalPixels;
         spec.maxWidth = source.maxWidth;
         spec.maxHeight = source.maxHeight;
-#endif
         if (!CreateEx(source.width, source.height, source.bpp, spec)) return false;
     }
     const uint64_t bytes = static_cast<uint64_t>(stride) * static_cast<uint64_t>(height);
@@ -277,13 +129,11 @@ void XBitmap::Swap(XBitmap& other) noexcept {
     using std::swap;
     swap(hBitmap, other.hBitmap);
     swap(allocKind, other.allocKind);
-#ifndef NF_SETUP_BUILD
     swap(allocator, other.allocator);
     swap(allocatorOwner, other.allocatorOwner);
     swap(externalPixels, other.externalPixels);
     swap(maxWidth, other.maxWidth);
     swap(maxHeight, other.maxHeight);
-#endif
     swap(stride, other.stride);
     swap(padding, other.padding);
     swap(width, other.width);
@@ -309,10 +159,8 @@ bool XBitmap::ConvertToDib() {
     hBitmap = dib;
     pixels = static_cast<uint8_t*>(bits);
     allocKind = XBMP_DIB_TOPDOWN;
-#ifndef NF_SETUP_BUILD
     allocator = nullptr;
     allocatorOwner.reset();
-#endif
     return true;
 }
 
@@ -350,21 +198,8 @@ bool XBitmap::ConvertTo32Bpp() {
     const uint64_t newStride = static_cast<uint64_t>(width) * 4;
     const uint64_t bytes = newStride * static_cast<uint64_t>(height);
     if (!Addressable(bytes) || newStride > INT32_MAX) return false;
-    void* block = nullptr;
     int newKind = allocKind;
-#ifndef NF_SETUP_BUILD
-    if (allocKind == XBMP_ALLOCATOR || allocKind == XBMP_MMF) {
-        block = allocator ? allocator->Alloc(bytes) : nullptr;
-    } else {
-        XCodecAllocFn allocFn = GetCodecConfig().config.alloc;
-        block = allocFn ? allocFn(static_cast<size_t>(bytes)) : nullptr;
-        // A converted external image owns its new block, which the codec
-        // free callback must release.
-        if (allocKind == XBMP_EXTERNAL) newKind = XBMP_HEAP;
-    }
-#else
-    block = ::HeapAlloc(::GetProcessHeap(), 0, static_cast<size_t>(bytes));
-#endif
+    void* block = AllocateReplacementBlock(bytes, newKind);
     if (!block) return false;
 
     uint8_t* oldPixels = pixels;

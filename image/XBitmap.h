@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include "foundation/XErrorPair.h"
+#include "image/BuildTraits.h"
 #include "image/XBitmapAlloc.h"
 
 struct XBitmapLoadOptions;
@@ -20,15 +21,13 @@ struct XBitmapEncodeOptions;
 class XReadStream;
 class XWriteStream;
 
-// Image-layer error codes of the bitmap core.
-#ifndef NF_SETUP_BUILD
-inline constexpr uint32_t XBMP_E_BADSIZE = 0xBAD20001;      // width or height < 1
-inline constexpr uint32_t XBMP_E_NOEXTPTR = 0xBAD2000D;     // kind 4 without pixels
-inline constexpr uint32_t XBMP_E_NOMEMORY = 0xBAD20013;     // allocation failed
-inline constexpr uint32_t XBMP_E_TOOLARGE = 0xBAD2002E;     // above the size limits
-#else
-inline constexpr uint32_t XBMP_E_NOMEMORY = 0xA0010012;     // allocation failed
-#endif
+// Image-layer error codes of the bitmap core (0xBAD2xxxx; the setup
+// program's build numbers them as image/BuildTraits.h says and gives only
+// XBMP_E_NOMEMORY).
+inline constexpr uint32_t XBMP_E_BADSIZE = xbuild::kImageErrBase + 0x01;   // width or height < 1
+inline constexpr uint32_t XBMP_E_NOEXTPTR = xbuild::kImageErrBase + 0x0D;  // kind 4 without pixels
+inline constexpr uint32_t XBMP_E_NOMEMORY = xbuild::kImageErrBase + 0x13;  // allocation failed
+inline constexpr uint32_t XBMP_E_TOOLARGE = xbuild::kImageErrBase + 0x2E;  // above the size limits
 
 inline constexpr int32_t XBMP_DEFAULT_MAX_SIZE = 1000000;
 
@@ -43,18 +42,18 @@ enum XBitmapAllocKind : int {
     XBMP_MMF = 6,           // a new XBitmapAllocMMF for this bitmap, +1 spare row
 };
 // In the setup program's build only kind 0 and a zero-filled heap block
-// (kinds 2 and 3 alike) exist.
+// (kinds 2 and 3 alike) exist, and the size limits are not read
+// (xbuild::kBitmapSizeChecks): the fields for the other kinds and the limits
+// are there but keep their defaults.
 
 // Allocation spec passed to XBitmap::CreateEx.
 struct XBitmapAllocSpec {
     int kind = XBMP_DIB_TOPDOWN;
-#ifndef NF_SETUP_BUILD
     IXBitmapAlloc* allocator = nullptr;
     std::shared_ptr<IXBitmapAlloc> allocatorOwner;
     uint8_t* externalPixels = nullptr;
     int32_t maxWidth = XBMP_DEFAULT_MAX_SIZE;
     int32_t maxHeight = XBMP_DEFAULT_MAX_SIZE;
-#endif
 };
 
 class XBitmap {
@@ -70,13 +69,11 @@ public:
     // layers read them directly). ----
     HBITMAP hBitmap = nullptr;          // DIB section (kinds 0, 1)
     int allocKind = XBMP_DIB_TOPDOWN;   // XBitmapAllocKind
-#ifndef NF_SETUP_BUILD
     IXBitmapAlloc* allocator = nullptr;                 // kinds 5, 6
     std::shared_ptr<IXBitmapAlloc> allocatorOwner;      // kinds 5, 6
     uint8_t* externalPixels = nullptr;                  // kind 4, never freed
     int32_t maxWidth = XBMP_DEFAULT_MAX_SIZE;
     int32_t maxHeight = XBMP_DEFAULT_MAX_SIZE;
-#endif
     int32_t stride = 0;         // bytes per row, multiple of 4
     int32_t padding = 0;        // stride - width * bytesPerPixel
     int32_t width = 0;
@@ -137,7 +134,8 @@ public:
     // ======== Operations defined in other files (each block is owned by the
     // file named; add declarations inside the block only). ========
 
-    // Compositing and blending (XBitmapBlend.cpp)
+    // Compositing and blending (XBitmapBlend.cpp; BlendColorExact in
+    // XBitmapBlendExact.cpp, main program only)
     // `this` is the source; w or h = -1 means up to the source's edge. The
     // rectangle is clipped to both bitmaps. 32 bpp is straight alpha.
     bool DrawTo(XBitmap& dest, int dx, int dy, int sx = 0, int sy = 0, int w = -1, int h = -1,
@@ -157,11 +155,10 @@ public:
                           int h = -1) const;
     // this = first * alpha + second * (255 - alpha), all three 32 bpp.
     bool CrossFade(const XBitmap& first, const XBitmap& second, int alpha);
-#ifndef NF_SETUP_BUILD
     // Builds the cross-fade table in the codec singleton when it is absent
-    // (thread-safe); null when it cannot be allocated.
+    // (thread-safe); null when it cannot be allocated. The setup program's
+    // cross-fade does not use it.
     static const uint8_t* BuildBlendTable();
-#endif
     // (end of compositing and blending)
 
     // Blur (XBitmapBlur.cpp)
@@ -180,7 +177,8 @@ public:
                         int stride);
     // (end of blur)
 
-    // Resampling, zoom and rotation (XBitmapResample.cpp)
+    // Resampling, zoom and rotation (XBitmapScale.cpp: ClipRects, DrawScaled
+    // and Zoom2x; the rest in XBitmapResample.cpp, main program only)
     // `this` is the source; source and destination have the same depth.
     // Clips the destination rectangle to destW x destH and the source
     // rectangle to this bitmap, moving each with the other.
@@ -274,8 +272,14 @@ public:
 
 private:
     bool Fail(uint32_t code);
+    // Where pixel blocks come from and go to, which differs by build
+    // (XBitmapStorage.cpp, XBitmapStorageSetup.cpp).
     bool AllocatePixels(const XBitmapAllocSpec& spec);
     void FreePixelBlock(uint8_t* block, int kind);
+    // A block of `bytes` for pixels that replace this bitmap's, from where
+    // its pixels come from; `kind` becomes the kind that frees it. Null when
+    // it cannot be had.
+    void* AllocateReplacementBlock(uint64_t bytes, int& kind) const;
     void FillRowPattern(uint8_t* row, int32_t count, uint32_t colour) const;
     void CornerPixels(const RECT& r, int dx, int dy, uint32_t colour);
 };

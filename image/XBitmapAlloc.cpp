@@ -1,7 +1,5 @@
 #include "image/XBitmapAlloc.h"
 
-#ifndef NF_SETUP_BUILD
-
 void* XBitmapAllocMMF::Alloc(uint64_t size) {
     HANDLE mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
                                           static_cast<DWORD>(size >> 32),
@@ -26,5 +24,3 @@ void XBitmapAllocMMF::Free(void* view) {
 }
 
 bool XBitmapAllocMMF::Flush(void* view) { return ::FlushViewOfFile(view, 0) != FALSE; }
-
-#endif

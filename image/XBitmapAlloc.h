@@ -1,12 +1,10 @@
 #pragma once
 // Pixel allocators for XBitmap's allocator kinds (5: caller's allocator,
 // 6: a page-file-backed allocator made for the bitmap). The setup program's
-// build has no allocator objects.
+// build has the interface (XBitmap's fields name it) but no allocator objects.
 #include <windows.h>
 #include <cstdint>
 #include <map>
-
-#ifndef NF_SETUP_BUILD
 
 class IXBitmapAlloc {
 public:
@@ -16,6 +14,7 @@ public:
     virtual ~IXBitmapAlloc() = default;
 };
 
+#ifndef NF_SETUP_BUILD
 // Keeps each block in an unnamed mapping of the page file, so very large
 // images do not fragment the process heap. Not thread-safe: one allocator
 // object belongs to one thread at a time.
@@ -33,4 +32,4 @@ private:
     std::map<void*, HANDLE> views_;  // view address -> mapping behind it
 };
 
-#endif
+#endif  // NF_SETUP_BUILD

@@ -1,5 +1,7 @@
-// Copying between depths, straight-alpha composition, colour-only blends,
-// tiling and the cross-fade of two images.
+// Copying between depths, colour-only blends, tiling and the cross-fade of
+// two images. The "over" blends are in XBitmapBlendOver.cpp (the setup
+// program's in XBitmapBlendOverSetup.cpp), the exact colour blend of the main
+// program in XBitmapBlendExact.cpp.
 #include "image/XBitmap.h"
 
 #include <algorithm>
@@ -7,63 +9,17 @@
 #include <mutex>
 #include <new>
 
-#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
+#ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
-#ifndef NF_SETUP_BUILD
+#include "image/BuildTraits.h"
+#include "image/XBitmapBlit.h"
 #include "image/XCodecConfig.h"
-#endif
+
+using namespace xblit;
 
 namespace {
-
-// A blit rectangle after clipping: destination and source origin and size.
-struct BlitRect {
-    int dx, dy, sx, sy, w, h;
-};
-
-// Clips one axis: n = -1 means the source's extent; a negative destination
-// start moves the source start with it, a negative source start moves the
-// destination start. False when nothing is left.
-bool ClipAxis(int64_t d, int64_t s, int64_t n, int64_t srcSize, int64_t dstSize, int& outD, int& outS,
-              int& outN) {
-    if (n == -1) n = srcSize;
-    if (d < 0) {
-        s -= d;
-        n += d;
-        d = 0;
-    }
-    if (s < 0) {
-        n += s;
-        d -= s;
-        s = 0;
-    }
-    n = std::min({n, srcSize - s, dstSize - d});
-    if (n <= 0) return false;
-    outD = static_cast<int>(d);
-    outS = static_cast<int>(s);
-    outN = static_cast<int>(n);
-    return true;
-}
-
-bool ClipBlit(const XBitmap& src, const XBitmap& dst, int dx, int dy, int sx, int sy, int w, int h,
-              BlitRect& r) {
-    return ClipAxis(dx, sx, w, src.width, dst.width, r.dx, r.sx, r.w) &&
-           ClipAxis(dy, sy, h, src.height, dst.height, r.dy, r.sy, r.h);
-}
-
-// Calls op(destPixel, sourcePixel) for every pixel of the clipped rectangle,
-// rows from the last up to the first.
-template <typename Op>
-void ForEachPixelUp(const XBitmap& src, XBitmap& dst, const BlitRect& r, Op op) {
-    const int sb = src.bytesPerPixel;
-    const int db = dst.bytesPerPixel;
-    for (int row = r.h - 1; row >= 0; --row) {
-        const uint8_t* s = src.Row(r.sy + row) + static_cast<ptrdiff_t>(r.sx) * sb;
-        uint8_t* d = dst.Row(r.dy + row) + static_cast<ptrdiff_t>(r.dx) * db;
-        for (int i = 0; i < r.w; ++i, s += sb, d += db) op(d, s);
-    }
-}
 
 void CopyRows(const XBitmap& src, XBitmap& dst, const BlitRect& r) {
     const size_t bytes = static_cast<size_t>(r.w) * src.bytesPerPixel;
@@ -72,21 +28,12 @@ void CopyRows(const XBitmap& src, XBitmap& dst, const BlitRect& r) {
                      src.Row(r.sy + row) + static_cast<ptrdiff_t>(r.sx) * src.bytesPerPixel, bytes);
 }
 
-bool Both32(const XBitmap& a, const XBitmap& b) {
-    return a.pixels && b.pixels && a.bpp == 32 && b.bpp == 32;
+// A colour channel of a partly transparent source pixel (alpha a) drawn over
+// an opaque one.
+inline uint8_t MixOver(int d, int s, int a) {
+    if (xbuild::kPlainBlendRules) return static_cast<uint8_t>((d * (255 - a) + s * a) >> 8);
+    return Mix256(d, s, a);
 }
-
-// d + (s - d) * weight / 256, the blend step shared by the "over" paths.
-inline uint8_t Mix256(int d, int s, int weight) {
-    return static_cast<uint8_t>((d * 256 + (s - d) * weight) >> 8);
-}
-
-// An empty clipped area: "over" blends count it as done in the main program.
-#ifdef NF_SETUP_BUILD
-constexpr bool kEmptyOverResult = false;
-#else
-constexpr bool kEmptyOverResult = true;
-#endif
 
 }  // namespace
 
@@ -94,11 +41,8 @@ bool XBitmap::DrawTo(XBitmap& dest, int dx, int dy, int sx, int sy, int w, int h
     if (!pixels || !dest.pixels) return false;
     if (bpp == 32 && dest.bpp == 32 && blend) return BlendOver(dest, dx, dy, sx, sy, w, h);
 
-    const bool rowCopy = (bpp == dest.bpp && (bpp == 24 || bpp == 32))
-#ifndef NF_SETUP_BUILD
-                         || (bpp == 128 && dest.bpp == 128)
-#endif
-        ;
+    const bool rowCopy =
+        (bpp == dest.bpp && (bpp == 24 || bpp == 32)) || (xbuild::kHdrCopies && bpp == 128 && dest.bpp == 128);
     if (!rowCopy && !(bpp == 32 && dest.bpp == 24) && !(bpp == 24 && dest.bpp == 32)) return false;
 
     BlitRect r;
@@ -124,11 +68,7 @@ bool XBitmap::DrawTo(XBitmap& dest, int dx, int dy, int sx, int sy, int w, int h
             d[1] = s[1];
             d[2] = s[2];
         } else if (a != 0) {
-#ifdef NF_SETUP_BUILD
-            for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((d[c] * (255 - a) + s[c] * a) >> 8);
-#else
-            for (int c = 0; c < 3; ++c) d[c] = Mix256(d[c], s[c], a);
-#endif
+            for (int c = 0; c < 3; ++c) d[c] = MixOver(d[c], s[c], a);
         }
     });
     return true;
@@ -210,7 +150,7 @@ namespace {
 
 // One pixel of BlendColor: an invisible source leaves the pixel, an opaque
 // one replaces its colour, others mix by (s * a + d * (255 - a)) >> 8; the
-// destination keeps its alpha (the setup build takes an opaque one's).
+// destination keeps its alpha (the setup program's takes an opaque one's).
 inline void BlendColorPixel(uint8_t* d, const uint8_t* s) {
     const int a = s[3];
     if (a == 0) return;
@@ -218,15 +158,13 @@ inline void BlendColorPixel(uint8_t* d, const uint8_t* s) {
         d[0] = s[0];
         d[1] = s[1];
         d[2] = s[2];
-#ifdef NF_SETUP_BUILD
-        d[3] = s[3];
-#endif
+        if (xbuild::kPlainBlendRules) d[3] = s[3];
         return;
     }
     for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * a + d[c] * (255 - a)) >> 8);
 }
 
-#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
+#ifdef __SSE2__
 // BlendColorPixel four pixels at a time, with the same integer results.
 void BlendColorRow(uint8_t* d, const uint8_t* s, int w) {
     const __m128i zero = _mm_setzero_si128();
@@ -270,101 +208,19 @@ bool XBitmap::BlendColor(XBitmap& dest, int dx, int dy, int sx, int sy, int w, i
     if (!Both32(*this, dest)) return false;
     BlitRect r;
     if (!ClipBlit(*this, dest, dx, dy, sx, sy, w, h, r)) return false;
-#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
-    for (int row = r.h - 1; row >= 0; --row)
-        BlendColorRow(dest.Row(r.dy + row) + static_cast<ptrdiff_t>(r.dx) * 4,
-                      Row(r.sy + row) + static_cast<ptrdiff_t>(r.sx) * 4, r.w);
-#else
+#ifdef __SSE2__
+    // The vector rows keep the destination's alpha.
+    if (!xbuild::kPlainBlendRules) {
+        for (int row = r.h - 1; row >= 0; --row)
+            BlendColorRow(dest.Row(r.dy + row) + static_cast<ptrdiff_t>(r.dx) * 4,
+                          Row(r.sy + row) + static_cast<ptrdiff_t>(r.sx) * 4, r.w);
+        return true;
+    }
+#endif
     ForEachPixelUp(*this, dest, r, BlendColorPixel);
-#endif
     return true;
 }
 
-#ifndef NF_SETUP_BUILD
-bool XBitmap::BlendColorExact(XBitmap& dest, int dx, int dy, int sx, int sy, int w, int h) const {
-    if (!Both32(*this, dest)) return false;
-    BlitRect r;
-    if (!ClipBlit(*this, dest, dx, dy, sx, sy, w, h, r)) return false;
-    ForEachPixelUp(*this, dest, r, [](uint8_t* d, const uint8_t* s) {
-        const int a = s[3];
-        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * a + d[c] * (255 - a)) / 255);
-        d[3] = std::max(d[3], s[3]);
-    });
-    return true;
-}
-#endif
-
-bool XBitmap::BlendOver(XBitmap& dest, int dx, int dy, int sx, int sy, int w, int h) const {
-    if (!Both32(*this, dest)) return false;
-    BlitRect r;
-    if (!ClipBlit(*this, dest, dx, dy, sx, sy, w, h, r)) return kEmptyOverResult;
-    ForEachPixelUp(*this, dest, r, [](uint8_t* d, const uint8_t* s) {
-        const int as = s[3];
-        if (as == 0) return;
-        const int ad = d[3];
-#ifdef NF_SETUP_BUILD
-        if (as == 255) {
-            std::memcpy(d, s, 4);
-            return;
-        }
-        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * as + d[c] * (255 - as)) >> 8);
-        d[3] = static_cast<uint8_t>(std::min(255, ad + as));
-#else
-        if (as == 255 || ad == 0) {
-            std::memcpy(d, s, 4);
-        } else if (ad == 255) {
-            for (int c = 0; c < 3; ++c) d[c] = Mix256(d[c], s[c], as);
-        } else {
-            const int g = as * 256 / (as + (((256 - as) * ad) >> 8));
-            for (int c = 0; c < 3; ++c) d[c] = Mix256(d[c], s[c], g);
-            d[3] = static_cast<uint8_t>(ad + (((256 - ad) * as) >> 8));
-        }
-#endif
-    });
-    return true;
-}
-
-bool XBitmap::BlendOverOpacity(int opacity, XBitmap& dest, int dx, int dy, int sx, int sy, int w, int h) const {
-    if (!Both32(*this, dest)) return false;
-    // An opacity outside 0..255 would push the effective alpha past a byte.
-    opacity = std::clamp(opacity, 0, 255);
-#ifdef NF_SETUP_BUILD
-    BlitRect r;
-    if (!ClipBlit(*this, dest, dx, dy, sx, sy, w, h, r)) return false;
-    ForEachPixelUp(*this, dest, r, [opacity](uint8_t* d, const uint8_t* s) {
-        const int o = (s[3] * opacity) >> 8;
-        // An invisible pixel draws nothing (the blend below would darken by one step).
-        if (o == 0) return;
-        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * o + d[c] * (255 - o)) >> 8);
-    });
-    return true;
-#else
-    if (opacity == 255) return BlendOver(dest, dx, dy, sx, sy, w, h);
-    BlitRect r;
-    if (!ClipBlit(*this, dest, dx, dy, sx, sy, w, h, r)) return true;
-    ForEachPixelUp(*this, dest, r, [opacity](uint8_t* d, const uint8_t* s) {
-        const int c = opacity * s[3];
-        if (c <= 255) return;
-        const int e = c >> 8;  // effective alpha
-        const int ad = d[3];
-        if (ad == 0) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = static_cast<uint8_t>(e);
-        } else if (ad == 255) {
-            for (int k = 0; k < 3; ++k) d[k] = Mix256(d[k], s[k], e);
-        } else {
-            const int g = e * 256 / (e + (((256 - e) * ad) >> 8));
-            for (int k = 0; k < 3; ++k) d[k] = Mix256(d[k], s[k], g);
-            d[3] = static_cast<uint8_t>(ad + (((256 - ad) * e) >> 8));
-        }
-    });
-    return true;
-#endif
-}
-
-#ifndef NF_SETUP_BUILD
 const uint8_t* XBitmap::BuildBlendTable() {
     // Two threads may cross-fade at once (UI and worker); the table is
     // built once and never replaced until exit.
@@ -382,7 +238,6 @@ const uint8_t* XBitmap::BuildBlendTable() {
     }
     return global.blendTable.get();
 }
-#endif
 
 namespace {
 
@@ -429,8 +284,7 @@ bool XBitmap::CrossFade(const XBitmap& first, const XBitmap& second, int alpha) 
     const int h = std::min({height, first.height, second.height});
     if (w <= 0 || h <= 0) return false;
 
-#ifndef NF_SETUP_BUILD
-    if (const uint8_t* table = BuildBlendTable()) {
+    if (const uint8_t* table = xbuild::kCrossFadeTable ? BuildBlendTable() : nullptr) {
         const uint8_t* slice = table + alpha;  // [x][y] at x * 65536 + y * 256
         auto secondOnly = [slice](uint8_t sa) { return slice[sa * 256]; };
         auto firstOnly = [slice](uint8_t fa) { return slice[fa * 65536]; };
@@ -450,7 +304,6 @@ bool XBitmap::CrossFade(const XBitmap& first, const XBitmap& second, int alpha) 
         }
         return true;
     }
-#endif
     const int inv = 255 - alpha;
     CrossFadeRows(
         first, second, *this, w, h,

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 #include "foundation/XErrorPair.h"
+#include "image/BuildTraits.h"
 #include "image/XBitmap.h"
 
 class XReadStream;
@@ -77,25 +78,18 @@ enum XImageFormat : int32_t {
     XIMG_PNG_CGBI = 60,
 };
 
-// Image-layer codes of the front end.
-#ifndef NF_SETUP_BUILD
-inline constexpr uint32_t XIMG_E_SYSTEM = 0xBAD10000;         // system error holds the reason
-inline constexpr uint32_t XIMG_E_DEPTH0 = 0xBAD20003;         // decoder reported depth 0
-inline constexpr uint32_t XIMG_E_EMPTY = 0xBAD20009;          // empty stream
-inline constexpr uint32_t XIMG_E_UNKNOWN = 0xBAD2000A;        // no format recognised
-inline constexpr uint32_t XIMG_E_NODECODER = 0xBAD2000B;      // recognised, no decoder
-inline constexpr uint32_t XIMG_E_NOTOPEN = 0xBAD2000C;        // DecodePixels without Open
-inline constexpr uint32_t XIMG_E_ALREADYOPEN = 0xBAD2000D;    // OpenImage twice
-inline constexpr uint32_t XIMG_E_CONVERT = 0xBAD20012;        // depth conversion failed / decoder lacks the depth
-#else
-inline constexpr uint32_t XIMG_E_DEPTH0 = 0xA0010002;
-inline constexpr uint32_t XIMG_E_CREATE = 0xA0010003;
-inline constexpr uint32_t XIMG_E_EMPTY = 0xA0010008;
-inline constexpr uint32_t XIMG_E_UNKNOWN = 0xA0010009;
-inline constexpr uint32_t XIMG_E_NODECODER = 0xA001000A;
-inline constexpr uint32_t XIMG_E_NOTOPEN = 0xA001000B;
-inline constexpr uint32_t XIMG_E_ALREADYOPEN = 0xA001000C;
-inline constexpr uint32_t XIMG_E_CONVERT = 0xA0010011;
+// Image-layer codes of the front end (0xBAD2xxxx; the setup program's build
+// numbers them as image/BuildTraits.h says).
+inline constexpr uint32_t XIMG_E_SYSTEM = 0xBAD10000;  // system error holds the reason (main program)
+inline constexpr uint32_t XIMG_E_DEPTH0 = xbuild::kImageErrBase + 0x03;       // decoder reported depth 0
+inline constexpr uint32_t XIMG_E_EMPTY = xbuild::kImageErrBase + 0x09;        // empty stream
+inline constexpr uint32_t XIMG_E_UNKNOWN = xbuild::kImageErrBase + 0x0A;      // no format recognised
+inline constexpr uint32_t XIMG_E_NODECODER = xbuild::kImageErrBase + 0x0B;    // recognised, no decoder
+inline constexpr uint32_t XIMG_E_NOTOPEN = xbuild::kImageErrBase + 0x0C;      // DecodePixels without Open
+inline constexpr uint32_t XIMG_E_ALREADYOPEN = xbuild::kImageErrBase + 0x0D;  // OpenImage twice
+inline constexpr uint32_t XIMG_E_CONVERT = xbuild::kImageErrBase + 0x12;  // depth conversion failed / decoder lacks the depth
+#ifdef NF_SETUP_BUILD
+inline constexpr uint32_t XIMG_E_CREATE = xbuild::kImageErrBase + 0x04;  // the target bitmap could not be created
 #endif
 
 // Optional progress and cancel callback of codecs.
@@ -241,7 +235,9 @@ public:
 // formats, the file name's extension.
 int32_t DetectImageFormat(const uint8_t* bytes, size_t length, const wchar_t* fileName);
 
-// The decoder for a format code, or null when the format has none.
+// The decoder for a format code, or null when the format has none. The AVIF
+// decoder comes bound to the AVIF library (or, when it cannot be bound,
+// without it: its Open then fails).
 std::unique_ptr<XBitmapDecoder> CreateDecoderForFormat(int32_t format);
 
 #ifdef NF_SETUP_BUILD

@@ -1,5 +1,6 @@
 // The frame drawings of skin images (nine-grid, horizontal and vertical
 // three-part) and the region of an image's fully transparent pixels.
+#include "image/BuildTraits.h"
 #include "image/XBitmap.h"
 #include "image/XRowBands.h"
 
@@ -23,7 +24,6 @@ struct FrameSplit {
     int64_t dl, dr, dt, db;          // target bands: left, right, top, bottom
 };
 
-#ifndef NF_SETUP_BUILD
 // Splits a length into first, middle and last parts; the middle and the
 // last part get the floor shares, the first part the rest (31 -> 11, 10, 10).
 void Split3(int64_t n, int64_t& first, int64_t& middle, int64_t& last) {
@@ -32,9 +32,17 @@ void Split3(int64_t n, int64_t& first, int64_t& middle, int64_t& last) {
     first = n - last - middle;
 }
 
-// Source and target are each split three ways (the target from at most the
-// source's size); the pieces are cut to the smaller of both splits.
+// The main program splits source and target each three ways (the target from
+// at most the source's size) and cuts the pieces to the smaller of both
+// splits. The setup program splits evenly: every piece is a third of the
+// smaller of source and target, and so is every border band.
 bool SplitFrame(int64_t sw, int64_t sh, int64_t dw, int64_t dh, FrameSplit& f) {
+    if (xbuild::kEvenFrameSplit) {
+        const int64_t w = std::min(dw, sw) / 3, h = std::min(dh, sh) / 3;
+        if (w <= 0 || h <= 0) return false;
+        f = {w, w, w, h, h, h, w, w, h, h};
+        return true;
+    }
     int64_t sl, sm, sr, st, smh, sb;
     Split3(sw, sl, sm, sr);
     Split3(sh, st, smh, sb);
@@ -47,16 +55,6 @@ bool SplitFrame(int64_t sw, int64_t sh, int64_t dw, int64_t dh, FrameSplit& f) {
          std::min(sb, dbh), dlw, drw, dth, dbh};
     return true;
 }
-#else
-// The setup program splits evenly: every piece is a third of the smaller of
-// source and target, and so is every border band.
-bool SplitFrame(int64_t sw, int64_t sh, int64_t dw, int64_t dh, FrameSplit& f) {
-    const int64_t w = std::min(dw, sw) / 3, h = std::min(dh, sh) / 3;
-    if (w <= 0 || h <= 0) return false;
-    f = {w, w, w, h, h, h, w, w, h, h};
-    return true;
-}
-#endif
 
 // Repeats the source piece (px, py, pw x ph) over the band.
 void TilePiece(const XBitmap& src, XBitmap& dest, int64_t px, int64_t py, int64_t pw, int64_t ph, int64_t left,
@@ -75,6 +73,66 @@ void DrawPart(const XBitmap& src, XBitmap& dest, int64_t dx, int64_t dy, int64_t
     if (w <= 0 || h <= 0) return;
     src.DrawTo(dest, static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(sx), static_cast<int>(sy),
                static_cast<int>(w), static_cast<int>(h), blend);
+}
+
+// A rectangle seen along the axis of a three-part image (x for the
+// horizontal one, y for the vertical one): start and end along it, then
+// across it.
+struct AxisRect {
+    int64_t a0, a1, c0, c1;
+};
+
+AxisRect Along(const RECT& r, bool vertical) {
+    if (vertical) return {r.top, r.bottom, r.left, r.right};
+    return {r.left, r.right, r.top, r.bottom};
+}
+
+// DrawPart and TilePiece with positions and sizes given along the axis first.
+void DrawPartAlong(const XBitmap& src, XBitmap& dest, bool vertical, int64_t da, int64_t dc, int64_t sa, int64_t sc,
+                   int64_t n, int64_t m, bool blend) {
+    if (vertical)
+        DrawPart(src, dest, dc, da, sc, sa, m, n, blend);
+    else
+        DrawPart(src, dest, da, dc, sa, sc, n, m, blend);
+}
+
+void TilePieceAlong(const XBitmap& src, XBitmap& dest, bool vertical, int64_t pa, int64_t pc, int64_t pn, int64_t pm,
+                    int64_t a0, int64_t c0, int64_t a1, int64_t c1, bool blend) {
+    if (vertical)
+        TilePiece(src, dest, pc, pa, pm, pn, c0, a0, c1, a1, blend);
+    else
+        TilePiece(src, dest, pa, pc, pn, pm, a0, c0, a1, c1, blend);
+}
+
+// The horizontal and vertical three-part images: both ends at their size,
+// the middle repeated between them. The horizontal image's ends are a third
+// of the source rounded up and drawn once at the source's height, which also
+// bounds its middle; the vertical image's ends are a third rounded down and
+// every part is repeated across the whole target.
+void DrawThreeParts(const XBitmap& src, XBitmap& dest, const RECT& source, const RECT& target, bool vertical,
+                    bool blend) {
+    const AxisRect s = Along(source, vertical), d = Along(target, vertical);
+    const int64_t sn = s.a1 - s.a0, sm = s.c1 - s.c0, dn = d.a1 - d.a0;
+    if (sn <= 0 || sm <= 0 || dn <= 0) return;
+    if (sn / 2 >= dn) {
+        // At most half as long: the two outer parts meet (and may overlap).
+        const int64_t g = dn / 2 + 1;
+        DrawPartAlong(src, dest, vertical, d.a0, d.c0, s.a0, s.c0, g, sm, blend);
+        DrawPartAlong(src, dest, vertical, d.a1 - g, d.c0, s.a1 - g, s.c0, g, sm, blend);
+        return;
+    }
+    if (!vertical) {
+        const int64_t e = (sn + 1) / 3;
+        DrawPartAlong(src, dest, vertical, d.a0, d.c0, s.a0, s.c0, e, sm, blend);
+        DrawPartAlong(src, dest, vertical, d.a1 - e, d.c0, s.a1 - e, s.c0, e, sm, blend);
+        TilePieceAlong(src, dest, vertical, s.a0 + e, s.c0, e, sm, d.a0 + e, d.c0, d.a1 - e,
+                       std::min<int64_t>(d.c1, d.c0 + sm), blend);
+        return;
+    }
+    const int64_t e = sn / 3;
+    TilePieceAlong(src, dest, vertical, s.a0, s.c0, e, sm, d.a0, d.c0, d.a0 + e, d.c1, blend);
+    TilePieceAlong(src, dest, vertical, s.a1 - e, s.c0, e, sm, d.a1 - e, d.c0, d.a1, d.c1, blend);
+    TilePieceAlong(src, dest, vertical, s.a0 + e, s.c0, e, sm, d.a0 + e, d.c0, d.a1 - e, d.c1, blend);
 }
 
 }  // namespace
@@ -109,39 +167,12 @@ void XBitmap::DrawFrame(XBitmap& dest, const RECT& s, const RECT& d, bool fillCe
                   d.right - f.dr, d.bottom - f.db, blend);
 }
 
-void XBitmap::DrawHFrame(XBitmap& dest, const RECT& s, const RECT& d, bool blend) const {
-    const int64_t sw = int64_t{s.right} - s.left, sh = int64_t{s.bottom} - s.top;
-    const int64_t dw = int64_t{d.right} - d.left;
-    if (sw <= 0 || sh <= 0 || dw <= 0) return;
-    if (sw / 2 >= dw) {
-        // At most half as wide: the two outer parts meet (and may overlap).
-        const int64_t g = dw / 2 + 1;
-        DrawPart(*this, dest, d.left, d.top, s.left, s.top, g, sh, blend);
-        DrawPart(*this, dest, d.right - g, d.top, s.right - g, s.top, g, sh, blend);
-        return;
-    }
-    const int64_t e = (sw + 1) / 3;
-    DrawPart(*this, dest, d.left, d.top, s.left, s.top, e, sh, blend);
-    DrawPart(*this, dest, d.right - e, d.top, s.right - e, s.top, e, sh, blend);
-    TilePiece(*this, dest, s.left + e, s.top, e, sh, d.left + e, d.top, d.right - e,
-              std::min<int64_t>(d.bottom, d.top + sh), blend);
+void XBitmap::DrawHFrame(XBitmap& dest, const RECT& source, const RECT& target, bool blend) const {
+    DrawThreeParts(*this, dest, source, target, false, blend);
 }
 
-void XBitmap::DrawVFrame(XBitmap& dest, const RECT& s, const RECT& d, bool blend) const {
-    const int64_t sw = int64_t{s.right} - s.left, sh = int64_t{s.bottom} - s.top;
-    const int64_t dh = int64_t{d.bottom} - d.top;
-    if (sw <= 0 || sh <= 0 || dh <= 0) return;
-    if (sh / 2 >= dh) {
-        const int64_t g = dh / 2 + 1;
-        DrawPart(*this, dest, d.left, d.top, s.left, s.top, sw, g, blend);
-        DrawPart(*this, dest, d.left, d.bottom - g, s.left, s.bottom - g, sw, g, blend);
-        return;
-    }
-    // The vertical ends are a third rounded down (the horizontal ones round up).
-    const int64_t e = sh / 3;
-    TilePiece(*this, dest, s.left, s.top, sw, e, d.left, d.top, d.right, d.top + e, blend);
-    TilePiece(*this, dest, s.left, s.bottom - e, sw, e, d.left, d.bottom - e, d.right, d.bottom, blend);
-    TilePiece(*this, dest, s.left, s.top + e, sw, e, d.left, d.top + e, d.right, d.bottom - e, blend);
+void XBitmap::DrawVFrame(XBitmap& dest, const RECT& source, const RECT& target, bool blend) const {
+    DrawThreeParts(*this, dest, source, target, true, blend);
 }
 
 namespace {

@@ -1,12 +1,9 @@
 // The loading front end: detect the format, open the codec, create the bitmap
 // and decode into it, converting the depth through a temporary bitmap when
 // the codec cannot deliver the wanted depth itself.
+#include "image/BuildTraits.h"
 #include "image/XBitmapCodec.h"
 #include "image/XCodecConfig.h"
-#ifndef NF_SETUP_BUILD
-#include "image/XAvifLibrary.h"
-#include "image/XLibAvif.h"
-#endif
 #include "foundation/XFileReadStream.h"
 #include "foundation/XMemoryReadStream.h"
 #include <cstring>
@@ -29,6 +26,18 @@ int32_t ChooseDenominator(int32_t width, int32_t height, int32_t maxW, int32_t m
         h *= 2;
     }
     return h;
+}
+
+// The error of a stream that failed: the main program's streams keep the
+// system error of their last operation; the setup program's keep none, and
+// the caller gives the system error it reports (a template, so that the
+// setup build never names the main build's stream call).
+template <typename Stream>
+XErrorPair StreamFailure(Stream& stream, DWORD setupSystemError) {
+    if constexpr (xbuild::kStreamSystemErrors)
+        return XErrorPair(XIMG_E_SYSTEM, stream.GetLastError());
+    else
+        return XErrorPair(XIMG_E_UNKNOWN, setupSystemError);
 }
 
 }  // namespace
@@ -91,11 +100,7 @@ void XBitmapLoadOptions::Reset() {
 bool XBitmap::LoadFromFile(const wchar_t* path, XBitmapLoadOptions& options) {
     XFileReadStream stream;
     if (!stream.Open(path)) {
-#ifndef NF_SETUP_BUILD
-        error.set(XIMG_E_SYSTEM, stream.GetLastError());
-#else
-        error.set(XIMG_E_UNKNOWN, ::GetLastError());
-#endif
+        error = StreamFailure(stream, ::GetLastError());
         return false;
     }
     options.fileName = path;
@@ -143,20 +148,12 @@ bool XBitmap::OpenImage(XReadStream& stream, XBitmapLoadOptions& options) {
 
     if (code == XIMG_NONE) return Fail(options.streamSize == 0 ? XIMG_E_EMPTY : XIMG_E_UNKNOWN);
     if (code == XIMG_READ_ERROR) {
-#ifndef NF_SETUP_BUILD
-        error.set(XIMG_E_SYSTEM, stream.GetLastError());
-#else
-        error.set(XIMG_E_UNKNOWN, 0);
-#endif
+        error = StreamFailure(stream, 0);
         return false;
     }
 
     options.decoder = CreateDecoderForFormat(code);
     if (!options.decoder) return Fail(XIMG_E_NODECODER);
-#ifndef NF_SETUP_BUILD
-    // A library that cannot be bound still leaves a decoder, whose Open fails.
-    if (code == XIMG_AVIF) static_cast<XLibAvif&>(*options.decoder).AttachCodec(BindAvifForLoading());
-#endif
     if (!options.decoder->Open(stream, options)) {
         error = options.decoder->LastError();
         return false;
@@ -170,13 +167,13 @@ bool XBitmap::DecodePixels(XReadStream& stream, XBitmapLoadOptions& options) {
     XBitmapDecoder* decoder = options.decoder.get();
     if (!decoder) return Fail(XIMG_E_NOTOPEN);
     if (options.sourceBpp == 0) return Fail(XIMG_E_DEPTH0);
-#ifndef NF_SETUP_BUILD
-    if (options.canDecodeScaled && options.format != XIMG_JPEG && options.format != XIMG_JXR &&
-        options.format != XIMG_WEBP)
-        return Fail(XBMP_E_BADSIZE);
-    if (options.width > options.allocSpec.maxWidth || options.height > options.allocSpec.maxHeight)
-        return Fail(XBMP_E_TOOLARGE);
-#endif
+    if (xbuild::kBitmapSizeChecks) {
+        if (options.canDecodeScaled && options.format != XIMG_JPEG && options.format != XIMG_JXR &&
+            options.format != XIMG_WEBP)
+            return Fail(XBMP_E_BADSIZE);
+        if (options.width > options.allocSpec.maxWidth || options.height > options.allocSpec.maxHeight)
+            return Fail(XBMP_E_TOOLARGE);
+    }
 
     // Scale (only decoders that can decode scaled).
     int32_t outW = options.width, outH = options.height;

@@ -1,11 +1,9 @@
-// Drawing a rectangle of one bitmap into a rectangle of another of a
-// different size (bicubic, bilinear, box and a corner-aligned bilinear for
-// skin images), pixel-replicating zooms and the 90-degree rotation.
+// The main program's resampling: drawing a rectangle of one bitmap into a
+// rectangle of another of a different size (bicubic, bilinear and box
+// filters), the 3x and 5x pixel-replicating zooms and the 90-degree rotation.
 //
 // Every filter keeps its weights summing to exactly one and rounds once at
 // the end, so a flat colour stays the same colour at any scale.
-#include "image/XBitmap.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,13 +14,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "image/XBitmapScale.h"
+
+using namespace xscale;
+
 namespace {
 
 constexpr int64_t kOne18 = 1 << 18;  // 1.0 in the filters' 18-bit fixed point
-
-bool Is24Or32(uint32_t bpp) { return bpp == 24 || bpp == 32; }
-
-#ifndef NF_SETUP_BUILD
 
 template <typename T>
 std::unique_ptr<T[]> TryAlloc(size_t count) {
@@ -98,129 +96,7 @@ inline uint8_t RoundedShare(uint64_t sum, uint64_t total) {
     return static_cast<uint8_t>(std::min<uint64_t>((sum + total / 2) / total, 255));
 }
 
-#endif  // NF_SETUP_BUILD
-
-// Pixel replication of a clipped rectangle: rows x cols source pixels become
-// n x n blocks. False when not one block fits.
-bool Replicate(const XBitmap& src, XBitmap& dst, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
-               int n) {
-    const int cols = std::min(sw, dw / n);
-    const int rows = std::min(sh, dh / n);
-    if (cols <= 0 || rows <= 0) return false;
-    const int bpp = src.bytesPerPixel;
-    const size_t rowBytes = static_cast<size_t>(cols) * n * bpp;
-    for (int k = 0; k < rows; ++k) {
-        const uint8_t* s = src.Row(sy + k) + static_cast<ptrdiff_t>(sx) * bpp;
-        uint8_t* first = dst.Row(dy + k * n) + static_cast<ptrdiff_t>(dx) * bpp;
-        uint8_t* d = first;
-        for (int i = 0; i < cols; ++i, s += bpp)
-            for (int r = 0; r < n; ++r, d += bpp) std::memcpy(d, s, bpp);
-        for (int r = 1; r < n; ++r)
-            std::memcpy(dst.Row(dy + k * n + r) + static_cast<ptrdiff_t>(dx) * bpp, first, rowBytes);
-    }
-    return true;
-}
-
 }  // namespace
-
-bool XBitmap::ClipRects(int destW, int destH, int& dx, int& dy, int& dw, int& dh, int& sx, int& sy, int& sw,
-                        int& sh) const {
-    if (sw == -1) sw = width;
-    if (sh == -1) sh = height;
-    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return false;
-    const double rx = static_cast<double>(sw) / dw;
-    const double ry = static_cast<double>(sh) / dh;
-    auto trunc64 = [](double v) { return static_cast<int64_t>(std::trunc(v)); };
-
-    // Clip the destination and move the source with it.
-    int64_t nx = std::clamp<int64_t>(dx, 0, destW);
-    int64_t ny = std::clamp<int64_t>(dy, 0, destH);
-    int64_t right = std::min<int64_t>(static_cast<int64_t>(dx) + dw, destW);
-    int64_t bottom = std::min<int64_t>(static_cast<int64_t>(dy) + dh, destH);
-    const int64_t sx1 = sx + trunc64((nx - dx) * rx);
-    const int64_t sy1 = sy + trunc64((ny - dy) * ry);
-    const int64_t sr = static_cast<int64_t>(sx) + sw + trunc64((right - dx - dw) * rx);
-    const int64_t sb = static_cast<int64_t>(sy) + sh + trunc64((bottom - dy - dh) * ry);
-
-    // Clip the source and move the destination with it.
-    const int64_t cx = std::clamp<int64_t>(sx1, 0, width);
-    const int64_t cy = std::clamp<int64_t>(sy1, 0, height);
-    nx += trunc64((cx - sx1) / rx);
-    ny += trunc64((cy - sy1) / ry);
-    const int64_t cr = std::min<int64_t>(sr, width);
-    const int64_t cb = std::min<int64_t>(sb, height);
-    right += trunc64((cr - sr) / rx);
-    bottom += trunc64((cb - sb) / ry);
-
-    const int64_t ndx = std::clamp<int64_t>(nx, 0, destW);
-    const int64_t ndy = std::clamp<int64_t>(ny, 0, destH);
-    const int64_t ndw = std::clamp<int64_t>(right, 0, destW) - ndx;
-    const int64_t ndh = std::clamp<int64_t>(bottom, 0, destH) - ndy;
-    dx = static_cast<int>(ndx);
-    dy = static_cast<int>(ndy);
-    dw = static_cast<int>(ndw);
-    dh = static_cast<int>(ndh);
-    sx = static_cast<int>(cx);
-    sy = static_cast<int>(cy);
-    sw = static_cast<int>(std::max<int64_t>(cr - cx, INT32_MIN));
-    sh = static_cast<int>(std::max<int64_t>(cb - cy, INT32_MIN));
-    return dw > 0 && dh > 0 && sw > 0 && sh > 0;
-}
-
-bool XBitmap::DrawScaled(XBitmap& dest, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh) const {
-    if (bpp != dest.bpp || !pixels || !dest.pixels) return false;
-    if (dw < 0) dw = dest.width;
-    if (dh < 0) dh = dest.height;
-    if (sw < 0) sw = width;
-    if (sh < 0) sh = height;
-    if (sw < 2 || sh < 2 || dw < 1 || dh < 1) return false;
-    if (!ClipRects(dest.width, dest.height, dx, dy, dw, dh, sx, sy, sw, sh)) return false;
-    if (dw == sw && dh == sh) return DrawTo(dest, dx, dy, sx, sy, sw, sh, false);
-    if (!Is24Or32(bpp)) return false;
-
-    // First and last destination pixels sit on the first and last source pixels.
-    const float fx = dw == 1 ? static_cast<float>(sw) : static_cast<float>(sw - 1) / static_cast<float>(dw - 1);
-    const float fy = dh == 1 ? static_cast<float>(sh) : static_cast<float>(sh - 1) / static_cast<float>(dh - 1);
-    const int channels = bytesPerPixel;
-    const int lastCol = sx + sw - 1, lastRow = sy + sh - 1;
-    for (int j = 0; j < dh; ++j) {
-        const float y = static_cast<float>(j) * fy;
-        const int r = sy + std::min(sh - 1, static_cast<int>(y));
-        const float v = y + static_cast<float>(sy - r);
-        // Neighbours past the source rectangle repeat its edge (their weight is 0 there).
-        const uint8_t* row0 = Row(r);
-        const uint8_t* row1 = Row(std::min(r + 1, lastRow));
-        uint8_t* out = dest.Row(dy + j) + static_cast<ptrdiff_t>(dx) * channels;
-        for (int i = 0; i < dw; ++i, out += channels) {
-            const float x = static_cast<float>(i) * fx;
-            const int c = std::min(sx + static_cast<int>(x), lastCol);
-            const float u = x + static_cast<float>(sx - c);
-            const int c1 = std::min(c + 1, lastCol);
-            const uint8_t* p00 = row0 + static_cast<ptrdiff_t>(c) * channels;
-            const uint8_t* p10 = row0 + static_cast<ptrdiff_t>(c1) * channels;
-            const uint8_t* p01 = row1 + static_cast<ptrdiff_t>(c) * channels;
-            const uint8_t* p11 = row1 + static_cast<ptrdiff_t>(c1) * channels;
-            const float w00 = (1 - u) * (1 - v), w10 = u * (1 - v), w01 = (1 - u) * v, w11 = u * v;
-            for (int ch = 0; ch < channels; ++ch) {
-                const float value = w00 * p00[ch] + w10 * p10[ch] + w01 * p01[ch] + w11 * p11[ch];
-                out[ch] = static_cast<uint8_t>(std::clamp(static_cast<int>(value + 0.5f), 0, 255));
-            }
-        }
-    }
-    return true;
-}
-
-bool XBitmap::Zoom2x(XBitmap& dest) const {
-    if (bpp != dest.bpp || !pixels || !dest.pixels || !Is24Or32(bpp)) return false;
-    int dx = 0, dy = 0, dw = 2 * width, dh = 2 * height, sx = 0, sy = 0, sw = width, sh = height;
-    if (!ClipRects(dest.width, dest.height, dx, dy, dw, dh, sx, sy, sw, sh)) return false;
-    sw = dw / 2;
-    sh = dh / 2;
-    if (!ClipRects(dest.width, dest.height, dx, dy, dw, dh, sx, sy, sw, sh)) return false;
-    return Replicate(*this, dest, dx, dy, dw, dh, sx, sy, sw, sh, 2);
-}
-
-#ifndef NF_SETUP_BUILD
 
 bool XBitmap::Resample(XBitmap& dest, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh) const {
     if (bpp != dest.bpp || !pixels || !dest.pixels) return false;
@@ -309,14 +185,7 @@ bool XBitmap::ResampleBicubic(XBitmap& dest, int dx, int dy, int dw, int dh, int
 
 bool XBitmap::ResampleBilinear(XBitmap& dest, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
                                int sh) const {
-    if (bpp != dest.bpp || !pixels || !dest.pixels) return false;
-    if (dw < 0) dw = dest.width;
-    if (dh < 0) dh = dest.height;
-    if (sw < 0) sw = width;
-    if (sh < 0) sh = height;
-    if (sw < 2 || sh < 2 || dw < 1 || dh < 1) return false;
-    if (!ClipRects(dest.width, dest.height, dx, dy, dw, dh, sx, sy, sw, sh)) return false;
-    if (dw == sw && dh == sh) return DrawTo(dest, dx, dy, sx, sy, sw, sh, false);
+    if (const std::optional<bool> done = StartBilinear(*this, dest, dx, dy, dw, dh, sx, sy, sw, sh)) return *done;
     if (sw - 1 <= 1 || sh - 1 <= 1) return false;
     if (!Is24Or32(bpp)) return false;
 
@@ -360,25 +229,18 @@ bool XBitmap::ResampleBilinear(XBitmap& dest, int dx, int dy, int dw, int dh, in
     // Positions past 31 bits: single-precision positions instead.
     const float stepX = static_cast<float>(sw - 1) / static_cast<float>(dw);
     const float stepY = static_cast<float>(sh - 1) / static_cast<float>(dh);
-    for (int j = 0; j < dh; ++j) {
-        const float y = static_cast<float>(j) * stepY;
-        const int r = std::min(sh - 2, static_cast<int>(y));
-        const float v = std::clamp(y - static_cast<float>(r), 0.0f, 1.0f);
-        const uint8_t* top = Row(sy + r);
-        const uint8_t* bottom = Row(sy + r + 1);
-        uint8_t* out = dest.Row(dy + j) + static_cast<ptrdiff_t>(dx) * channels;
-        for (int i = 0; i < dw; ++i, out += channels) {
+    BilinearFloat(
+        *this, dest, dx, dy, dw, dh,
+        [&](int j) {
+            const float y = static_cast<float>(j) * stepY;
+            const int r = std::min(sh - 2, static_cast<int>(y));
+            return BilinearTaps{sy + r, sy + r + 1, std::clamp(y - static_cast<float>(r), 0.0f, 1.0f)};
+        },
+        [&](int i) {
             const float x = static_cast<float>(i) * stepX;
             const int c = std::min(sx + static_cast<int>(x), lastPairCol);
-            const float u = std::clamp(x + static_cast<float>(sx - c), 0.0f, 1.0f);
-            const ptrdiff_t o = static_cast<ptrdiff_t>(c) * channels;
-            for (int ch = 0; ch < channels; ++ch) {
-                const float value = (1 - u) * (1 - v) * top[o + ch] + u * (1 - v) * top[o + channels + ch] +
-                                    (1 - u) * v * bottom[o + ch] + u * v * bottom[o + channels + ch];
-                out[ch] = static_cast<uint8_t>(std::clamp(static_cast<int>(value + 0.5f), 0, 255));
-            }
-        }
-    }
+            return BilinearTaps{c, c + 1, std::clamp(x + static_cast<float>(sx - c), 0.0f, 1.0f)};
+        });
     return true;
 }
 
@@ -513,5 +375,3 @@ bool XBitmap::Rotate90() {
     turned.Destroy();
     return true;
 }
-
-#endif  // NF_SETUP_BUILD

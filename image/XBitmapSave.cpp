@@ -4,7 +4,6 @@
 // destroys the file that was there before.
 #include "image/XBitmap.h"
 
-#ifndef NF_SETUP_BUILD
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -273,5 +272,3 @@ bool XBitmap::SaveToFile(const wchar_t* path, int type, std::wstring* message) {
     if (!removed) TellTemporaryLeft(temporary, message);
     return false;
 }
-
-#endif  // NF_SETUP_BUILD

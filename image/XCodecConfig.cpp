@@ -2,25 +2,24 @@
 
 #include <malloc.h>
 
+#include "image/BuildTraits.h"
+
 namespace {
 
 bool NoPreLoad(const wchar_t*, uintptr_t) { return false; }
 
-#ifdef NF_SETUP_BUILD
-#define XCODEC_ARCH L".x86.dll"
-#else
-#define XCODEC_ARCH L".x64.dll"
-#endif
-
-const wchar_t* const kDefaultLibraryNames[XCODEC_LIBRARY_COUNT] = {
-    L"libraw" XCODEC_ARCH,    L"",
-    L"libbpg" XCODEC_ARCH,    L"libheif" XCODEC_ARCH,
-    L"libavif" XCODEC_ARCH,   L"libexif" XCODEC_ARCH,
-    L"libwebm" XCODEC_ARCH,   L"libmf" XCODEC_ARCH,
-    L"libopencv" XCODEC_ARCH, L"libopenexr" XCODEC_ARCH,
-    L"libjxl" XCODEC_ARCH,    L"skia" XCODEC_ARCH,
-    L"icudtl.dat",            L"libsqlite" XCODEC_ARCH,
+// The codec libraries' default names: a stem without an extension takes the
+// program's architecture and ".dll" (xbuild::kCodecLibrarySuffix).
+const wchar_t* const kDefaultLibraryStems[XCODEC_LIBRARY_COUNT] = {
+    L"libraw",    L"",           L"libbpg", L"libheif", L"libavif",    L"libexif",   L"libwebm",
+    L"libmf",     L"libopencv",  L"libopenexr", L"libjxl", L"skia",    L"icudtl.dat", L"libsqlite",
 };
+
+std::wstring DefaultLibraryName(const wchar_t* stem) {
+    const std::wstring name = stem;
+    if (name.empty() || name.find(L'.') != std::wstring::npos) return name;
+    return name + xbuild::kCodecLibrarySuffix;
+}
 
 uint32_t ProcessorCount() {
     SYSTEM_INFO info{};
@@ -40,7 +39,7 @@ uint32_t ProcessorsAvailable(uint64_t affinityMask, uint32_t processorCount) {
 }
 
 XCodecConfig::XCodecConfig() : preLoad(NoPreLoad) {
-    for (int i = 0; i < XCODEC_LIBRARY_COUNT; ++i) libraryNames[i] = kDefaultLibraryNames[i];
+    for (int i = 0; i < XCODEC_LIBRARY_COUNT; ++i) libraryNames[i] = DefaultLibraryName(kDefaultLibraryStems[i]);
 }
 
 XCodecGlobal::XCodecGlobal() : processorCount(ProcessorCount()) {}

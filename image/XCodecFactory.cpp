@@ -1,5 +1,6 @@
 // Creates the decoder object for a detected format code. Each codec adds its
-// case here.
+// case here (the setup program's factory is in XCodecFactorySetup.cpp).
+#include "image/XAvifLibrary.h"
 #include "image/XBitmapCodec.h"
 #include "image/XLibAvif.h"
 #include "image/XLibJpeg.h"
@@ -7,21 +8,8 @@
 #include "image/XLibPng.h"
 #include "image/XNanoSvg.h"
 
-#ifdef NF_SETUP_BUILD
-namespace {
-XDecoderFactory g_pngFactory = nullptr;
-}  // namespace
-
-void SetPngDecoderFactory(XDecoderFactory factory) { g_pngFactory = factory; }
-#endif
-
 std::unique_ptr<XBitmapDecoder> CreateDecoderForFormat(int32_t format) {
     switch (format) {
-#ifdef NF_SETUP_BUILD
-    case XIMG_PNG:
-        return g_pngFactory ? g_pngFactory() : nullptr;
-#endif
-#ifndef NF_SETUP_BUILD
     case XIMG_JPEG:
         return std::make_unique<XLibJpeg>();
     case XIMG_PNG:
@@ -30,9 +18,9 @@ std::unique_ptr<XBitmapDecoder> CreateDecoderForFormat(int32_t format) {
         return std::make_unique<XLibJxr>();
     case XIMG_SVG:
         return std::make_unique<XNanoSvg>();
-    case XIMG_AVIF:  // the loading front end binds the AVIF library to it
-        return std::make_unique<XLibAvif>();
-#endif
+    case XIMG_AVIF:
+        // A library that cannot be bound still leaves a decoder, whose Open fails.
+        return std::make_unique<XLibAvif>(BindAvifForLoading());
     default:
         return nullptr;
     }

@@ -1,5 +1,6 @@
 // Format detection from the first bytes of a stream (and, for formats whose
 // signature is weak, the file name's extension).
+#include "image/BuildTraits.h"
 #include "image/XBitmapCodec.h"
 #include <cstring>
 #include <string>
@@ -152,7 +153,6 @@ int DetectFtyp(const Bytes& b) {
     return mif1 ? XIMG_HEIF : 0;
 }
 
-#ifndef NF_SETUP_BUILD
 bool IsSvg(const Bytes& b) {
     for (size_t i = 0; i < b.n; ++i)
         if (b.p[i] < 9) return false;
@@ -160,7 +160,6 @@ bool IsSvg(const Bytes& b) {
         if (memcmp(b.p + i, "<svg", 4) == 0) return true;
     return false;
 }
-#endif
 
 }  // namespace
 
@@ -210,8 +209,6 @@ int32_t DetectImageFormat(const uint8_t* bytes, size_t length, const wchar_t* fi
     if (int iso = DetectFtyp(b)) return iso;
     if (b.At(0, "qoif")) return XIMG_QOI;
     if (b.At(0, "\x76\x2F\x31\x01", 4) && b.p[4] == 2) return XIMG_EXR;
-#ifndef NF_SETUP_BUILD
-    if ((ext.empty() || ext == L".SVG") && IsSvg(b)) return XIMG_SVG;
-#endif
+    if (xbuild::kDetectSvg && (ext.empty() || ext == L".SVG") && IsSvg(b)) return XIMG_SVG;
     return XIMG_NONE;
 }

@@ -1,7 +1,6 @@
 #include "image/XLibAvif.h"
 #include "image/XHalfFloat.h"
 
-#ifndef NF_SETUP_BUILD
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -300,5 +299,3 @@ gfx::ColorSpec XLibAvif::GetColorSpace(const avifImage& image) {
         return gfx::ColorSpaceFromCicp(primaries, transfer, matrix, full ? 2 : 1);
     return full ? gfx::ColorSpec(1, 14, 5, 2) : gfx::ColorSpec(1, 1, 2, 1);
 }
-
-#endif  // NF_SETUP_BUILD

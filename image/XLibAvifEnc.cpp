@@ -1,6 +1,5 @@
 #include "image/XLibAvifEnc.h"
 
-#ifndef NF_SETUP_BUILD
 #include "foundation/XWriteStream.h"
 #include "image/XBitmap.h"
 #include "image/XLibAvif.h"
@@ -107,5 +106,3 @@ bool XLibAvifEnc::Encode(XWriteStream& stream, const XBitmap& bitmap, const XAvi
     if (!stream.Write(objects.output.data, static_cast<int64_t>(objects.output.size))) return Fail(XAVIF_E_WRITE);
     return true;
 }
-
-#endif  // NF_SETUP_BUILD

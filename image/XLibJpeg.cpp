@@ -2,7 +2,6 @@
 // manager as JpegLibraryError and caught at Open, Decode and Encode, so every
 // failure comes back as a code and the library object is destroyed by Close
 // or the destructor.
-#ifndef NF_SETUP_BUILD
 #include "image/XLibJpeg.h"
 #include <windows.h>
 #include <cstdio>
@@ -534,5 +533,3 @@ bool XLibJpeg::EncodeJpeg(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOp
         return Fail(e.code == JERR_FILE_WRITE ? XJPEG_E_WRITE : XJPEG_E_LIBRARY);
     }
 }
-
-#endif  // NF_SETUP_BUILD

@@ -1,6 +1,5 @@
 #include "image/XLibJxr.h"
 
-#ifndef NF_SETUP_BUILD
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -511,5 +510,3 @@ bool XLibJxr::Encode(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOptions
     encoder.p = nullptr;
     return released == WMP_errSuccess || Fail(XJXR_E_ENCODE);
 }
-
-#endif  // NF_SETUP_BUILD

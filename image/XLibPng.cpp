@@ -2,7 +2,6 @@
 // at Open, Decode and Encode (and inside the metadata readers), so every
 // failure comes back as a code; the libpng objects are owned by PngReadState
 // and PngWriteObjects and destroyed on every path.
-#ifndef NF_SETUP_BUILD
 #include "image/XLibPng.h"
 #include <windows.h>
 #include <zlib.h>
@@ -540,5 +539,3 @@ bool XLibPng::Encode(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOptions
         return false;
     }
 }
-
-#endif  // NF_SETUP_BUILD

@@ -1,6 +1,5 @@
 #include "image/XNanoSvg.h"
 
-#ifndef NF_SETUP_BUILD
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -325,5 +324,3 @@ uint32_t RenderSvgDocument(XSvgDocument& document, int32_t width, int32_t height
 double SvgWorkBudget(int32_t width, int32_t height) {
     return 64.0e6 + 64.0 * double(width) * double(height);
 }
-
-#endif  // NF_SETUP_BUILD

@@ -1,6 +1,5 @@
 // Palette PNG writer: libimagequant picks at most 256 colours (with alpha)
 // and remaps with dithering; libpng writes PLTE, tRNS and the indices.
-#ifndef NF_SETUP_BUILD
 #include "image/XPng8Writer.h"
 #include <cstdlib>
 #include <new>
@@ -139,4 +138,3 @@ bool WritePngStream(Png8WriteState& state, XWriteStream& stream, uint8_t** rows,
         return false;
     }
 }
-#endif  // NF_SETUP_BUILD

@@ -1,4 +1,3 @@
-#ifndef NF_SETUP_BUILD
 #include "image/XPngIo.h"
 #include <cstring>
 #include "foundation/XReadStream.h"
@@ -40,4 +39,3 @@ PngWriteObjects::PngWriteObjects() {
 PngWriteObjects::~PngWriteObjects() {
     if (png) png_destroy_write_struct(&png, &info);
 }
-#endif  // NF_SETUP_BUILD

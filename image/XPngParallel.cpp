@@ -1,4 +1,3 @@
-#ifndef NF_SETUP_BUILD
 #include "image/XPngParallel.h"
 
 #include <zlib.h>
@@ -393,5 +392,3 @@ void ReleaseKept() { KeptBuffers::Get().Release(); }
 unsigned SetKeptIdleDelay(unsigned milliseconds) { return KeptBuffers::Get().SetIdleDelay(milliseconds); }
 
 }  // namespace xpngpar
-
-#endif  // NF_SETUP_BUILD

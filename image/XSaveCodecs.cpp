@@ -1,6 +1,5 @@
 #include "image/XSaveCodecs.h"
 
-#ifndef NF_SETUP_BUILD
 #include "image/ImageSeams.h"
 #include "image/XLibJpeg.h"
 #include "image/XLibJxr.h"
@@ -26,5 +25,3 @@ bool IsEncoderFormat(int32_t format) {
 }
 
 // EncodeAvifForSave: XAvifSave.cpp.
-
-#endif  // NF_SETUP_BUILD

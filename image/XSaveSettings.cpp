@@ -1,6 +1,5 @@
 #include "image/XSaveSettings.h"
 
-#ifndef NF_SETUP_BUILD
 #include <windows.h>
 #include <atomic>
 
@@ -24,5 +23,3 @@ XSaveSettings GetSaveSettings() {
 void ShowSaveNotice(const wchar_t* text, const wchar_t* caption) {
     ImageSeams().messageBox(nullptr, text, caption, MB_OK);
 }
-
-#endif  // NF_SETUP_BUILD

@@ -1,6 +1,5 @@
 #include "image/XSvgRoot.h"
 
-#ifndef NF_SETUP_BUILD
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -143,5 +142,3 @@ bool ReadSvgRoot(const char* text, size_t length, XSvgRootSize& size) {
     if (!hasHeight || !ParseSvgAbsoluteLength(height, size.height)) size.height = boxHeight;
     return true;
 }
-
-#endif  // NF_SETUP_BUILD
