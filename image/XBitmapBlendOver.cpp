@@ -8,6 +8,29 @@
 
 using namespace xblit;
 
+namespace {
+
+// A source pixel drawn with alpha a (its own, or that times an opacity): a
+// transparent destination takes its colour and a, an opaque one mixes by a,
+// any other mixes by the share a has of the combined alpha, which grows.
+void OverPixel(uint8_t* d, const uint8_t* s, int a) {
+    const int ad = d[3];
+    if (ad == 0) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        d[3] = static_cast<uint8_t>(a);
+    } else if (ad == 255) {
+        for (int c = 0; c < 3; ++c) d[c] = Mix256(d[c], s[c], a);
+    } else {
+        const int g = a * 256 / (a + (((256 - a) * ad) >> 8));
+        for (int c = 0; c < 3; ++c) d[c] = Mix256(d[c], s[c], g);
+        d[3] = static_cast<uint8_t>(ad + (((256 - ad) * a) >> 8));
+    }
+}
+
+}  // namespace
+
 bool XBitmap::BlendOver(XBitmap& dest, int dx, int dy, int sx, int sy, int w, int h) const {
     if (!Both32(*this, dest)) return false;
     BlitRect r;
@@ -15,16 +38,11 @@ bool XBitmap::BlendOver(XBitmap& dest, int dx, int dy, int sx, int sy, int w, in
     ForEachPixelUp(*this, dest, r, [](uint8_t* d, const uint8_t* s) {
         const int as = s[3];
         if (as == 0) return;
-        const int ad = d[3];
-        if (as == 255 || ad == 0) {
+        if (as == 255) {
             std::memcpy(d, s, 4);
-        } else if (ad == 255) {
-            for (int c = 0; c < 3; ++c) d[c] = Mix256(d[c], s[c], as);
-        } else {
-            const int g = as * 256 / (as + (((256 - as) * ad) >> 8));
-            for (int c = 0; c < 3; ++c) d[c] = Mix256(d[c], s[c], g);
-            d[3] = static_cast<uint8_t>(ad + (((256 - ad) * as) >> 8));
+            return;
         }
+        OverPixel(d, s, as);
     });
     return true;
 }
@@ -39,20 +57,7 @@ bool XBitmap::BlendOverOpacity(int opacity, XBitmap& dest, int dx, int dy, int s
     ForEachPixelUp(*this, dest, r, [opacity](uint8_t* d, const uint8_t* s) {
         const int c = opacity * s[3];
         if (c <= 255) return;
-        const int e = c >> 8;  // effective alpha
-        const int ad = d[3];
-        if (ad == 0) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = static_cast<uint8_t>(e);
-        } else if (ad == 255) {
-            for (int k = 0; k < 3; ++k) d[k] = Mix256(d[k], s[k], e);
-        } else {
-            const int g = e * 256 / (e + (((256 - e) * ad) >> 8));
-            for (int k = 0; k < 3; ++k) d[k] = Mix256(d[k], s[k], g);
-            d[3] = static_cast<uint8_t>(ad + (((256 - ad) * e) >> 8));
-        }
+        OverPixel(d, s, c >> 8);  // the effective alpha
     });
     return true;
 }

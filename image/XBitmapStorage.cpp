@@ -8,23 +8,19 @@
 #include "image/XBitmapStorage.h"
 #include "image/XCodecConfig.h"
 
-using xstorage::Addressable;
-using xstorage::CreateDib;
-using xstorage::kMaxDibBytes;
+using namespace xstorage;
 
 bool XBitmap::AllocatePixels(const XBitmapAllocSpec& spec) {
-    const uint64_t rowBytes = static_cast<uint64_t>(stride);
-    const uint64_t dibBytes = rowBytes * static_cast<uint64_t>(height);
-    const uint64_t heapBytes = dibBytes + rowBytes;  // one spare row
+    const PixelBytes bytes = PixelBytesOf(stride, height);
     switch (spec.kind) {
     case XBMP_DIB_TOPDOWN:
     case XBMP_DIB_BOTTOMUP: {
-        if (dibBytes > kMaxDibBytes || !Addressable(dibBytes)) {
+        if (bytes.rows > kMaxDibBytes || !Addressable(bytes.rows)) {
             Reset();
             return Fail(XBMP_E_NOMEMORY);
         }
         void* bits = nullptr;
-        hBitmap = CreateDib(width, height, bpp, spec.kind == XBMP_DIB_TOPDOWN, dibBytes, &bits);
+        hBitmap = CreateDib(width, height, bpp, spec.kind == XBMP_DIB_TOPDOWN, bytes.rows, &bits);
         if (!hBitmap) {
             XTrace(L"@@rMemory 부족??? - err:%u", ::GetLastError());
             Reset();
@@ -36,13 +32,13 @@ bool XBitmap::AllocatePixels(const XBitmapAllocSpec& spec) {
     case XBMP_HEAP:
     case XBMP_HEAP_ZERO: {
         XCodecAllocFn allocFn = GetCodecConfig().config.alloc;
-        void* block = (allocFn && Addressable(heapBytes)) ? allocFn(static_cast<size_t>(heapBytes))
+        void* block = (allocFn && Addressable(bytes.block)) ? allocFn(static_cast<size_t>(bytes.block))
                                                           : nullptr;
         if (!block) {
             Reset();
             return Fail(XBMP_E_NOMEMORY);
         }
-        if (spec.kind == XBMP_HEAP_ZERO) std::memset(block, 0, static_cast<size_t>(heapBytes));
+        if (spec.kind == XBMP_HEAP_ZERO) std::memset(block, 0, static_cast<size_t>(bytes.block));
         pixels = static_cast<uint8_t*>(block);
         return true;
     }
@@ -58,7 +54,7 @@ bool XBitmap::AllocatePixels(const XBitmapAllocSpec& spec) {
         allocator = allocatorOwner.get();
         [[fallthrough]];
     case XBMP_ALLOCATOR: {
-        void* block = (allocator && Addressable(heapBytes)) ? allocator->Alloc(heapBytes) : nullptr;
+        void* block = (allocator && Addressable(bytes.block)) ? allocator->Alloc(bytes.block) : nullptr;
         if (!block) {
             Reset();
             return Fail(XBMP_E_NOMEMORY);

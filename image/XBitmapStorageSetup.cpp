@@ -4,38 +4,26 @@
 #include "image/XBitmap.h"
 #include "image/XBitmapStorage.h"
 
-using xstorage::Addressable;
-using xstorage::CreateDib;
-using xstorage::kMaxDibBytes;
+using namespace xstorage;
 
 bool XBitmap::AllocatePixels(const XBitmapAllocSpec& spec) {
-    const uint64_t rowBytes = static_cast<uint64_t>(stride);
-    const uint64_t dibBytes = rowBytes * static_cast<uint64_t>(height);
-    const uint64_t heapBytes = dibBytes + rowBytes;
+    const PixelBytes bytes = PixelBytesOf(stride, height);
+    void* block = nullptr;
     if (spec.kind == XBMP_DIB_TOPDOWN) {
         void* bits = nullptr;
-        hBitmap = dibBytes <= kMaxDibBytes && Addressable(dibBytes) ? CreateDib(width, height, bpp, true, dibBytes, &bits)
-                                                                    : nullptr;
-        if (!hBitmap) {
-            Reset();
-            return Fail(XBMP_E_NOMEMORY);
-        }
-        pixels = static_cast<uint8_t*>(bits);
-        return true;
+        if (bytes.rows <= kMaxDibBytes && Addressable(bytes.rows))
+            hBitmap = CreateDib(width, height, bpp, true, bytes.rows, &bits);
+        if (hBitmap) block = bits;
+    } else if (spec.kind == XBMP_HEAP || spec.kind == XBMP_HEAP_ZERO) {
+        if (Addressable(bytes.block))
+            block = ::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, static_cast<size_t>(bytes.block));
     }
-    if (spec.kind == XBMP_HEAP || spec.kind == XBMP_HEAP_ZERO) {
-        void* block = Addressable(heapBytes)
-                          ? ::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, static_cast<size_t>(heapBytes))
-                          : nullptr;
-        if (!block) {
-            Reset();
-            return Fail(XBMP_E_NOMEMORY);
-        }
-        pixels = static_cast<uint8_t*>(block);
-        return true;
+    if (!block) {
+        Reset();
+        return Fail(XBMP_E_NOMEMORY);
     }
-    Reset();
-    return Fail(XBMP_E_NOMEMORY);
+    pixels = static_cast<uint8_t*>(block);
+    return true;
 }
 
 void XBitmap::FreePixelBlock(uint8_t* block, int kind) {
