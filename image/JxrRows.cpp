@@ -9,7 +9,6 @@ namespace jxr {
 
 namespace {
 
-
 void StoreFloat(uint8_t* p, float v) { std::memcpy(p, &v, sizeof v); }
 
 int16_t LoadI16(const uint8_t* p) {

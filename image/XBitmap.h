@@ -63,26 +63,32 @@ public:
     XBitmap(const XBitmap&) = delete;
     XBitmap& operator=(const XBitmap&) = delete;
     XBitmap(XBitmap&& other) noexcept { Swap(other); }
-    XBitmap& operator=(XBitmap&& other) noexcept { if (this != &other) { Destroy(); Swap(other); } return *this; }
+    XBitmap& operator=(XBitmap&& other) noexcept {
+        if (this != &other) {
+            Destroy();
+            Swap(other);
+        }
+        return *this;
+    }
 
     // ---- Fields (public: every image operation and the capture and skin
     // layers read them directly). ----
-    HBITMAP hBitmap = nullptr;          // DIB section (kinds 0, 1)
-    int allocKind = XBMP_DIB_TOPDOWN;   // XBitmapAllocKind
-    IXBitmapAlloc* allocator = nullptr;                 // kinds 5, 6
-    std::shared_ptr<IXBitmapAlloc> allocatorOwner;      // kinds 5, 6
-    uint8_t* externalPixels = nullptr;                  // kind 4, never freed
+    HBITMAP hBitmap = nullptr;                      // DIB section (kinds 0, 1)
+    int allocKind = XBMP_DIB_TOPDOWN;               // XBitmapAllocKind
+    IXBitmapAlloc* allocator = nullptr;             // kinds 5, 6
+    std::shared_ptr<IXBitmapAlloc> allocatorOwner;  // kinds 5, 6
+    uint8_t* externalPixels = nullptr;              // kind 4, never freed
     int32_t maxWidth = XBMP_DEFAULT_MAX_SIZE;
     int32_t maxHeight = XBMP_DEFAULT_MAX_SIZE;
-    int32_t stride = 0;         // bytes per row, multiple of 4
-    int32_t padding = 0;        // stride - width * bytesPerPixel
+    int32_t stride = 0;   // bytes per row, multiple of 4
+    int32_t padding = 0;  // stride - width * bytesPerPixel
     int32_t width = 0;
     int32_t height = 0;
-    uint32_t bpp = 0;           // 24, 32, 64 or 128
+    uint32_t bpp = 0;  // 24, 32, 64 or 128
     int32_t bytesPerPixel = 0;
     uint8_t* pixels = nullptr;
-    XErrorPair error;           // last error (0xBAD2xxxx) and system error
-    HDC memDC = nullptr;        // created on demand by GetDC
+    XErrorPair error;              // last error (0xBAD2xxxx) and system error
+    HDC memDC = nullptr;           // created on demand by GetDC
     HGDIOBJ heldObject = nullptr;  // what memDC held before the DIB
     int32_t dcRequests = 0;
 
@@ -91,7 +97,9 @@ public:
     bool IsDib() const { return allocKind == XBMP_DIB_TOPDOWN || allocKind == XBMP_DIB_BOTTOMUP; }
     uint8_t* Row(int32_t y) const { return pixels + static_cast<ptrdiff_t>(y) * stride; }
     // Bytes per row for a width and depth, rounded up to 4 bytes (64-bit).
-    static int64_t StrideFor(int64_t width, uint32_t bpp) { return ((static_cast<int64_t>(bpp) * width + 31) / 32) * 4; }
+    static int64_t StrideFor(int64_t width, uint32_t bpp) {
+        return ((static_cast<int64_t>(bpp) * width + 31) / 32) * 4;
+    }
 
     // ---- Creation and destruction ----
     // Does not destroy the current content first.
@@ -169,12 +177,10 @@ public:
     bool BlurRect(int sigma, int x, int y, int w, int h);
     // The three box passes over two buffers of the same shape; the result ends
     // in b. False (nothing touched) for a sigma whose boxes do not fit.
-    static bool BoxBlurGauss(uint8_t* a, uint8_t* b, int width, int height, int sigma, int bytesPerPixel,
-                             int stride);
+    static bool BoxBlurGauss(uint8_t* a, uint8_t* b, int width, int height, int sigma, int bytesPerPixel, int stride);
     // One box pass of radius r in both directions; the result ends in dest,
     // source is scratch. False (nothing touched) unless 0 <= 2r + 1 <= both sides.
-    static bool BoxBlur(uint8_t* source, uint8_t* dest, int width, int height, int r, int bytesPerPixel,
-                        int stride);
+    static bool BoxBlur(uint8_t* source, uint8_t* dest, int width, int height, int r, int bytesPerPixel, int stride);
     // (end of blur)
 
     // Resampling, zoom and rotation (XBitmapScale.cpp: ClipRects, DrawScaled
@@ -182,15 +188,14 @@ public:
     // `this` is the source; source and destination have the same depth.
     // Clips the destination rectangle to destW x destH and the source
     // rectangle to this bitmap, moving each with the other.
-    bool ClipRects(int destW, int destH, int& dx, int& dy, int& dw, int& dh, int& sx, int& sy, int& sw,
-                   int& sh) const;
+    bool ClipRects(int destW, int destH, int& dx, int& dy, int& dw, int& dh, int& sx, int& sy, int& sw, int& sh) const;
     // Corner-aligned bilinear scaler of skin images (negative sizes: whole).
     bool DrawScaled(XBitmap& dest, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh) const;
     bool Zoom2x(XBitmap& dest) const;
 #ifndef NF_SETUP_BUILD
     // Picks copy, bilinear, box or bicubic by the scale (negative sizes: whole).
-    bool Resample(XBitmap& dest, int dx = 0, int dy = 0, int dw = -1, int dh = -1, int sx = 0, int sy = 0,
-                  int sw = -1, int sh = -1) const;
+    bool Resample(XBitmap& dest, int dx = 0, int dy = 0, int dw = -1, int dh = -1, int sx = 0, int sy = 0, int sw = -1,
+                  int sh = -1) const;
     bool ResampleBilinear(XBitmap& dest, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh) const;
     // The filters below take rectangles that ClipRects already clipped.
     bool ResampleBicubic(XBitmap& dest, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh) const;

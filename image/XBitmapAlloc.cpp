@@ -1,8 +1,7 @@
 #include "image/XBitmapAlloc.h"
 
 void* XBitmapAllocMMF::Alloc(uint64_t size) {
-    HANDLE mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                          static_cast<DWORD>(size >> 32),
+    HANDLE mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, static_cast<DWORD>(size >> 32),
                                           static_cast<DWORD>(size & 0xFFFFFFFFu), nullptr);
     if (!mapping) return nullptr;
     void* view = ::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, static_cast<SIZE_T>(size));

@@ -183,14 +183,14 @@ void BlendColorRow(uint8_t* d, const uint8_t* s, int w) {
             __m128i a = _mm_srli_epi32(sv, 24);
             a = _mm_or_si128(a, _mm_slli_epi32(a, 16));  // the alpha in both 16-bit halves
             const __m128i aLo = _mm_unpacklo_epi32(a, a), aHi = _mm_unpackhi_epi32(a, a);
-            const __m128i lo = _mm_srli_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), aLo),
-                              _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_sub_epi16(full, aLo))),
-                8);
-            const __m128i hi = _mm_srli_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), aHi),
-                              _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_sub_epi16(full, aHi))),
-                8);
+            const __m128i lo =
+                _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), aLo),
+                                             _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_sub_epi16(full, aLo))),
+                               8);
+            const __m128i hi =
+                _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), aHi),
+                                             _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_sub_epi16(full, aHi))),
+                               8);
             const __m128i mixed = _mm_packus_epi16(lo, hi);
             colour = _mm_or_si128(_mm_and_si128(opaque, sv), _mm_andnot_si128(opaque, mixed));
             colour = _mm_or_si128(_mm_and_si128(invisible, dv), _mm_andnot_si128(invisible, colour));
@@ -295,12 +295,13 @@ bool XBitmap::CrossFade(const XBitmap& first, const XBitmap& second, int alpha) 
             for (int x = 0; x < 256; ++x)
                 for (int y = 0; y < 256; ++y) plane[x * 256 + y] = slice[x * 65536 + y * 256];
             const uint8_t* p = plane;
-            CrossFadeRows(first, second, *this, w, h, [p](uint8_t f, uint8_t s) { return p[f * 256 + s]; },
-                          secondOnly, firstOnly);
+            CrossFadeRows(
+                first, second, *this, w, h, [p](uint8_t f, uint8_t s) { return p[f * 256 + s]; }, secondOnly,
+                firstOnly);
         } else {
-            CrossFadeRows(first, second, *this, w, h,
-                          [slice](uint8_t f, uint8_t s) { return slice[f * 65536 + s * 256]; }, secondOnly,
-                          firstOnly);
+            CrossFadeRows(
+                first, second, *this, w, h, [slice](uint8_t f, uint8_t s) { return slice[f * 65536 + s * 256]; },
+                secondOnly, firstOnly);
         }
         return true;
     }

@@ -80,14 +80,15 @@ enum XImageFormat : int32_t {
 
 // Image-layer codes of the front end (0xBAD2xxxx; the setup program's build
 // numbers them as image/BuildTraits.h says).
-inline constexpr uint32_t XIMG_E_SYSTEM = 0xBAD10000;  // system error holds the reason (main program)
-inline constexpr uint32_t XIMG_E_DEPTH0 = xbuild::kImageErrBase + 0x03;       // decoder reported depth 0
-inline constexpr uint32_t XIMG_E_EMPTY = xbuild::kImageErrBase + 0x09;        // empty stream
+inline constexpr uint32_t XIMG_E_SYSTEM = 0xBAD10000;                    // system error holds the reason (main program)
+inline constexpr uint32_t XIMG_E_DEPTH0 = xbuild::kImageErrBase + 0x03;  // decoder reported depth 0
+inline constexpr uint32_t XIMG_E_EMPTY = xbuild::kImageErrBase + 0x09;   // empty stream
 inline constexpr uint32_t XIMG_E_UNKNOWN = xbuild::kImageErrBase + 0x0A;      // no format recognised
 inline constexpr uint32_t XIMG_E_NODECODER = xbuild::kImageErrBase + 0x0B;    // recognised, no decoder
 inline constexpr uint32_t XIMG_E_NOTOPEN = xbuild::kImageErrBase + 0x0C;      // DecodePixels without Open
 inline constexpr uint32_t XIMG_E_ALREADYOPEN = xbuild::kImageErrBase + 0x0D;  // OpenImage twice
-inline constexpr uint32_t XIMG_E_CONVERT = xbuild::kImageErrBase + 0x12;  // depth conversion failed / decoder lacks the depth
+inline constexpr uint32_t XIMG_E_CONVERT =
+    xbuild::kImageErrBase + 0x12;  // depth conversion failed / decoder lacks the depth
 #ifdef NF_SETUP_BUILD
 inline constexpr uint32_t XIMG_E_CREATE = xbuild::kImageErrBase + 0x04;  // the target bitmap could not be created
 #endif
@@ -110,6 +111,7 @@ public:
     XBuffer& operator=(const XBuffer&) = delete;
     const uint8_t* Data() const { return data_; }
     size_t Size() const { return size_; }
+
 private:
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
@@ -138,17 +140,17 @@ struct XBitmapLoadOptions {
     int32_t scaleDenominator = 0;  // 1, 2, 4, 8; 0 = none or from maxWidth/maxHeight
     int32_t maxWidth = 0;          // 0 = no limit
     int32_t maxHeight = 0;
-    int32_t requestedBpp = 0;      // 0 = source depth; 24, 32, 64, 128
+    int32_t requestedBpp = 0;  // 0 = source depth; 24, 32, 64, 128
     bool wantExif = false;
     bool wantRawExif = false;
     bool wantXmp = false;
     bool wantIcc = false;
-    int32_t requestedWidth = 0;    // SVG renders at this size when both are set
+    int32_t requestedWidth = 0;  // SVG renders at this size when both are set
     int32_t requestedHeight = 0;
-    int32_t colourWord = 0;        // not read by decoders; keys the skin's image cache
+    int32_t colourWord = 0;  // not read by decoders; keys the skin's image cache
     bool wantText = false;
-    bool ignoreAlpha = false;      // 4-byte targets get alpha 255
-    int32_t sdrWhiteNits = 0;      // 0 = 203
+    bool ignoreAlpha = false;           // 4-byte targets get alpha 255
+    int32_t sdrWhiteNits = 0;           // 0 = 203
     const wchar_t* fileName = nullptr;  // not owned
     std::shared_ptr<IXBitmapProgress> progress;
     bool correctAspect = false;
@@ -157,7 +159,7 @@ struct XBitmapLoadOptions {
 
     // ---- state and results ----
     std::unique_ptr<XBitmapDecoder> decoder;
-    int32_t format = 0;            // XImageFormat
+    int32_t format = 0;  // XImageFormat
     int32_t sourcePixelFormat = 0;
     int32_t bitsPerChannel = 0;
     int32_t colourGamut = 0;
@@ -198,14 +200,14 @@ struct XBitmapLoadOptions {
 
 // One record per save.
 struct XBitmapEncodeOptions {
-    int32_t quality = 90;          // 1-100
-    int32_t subsampling = 0;       // 0 automatic, 1 4:4:4, 2 4:2:2, 3 4:2:0
-    int32_t jxrQuantIndex = 40;    // read as a byte
+    int32_t quality = 90;        // 1-100
+    int32_t subsampling = 0;     // 0 automatic, 1 4:4:4, 2 4:2:2, 3 4:2:0
+    int32_t jxrQuantIndex = 40;  // read as a byte
     int32_t pngCompression = 9;
     // PNG: a 32-bpp bitmap is written as RGB, each colour laid over black by
     // its alpha (as a 24-bpp copy made with XBitmap::DrawTo would hold it).
     bool pngOpaque = false;
-    int32_t format = XIMG_JPEG;    // 2 JPEG, 3 PNG, 7 JPEG XR
+    int32_t format = XIMG_JPEG;  // 2 JPEG, 3 PNG, 7 JPEG XR
     std::shared_ptr<std::vector<uint8_t>> exif;
     std::shared_ptr<IXBitmapProgress> progress;
     std::wstring comment;

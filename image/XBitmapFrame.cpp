@@ -51,8 +51,16 @@ bool SplitFrame(int64_t sw, int64_t sh, int64_t dw, int64_t dh, FrameSplit& f) {
     Split3(std::min(dw, sw), dlw, dmw, drw);
     Split3(std::min(dh, sh), dth, dmh, dbh);
     if (dlw <= 0 || dth <= 0) return false;
-    f = {std::min(sl, dlw), std::min(sm, dmw), std::min(sr, drw), std::min(st, dth), std::min(smh, dmh),
-         std::min(sb, dbh), dlw, drw, dth, dbh};
+    f = {std::min(sl, dlw),
+         std::min(sm, dmw),
+         std::min(sr, drw),
+         std::min(st, dth),
+         std::min(smh, dmh),
+         std::min(sb, dbh),
+         dlw,
+         drw,
+         dth,
+         dbh};
     return true;
 }
 
@@ -60,16 +68,15 @@ bool SplitFrame(int64_t sw, int64_t sh, int64_t dw, int64_t dh, FrameSplit& f) {
 void TilePiece(const XBitmap& src, XBitmap& dest, int64_t px, int64_t py, int64_t pw, int64_t ph, int64_t left,
                int64_t top, int64_t right, int64_t bottom, bool blend) {
     if (pw <= 0 || ph <= 0 || right <= left || bottom <= top) return;
-    RECT band = {static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
-                 static_cast<LONG>(bottom)};
-    src.TileTo(dest, band, static_cast<int>(px), static_cast<int>(py), static_cast<int>(pw),
-               static_cast<int>(ph), blend);
+    RECT band = {static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right), static_cast<LONG>(bottom)};
+    src.TileTo(dest, band, static_cast<int>(px), static_cast<int>(py), static_cast<int>(pw), static_cast<int>(ph),
+               blend);
 }
 
 // DrawTo for computed sizes: nothing when a size is not positive (DrawTo
 // would read -1 as "to the source's edge").
-void DrawPart(const XBitmap& src, XBitmap& dest, int64_t dx, int64_t dy, int64_t sx, int64_t sy, int64_t w,
-              int64_t h, bool blend) {
+void DrawPart(const XBitmap& src, XBitmap& dest, int64_t dx, int64_t dy, int64_t sx, int64_t sy, int64_t w, int64_t h,
+              bool blend) {
     if (w <= 0 || h <= 0) return;
     src.DrawTo(dest, static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(sx), static_cast<int>(sy),
                static_cast<int>(w), static_cast<int>(h), blend);
@@ -90,18 +97,14 @@ AxisRect Along(const RECT& r, bool vertical) {
 // DrawPart and TilePiece with positions and sizes given along the axis first.
 void DrawPartAlong(const XBitmap& src, XBitmap& dest, bool vertical, int64_t da, int64_t dc, int64_t sa, int64_t sc,
                    int64_t n, int64_t m, bool blend) {
-    if (vertical)
-        DrawPart(src, dest, dc, da, sc, sa, m, n, blend);
-    else
-        DrawPart(src, dest, da, dc, sa, sc, n, m, blend);
+    if (vertical) DrawPart(src, dest, dc, da, sc, sa, m, n, blend);
+    else DrawPart(src, dest, da, dc, sa, sc, n, m, blend);
 }
 
 void TilePieceAlong(const XBitmap& src, XBitmap& dest, bool vertical, int64_t pa, int64_t pc, int64_t pn, int64_t pm,
                     int64_t a0, int64_t c0, int64_t a1, int64_t c1, bool blend) {
-    if (vertical)
-        TilePiece(src, dest, pc, pa, pm, pn, c0, a0, c1, a1, blend);
-    else
-        TilePiece(src, dest, pa, pc, pn, pm, a0, c0, a1, c1, blend);
+    if (vertical) TilePiece(src, dest, pc, pa, pm, pn, c0, a0, c1, a1, blend);
+    else TilePiece(src, dest, pa, pc, pn, pm, a0, c0, a1, c1, blend);
 }
 
 // The horizontal and vertical three-part images: both ends at their size,
@@ -148,10 +151,9 @@ void XBitmap::DrawFrame(XBitmap& dest, const RECT& s, const RECT& d, bool fillCe
     if (!SplitFrame(sw, sh, dw, dh, f)) return;
 
     // Edges first, then the corners over their ends, then the centre.
-    TilePiece(*this, dest, s.left + f.lw, s.top, f.mw, f.th, d.left + f.dl, d.top, d.right - f.dr, d.top + f.dt,
-              blend);
-    TilePiece(*this, dest, s.left + f.lw, s.bottom - f.bh, f.mw, f.bh, d.left + f.dl, d.bottom - f.db,
-              d.right - f.dr, d.bottom, blend);
+    TilePiece(*this, dest, s.left + f.lw, s.top, f.mw, f.th, d.left + f.dl, d.top, d.right - f.dr, d.top + f.dt, blend);
+    TilePiece(*this, dest, s.left + f.lw, s.bottom - f.bh, f.mw, f.bh, d.left + f.dl, d.bottom - f.db, d.right - f.dr,
+              d.bottom, blend);
     TilePiece(*this, dest, s.left, s.top + f.th, f.lw, f.mh, d.left, d.top + f.dt, d.left + f.dl, d.bottom - f.db,
               blend);
     TilePiece(*this, dest, s.right - f.rw, s.top + f.th, f.rw, f.mh, d.right - f.dr, d.top + f.dt, d.right,
@@ -163,8 +165,8 @@ void XBitmap::DrawFrame(XBitmap& dest, const RECT& s, const RECT& d, bool fillCe
     TilePiece(*this, dest, s.right - f.rw, s.bottom - f.bh, f.rw, f.bh, d.right - f.dr, d.bottom - f.db, d.right,
               d.bottom, blend);
     if (fillCentre)
-        TilePiece(*this, dest, s.left + f.lw, s.top + f.th, f.mw, f.mh, d.left + f.dl, d.top + f.dt,
-                  d.right - f.dr, d.bottom - f.db, blend);
+        TilePiece(*this, dest, s.left + f.lw, s.top + f.th, f.mw, f.mh, d.left + f.dl, d.top + f.dt, d.right - f.dr,
+                  d.bottom - f.db, blend);
 }
 
 void XBitmap::DrawHFrame(XBitmap& dest, const RECT& source, const RECT& target, bool blend) const {
@@ -269,8 +271,8 @@ uint64_t QuarterBitCounts(uint64_t v) {
 // of runs that start in each column summed over all rows.
 struct AlphaMask {
     int32_t width = 0, height = 0;
-    size_t words = 0;              // 64-bit words a row
-    std::vector<uint64_t> bits;    // row y at words * y
+    size_t words = 0;            // 64-bit words a row
+    std::vector<uint64_t> bits;  // row y at words * y
     std::vector<size_t> columnRuns;
 
     const uint64_t* Row(int32_t y) const { return bits.data() + words * static_cast<size_t>(y); }
@@ -313,7 +315,7 @@ bool SameBits(const uint64_t* a, const uint64_t* b, int32_t from, int32_t to) {
 bool StripRegion(const AlphaMask& m, int32_t left, int32_t right, size_t maxRects, HRGN& region) {
     std::vector<POINT> points(maxRects * 4);
     std::vector<size_t> startedAt(static_cast<size_t>(right - left));  // polygon of the run starting at x
-    size_t first = maxRects;  // the first polygon written
+    size_t first = maxRects;                                           // the first polygon written
     for (int32_t y = 0; y < m.height; ++y) {
         const uint64_t* row = m.Row(y);
         ForEachRun(row, left, right, [&](int32_t start, int32_t end) {

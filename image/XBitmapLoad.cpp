@@ -34,10 +34,8 @@ int32_t ChooseDenominator(int32_t width, int32_t height, int32_t maxW, int32_t m
 // setup build never names the main build's stream call).
 template <typename Stream>
 XErrorPair StreamFailure(Stream& stream, DWORD setupSystemError) {
-    if constexpr (xbuild::kStreamSystemErrors)
-        return XErrorPair(XIMG_E_SYSTEM, stream.GetLastError());
-    else
-        return XErrorPair(XIMG_E_UNKNOWN, setupSystemError);
+    if constexpr (xbuild::kStreamSystemErrors) return XErrorPair(XIMG_E_SYSTEM, stream.GetLastError());
+    else return XErrorPair(XIMG_E_UNKNOWN, setupSystemError);
 }
 
 }  // namespace

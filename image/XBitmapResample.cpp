@@ -37,7 +37,7 @@ bool Inside(const XBitmap& b, int x, int y, int w, int h) {
 int64_t CubicWeight(int64_t distance) {
     const int64_t t = distance >> 6;  // 12 fractional bits
     const int64_t q = (t * t) >> 12;
-    if (distance < kOne18) return ((t * q) >> 6) - ((q << 13) >> 6) + 0x40000;                  // |x|^3 - 2|x|^2 + 1
+    if (distance < kOne18) return ((t * q) >> 6) - ((q << 13) >> 6) + 0x40000;  // |x|^3 - 2|x|^2 + 1
     if (distance < 2 * kOne18) return (((5 * q) << 12) >> 6) - ((t * q) >> 6) - ((t << 15) >> 6) + 0x100000;
     return 0;
 }
@@ -64,7 +64,8 @@ void VerticalTaps(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const
     int n = 0;
 #ifdef __SSE2__
     auto pair = [](int32_t a, int32_t b) {  // two int16 weights per 32-bit lane
-        return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(b) << 16) | (static_cast<uint32_t>(a) & 0xFFFF)));
+        return _mm_set1_epi32(
+            static_cast<int32_t>((static_cast<uint32_t>(b) << 16) | (static_cast<uint32_t>(a) & 0xFFFF)));
     };
     const __m128i hi01 = pair(w[0] >> 9, w[1] >> 9), lo01 = pair(w[0] & 511, w[1] & 511);
     const __m128i hi23 = pair(w[2] >> 9, w[3] >> 9), lo23 = pair(w[2] & 511, w[3] & 511);
@@ -119,8 +120,7 @@ bool XBitmap::Resample(XBitmap& dest, int dx, int dy, int dw, int dh, int sx, in
     return ResampleBicubic(dest, dx, dy, dw, dh, sx, sy, sw, sh);
 }
 
-bool XBitmap::ResampleBicubic(XBitmap& dest, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
-                              int sh) const {
+bool XBitmap::ResampleBicubic(XBitmap& dest, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh) const {
     // Only 8-bit channels have a bicubic path; other depths are refused
     // rather than reported as drawn.
     if (bpp != dest.bpp || !pixels || !dest.pixels || !Is24Or32(bpp)) return false;
@@ -183,8 +183,7 @@ bool XBitmap::ResampleBicubic(XBitmap& dest, int dx, int dy, int dw, int dh, int
     return true;
 }
 
-bool XBitmap::ResampleBilinear(XBitmap& dest, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
-                               int sh) const {
+bool XBitmap::ResampleBilinear(XBitmap& dest, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh) const {
     if (const std::optional<bool> done = StartBilinear(*this, dest, dx, dy, dw, dh, sx, sy, sw, sh)) return *done;
     if (sw - 1 <= 1 || sh - 1 <= 1) return false;
     if (!Is24Or32(bpp)) return false;
@@ -250,8 +249,7 @@ namespace {
 // (i + 1) * gx (12-bit fixed point); the end columns weigh their covered
 // fraction, the inner ones 4096, rows likewise. Each output is the weighted
 // mean over the weights actually used, rounded once (64-bit sums).
-bool BoxFilter(const XBitmap& src, XBitmap& dst, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
-               int sh) {
+bool BoxFilter(const XBitmap& src, XBitmap& dst, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh) {
     if (src.bpp != dst.bpp || !src.pixels || !dst.pixels || !Is24Or32(src.bpp)) return false;
     if (!Inside(src, sx, sy, sw, sh) || !Inside(dst, dx, dy, dw, dh) || dw >= sw || dh >= sh) return false;
     const int channels = src.bytesPerPixel;
@@ -304,8 +302,7 @@ bool XBitmap::ResampleBox(XBitmap& dest, int dx, int dy, int dw, int dh, int sx,
     return BoxFilter(*this, dest, dx, dy, dw, dh, sx, sy, sw, sh);
 }
 
-bool XBitmap::ResampleBoxLarge(XBitmap& dest, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
-                               int sh) const {
+bool XBitmap::ResampleBoxLarge(XBitmap& dest, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh) const {
     // The sums are 64-bit for every reduction, so both sizes share one filter.
     return BoxFilter(*this, dest, dx, dy, dw, dh, sx, sy, sw, sh);
 }

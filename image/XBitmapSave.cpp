@@ -105,7 +105,8 @@ bool ReplaceTarget(const std::wstring& temporary, const wchar_t* target, DWORD& 
         if (attempt >= kRetries) break;
         ::Sleep(kRetryDelayMs);
     }
-    if (clearedAttributes) FoundationSeams().setFileAttributes(target, clearedAttributes);  // leave the old file as it was
+    if (clearedAttributes)
+        FoundationSeams().setFileAttributes(target, clearedAttributes);  // leave the old file as it was
     return false;
 }
 
@@ -211,9 +212,7 @@ bool XBitmap::SaveToFile(const wchar_t* path, int type, std::wstring* message) {
         result = error;
         break;
     }
-    case 2:
-        ok = settings.pngQuant ? EncodePng8(*this, stream, result) : EncodePngRgb(*this, stream, result);
-        break;
+    case 2: ok = settings.pngQuant ? EncodePng8(*this, stream, result) : EncodePngRgb(*this, stream, result); break;
     case 3: {
         XBitmapEncodeOptions options = EncodeOptionsFor(XIMG_JXR, 80);
         ok = EncodeWithCodec(*this, stream, &options);
@@ -233,9 +232,7 @@ bool XBitmap::SaveToFile(const wchar_t* path, int type, std::wstring* message) {
         }
         ok = EncodeAvifForSave(*this, stream, result);
         break;
-    default:
-        result = {XIMG_E_UNKNOWN, 0};
-        break;
+    default: result = {XIMG_E_UNKNOWN, 0}; break;
     }
 
     // A buffer that cannot be written out fails the save as well.

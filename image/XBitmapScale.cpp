@@ -10,7 +10,7 @@
 using namespace xscale;
 
 bool xscale::Replicate(const XBitmap& src, XBitmap& dst, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
-               int n) {
+                       int n) {
     const int cols = std::min(sw, dw / n);
     const int rows = std::min(sh, dh / n);
     if (cols <= 0 || rows <= 0) return false;

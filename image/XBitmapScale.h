@@ -13,8 +13,7 @@ inline bool Is24Or32(uint32_t bpp) { return bpp == 24 || bpp == 32; }
 
 // Pixel replication of a clipped rectangle: rows x cols source pixels become
 // n x n blocks. False when not one block fits.
-bool Replicate(const XBitmap& src, XBitmap& dst, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
-               int n);
+bool Replicate(const XBitmap& src, XBitmap& dst, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, int n);
 
 // The steps both bilinear scalers (DrawScaled, ResampleBilinear) start with:
 // the same depth and pixels on both sides, negative sizes for the whole

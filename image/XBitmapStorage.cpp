@@ -32,8 +32,7 @@ bool XBitmap::AllocatePixels(const XBitmapAllocSpec& spec) {
     case XBMP_HEAP:
     case XBMP_HEAP_ZERO: {
         XCodecAllocFn allocFn = GetCodecConfig().config.alloc;
-        void* block = (allocFn && Addressable(bytes.block)) ? allocFn(static_cast<size_t>(bytes.block))
-                                                          : nullptr;
+        void* block = (allocFn && Addressable(bytes.block)) ? allocFn(static_cast<size_t>(bytes.block)) : nullptr;
         if (!block) {
             Reset();
             return Fail(XBMP_E_NOMEMORY);
@@ -62,9 +61,7 @@ bool XBitmap::AllocatePixels(const XBitmapAllocSpec& spec) {
         pixels = static_cast<uint8_t*>(block);
         return true;
     }
-    default:
-        Reset();
-        return Fail(XBMP_E_NOMEMORY);
+    default: Reset(); return Fail(XBMP_E_NOMEMORY);
     }
 }
 
@@ -79,8 +76,7 @@ void XBitmap::FreePixelBlock(uint8_t* block, int kind) {
     case XBMP_MMF:
         if (allocator) allocator->Free(block);
         break;
-    default:
-        break;  // DIB sections go with their handle; external blocks are the caller's
+    default: break;  // DIB sections go with their handle; external blocks are the caller's
     }
 }
 

@@ -11,8 +11,8 @@ bool NoPreLoad(const wchar_t*, uintptr_t) { return false; }
 // The codec libraries' default names: a stem without an extension takes the
 // program's architecture and ".dll" (xbuild::kCodecLibrarySuffix).
 const wchar_t* const kDefaultLibraryStems[XCODEC_LIBRARY_COUNT] = {
-    L"libraw",    L"",           L"libbpg", L"libheif", L"libavif",    L"libexif",   L"libwebm",
-    L"libmf",     L"libopencv",  L"libopenexr", L"libjxl", L"skia",    L"icudtl.dat", L"libsqlite",
+    L"libraw", L"",          L"libbpg",     L"libheif", L"libavif", L"libexif",    L"libwebm",
+    L"libmf",  L"libopencv", L"libopenexr", L"libjxl",  L"skia",    L"icudtl.dat", L"libsqlite",
 };
 
 std::wstring DefaultLibraryName(const wchar_t* stem) {

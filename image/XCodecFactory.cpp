@@ -10,18 +10,13 @@
 
 std::unique_ptr<XBitmapDecoder> CreateDecoderForFormat(int32_t format) {
     switch (format) {
-    case XIMG_JPEG:
-        return std::make_unique<XLibJpeg>();
-    case XIMG_PNG:
-        return std::make_unique<XLibPng>();
-    case XIMG_JXR:
-        return std::make_unique<XLibJxr>();
-    case XIMG_SVG:
-        return std::make_unique<XNanoSvg>();
+    case XIMG_JPEG: return std::make_unique<XLibJpeg>();
+    case XIMG_PNG: return std::make_unique<XLibPng>();
+    case XIMG_JXR: return std::make_unique<XLibJxr>();
+    case XIMG_SVG: return std::make_unique<XNanoSvg>();
     case XIMG_AVIF:
         // A library that cannot be bound still leaves a decoder, whose Open fails.
         return std::make_unique<XLibAvif>(BindAvifForLoading());
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }

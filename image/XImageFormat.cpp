@@ -37,7 +37,10 @@ std::wstring Extension(const wchar_t* fileName) {
 bool IsPnmSpace(uint8_t c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
 int RawByExtension(const std::wstring& ext) {
-    static const struct { const wchar_t* ext; int code; } table[] = {
+    static const struct {
+        const wchar_t* ext;
+        int code;
+    } table[] = {
         {L".DNG", XIMG_RAW_DNG}, {L".CR2", XIMG_RAW_CR2}, {L".CRW", XIMG_RAW_CRW}, {L".NEF", XIMG_RAW_NEF},
         {L".NRW", XIMG_RAW_NRW}, {L".ORF", XIMG_RAW_ORF}, {L".RW2", XIMG_RAW_RW2}, {L".PEF", XIMG_RAW_PEF},
         {L".SR2", XIMG_RAW_SR2}, {L".SRW", XIMG_RAW_SRW}, {L".3FR", XIMG_RAW_3FR}, {L".ARW", XIMG_RAW_ARW},
@@ -125,10 +128,10 @@ bool BrandIn(const uint8_t* brand, const char* const* list) {
 
 int DetectFtyp(const Bytes& b) {
     if (!b.At(4, "ftyp")) return 0;
-    static const char* const video[] = {"qt  ", "M4V ", "wmf ", "mp41", "mp42", "avc1", "k3g1", "mmp4", "iso5",
-                                        "isom", "MSNV", "NDSC", "NDSH", "NDXH", "NDSM", "NDXM", "NDXP", "3gp1",
-                                        "3gp2", "3gp3", "3gp4", "3gp5", "3gp6", "3gp7", "3ge6", "3ge7", "3gg6",
-                                        "3gs7", "3g2a", "3g2b", "3g2c", nullptr};
+    static const char* const video[] = {"qt  ", "M4V ", "wmf ", "mp41", "mp42", "avc1", "k3g1", "mmp4",
+                                        "iso5", "isom", "MSNV", "NDSC", "NDSH", "NDXH", "NDSM", "NDXM",
+                                        "NDXP", "3gp1", "3gp2", "3gp3", "3gp4", "3gp5", "3gp6", "3gp7",
+                                        "3ge6", "3ge7", "3gg6", "3gs7", "3g2a", "3g2b", "3g2c", nullptr};
     static const char* const heifMajor[] = {"msf1", "heic", "hevc", "heim", "hevm", "heis", "hevs", "heix", nullptr};
     static const char* const heifCompat[] = {"heic", "heix", "hevc", "heim", "heis", "hevm", "hevs", nullptr};
     static const char* const avif[] = {"avif", "avis", nullptr};

@@ -58,8 +58,8 @@ avifResult AvifReadCallback(avifIO* io, uint32_t readFlags, uint64_t offset, siz
         record->capacity = size;
     }
     int64_t got = 0;
-    if (size > 0 && (!record->stream->Read(record->buffer, static_cast<int64_t>(size), &got) ||
-                     got != static_cast<int64_t>(size)))
+    if (size > 0 &&
+        (!record->stream->Read(record->buffer, static_cast<int64_t>(size), &got) || got != static_cast<int64_t>(size)))
         return AVIF_RESULT_UNKNOWN_ERROR;
     out->data = record->buffer ? record->buffer : &kNothing;
     out->size = size;
@@ -173,7 +173,8 @@ void XLibAvif::CopyMetadata(XBitmapLoadOptions& options) const {
     if (image.exif.size > 0 && image.exif.data) {
         if (options.wantExif) options.exif = std::make_shared<DummyExif>();
         if (options.wantRawExif)
-            options.rawExif = std::make_shared<std::vector<uint8_t>>(image.exif.data, image.exif.data + image.exif.size);
+            options.rawExif =
+                std::make_shared<std::vector<uint8_t>>(image.exif.data, image.exif.data + image.exif.size);
     }
     if (image.xmp.size > 0 && image.xmp.data && options.wantXmp)
         options.xmp = std::make_shared<std::string>(reinterpret_cast<const char*>(image.xmp.data), image.xmp.size);
@@ -291,9 +292,9 @@ gfx::ColorSpec XLibAvif::GetColorSpace(const avifImage& image) {
     int primaries = image.colorPrimaries;
     int transfer = image.transferCharacteristics;
     int matrix = image.matrixCoefficients;
-    if (primaries == AVIF_COLOR_PRIMARIES_UNSPECIFIED) primaries = 1;   // BT.709
+    if (primaries == AVIF_COLOR_PRIMARIES_UNSPECIFIED) primaries = 1;          // BT.709
     if (transfer == AVIF_TRANSFER_CHARACTERISTICS_UNSPECIFIED) transfer = 13;  // sRGB
-    if (matrix == AVIF_MATRIX_COEFFICIENTS_UNSPECIFIED) matrix = 6;     // BT.601
+    if (matrix == AVIF_MATRIX_COEFFICIENTS_UNSPECIFIED) matrix = 6;            // BT.601
     const bool full = image.yuvRange == AVIF_RANGE_FULL;
     if (UsablePrimaries(primaries) && UsableTransfer(transfer) && UsableMatrix(matrix))
         return gfx::ColorSpaceFromCicp(primaries, transfer, matrix, full ? 2 : 1);

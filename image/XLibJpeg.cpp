@@ -67,9 +67,7 @@ struct JpegStreamSource {
     j_decompress_ptr owner;
 };
 
-void SourceInit(j_decompress_ptr cinfo) {
-    reinterpret_cast<JpegStreamSource*>(cinfo->src)->stream->Seek(0);
-}
+void SourceInit(j_decompress_ptr cinfo) { reinterpret_cast<JpegStreamSource*>(cinfo->src)->stream->Seek(0); }
 
 boolean SourceFill(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<JpegStreamSource*>(cinfo->src);
@@ -253,16 +251,14 @@ void DestTerm(j_compress_ptr cinfo) {
 }
 
 // ITU-T T.81 Annex K quantisation tables, natural order.
-const unsigned int kLuminanceTable[DCTSIZE2] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
-const unsigned int kChrominanceTable[DCTSIZE2] = {
-    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
-    24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+const unsigned int kLuminanceTable[DCTSIZE2] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                                14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                                18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                                49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+const unsigned int kChrominanceTable[DCTSIZE2] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
+                                                  24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
+                                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+                                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
 int CeilDiv64(int64_t value, int64_t d) { return static_cast<int>((value + d - 1) / d); }
 
@@ -275,9 +271,7 @@ struct JpegDecodeState {
     bool created = false;
 };
 
-XLibJpeg::XLibJpeg() : state_(std::make_unique<JpegDecodeState>()) {
-    memset(&state_->cinfo, 0, sizeof(state_->cinfo));
-}
+XLibJpeg::XLibJpeg() : state_(std::make_unique<JpegDecodeState>()) { memset(&state_->cinfo, 0, sizeof(state_->cinfo)); }
 
 XLibJpeg::~XLibJpeg() { Close(); }
 
@@ -391,13 +385,12 @@ bool XLibJpeg::Decode(XReadStream&, XBitmapLoadOptions& options, uint8_t* pixels
         if (static_cast<int64_t>(c.output_width) > stride / bytesPerPixel) return Fail(XJPEG_E_START);
 
         const size_t scratchSize = static_cast<size_t>(c.output_width) * 4 + 28;
-        auto* scratch = static_cast<JSAMPLE*>(
-            (*c.mem->alloc_large)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, scratchSize));
+        auto* scratch =
+            static_cast<JSAMPLE*>((*c.mem->alloc_large)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, scratchSize));
         if (!scratch) return Fail(XJPEG_E_NOMEMORY);
 
         const bool cmyk = c.out_color_space == JCS_CMYK;
-        if (!cmyk && c.out_color_space != JCS_EXT_BGR && c.out_color_space != JCS_EXT_BGRA)
-            return Fail(XJPEG_E_DEPTH);
+        if (!cmyk && c.out_color_space != JCS_EXT_BGR && c.out_color_space != JCS_EXT_BGRA) return Fail(XJPEG_E_DEPTH);
         const uint32_t height = c.output_height;
         const uint32_t interval = cmyk ? 16 : (height / 100 > 10 ? height / 100 : 10);
         for (uint32_t y = 0; y < height; ++y) {
@@ -436,9 +429,9 @@ bool XLibJpeg::Decode(XReadStream&, XBitmapLoadOptions& options, uint8_t* pixels
 
 bool XLibJpeg::Encode(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOptions& options) {
     error_.clear();
-    const bool hasPixels = bitmap.pixels && (bitmap.IsDib() ? bitmap.hBitmap != nullptr
-                                                            : bitmap.allocKind >= XBMP_HEAP &&
-                                                                  bitmap.allocKind <= XBMP_MMF);
+    const bool hasPixels =
+        bitmap.pixels &&
+        (bitmap.IsDib() ? bitmap.hBitmap != nullptr : bitmap.allocKind >= XBMP_HEAP && bitmap.allocKind <= XBMP_MMF);
     if (!hasPixels || bitmap.width <= 0 || bitmap.height <= 0) return Fail(XJPEG_E_ARGS);
     if (bitmap.bpp != 24 && bitmap.bpp != 32) return Fail(XJPEG_E_DEPTH);
     std::shared_ptr<IXBitmapProgress> saved = std::move(progress_);
@@ -490,7 +483,10 @@ bool XLibJpeg::EncodeJpeg(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOp
         switch (options.subsampling) {
         case 0: h = v = quality >= 75 ? 1 : 2; break;
         case 1: h = v = 1; break;
-        case 2: h = 2; v = 1; break;
+        case 2:
+            h = 2;
+            v = 1;
+            break;
         case 3: h = v = 2; break;
         default: break;  // the library's default (4:2:0)
         }

@@ -38,12 +38,12 @@ const JxrFormat kFormats[] = {
     {&GUID_PKPixelFormat32bppBGRA, &GUID_PKPixelFormat32bppBGRA, JxrOut::Bgra32, XJXR_SRC_BGRA32, false, 32},
     {&GUID_PKPixelFormat24bppRGB, &GUID_PKPixelFormat24bppBGR, JxrOut::Bgr24, XJXR_SRC_BGR24, false, 24},
     {&GUID_PKPixelFormat8bppGray, &GUID_PKPixelFormat8bppGray, JxrOut::Gray8, XJXR_SRC_GRAY8, false, 24},
-    {&GUID_PKPixelFormat48bppRGBFixedPoint, &GUID_PKPixelFormat48bppRGBFixedPoint, JxrOut::Fixed48,
-     XJXR_SRC_FIXED48, true, 24},
-    {&GUID_PKPixelFormat128bppRGBAFloat, &GUID_PKPixelFormat128bppRGBAFloat, JxrOut::Float128, XJXR_SRC_FLOAT128,
-     true, 32},
-    {&GUID_PKPixelFormat32bppRGB101010, &GUID_PKPixelFormat32bppRGB101010, JxrOut::Rgb101010, XJXR_SRC_RGB101010,
+    {&GUID_PKPixelFormat48bppRGBFixedPoint, &GUID_PKPixelFormat48bppRGBFixedPoint, JxrOut::Fixed48, XJXR_SRC_FIXED48,
      true, 24},
+    {&GUID_PKPixelFormat128bppRGBAFloat, &GUID_PKPixelFormat128bppRGBAFloat, JxrOut::Float128, XJXR_SRC_FLOAT128, true,
+     32},
+    {&GUID_PKPixelFormat32bppRGB101010, &GUID_PKPixelFormat32bppRGB101010, JxrOut::Rgb101010, XJXR_SRC_RGB101010, true,
+     24},
     {&GUID_PKPixelFormat64bppRGBAHalf, &GUID_PKPixelFormat64bppRGBAHalf, JxrOut::Half64, XJXR_SRC_HALF64, true, 32},
 };
 constexpr int32_t kHdrGamut = 6;
@@ -117,12 +117,12 @@ void EndOpenDecodeState(PKImageDecode* decoder) {
 // pointer of its (otherwise unused) memory stream.
 struct JxrSinkContext {
     JxrOut kind;
-    int32_t requestedBpp;     // the load's target bits per pixel (d)
+    int32_t requestedBpp;  // the load's target bits per pixel (d)
     uint8_t* target;
     int32_t stride;
-    int32_t bytesPerPixel;    // of the target (a)
-    uint32_t maxRows;         // rows the target has
-    uint32_t rows;            // rows received so far
+    int32_t bytesPerPixel;  // of the target (a)
+    uint32_t maxRows;       // rows the target has
+    uint32_t rows;          // rows received so far
 };
 
 // Stores one band of rows of the output format into the target bitmap.
@@ -200,31 +200,40 @@ ERR BitmapSourceCopy(PKImageDecode* decoder, const PKRect* rect, U8* buffer, U32
         return WMP_errInvalidParameter;
     const size_t rowBytes = static_cast<size_t>(b.width) * b.bytesPerPixel;
     if (stride < rowBytes) return WMP_errBufferOverflow;
-    for (int32_t y = 0; y < b.height; ++y)
-        std::memcpy(buffer + static_cast<size_t>(y) * stride, b.Row(y), rowBytes);
+    for (int32_t y = 0; y < b.height; ++y) std::memcpy(buffer + static_cast<size_t>(y) * stride, b.Row(y), rowBytes);
     return WMP_errSuccess;
 }
 
 // Owners of the library objects of one transcoding pass.
 struct ConverterOwner {
     PKFormatConverter* p = nullptr;
-    ~ConverterOwner() { if (p) p->Release(&p); }
+    ~ConverterOwner() {
+        if (p) p->Release(&p);
+    }
 };
 struct EncoderOwner {
     PKImageEncode* p = nullptr;
-    ~EncoderOwner() { if (p) p->Release(&p); }
+    ~EncoderOwner() {
+        if (p) p->Release(&p);
+    }
 };
 struct StreamOwner {
     WMPStream* p = nullptr;
-    ~StreamOwner() { if (p) p->Close(&p); }
+    ~StreamOwner() {
+        if (p) p->Close(&p);
+    }
 };
 struct FactoryOwner {
     PKFactory* p = nullptr;
-    ~FactoryOwner() { if (p) p->Release(&p); }
+    ~FactoryOwner() {
+        if (p) p->Release(&p);
+    }
 };
 struct CodecFactoryOwner {
     PKCodecFactory* p = nullptr;
-    ~CodecFactoryOwner() { if (p) p->Release(&p); }
+    ~CodecFactoryOwner() {
+        if (p) p->Release(&p);
+    }
 };
 
 }  // namespace
@@ -393,7 +402,8 @@ bool XLibJxr::DecodeFrames(XBitmapLoadOptions& options, uint32_t width, uint32_t
     PKPixelFormatGUID sourceFormat = decoder_->guidPixFormat;
     sourceInfo.pGUIDPixFmt = &sourceFormat;
     if (PixelFormatLookup(&sourceInfo, LOOKUP_FORWARD) != WMP_errSuccess) return false;
-    const uint64_t unitBytes = (std::max)((sourceInfo.cbitUnit + 7) / 8, static_cast<U32>(OutputBytesPerPixel(output->kind)));
+    const uint64_t unitBytes =
+        (std::max)((sourceInfo.cbitUnit + 7) / 8, static_cast<U32>(OutputBytesPerPixel(output->kind)));
     if (unitBytes * width * height > kMaxLibraryBuffer) return false;
 
     JxrSinkContext sink{output->kind, options.requestedBpp, target_, targetStride_, targetBytesPerPixel_, height, 0};

@@ -54,7 +54,8 @@ void PngFree(png_structp, png_voidp block) { std::free(block); }
 // PNG keys and tEXt/zTXt texts are Latin-1.
 std::wstring Latin1ToWide(const char* text) {
     std::wstring out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) out += static_cast<wchar_t>(*p);
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        out += static_cast<wchar_t>(*p);
     return out;
 }
 
@@ -271,8 +272,8 @@ bool XLibPng::Decode(XReadStream&, XBitmapLoadOptions& options, uint8_t* pixels,
     return ok;
 }
 
-bool XLibPng::ReadPngRows(XBitmapLoadOptions& options, int32_t width, int32_t height, uint8_t* pixels,
-                          int32_t stride, int32_t bytesPerPixel) {
+bool XLibPng::ReadPngRows(XBitmapLoadOptions& options, int32_t width, int32_t height, uint8_t* pixels, int32_t stride,
+                          int32_t bytesPerPixel) {
     PngReadState& r = *read_;
     if (bytesPerPixel != 3 && bytesPerPixel != 4) return Fail(XPNG_E_TARGET);
     if (!pixels || width <= 0 || height <= 0 || static_cast<uint32_t>(height) != fileHeight_ ||
@@ -337,8 +338,8 @@ bool XLibPng::ReadPngRowsStretched(XBitmapLoadOptions& options, int32_t width, i
         if (progress_) progress_->OnError(XPNG_E_READ);
         return false;
     }
-    const float step = width == 1 ? static_cast<float>(fileWidth)
-                                  : static_cast<float>(fileWidth - 1) / static_cast<float>(width - 1);
+    const float step =
+        width == 1 ? static_cast<float>(fileWidth) : static_cast<float>(fileWidth - 1) / static_cast<float>(width - 1);
     for (int32_t i = 0; i < width; ++i) {
         const float p = static_cast<float>(i) * step;
         int32_t k = static_cast<int32_t>(p);
@@ -382,8 +383,8 @@ bool XLibPng::ReadPngTextChunks(XBitmapLoadOptions& options) {
             if (!t.key || !t.key[0]) continue;
             const std::string key = t.key;
             const char* body = t.text ? t.text : "";
-            const bool international = t.compression == PNG_ITXT_COMPRESSION_NONE ||
-                                       t.compression == PNG_ITXT_COMPRESSION_zTXt;
+            const bool international =
+                t.compression == PNG_ITXT_COMPRESSION_NONE || t.compression == PNG_ITXT_COMPRESSION_zTXt;
             const size_t length = international ? t.itxt_length : t.text_length;
             if (key == "Comment" || key == "comment") {
                 std::string copy(body, strnlen(body, length));
@@ -418,8 +419,8 @@ bool XLibPng::ReadPngExif(XBitmapLoadOptions& options) {
     return false;
 }
 
-bool XLibPng::ReadStealthText(const XBitmapLoadOptions& options, const uint8_t* pixels, int32_t width,
-                              int32_t height, int32_t stride, int32_t bytesPerPixel, std::string& text) {
+bool XLibPng::ReadStealthText(const XBitmapLoadOptions& options, const uint8_t* pixels, int32_t width, int32_t height,
+                              int32_t stride, int32_t bytesPerPixel, std::string& text) {
     if (bytesPerPixel != 4 || !pixels || width <= 0 || height <= 0 || stride <= 0) return false;
     if (options.sourcePixelFormat != 4 && options.sourcePixelFormat != 6) return false;
     if (width < 8) return false;
@@ -466,9 +467,9 @@ bool XLibPng::InflateGzipBlob(const uint8_t* data, size_t size, XMemoryWriteStre
 
 bool XLibPng::Encode(XBitmap& bitmap, XWriteStream& stream, XBitmapEncodeOptions& options) {
     error_.clear();
-    const bool hasPixels = bitmap.pixels && (bitmap.IsDib() ? bitmap.hBitmap != nullptr
-                                                            : bitmap.allocKind >= XBMP_HEAP &&
-                                                                  bitmap.allocKind <= XBMP_MMF);
+    const bool hasPixels =
+        bitmap.pixels &&
+        (bitmap.IsDib() ? bitmap.hBitmap != nullptr : bitmap.allocKind >= XBMP_HEAP && bitmap.allocKind <= XBMP_MMF);
     if (!hasPixels || bitmap.width <= 0 || bitmap.height <= 0) return Fail(XPNG_E_ARGS);
     if (bitmap.bpp != 24 && bitmap.bpp != 32) return Fail(XPNG_E_DEPTH);
     XBitmapAutoPtr<unsigned char*> rows = MakeRowTable(bitmap.pixels, bitmap.stride, bitmap.height);

@@ -157,8 +157,10 @@ double EstimateWork(const NSVGimage* image, int32_t width, int32_t height) {
                 length += polygon;
             }
         }
-        const double clippedW = std::clamp(double(shape->bounds[2]) + lw, 0.0, W) - std::clamp(double(shape->bounds[0]) - lw, 0.0, W);
-        const double clippedH = std::clamp(double(shape->bounds[3]) + lw, 0.0, H) - std::clamp(double(shape->bounds[1]) - lw, 0.0, H);
+        const double clippedW =
+            std::clamp(double(shape->bounds[2]) + lw, 0.0, W) - std::clamp(double(shape->bounds[0]) - lw, 0.0, W);
+        const double clippedH =
+            std::clamp(double(shape->bounds[3]) + lw, 0.0, H) - std::clamp(double(shape->bounds[1]) - lw, 0.0, H);
         const double area = std::max(0.0, clippedW) * std::max(0.0, clippedH);
         // The rasteriser keeps the edges that cross a scanline in a list
         // sorted by x and inserts each new edge by walking it: each insertion
@@ -169,7 +171,8 @@ double EstimateWork(const NSVGimage* image, int32_t width, int32_t height) {
         auto insertion = [&](double edges, double heights) {
             return clippedH > 0 ? edges * heights / std::max(1.0, clippedH) / 2 : 0.0;
         };
-        if (fill) work += kSubsamples * (H + rows) + area + kPerEdge * (points + paths) + insertion(points + paths, rows);
+        if (fill)
+            work += kSubsamples * (H + rows) + area + kPerEdge * (points + paths) + insertion(points + paths, rows);
         if (stroke) {
             double ends = paths;
             const int dashes = std::clamp<int>(shape->strokeDashCount, 0, 8);
@@ -321,6 +324,4 @@ uint32_t RenderSvgDocument(XSvgDocument& document, int32_t width, int32_t height
     return 0;
 }
 
-double SvgWorkBudget(int32_t width, int32_t height) {
-    return 64.0e6 + 64.0 * double(width) * double(height);
-}
+double SvgWorkBudget(int32_t width, int32_t height) { return 64.0e6 + 64.0 * double(width) * double(height); }

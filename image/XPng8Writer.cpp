@@ -106,7 +106,8 @@ bool WritePng8(Png8WriteState& state, XBitmap& bitmap, XWriteStream& stream, con
         alpha[i] = palette->entries[i].a;
         if (alpha[i] < 255) alphaCount = i + 1;
     }
-    return WritePngStream(state, stream, rows.get(), bitmap.width, bitmap.height, options, plte, count, alpha, alphaCount);
+    return WritePngStream(state, stream, rows.get(), bitmap.width, bitmap.height, options, plte, count, alpha,
+                          alphaCount);
 }
 
 bool WritePngStream(Png8WriteState& state, XWriteStream& stream, uint8_t** rows, int32_t width, int32_t height,

@@ -31,8 +31,7 @@ size_t SumOf(const uint8_t* p, size_t n) {
 
 // Samples of a row in file order (red first when bgr), from source pixels of
 // 4 bytes to file pixels of 3 by OverBlack.
-void ToFileOrder(const uint8_t* row, size_t width, int sourceBytesPerPixel, int bytesPerPixel, bool bgr,
-                 uint8_t* out) {
+void ToFileOrder(const uint8_t* row, size_t width, int sourceBytesPerPixel, int bytesPerPixel, bool bgr, uint8_t* out) {
     if (sourceBytesPerPixel != bytesPerPixel) {
         for (size_t x = 0; x < width; ++x, row += 4, out += 3) {
             uint8_t bgrPixel[3];
@@ -103,8 +102,7 @@ int ZlibHeaderLevel(int level) {
 
 // Deflates one block as raw deflate; the stream ends (Z_FINISH) on the last
 // block, else a full flush leaves it on a byte boundary for the next one.
-bool DeflateBlock(const uint8_t* data, size_t start, size_t length, bool last, int level,
-                  std::vector<uint8_t>& out) {
+bool DeflateBlock(const uint8_t* data, size_t start, size_t length, bool last, int level, std::vector<uint8_t>& out) {
     z_stream z{};
     // libpng's settings for the image data of filtered rows.
     if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) return false;
@@ -142,8 +140,8 @@ bool FilterRows(const uint8_t* const* rows, uint32_t width, uint32_t height, int
     return FilterRows(rows, width, height, bytesPerPixel, bytesPerPixel, bgr, out);
 }
 
-bool FilterRows(const uint8_t* const* rows, uint32_t width, uint32_t height, int sourceBytesPerPixel,
-                int bytesPerPixel, bool bgr, uint8_t* out) {
+bool FilterRows(const uint8_t* const* rows, uint32_t width, uint32_t height, int sourceBytesPerPixel, int bytesPerPixel,
+                bool bgr, uint8_t* out) {
     if (sourceBytesPerPixel != bytesPerPixel && (sourceBytesPerPixel != 4 || bytesPerPixel != 3)) return false;
     const size_t n = static_cast<size_t>(width) * bytesPerPixel;
     std::atomic<bool> ok{true};
@@ -335,8 +333,8 @@ bool WantsBlocks(uint32_t width, uint32_t height, int bytesPerPixel, int level) 
     return size >= static_cast<uint64_t>(kMinBlocks) * kBlockSize && size < (uint64_t{1} << 31);
 }
 
-bool WriteImageData(png_structp png, const uint8_t* const* rows, uint32_t width, uint32_t height,
-                    int bytesPerPixel, int level) {
+bool WriteImageData(png_structp png, const uint8_t* const* rows, uint32_t width, uint32_t height, int bytesPerPixel,
+                    int level) {
     return WriteImageData(png, rows, width, height, bytesPerPixel, bytesPerPixel, level);
 }
 

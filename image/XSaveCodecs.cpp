@@ -9,19 +9,13 @@ std::unique_ptr<XBitmapEncoder> CreateEncoderForFormat(int32_t format) { return 
 
 std::unique_ptr<XBitmapEncoder> CreateBuiltInEncoder(int32_t format) {
     switch (format) {
-    case XIMG_JPEG:
-        return std::make_unique<XLibJpeg>();
-    case XIMG_PNG:
-        return std::make_unique<XLibPng>();
-    case XIMG_JXR:
-        return std::make_unique<XLibJxr>();
-    default:
-        return nullptr;
+    case XIMG_JPEG: return std::make_unique<XLibJpeg>();
+    case XIMG_PNG: return std::make_unique<XLibPng>();
+    case XIMG_JXR: return std::make_unique<XLibJxr>();
+    default: return nullptr;
     }
 }
 
-bool IsEncoderFormat(int32_t format) {
-    return format == XIMG_JPEG || format == XIMG_PNG || format == XIMG_JXR;
-}
+bool IsEncoderFormat(int32_t format) { return format == XIMG_JPEG || format == XIMG_PNG || format == XIMG_JXR; }
 
 // EncodeAvifForSave: XAvifSave.cpp.

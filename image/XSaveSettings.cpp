@@ -11,9 +11,7 @@ std::atomic<XSaveSettingsProvider> g_provider{nullptr};
 
 }  // namespace
 
-XSaveSettingsProvider SetSaveSettingsProvider(XSaveSettingsProvider provider) {
-    return g_provider.exchange(provider);
-}
+XSaveSettingsProvider SetSaveSettingsProvider(XSaveSettingsProvider provider) { return g_provider.exchange(provider); }
 
 XSaveSettings GetSaveSettings() {
     const XSaveSettingsProvider provider = g_provider.load();

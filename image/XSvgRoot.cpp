@@ -70,9 +70,12 @@ bool ParseSvgAbsoluteLength(const std::string& value, float& pixels) {
     float number = 0;
     if (!ParseNumber(p, end, number)) return false;
     const std::string unit(p, end);
-    static const struct { const char* name; float factor; } kUnits[] = {
-        {"", 1.0f}, {"px", 1.0f}, {"pt", 96.0f / 72.0f}, {"pc", 16.0f},
-        {"mm", 96.0f / 25.4f}, {"cm", 96.0f / 2.54f}, {"in", 96.0f},
+    static const struct {
+        const char* name;
+        float factor;
+    } kUnits[] = {
+        {"", 1.0f},    {"px", 1.0f}, {"pt", 96.0f / 72.0f}, {"pc", 16.0f}, {"mm", 96.0f / 25.4f}, {"cm", 96.0f / 2.54f},
+        {"in", 96.0f},
     };
     for (const auto& u : kUnits) {
         if (unit == u.name) {
@@ -129,9 +132,16 @@ bool ReadSvgRoot(const char* text, size_t length, XSvgRootSize& size) {
         if (p >= end) return false;
         const std::string value(valueStart, p);
         ++p;
-        if (name == "width") { width = value; hasWidth = true; }
-        else if (name == "height") { height = value; hasHeight = true; }
-        else if (name == "viewBox") { viewBox = value; hasViewBox = true; }
+        if (name == "width") {
+            width = value;
+            hasWidth = true;
+        } else if (name == "height") {
+            height = value;
+            hasHeight = true;
+        } else if (name == "viewBox") {
+            viewBox = value;
+            hasViewBox = true;
+        }
     }
 
     float boxWidth = 0, boxHeight = 0;
