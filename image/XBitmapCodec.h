@@ -80,15 +80,16 @@ enum XImageFormat : int32_t {
 
 // Image-layer codes of the front end (0xBAD2xxxx; the setup program's build
 // numbers them as image/BuildTraits.h says).
-inline constexpr uint32_t XIMG_E_SYSTEM = 0xBAD10000;                    // system error holds the reason (main program)
-inline constexpr uint32_t XIMG_E_DEPTH0 = xbuild::kImageErrBase + 0x03;  // decoder reported depth 0
-inline constexpr uint32_t XIMG_E_EMPTY = xbuild::kImageErrBase + 0x09;   // empty stream
+// The system error holds the reason (main program).
+inline constexpr uint32_t XIMG_E_SYSTEM = 0xBAD10000;
+inline constexpr uint32_t XIMG_E_DEPTH0 = xbuild::kImageErrBase + 0x03;       // decoder reported depth 0
+inline constexpr uint32_t XIMG_E_EMPTY = xbuild::kImageErrBase + 0x09;        // empty stream
 inline constexpr uint32_t XIMG_E_UNKNOWN = xbuild::kImageErrBase + 0x0A;      // no format recognised
 inline constexpr uint32_t XIMG_E_NODECODER = xbuild::kImageErrBase + 0x0B;    // recognised, no decoder
 inline constexpr uint32_t XIMG_E_NOTOPEN = xbuild::kImageErrBase + 0x0C;      // DecodePixels without Open
 inline constexpr uint32_t XIMG_E_ALREADYOPEN = xbuild::kImageErrBase + 0x0D;  // OpenImage twice
-inline constexpr uint32_t XIMG_E_CONVERT =
-    xbuild::kImageErrBase + 0x12;  // depth conversion failed / decoder lacks the depth
+// The depth conversion failed, or the decoder lacks the depth.
+inline constexpr uint32_t XIMG_E_CONVERT = xbuild::kImageErrBase + 0x12;
 #ifdef NF_SETUP_BUILD
 inline constexpr uint32_t XIMG_E_CREATE = xbuild::kImageErrBase + 0x04;  // the target bitmap could not be created
 #endif

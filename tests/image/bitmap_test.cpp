@@ -5,6 +5,7 @@
 
 #include "image/XBitmap.h"
 #include "image/XBitmapAlloc.h"
+#include "image/XBitmapCodec.h"
 #include "image/XCodecConfig.h"
 #include "image/XDibSection.h"
 
@@ -94,6 +95,18 @@ TEST(XBitmapCreate, RejectsBadSizesWithCodes) {
     }
     XBitmap wide;
     EXPECT_TRUE(wide.Create(1000000, 1, 24));  // exactly at the limit
+}
+
+// The codes callers and stored reports compare against, in the main
+// program's family.
+TEST(XBitmapCodes, MainFamilyValues) {
+    const std::pair<uint32_t, uint32_t> codes[] = {
+        {XBMP_E_BADSIZE, 0xBAD20001},   {XBMP_E_NOEXTPTR, 0xBAD2000D},   {XBMP_E_NOMEMORY, 0xBAD20013},
+        {XBMP_E_TOOLARGE, 0xBAD2002E},  {XIMG_E_SYSTEM, 0xBAD10000},     {XIMG_E_DEPTH0, 0xBAD20003},
+        {XIMG_E_EMPTY, 0xBAD20009},     {XIMG_E_UNKNOWN, 0xBAD2000A},    {XIMG_E_NODECODER, 0xBAD2000B},
+        {XIMG_E_NOTOPEN, 0xBAD2000C},   {XIMG_E_ALREADYOPEN, 0xBAD2000D}, {XIMG_E_CONVERT, 0xBAD20012},
+    };
+    for (const auto& [code, want] : codes) EXPECT_EQ(code, want) << std::hex << want;
 }
 
 TEST(XBitmapCreate, StrideAndPaddingFollowDepth) {

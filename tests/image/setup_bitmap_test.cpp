@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/XBitmap.h"
+#include "image/XBitmapCodec.h"
 #include "image/XCodecConfig.h"
 
 TEST(SetupXBitmap, NonPositiveSizeFailsWithoutCode) {
@@ -36,6 +37,17 @@ TEST(SetupXBitmap, NoLimitsAndOwnOutOfMemoryCode) {
     XBitmapAllocSpec spec;
     spec.kind = XBMP_DIB_BOTTOMUP;  // unknown here
     EXPECT_FALSE(other.CreateEx(2, 2, 32, spec));
+}
+
+// The setup program numbers the bitmap's and the front end's errors in its
+// own family.
+TEST(SetupXBitmap, SetupFamilyCodes) {
+    const std::pair<uint32_t, uint32_t> codes[] = {
+        {XIMG_E_DEPTH0, 0xA0010002},    {XIMG_E_CREATE, 0xA0010003},     {XIMG_E_EMPTY, 0xA0010008},
+        {XIMG_E_UNKNOWN, 0xA0010009},   {XIMG_E_NODECODER, 0xA001000A},  {XIMG_E_NOTOPEN, 0xA001000B},
+        {XIMG_E_ALREADYOPEN, 0xA001000C}, {XIMG_E_CONVERT, 0xA0010011},  {XBMP_E_NOMEMORY, 0xA0010012},
+    };
+    for (const auto& [code, want] : codes) EXPECT_EQ(code, want) << std::hex << want;
 }
 
 TEST(SetupXCodecConfig, LibraryNamesAre32Bit) {
