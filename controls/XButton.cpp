@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <typeinfo>
 
+#include "controls/BuildTraits.h"
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
 #include "skin/core/IXSkinCallback.h"
@@ -45,6 +46,7 @@ bool ParseButtonDrawType(const wchar_t* text, int* type) {
 }
 
 uint32_t ControlImageBackground(const AControlBase& control) {
+    if (!xbuild::kControlClearColour) return 0;
     if (control.Common().hasClearColor) return control.Common().clearColor;
     return DefaultClearValue(control.CreateParams());
 }
@@ -143,21 +145,17 @@ bool XButton::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 
     if (read(L"UseAlphaRegion")) alphaRegion_ = ParseBool(v.c_str());
     if (read(L"OnClick")) onClick_ = v;
-#ifndef NF_SETUP_BUILD
-    if (read(L"Color")) {
+    if (xbuild::kButtonColour && read(L"Color")) {
         set_.hasColour = 1;
         set_.colour = ParseColor(v.c_str()) | 0xFF000000u;
     }
-#endif
     std::wstring unused;
     const bool hasBorderWidth = p.ReadAttribute(element, L"BorderWidth", &unused);
     if (!hasBorderWidth && !current_ && !Text() && !set_.hasColour) SetDrawsNothing(true);
     if (Text() && !p.ReadAttribute(element, L"TextFormat", &unused)) SetTextFormat(*Text(), 0x25);
     if (!current_ && !set_.hasColour && !hasBorderWidth) SetTextOnly(true);
     if (Common().tabStop) MakeFocusWindow(*this);
-#ifndef NF_SETUP_BUILD
-    if (read(L"NcHitTest")) SetNcHitTest(ParseHitTest(v.c_str(), p.rtl != 0));
-#endif
+    if (xbuild::kButtonNcHitTest && read(L"NcHitTest")) SetNcHitTest(ParseHitTest(v.c_str(), p.rtl != 0));
     // The button takes the mouse unless the skin disabled it with Enable.
     if (!p.ReadAttribute(element, L"Enable", &unused)) {
         StoreEnabled(1);
@@ -167,13 +165,8 @@ bool XButton::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 }
 
 std::shared_ptr<XSkinBitmap> XButton::LoadStrip(const std::wstring& name, int errLine, int column) {
-    const uint32_t background =
-#ifdef NF_SETUP_BUILD
-        0;
-#else
-        ControlImageBackground(*this);
-#endif
-    return LoadControlImage(*this, name, 1, Common().resizeImageWithDpi, background, errLine, column);
+    return LoadControlImage(*this, name, 1, Common().resizeImageWithDpi, ControlImageBackground(*this), errLine,
+                            column);
 }
 
 bool XButton::LoadImages() {
@@ -183,13 +176,10 @@ bool XButton::LoadImages() {
     if (name0 == L"default") {
         name0 = L"button_default";
         drawType_ = kButtonDrawFillFrame;
-    }
-#ifndef NF_SETUP_BUILD
-    else if (name0 == L"menu") {
+    } else if (xbuild::kButtonMenuImage && name0 == L"menu") {
         name0 = L"button_menu";
         drawType_ = kButtonDrawFillFrame;
     }
-#endif
     if (!name0.empty() && name0 != L"none") {
         auto image = LoadStrip(name0, set_.lines[0], set_.columns[0]);
         if (!image) return false;
@@ -311,11 +301,7 @@ void XButton::DrawState(XBitmap& target, int display, const RECT& area) {
 
 void XButton::RenderState(XBitmap& target, int display, int w, int h) {
     const RECT area{0, 0, w, h};
-#ifdef NF_SETUP_BUILD
-    target.FillRect(area, 0);
-#else
-    target.FillRect(area, Common().hasClearColor ? Common().clearColor : 0u);
-#endif
+    target.FillRect(area, xbuild::kControlClearColour && Common().hasClearColor ? Common().clearColor : 0u);
     if (current_) DrawState(target, display, PictureArea(w, h));
     else if (set_.hasColour) target.FillRect(area, set_.colour);
     DrawControlBorder(*this, target, w, h);

@@ -33,7 +33,8 @@ bool ParseButtonDrawType(const wchar_t* text, int* type);
 
 // The background colour word images are loaded with: the control's
 // ClearColor when set, else the skin's default clear value (0 under layered
-// composition without a layered root, else opaque white).
+// composition without a layered root, else opaque white); 0 in the setup
+// program.
 uint32_t ControlImageBackground(const AControlBase& control);
 
 struct XButtonImageSet {

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "controls/BuildTraits.h"
 #include "foundation/XXmlNode.h"
 #include "skin/layout/XLayout.h"
 #include "skin/image/XSkinBitmap.h"
@@ -134,22 +135,19 @@ bool XListBox::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
             colour(kNames[i], textColours_[i]);
         }
         flag(L"MultiSelect", multiSelect_);
-#ifndef NF_SETUP_BUILD
-        flag(L"MouseDragMultiSelect", dragMultiSelect_);
-        if (dragMultiSelect_) multiSelect_ = true;
-#endif
+        if (xbuild::kListBoxDragSelect) {
+            flag(L"MouseDragMultiSelect", dragMultiSelect_);
+            if (dragMultiSelect_) multiSelect_ = true;
+        }
         flag(L"AutoHideSlider", autoHideSlider_);
-#ifndef NF_SETUP_BUILD
-        flag(L"EnableTooltip", enableTooltip_);
-#endif
+        if (xbuild::kListBoxDragSelect) flag(L"EnableTooltip", enableTooltip_);
         if (read(L"ListStyle")) listStyle_ = _wcsicmp(v.c_str(), L"icon") == 0 ? kIconStyle : kListStyle;
         if (read(L"ListItemBknd")) {
             if (!LoadImage(v, atLine, atColumn, itemBk_)) return false;
             if (read(L"ListItemBkndSel") && !LoadImage(v, atLine, atColumn, itemBkSel_)) return false;
         }
-#ifndef NF_SETUP_BUILD
-        if (read(L"ListItemCursor") && !LoadImage(v, atLine, atColumn, cursorImage_)) return false;
-#endif
+        if (xbuild::kListBoxCursorImage && read(L"ListItemCursor") && !LoadImage(v, atLine, atColumn, cursorImage_))
+            return false;
         if (read(L"ListDefaultIcon") && !LoadImage(v, atLine, atColumn, defaultIcon_)) return false;
         if (read(L"ListItemHeight")) itemHeightText_ = v;
         if (read(L"ListItemWidth")) {
@@ -590,12 +588,7 @@ bool XListBox::RenderChangedRows(std::vector<RECT>& changed) {
 
 bool XListBox::PaintDue() const {
     if (!Skin()) return false;
-#ifdef NF_SETUP_BUILD
-    constexpr ULONGLONG kMinGap = 30;
-#else
-    constexpr ULONGLONG kMinGap = 10;
-#endif
-    return XXSkin::Tick() - Skin()->TopSkin()->LastInvalidateTick() >= kMinGap;
+    return XXSkin::Tick() - Skin()->TopSkin()->LastInvalidateTick() >= xbuild::kListBoxPaintGapMs;
 }
 
 void XListBox::Repaint() {

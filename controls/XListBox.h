@@ -153,6 +153,8 @@ private:
     void PrepareBackgrounds(int width, int height);
     void SetSliderShown(bool shown);
     bool PaintDue() const;
+    // The drag selection's scrolling and the row tooltips (main program
+    // only: XListBoxDragSelect.cpp).
     void AutoScroll(POINT point, int boundary);
     void UpdateTooltip(POINT point);
     int TextFormat() const;

@@ -1,6 +1,5 @@
+// The selection slider: its thumbs, dragging and drawing.
 #include "controls/XSelectionSlider.h"
-
-#ifndef NF_SETUP_BUILD
 
 #include <algorithm>
 #include <cwchar>
@@ -311,5 +310,3 @@ int XSelectionSlider::Enable(int enabled) {
     Invalidate();
     return 1;
 }
-
-#endif

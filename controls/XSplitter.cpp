@@ -1,5 +1,4 @@
 // The splitter.
-#ifndef NF_SETUP_BUILD
 #include "controls/XSplitter.h"
 
 #include <algorithm>
@@ -80,4 +79,3 @@ int XSplitter::OnLButtonUp(POINT, int) {
     }
     return 1;
 }
-#endif
