@@ -18,31 +18,22 @@
 #include "skin/values/XSkinValues.h"
 #include "skin/core/XXSkin.h"
 
-namespace {
-
-struct DrawTypeName {
-    const wchar_t* name;
-    int type;
-};
-
-// "stretch" and "frame" are draw modes of the statics, not of buttons.
-constexpr DrawTypeName kDrawTypes[] = {
-    {L"default", kButtonDrawDefault},   {L"center", kButtonDrawCenter}, {L"tile", kButtonDrawTile},
-    {L"hframe", kButtonDrawHFrame},     {L"vframe", kButtonDrawVFrame}, {L"fillframe", kButtonDrawFillFrame},
-    {L"left_center", kButtonDrawLeftCenter}, {L"follow", kButtonDrawFollow},
-};
-
-}  // namespace
+bool ParseDrawModeAmong(const wchar_t* text, std::initializer_list<int> allowed, int* type) {
+    int mode = 0;
+    if (!ParseImageDrawMode(text, &mode) || std::find(allowed.begin(), allowed.end(), mode) == allowed.end())
+        return false;
+    *type = mode;
+    return true;
+}
 
 bool ParseButtonDrawType(const wchar_t* text, int* type) {
-    if (!text) return false;
-    for (const DrawTypeName& entry : kDrawTypes) {
-        if (std::wcscmp(text, entry.name) == 0) {
-            *type = entry.type;
-            return true;
-        }
+    if (text && std::wcscmp(text, L"follow") == 0) {
+        *type = kButtonDrawFollow;
+        return true;
     }
-    return false;
+    return ParseDrawModeAmong(
+        text, {kDrawDefault, kDrawCenter, kDrawTile, kDrawHFrame, kDrawVFrame, kDrawFillFrame, kDrawLeftCenter},
+        type);
 }
 
 uint32_t ControlImageBackground(const AControlBase& control) {
@@ -175,10 +166,10 @@ bool XButton::LoadImages() {
     std::wstring name0 = set_.names[0];
     if (name0 == L"default") {
         name0 = L"button_default";
-        drawType_ = kButtonDrawFillFrame;
+        drawType_ = kDrawFillFrame;
     } else if (xbuild::kButtonMenuImage && name0 == L"menu") {
         name0 = L"button_menu";
-        drawType_ = kButtonDrawFillFrame;
+        drawType_ = kDrawFillFrame;
     }
     if (!name0.empty() && name0 != L"none") {
         auto image = LoadStrip(name0, set_.lines[0], set_.columns[0]);
@@ -250,31 +241,31 @@ void XButton::DrawState(XBitmap& target, int display, const RECT& area) {
                       clipped.right - clipped.left, clipped.bottom - clipped.top);
     };
     switch (drawType_) {
-    case kButtonDrawDefault:
+    case kDrawDefault:
         put(rtl ? w - sw : 0, 0, 0, sw);
         break;
-    case kButtonDrawCenter:
+    case kDrawCenter:
         put((w - sw) / 2, (h - sh) / 2, 0, sw);
         break;
-    case kButtonDrawTile:
+    case kDrawTile:
         image->TileTo(target, area, sx, 0, sw, sh);
         break;
-    case kButtonDrawHFrame: {
+    case kDrawHFrame: {
         const int fh = std::min(sh, h);
         image->DrawHFrame(target, RECT{sx, 0, sx + sw, fh}, RECT{area.left, area.top, area.right, area.top + fh},
                           false);
         break;
     }
-    case kButtonDrawVFrame: {
+    case kDrawVFrame: {
         const int fw = std::min(sw, w);
         image->DrawVFrame(target, RECT{sx, 0, sx + fw, sh}, RECT{area.left, area.top, area.left + fw, area.bottom},
                           false);
         break;
     }
-    case kButtonDrawFillFrame:
+    case kDrawFillFrame:
         image->DrawFrame(target, RECT{sx, 0, sx + sw, sh}, area, true, false);
         break;
-    case kButtonDrawLeftCenter:
+    case kDrawLeftCenter:
         put(0, (h - sh) / 2, 0, sw);
         break;
     case kButtonDrawFollow: {
