@@ -32,8 +32,7 @@ bool ParseButtonDrawType(const wchar_t* text, int* type) {
         return true;
     }
     return ParseDrawModeAmong(
-        text, {kDrawDefault, kDrawCenter, kDrawTile, kDrawHFrame, kDrawVFrame, kDrawFillFrame, kDrawLeftCenter},
-        type);
+        text, {kDrawDefault, kDrawCenter, kDrawTile, kDrawHFrame, kDrawVFrame, kDrawFillFrame, kDrawLeftCenter}, type);
 }
 
 uint32_t ControlImageBackground(const AControlBase& control) {
@@ -106,10 +105,8 @@ bool XButton::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (p.rtl && read(L"ImageRTL")) set_.names[0] = v;
     SetImagePosition(0, element);
     if (!set_.names[0].empty() && spec) {
-        if (spec->align != kAlignTop && spec->align != kAlignBottom && spec->width == -1.0f)
-            set_.widthFromImage = 1;
-        if (spec->align != kAlignLeft && spec->align != kAlignRight && spec->height == -1.0f)
-            set_.heightFromImage = 1;
+        if (spec->align != kAlignTop && spec->align != kAlignBottom && spec->width == -1.0f) set_.widthFromImage = 1;
+        if (spec->align != kAlignLeft && spec->align != kAlignRight && spec->height == -1.0f) set_.heightFromImage = 1;
     }
     static const wchar_t* const kNames[] = {L"Image2", L"Image3", L"Image4", L"Image5"};
     static const wchar_t* const kNamesRtl[] = {L"Image2RTL", L"Image3RTL", L"Image4RTL", L"Image5RTL"};
@@ -241,15 +238,9 @@ void XButton::DrawState(XBitmap& target, int display, const RECT& area) {
                       clipped.right - clipped.left, clipped.bottom - clipped.top);
     };
     switch (drawType_) {
-    case kDrawDefault:
-        put(rtl ? w - sw : 0, 0, 0, sw);
-        break;
-    case kDrawCenter:
-        put((w - sw) / 2, (h - sh) / 2, 0, sw);
-        break;
-    case kDrawTile:
-        image->TileTo(target, area, sx, 0, sw, sh);
-        break;
+    case kDrawDefault: put(rtl ? w - sw : 0, 0, 0, sw); break;
+    case kDrawCenter: put((w - sw) / 2, (h - sh) / 2, 0, sw); break;
+    case kDrawTile: image->TileTo(target, area, sx, 0, sw, sh); break;
     case kDrawHFrame: {
         const int fh = std::min(sh, h);
         image->DrawHFrame(target, RECT{sx, 0, sx + sw, fh}, RECT{area.left, area.top, area.right, area.top + fh},
@@ -262,12 +253,8 @@ void XButton::DrawState(XBitmap& target, int display, const RECT& area) {
                           false);
         break;
     }
-    case kDrawFillFrame:
-        image->DrawFrame(target, RECT{sx, 0, sx + sw, sh}, area, true, false);
-        break;
-    case kDrawLeftCenter:
-        put(0, (h - sh) / 2, 0, sw);
-        break;
+    case kDrawFillFrame: image->DrawFrame(target, RECT{sx, 0, sx + sw, sh}, area, true, false); break;
+    case kDrawLeftCenter: put(0, (h - sh) / 2, 0, sw); break;
     case kButtonDrawFollow: {
         const int leftHalf = sw / 2, rightHalf = sw - leftHalf;
         if (!rtl) {
@@ -285,8 +272,7 @@ void XButton::DrawState(XBitmap& target, int display, const RECT& area) {
         }
         break;
     }
-    default:
-        break;  // 3 and 4 draw nothing
+    default: break;  // 3 and 4 draw nothing
     }
 }
 
@@ -392,7 +378,8 @@ void XButton::TransitionStep() {
     transition_.alpha = std::min(transition_.alpha + std::max(transition_.speed, 1), 255);
     renderedSet_ = false;
     // The cross-fade writes every pixel of the area.
-    if (!Content().CrossFade(transition_.to, transition_.from, transition_.alpha)) Content().FillRect(RECT{0, 0, w, h}, 0);
+    if (!Content().CrossFade(transition_.to, transition_.from, transition_.alpha))
+        Content().FillRect(RECT{0, 0, w, h}, 0);
     SetOpaque(AreaOpaque(Content(), w, h));
     InvalidateSelf();
     if (transition_.alpha > 254) StopTransition();

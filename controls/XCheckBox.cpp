@@ -92,10 +92,8 @@ void XCheckBox::OnFontOrDpiChanged() {
 
 RECT XCheckBox::PictureArea(int w, int h) const {
     switch (imageAlign_) {
-    case 2:
-        return RECT{0, 0, w, h};
-    case 3:
-        return RECT{0, h - stateHeight_, w, h};
+    case 2: return RECT{0, 0, w, h};
+    case 3: return RECT{0, h - stateHeight_, w, h};
     default: {
         const int top = (h - stateHeight_) / 2;
         return RECT{0, top, w, top + stateHeight_};

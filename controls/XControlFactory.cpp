@@ -31,15 +31,9 @@ struct TagRow {
 // The tags of both programs (ChildSkin is the engine's); the main program
 // has a few more (XControlFactoryMainTags.cpp).
 constexpr TagRow kTags[] = {
-    {L"Static", Make<XStatic>},
-    {L"Button", Make<XButton>},
-    {L"CheckBox", Make<XCheckBox>},
-    {L"ComboBox", Make<XComboBox>},
-    {L"Progress", Make<XProgress>},
-    {L"GroupBox", Make<XGroupBox>},
-    {L"Window", Make<XWindow>},
-    {L"Slider", Make<XSlider>},
-    {L"ListBox", Make<XListBox>},
+    {L"Static", Make<XStatic>},     {L"Button", Make<XButton>},     {L"CheckBox", Make<XCheckBox>},
+    {L"ComboBox", Make<XComboBox>}, {L"Progress", Make<XProgress>}, {L"GroupBox", Make<XGroupBox>},
+    {L"Window", Make<XWindow>},     {L"Slider", Make<XSlider>},     {L"ListBox", Make<XListBox>},
 };
 
 }  // namespace

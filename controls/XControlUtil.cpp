@@ -55,8 +55,7 @@ std::shared_ptr<XSkinBitmap> LoadControlImage(AControlBase& control, const std::
     return image;
 }
 
-std::shared_ptr<XSkinBitmap> LoadBarStrip(AControlBase& control, const std::wstring& path, int line,
-                                                int column) {
+std::shared_ptr<XSkinBitmap> LoadBarStrip(AControlBase& control, const std::wstring& path, int line, int column) {
     auto image = LoadControlImage(control, path, 1, control.Common().resizeImageWithDpi, 0, line, column);
     // Whatever the reason (a strip width that is no multiple of 4 included),
     // the report is the file error.
@@ -65,7 +64,7 @@ std::shared_ptr<XSkinBitmap> LoadBarStrip(AControlBase& control, const std::wstr
 }
 
 std::shared_ptr<XSkinBitmap> LoadBarImage(AControlBase& control, const std::wstring& path, int kind, int line,
-                                                int column) {
+                                          int column) {
     auto image = LoadControlImage(control, path, kind, control.Common().resizeImageWithDpi, 0, line, column);
     if (image) return image;
     XXSkin* skin = control.Skin();

@@ -55,8 +55,7 @@ struct XControlLook {
 };
 
 // The control's look now, drawn from image by drawType over a clear value.
-XControlLook ControlLook(const AControlBase& control, std::shared_ptr<XSkinBitmap> image, int drawType,
-                         uint32_t clear);
+XControlLook ControlLook(const AControlBase& control, std::shared_ptr<XSkinBitmap> image, int drawType, uint32_t clear);
 
 // True when every pixel of the 32-bpp row of w pixels has alpha 255.
 bool RowOpaque(const uint8_t* row, int w);

@@ -47,7 +47,8 @@ int LaidOutWidth(const AControlBase* c) {
 int LaidOutHeight(const AControlBase* c) {
     if (!c->LayoutNode()) return c->Rect().bottom - c->Rect().top;
     const XAlignSpec& s = c->LayoutNode()->spec;
-    return (c->LayoutNode()->rect.bottom - c->LayoutNode()->rect.top) + static_cast<int>(s.margin.top + s.margin.bottom);
+    return (c->LayoutNode()->rect.bottom - c->LayoutNode()->rect.top) +
+           static_cast<int>(s.margin.top + s.margin.bottom);
 }
 
 }  // namespace
@@ -125,10 +126,10 @@ bool XListBox::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
         };
         colour(L"ColorBkgnd", colourBk_);
         colour(L"ColorBkgndSel", colourBkSel_);
-        static const wchar_t* const kNames[12] = {
-            L"ColorText",         L"ColorTextSel",      L"ColorTextActive",   L"ColorTextActiveSel",
-            L"ColorTextS0A0COPY", L"ColorTextS1A0COPY", L"ColorTextS0A1COPY", L"ColorTextS1A1COPY",
-            L"ColorTextS0A0CUT",  L"ColorTextS1A0CUT",  L"ColorTextS0A1CUT",  L"ColorTextS1A1CUT"};
+        static const wchar_t* const kNames[12] = {L"ColorText",          L"ColorTextSel",      L"ColorTextActive",
+                                                  L"ColorTextActiveSel", L"ColorTextS0A0COPY", L"ColorTextS1A0COPY",
+                                                  L"ColorTextS0A1COPY",  L"ColorTextS1A1COPY", L"ColorTextS0A0CUT",
+                                                  L"ColorTextS1A0CUT",   L"ColorTextS0A1CUT",  L"ColorTextS1A1CUT"};
         for (int i = 0; i < 4; ++i) colour(kNames[i], textColours_[i]);
         for (int i = 4; i < 12; ++i) {
             textColours_[i] = textColours_[i % 4];
@@ -287,9 +288,7 @@ RECT XListBox::GetInnerRect() const {
     return r;
 }
 
-int XListBox::TileWidth() const {
-    return static_cast<int>(itemMargin_.left + itemMargin_.right) + itemWidth_;
-}
+int XListBox::TileWidth() const { return static_cast<int>(itemMargin_.left + itemMargin_.right) + itemWidth_; }
 
 int XListBox::RowHeight() const {
     if (listStyle_ == kListStyle) return itemHeight_;
@@ -305,9 +304,10 @@ int XListBox::GetColumnsPerRow() const {
     const int tile = TileWidth();
     if (tile <= 0) return 0;
     const RECT inner = GetInnerRect();
-    const int w = (slider_ && slider_->IsVisible() && slider_->LayoutNode()) ? LaidOutWidth(slider_) -
-                      static_cast<int>(slider_->LayoutNode()->spec.margin.left + slider_->LayoutNode()->spec.margin.right)
-                                                                           : 0;
+    const int w = (slider_ && slider_->IsVisible() && slider_->LayoutNode())
+                      ? LaidOutWidth(slider_) - static_cast<int>(slider_->LayoutNode()->spec.margin.left +
+                                                                 slider_->LayoutNode()->spec.margin.right)
+                      : 0;
     return std::max<int>(0, (inner.right - inner.left - w) / tile);
 }
 
@@ -374,8 +374,8 @@ void XListBox::OnSliderChanged(uint32_t) {
 
 // ---- Drawing ----
 
-void XListBox::DrawColumnText(XSkinText* object, const std::wstring& columnText, const RECT& box,
-                              const RECT& padding, COLORREF colour, bool rtl) {
+void XListBox::DrawColumnText(XSkinText* object, const std::wstring& columnText, const RECT& box, const RECT& padding,
+                              COLORREF colour, bool rtl) {
     if (!object || columnText.empty()) return;
     const std::wstring previous = object->GetStyle().text;
     object->SetText(columnText);
@@ -542,8 +542,8 @@ XListBox::RowLook XListBox::LookOf(int index) const {
 }
 
 bool XListBox::RenderChangedRows(std::vector<RECT>& changed) {
-    if (listStyle_ == kIconStyle || renderPending_ || shownTop_ != top_ || shownCount_ != Count() ||
-        ShowsNoRows() || Common().alpha < 255 || Common().topLevelItem || Content().IsEmpty())
+    if (listStyle_ == kIconStyle || renderPending_ || shownTop_ != top_ || shownCount_ != Count() || ShowsNoRows() ||
+        Common().alpha < 255 || Common().topLevelItem || Content().IsEmpty())
         return false;
     const RECT inner = GetInnerRect();
     const int w = inner.right - inner.left, h = inner.bottom - inner.top;

@@ -136,8 +136,8 @@ void XScroll::PlaceThumb(int drag) {
     }
     const XAlignSpec& s = LayoutNode()->spec;
     const RECT& r = LayoutNode()->rect;
-    const int64_t view = std::max<int64_t>(
-        0, (static_cast<int64_t>(r.bottom) - Trunc(s.padding.bottom)) - (static_cast<int64_t>(r.top) + Trunc(s.padding.top)));
+    const int64_t view = std::max<int64_t>(0, (static_cast<int64_t>(r.bottom) - Trunc(s.padding.bottom)) -
+                                                  (static_cast<int64_t>(r.top) + Trunc(s.padding.top)));
     const int64_t content = std::min<int64_t>(Trunc(s.scrollHeight), INT_MAX);
     const bool needed = content > 0 && (autoHide_ ? content - 2 >= view : content >= view);
     if (!needed) {
@@ -176,7 +176,8 @@ void XScroll::DrawBar() {
     if (autoHide_) {
         // The bar's ground is the static's colour (opaque white without one).
         uint32_t colour = 0xFFFFFFFFu;
-        if (colour_ != -1) colour = (colour_ < 0 ? ::GetSysColor(-colour_) : static_cast<uint32_t>(colour_)) | 0xFF000000u;
+        if (colour_ != -1)
+            colour = (colour_ < 0 ? ::GetSysColor(-colour_) : static_cast<uint32_t>(colour_)) | 0xFF000000u;
         if (std::min(barWidth_, h) > 0) Content().FillRect(bar, colour);
     } else if (back) {
         back->DrawFrame(Content(), RECT{0, 0, back->width, back->height}, bar, true, false);

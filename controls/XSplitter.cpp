@@ -34,8 +34,8 @@ int XSplitter::OnLButtonDown(POINT, int) {
 }
 
 int XSplitter::ClampSize(int size, float minimum, float maximum, int container) {
-    const float limit = maximum < 0 ? static_cast<float>(container) + maximum
-                                    : std::min(static_cast<float>(container), maximum);
+    const float limit =
+        maximum < 0 ? static_cast<float>(container) + maximum : std::min(static_cast<float>(container), maximum);
     return static_cast<int>(std::min(limit, std::max(static_cast<float>(size), minimum)));
 }
 
@@ -62,8 +62,7 @@ int XSplitter::OnMouseMove(POINT point, int nonClient) {
     case kAlignBottom:
         s.height = static_cast<float>(ClampSize(startHeight_ + dy, s.minHeight, s.maxHeight, containerH));
         break;
-    default:
-        return 0;
+    default: return 0;
     }
     if (Skin()) {
         Skin()->InvalidateAlign(Parent());

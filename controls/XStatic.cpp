@@ -46,8 +46,8 @@ bool XStatic::LoadImages(XAlignSpec* spec) {
     const uint32_t background = ControlImageBackground(*this);
     for (int i = 0; i < 9; ++i) {
         if (names_[i].empty()) continue;
-        images_[i] = LoadControlImage(*this, names_[i], kind, Common().resizeImageWithDpi, background, lines_[i],
-                                      columns_[i]);
+        images_[i] =
+            LoadControlImage(*this, names_[i], kind, Common().resizeImageWithDpi, background, lines_[i], columns_[i]);
         if (!images_[i]) return false;
     }
     current_ = images_[0];
@@ -177,8 +177,8 @@ int XStatic::RenderContent() {
         bool drawn = false;
         if constexpr (xbuild::kStaticVectorImages) drawn = DrawVectorImage(w, h);
         if (!drawn) DrawBitmapByMode(drawType_, *current_, Content(), w, h);
-        bool all = Common().alpha == 255 && !DrawsNothing() && w > 0 && h > 0 && Content().bpp == 32 && Content().width >= w &&
-                   Content().height >= h;
+        bool all = Common().alpha == 255 && !DrawsNothing() && w > 0 && h > 0 && Content().bpp == 32 &&
+                   Content().width >= w && Content().height >= h;
         // Tiles copied whole and fully opaque make the area opaque: a tile
         // smaller than the area is the shorter scan. Otherwise the area is scanned.
         bool tileOpaque = false;

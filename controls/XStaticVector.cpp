@@ -4,8 +4,7 @@
 #include "skin/image/XSkinDrawMode.h"
 
 bool XStatic::DrawVectorImage(int w, int h) {
-    if (drawType_ != kDrawStretch || !current_->sourceKept || !current_->sourceBytes || w <= 0 || h <= 0)
-        return false;
+    if (drawType_ != kDrawStretch || !current_->sourceKept || !current_->sourceBytes || w <= 0 || h <= 0) return false;
     if (sharpOf_ != current_ || sharpWidth_ != w || sharpHeight_ != h) {
         sharpOf_.reset();
         if (DecodeBitmapFromMemory(*current_->sourceBytes, sharp_, w, h, current_->colour) && sharp_.bpp == 32) {

@@ -71,9 +71,8 @@ XSkinControlSubClasser* XSkinControlSubClasser::Obtain(HWND parent) {
     return created;
 }
 
-void XSkinControlSubClasser::AddColors(int kind, HWND window, COLORREF text, COLORREF background,
-                                       COLORREF readOnlyText, COLORREF readOnlyBackground,
-                                       COLORREF disabledBackground) {
+void XSkinControlSubClasser::AddColors(int kind, HWND window, COLORREF text, COLORREF background, COLORREF readOnlyText,
+                                       COLORREF readOnlyBackground, COLORREF disabledBackground) {
     auto record = std::make_unique<XControlColors>();
     record->kind = kind;
     record->window = window;
@@ -172,8 +171,7 @@ bool XSkinControlSubClasser::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam,
         ::SetDCBrushColor(dc, listBackground_);
         result = reinterpret_cast<LRESULT>(::GetStockObject(DC_BRUSH));
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -234,7 +232,8 @@ bool XWindow::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
         UINT id = 0;
         HWND item = nullptr;
         // The plain look-up: an unknown name must not become a new id.
-        if (ids.LookupName(value.c_str(), &id) && id != 0) item = ::GetDlgItem(Skin()->HostWindow(), static_cast<int>(id));
+        if (ids.LookupName(value.c_str(), &id) && id != 0)
+            item = ::GetDlgItem(Skin()->HostWindow(), static_cast<int>(id));
         if (!item) {
             ReportError(kSkinErrBadId, L"WindowID", value.c_str(), atLine, atColumn);
             return false;
@@ -282,7 +281,8 @@ bool XWindow::CreateOwnWindow(const XXmlNode* element, const std::wstring& class
     if (CreateParams()->ReadAttribute(element, L"RichEditBkgndColor", &value))
         ::SendMessageW(window_, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(ParseColor(value.c_str())));
     if (CreateParams()->ReadAttribute(element, L"WindowText", &value)) ::SetWindowTextW(window_, value.c_str());
-    if (CreateParams()->ReadAttribute(element, L"WindowEnable", &value)) ::EnableWindow(window_, ParseBool(value.c_str()));
+    if (CreateParams()->ReadAttribute(element, L"WindowEnable", &value))
+        ::EnableWindow(window_, ParseBool(value.c_str()));
     if (Text()) ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(Text()->GetGdiFont()), 0);
     if constexpr (xbuild::kDarkComboBoxes) {
         if (CreateParams()->darkMode && className == L"ComboBox") {

@@ -81,7 +81,7 @@ private:
 
     HWND parent_ = nullptr;
     bool attached_ = false;
-    int depth_ = 0;       // messages of ours on the stack
+    int depth_ = 0;  // messages of ours on the stack
     bool destroyed_ = false;
     std::unordered_map<HWND, std::unique_ptr<XControlColors>> records_;
     bool listColors_ = false;
