@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <typeinfo>
 
+#include "controls/BuildTraits.h"
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
 #include "skin/core/IXSkinCallback.h"
@@ -17,34 +18,25 @@
 #include "skin/values/XSkinValues.h"
 #include "skin/core/XXSkin.h"
 
-namespace {
-
-struct DrawTypeName {
-    const wchar_t* name;
-    int type;
-};
-
-// "stretch" and "frame" are draw modes of the statics, not of buttons.
-constexpr DrawTypeName kDrawTypes[] = {
-    {L"default", kButtonDrawDefault},   {L"center", kButtonDrawCenter}, {L"tile", kButtonDrawTile},
-    {L"hframe", kButtonDrawHFrame},     {L"vframe", kButtonDrawVFrame}, {L"fillframe", kButtonDrawFillFrame},
-    {L"left_center", kButtonDrawLeftCenter}, {L"follow", kButtonDrawFollow},
-};
-
-}  // namespace
+bool ParseDrawModeAmong(const wchar_t* text, std::initializer_list<int> allowed, int* type) {
+    int mode = 0;
+    if (!ParseImageDrawMode(text, &mode) || std::find(allowed.begin(), allowed.end(), mode) == allowed.end())
+        return false;
+    *type = mode;
+    return true;
+}
 
 bool ParseButtonDrawType(const wchar_t* text, int* type) {
-    if (!text) return false;
-    for (const DrawTypeName& entry : kDrawTypes) {
-        if (std::wcscmp(text, entry.name) == 0) {
-            *type = entry.type;
-            return true;
-        }
+    if (text && std::wcscmp(text, L"follow") == 0) {
+        *type = kButtonDrawFollow;
+        return true;
     }
-    return false;
+    return ParseDrawModeAmong(
+        text, {kDrawDefault, kDrawCenter, kDrawTile, kDrawHFrame, kDrawVFrame, kDrawFillFrame, kDrawLeftCenter}, type);
 }
 
 uint32_t ControlImageBackground(const AControlBase& control) {
+    if (!xbuild::kControlClearColour) return 0;
     if (control.Common().hasClearColor) return control.Common().clearColor;
     return DefaultClearValue(control.CreateParams());
 }
@@ -113,10 +105,8 @@ bool XButton::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (p.rtl && read(L"ImageRTL")) set_.names[0] = v;
     SetImagePosition(0, element);
     if (!set_.names[0].empty() && spec) {
-        if (spec->align != kAlignTop && spec->align != kAlignBottom && spec->width == -1.0f)
-            set_.widthFromImage = 1;
-        if (spec->align != kAlignLeft && spec->align != kAlignRight && spec->height == -1.0f)
-            set_.heightFromImage = 1;
+        if (spec->align != kAlignTop && spec->align != kAlignBottom && spec->width == -1.0f) set_.widthFromImage = 1;
+        if (spec->align != kAlignLeft && spec->align != kAlignRight && spec->height == -1.0f) set_.heightFromImage = 1;
     }
     static const wchar_t* const kNames[] = {L"Image2", L"Image3", L"Image4", L"Image5"};
     static const wchar_t* const kNamesRtl[] = {L"Image2RTL", L"Image3RTL", L"Image4RTL", L"Image5RTL"};
@@ -143,21 +133,17 @@ bool XButton::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 
     if (read(L"UseAlphaRegion")) alphaRegion_ = ParseBool(v.c_str());
     if (read(L"OnClick")) onClick_ = v;
-#ifndef NF_SETUP_BUILD
-    if (read(L"Color")) {
+    if (xbuild::kButtonColour && read(L"Color")) {
         set_.hasColour = 1;
         set_.colour = ParseColor(v.c_str()) | 0xFF000000u;
     }
-#endif
     std::wstring unused;
     const bool hasBorderWidth = p.ReadAttribute(element, L"BorderWidth", &unused);
     if (!hasBorderWidth && !current_ && !Text() && !set_.hasColour) SetDrawsNothing(true);
     if (Text() && !p.ReadAttribute(element, L"TextFormat", &unused)) SetTextFormat(*Text(), 0x25);
     if (!current_ && !set_.hasColour && !hasBorderWidth) SetTextOnly(true);
     if (Common().tabStop) MakeFocusWindow(*this);
-#ifndef NF_SETUP_BUILD
-    if (read(L"NcHitTest")) SetNcHitTest(ParseHitTest(v.c_str(), p.rtl != 0));
-#endif
+    if (xbuild::kButtonNcHitTest && read(L"NcHitTest")) SetNcHitTest(ParseHitTest(v.c_str(), p.rtl != 0));
     // The button takes the mouse unless the skin disabled it with Enable.
     if (!p.ReadAttribute(element, L"Enable", &unused)) {
         StoreEnabled(1);
@@ -167,13 +153,8 @@ bool XButton::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 }
 
 std::shared_ptr<XSkinBitmap> XButton::LoadStrip(const std::wstring& name, int errLine, int column) {
-    const uint32_t background =
-#ifdef NF_SETUP_BUILD
-        0;
-#else
-        ControlImageBackground(*this);
-#endif
-    return LoadControlImage(*this, name, 1, Common().resizeImageWithDpi, background, errLine, column);
+    return LoadControlImage(*this, name, 1, Common().resizeImageWithDpi, ControlImageBackground(*this), errLine,
+                            column);
 }
 
 bool XButton::LoadImages() {
@@ -182,14 +163,11 @@ bool XButton::LoadImages() {
     std::wstring name0 = set_.names[0];
     if (name0 == L"default") {
         name0 = L"button_default";
-        drawType_ = kButtonDrawFillFrame;
-    }
-#ifndef NF_SETUP_BUILD
-    else if (name0 == L"menu") {
+        drawType_ = kDrawFillFrame;
+    } else if (xbuild::kButtonMenuImage && name0 == L"menu") {
         name0 = L"button_menu";
-        drawType_ = kButtonDrawFillFrame;
+        drawType_ = kDrawFillFrame;
     }
-#endif
     if (!name0.empty() && name0 != L"none") {
         auto image = LoadStrip(name0, set_.lines[0], set_.columns[0]);
         if (!image) return false;
@@ -260,33 +238,23 @@ void XButton::DrawState(XBitmap& target, int display, const RECT& area) {
                       clipped.right - clipped.left, clipped.bottom - clipped.top);
     };
     switch (drawType_) {
-    case kButtonDrawDefault:
-        put(rtl ? w - sw : 0, 0, 0, sw);
-        break;
-    case kButtonDrawCenter:
-        put((w - sw) / 2, (h - sh) / 2, 0, sw);
-        break;
-    case kButtonDrawTile:
-        image->TileTo(target, area, sx, 0, sw, sh);
-        break;
-    case kButtonDrawHFrame: {
+    case kDrawDefault: put(rtl ? w - sw : 0, 0, 0, sw); break;
+    case kDrawCenter: put((w - sw) / 2, (h - sh) / 2, 0, sw); break;
+    case kDrawTile: image->TileTo(target, area, sx, 0, sw, sh); break;
+    case kDrawHFrame: {
         const int fh = std::min(sh, h);
         image->DrawHFrame(target, RECT{sx, 0, sx + sw, fh}, RECT{area.left, area.top, area.right, area.top + fh},
                           false);
         break;
     }
-    case kButtonDrawVFrame: {
+    case kDrawVFrame: {
         const int fw = std::min(sw, w);
         image->DrawVFrame(target, RECT{sx, 0, sx + fw, sh}, RECT{area.left, area.top, area.left + fw, area.bottom},
                           false);
         break;
     }
-    case kButtonDrawFillFrame:
-        image->DrawFrame(target, RECT{sx, 0, sx + sw, sh}, area, true, false);
-        break;
-    case kButtonDrawLeftCenter:
-        put(0, (h - sh) / 2, 0, sw);
-        break;
+    case kDrawFillFrame: image->DrawFrame(target, RECT{sx, 0, sx + sw, sh}, area, true, false); break;
+    case kDrawLeftCenter: put(0, (h - sh) / 2, 0, sw); break;
     case kButtonDrawFollow: {
         const int leftHalf = sw / 2, rightHalf = sw - leftHalf;
         if (!rtl) {
@@ -304,18 +272,13 @@ void XButton::DrawState(XBitmap& target, int display, const RECT& area) {
         }
         break;
     }
-    default:
-        break;  // 3 and 4 draw nothing
+    default: break;  // 3 and 4 draw nothing
     }
 }
 
 void XButton::RenderState(XBitmap& target, int display, int w, int h) {
     const RECT area{0, 0, w, h};
-#ifdef NF_SETUP_BUILD
-    target.FillRect(area, 0);
-#else
-    target.FillRect(area, Common().hasClearColor ? Common().clearColor : 0u);
-#endif
+    target.FillRect(area, xbuild::kControlClearColour && Common().hasClearColor ? Common().clearColor : 0u);
     if (current_) DrawState(target, display, PictureArea(w, h));
     else if (set_.hasColour) target.FillRect(area, set_.colour);
     DrawControlBorder(*this, target, w, h);
@@ -415,7 +378,8 @@ void XButton::TransitionStep() {
     transition_.alpha = std::min(transition_.alpha + std::max(transition_.speed, 1), 255);
     renderedSet_ = false;
     // The cross-fade writes every pixel of the area.
-    if (!Content().CrossFade(transition_.to, transition_.from, transition_.alpha)) Content().FillRect(RECT{0, 0, w, h}, 0);
+    if (!Content().CrossFade(transition_.to, transition_.from, transition_.alpha))
+        Content().FillRect(RECT{0, 0, w, h}, 0);
     SetOpaque(AreaOpaque(Content(), w, h));
     InvalidateSelf();
     if (transition_.alpha > 254) StopTransition();

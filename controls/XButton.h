@@ -7,6 +7,7 @@
 // from it. UI thread of the skin's host only.
 #include <windows.h>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -14,26 +15,24 @@
 #include "image/XBitmap.h"
 #include "skin/core/AControlBase.h"
 #include "skin/image/XSkinBitmap.h"
+#include "skin/image/XSkinDrawMode.h"
 
-// The ImageType values of a button (the skin engine's draw modes plus
-// "follow"); 3 and 4 never come from a skin and draw nothing.
-enum XButtonDrawType : int {
-    kButtonDrawDefault = 0,
-    kButtonDrawCenter = 1,
-    kButtonDrawTile = 2,
-    kButtonDrawHFrame = 5,
-    kButtonDrawVFrame = 6,
-    kButtonDrawFillFrame = 7,
-    kButtonDrawLeftCenter = 8,
-    kButtonDrawFollow = 9,
-};
+// The ImageType values of a button: the skin's draw modes (XImageDrawMode)
+// less "stretch" and "frame", which are the statics' (3 and 4 never come
+// from a skin and draw nothing), and the button's own "follow": the whole
+// state picture, then its right half repeated.
+inline constexpr int kButtonDrawFollow = kDrawLeftCenter + 1;
 
-// The button's own ImageType table; false for any other name.
+// A draw mode name (ParseImageDrawMode) whose mode is one of `allowed`;
+// false, with type untouched, for any other text.
+bool ParseDrawModeAmong(const wchar_t* text, std::initializer_list<int> allowed, int* type);
+// The button's ImageType names; false for any other name.
 bool ParseButtonDrawType(const wchar_t* text, int* type);
 
 // The background colour word images are loaded with: the control's
 // ClearColor when set, else the skin's default clear value (0 under layered
-// composition without a layered root, else opaque white).
+// composition without a layered root, else opaque white); 0 in the setup
+// program.
 uint32_t ControlImageBackground(const AControlBase& control);
 
 struct XButtonImageSet {

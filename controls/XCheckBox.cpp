@@ -45,14 +45,10 @@ bool XCheckBox::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     std::wstring v;
     auto read = [&](const wchar_t* name) { return p.ReadAttribute(element, name, &v); };
 
-    if (read(L"ImageType")) {
-        if (v == L"default") drawType_ = kButtonDrawDefault;
-        else if (v == L"fillframe") drawType_ = kButtonDrawFillFrame;
-        else if (v == L"hframe") drawType_ = kButtonDrawHFrame;
-        else {
-            ReportError(kSkinErrPropertyValue, L"ImageType", v.c_str(), element->line, element->column);
-            return false;
-        }
+    // The box is drawn "default", "fillframe" or "hframe".
+    if (read(L"ImageType") && !ParseDrawModeAmong(v.c_str(), {kDrawDefault, kDrawFillFrame, kDrawHFrame}, &drawType_)) {
+        ReportError(kSkinErrPropertyValue, L"ImageType", v.c_str(), element->line, element->column);
+        return false;
     }
     if (read(L"ImageAlign")) {
         if (v == L"leftcenter") imageAlign_ = 1;
@@ -96,10 +92,8 @@ void XCheckBox::OnFontOrDpiChanged() {
 
 RECT XCheckBox::PictureArea(int w, int h) const {
     switch (imageAlign_) {
-    case 2:
-        return RECT{0, 0, w, h};
-    case 3:
-        return RECT{0, h - stateHeight_, w, h};
+    case 2: return RECT{0, 0, w, h};
+    case 3: return RECT{0, h - stateHeight_, w, h};
     default: {
         const int top = (h - stateHeight_) / 2;
         return RECT{0, top, w, top + stateHeight_};

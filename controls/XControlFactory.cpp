@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <iterator>
 
+#include "controls/BuildTraits.h"
 #include "controls/XButton.h"
 #include "controls/XCheckBox.h"
 #include "controls/XComboBox.h"
@@ -14,12 +15,6 @@
 #include "controls/XStatic.h"
 #include "controls/XWindow.h"
 #include "skin/core/XXSkin.h"
-#ifndef NF_SETUP_BUILD
-#include "controls/XRegion.h"
-#include "controls/XSelectionSlider.h"
-#include "controls/XSplitter.h"
-#include "controls/XScroll.h"
-#endif
 
 namespace {
 
@@ -33,23 +28,12 @@ struct TagRow {
     AControlBase* (*make)(XSkinCreateParam* params);
 };
 
-// The setup program knows only its own tags (ChildSkin is the engine's).
+// The tags of both programs (ChildSkin is the engine's); the main program
+// has a few more (XControlFactoryMainTags.cpp).
 constexpr TagRow kTags[] = {
-    {L"Static", Make<XStatic>},
-    {L"Button", Make<XButton>},
-    {L"CheckBox", Make<XCheckBox>},
-    {L"ComboBox", Make<XComboBox>},
-    {L"Progress", Make<XProgress>},
-    {L"GroupBox", Make<XGroupBox>},
-    {L"Window", Make<XWindow>},
-    {L"Slider", Make<XSlider>},
-    {L"ListBox", Make<XListBox>},
-#ifndef NF_SETUP_BUILD
-    {L"Region", Make<XRegion>},
-    {L"Splitter", Make<XSplitter>},
-    {L"SelectionSlider", Make<XSelectionSlider>},
-    {L"Scroll", Make<XScroll>},
-#endif
+    {L"Static", Make<XStatic>},     {L"Button", Make<XButton>},     {L"CheckBox", Make<XCheckBox>},
+    {L"ComboBox", Make<XComboBox>}, {L"Progress", Make<XProgress>}, {L"GroupBox", Make<XGroupBox>},
+    {L"Window", Make<XWindow>},     {L"Slider", Make<XSlider>},     {L"ListBox", Make<XListBox>},
 };
 
 }  // namespace
@@ -59,6 +43,7 @@ AControlBase* CreateStandardControl(const wchar_t* tag, XXSkin* skin) {
     for (const TagRow& row : kTags) {
         if (std::wcscmp(tag, row.tag) == 0) return row.make(&skin->Params());
     }
+    if constexpr (xbuild::kMainProgramTags) return CreateMainProgramControl(tag, &skin->Params());
     return nullptr;
 }
 

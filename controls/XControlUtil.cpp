@@ -3,10 +3,11 @@
 
 #include <cwchar>
 
-#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
+#ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
+#include "controls/BuildTraits.h"
 #include "image/XBitmap.h"
 #include "skin/core/AControlBase.h"
 #include "skin/image/XSkinBitmap.h"
@@ -39,20 +40,37 @@ std::shared_ptr<XSkinBitmap> LoadControlImage(AControlBase& control, const std::
         control.ReportError(code, L"Image", name.c_str(), line, column);
         return nullptr;
     }
-#ifdef NF_SETUP_BUILD
-    // This build's file manager leaves the strip and frame sizes to the control.
-    if (kind == 1 && image->width % 4 != 0) {
-        control.ReportError(kSkinErrImageSize4, L"Image", name.c_str(), line, column);
-        return nullptr;
+    if (xbuild::kControlChecksImageSizes) {
+        if (kind == 1 && image->width % 4 != 0) {
+            control.ReportError(kSkinErrImageSize4, L"Image", name.c_str(), line, column);
+            return nullptr;
+        }
+        const bool badFrame = (kind == 2 && (image->width % 3 != 0 || image->height % 3 != 0)) ||
+                              (kind == 3 && image->width % 3 != 0) || (kind == 4 && image->height % 3 != 0);
+        if (badFrame) {
+            control.ReportError(kSkinErrImageSize3, L"Image", name.c_str(), line, column);
+            return nullptr;
+        }
     }
-    const bool badFrame = (kind == 2 && (image->width % 3 != 0 || image->height % 3 != 0)) ||
-                          (kind == 3 && image->width % 3 != 0) || (kind == 4 && image->height % 3 != 0);
-    if (badFrame) {
-        control.ReportError(kSkinErrImageSize3, L"Image", name.c_str(), line, column);
-        return nullptr;
-    }
-#endif
     return image;
+}
+
+std::shared_ptr<XSkinBitmap> LoadBarStrip(AControlBase& control, const std::wstring& path, int line, int column) {
+    auto image = LoadControlImage(control, path, 1, control.Common().resizeImageWithDpi, 0, line, column);
+    // Whatever the reason (a strip width that is no multiple of 4 included),
+    // the report is the file error.
+    if (!image) control.ReportError(kSkinErrFileOpen, L"Image", path.c_str(), line, column);
+    return image;
+}
+
+std::shared_ptr<XSkinBitmap> LoadBarImage(AControlBase& control, const std::wstring& path, int kind, int line,
+                                          int column) {
+    auto image = LoadControlImage(control, path, kind, control.Common().resizeImageWithDpi, 0, line, column);
+    if (image) return image;
+    XXSkin* skin = control.Skin();
+    const bool frameSize = skin && skin->ErrorInfo().error.code == kSkinErrImageSize3;
+    if (!frameSize) control.ReportError(kSkinErrFileOpen, L"Image", path.c_str(), line, column);
+    return nullptr;
 }
 
 void DrawControlBorder(const AControlBase& control, XBitmap& target, int w, int h) {
@@ -79,11 +97,13 @@ XControlLook ControlLook(const AControlBase& control, std::shared_ptr<XSkinBitma
 
 bool RowOpaque(const uint8_t* row, int w) {
     int x = 0;
-#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; x + 4 <= w; x += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 4));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) != 0xFFFF) return false;
+#ifdef __SSE2__
+    if (xbuild::kVectorOpacityScan) {
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        for (; x + 4 <= w; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 4));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) != 0xFFFF) return false;
+        }
     }
 #endif
     for (; x < w; ++x)

@@ -26,6 +26,16 @@ std::shared_ptr<XSkinBitmap> LoadControlImage(AControlBase& control, const std::
                                               int scaleForDpi, uint32_t background, int line, int column,
                                               int keepDepth = 0);
 
+// The pictures of scroll bars and sliders, scaled by the control's
+// ResizeImageWithDPI setting. A four-state strip (width a multiple of 4):
+// null with 0xBADB302 on "Image" reported whatever the reason.
+std::shared_ptr<XSkinBitmap> LoadBarStrip(AControlBase& control, const std::wstring& path, int line, int column);
+// An image of a layout kind (0 plain, 2 nine-grid, 3 and 4 three-part): null
+// with 0xBADB302 on "Image" reported (the setup build's 0x304 for a frame
+// image whose parts are not whole thirds stays).
+std::shared_ptr<XSkinBitmap> LoadBarImage(AControlBase& control, const std::wstring& path, int kind, int line,
+                                          int column);
+
 // The one-pixel rounded outline of BorderWidth over (0, 0, w, h) and the
 // corners outside it cleared; nothing without a border.
 void DrawControlBorder(const AControlBase& control, XBitmap& target, int w, int h);
@@ -45,8 +55,7 @@ struct XControlLook {
 };
 
 // The control's look now, drawn from image by drawType over a clear value.
-XControlLook ControlLook(const AControlBase& control, std::shared_ptr<XSkinBitmap> image, int drawType,
-                         uint32_t clear);
+XControlLook ControlLook(const AControlBase& control, std::shared_ptr<XSkinBitmap> image, int drawType, uint32_t clear);
 
 // True when every pixel of the 32-bpp row of w pixels has alpha 255.
 bool RowOpaque(const uint8_t* row, int w);

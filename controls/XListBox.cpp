@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "controls/BuildTraits.h"
 #include "foundation/XXmlNode.h"
 #include "skin/layout/XLayout.h"
 #include "skin/image/XSkinBitmap.h"
@@ -46,7 +47,8 @@ int LaidOutWidth(const AControlBase* c) {
 int LaidOutHeight(const AControlBase* c) {
     if (!c->LayoutNode()) return c->Rect().bottom - c->Rect().top;
     const XAlignSpec& s = c->LayoutNode()->spec;
-    return (c->LayoutNode()->rect.bottom - c->LayoutNode()->rect.top) + static_cast<int>(s.margin.top + s.margin.bottom);
+    return (c->LayoutNode()->rect.bottom - c->LayoutNode()->rect.top) +
+           static_cast<int>(s.margin.top + s.margin.bottom);
 }
 
 }  // namespace
@@ -124,32 +126,29 @@ bool XListBox::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
         };
         colour(L"ColorBkgnd", colourBk_);
         colour(L"ColorBkgndSel", colourBkSel_);
-        static const wchar_t* const kNames[12] = {
-            L"ColorText",         L"ColorTextSel",      L"ColorTextActive",   L"ColorTextActiveSel",
-            L"ColorTextS0A0COPY", L"ColorTextS1A0COPY", L"ColorTextS0A1COPY", L"ColorTextS1A1COPY",
-            L"ColorTextS0A0CUT",  L"ColorTextS1A0CUT",  L"ColorTextS0A1CUT",  L"ColorTextS1A1CUT"};
+        static const wchar_t* const kNames[12] = {L"ColorText",          L"ColorTextSel",      L"ColorTextActive",
+                                                  L"ColorTextActiveSel", L"ColorTextS0A0COPY", L"ColorTextS1A0COPY",
+                                                  L"ColorTextS0A1COPY",  L"ColorTextS1A1COPY", L"ColorTextS0A0CUT",
+                                                  L"ColorTextS1A0CUT",   L"ColorTextS0A1CUT",  L"ColorTextS1A1CUT"};
         for (int i = 0; i < 4; ++i) colour(kNames[i], textColours_[i]);
         for (int i = 4; i < 12; ++i) {
             textColours_[i] = textColours_[i % 4];
             colour(kNames[i], textColours_[i]);
         }
         flag(L"MultiSelect", multiSelect_);
-#ifndef NF_SETUP_BUILD
-        flag(L"MouseDragMultiSelect", dragMultiSelect_);
-        if (dragMultiSelect_) multiSelect_ = true;
-#endif
+        if (xbuild::kListBoxDragSelect) {
+            flag(L"MouseDragMultiSelect", dragMultiSelect_);
+            if (dragMultiSelect_) multiSelect_ = true;
+        }
         flag(L"AutoHideSlider", autoHideSlider_);
-#ifndef NF_SETUP_BUILD
-        flag(L"EnableTooltip", enableTooltip_);
-#endif
+        if (xbuild::kListBoxDragSelect) flag(L"EnableTooltip", enableTooltip_);
         if (read(L"ListStyle")) listStyle_ = _wcsicmp(v.c_str(), L"icon") == 0 ? kIconStyle : kListStyle;
         if (read(L"ListItemBknd")) {
             if (!LoadImage(v, atLine, atColumn, itemBk_)) return false;
             if (read(L"ListItemBkndSel") && !LoadImage(v, atLine, atColumn, itemBkSel_)) return false;
         }
-#ifndef NF_SETUP_BUILD
-        if (read(L"ListItemCursor") && !LoadImage(v, atLine, atColumn, cursorImage_)) return false;
-#endif
+        if (xbuild::kListBoxCursorImage && read(L"ListItemCursor") && !LoadImage(v, atLine, atColumn, cursorImage_))
+            return false;
         if (read(L"ListDefaultIcon") && !LoadImage(v, atLine, atColumn, defaultIcon_)) return false;
         if (read(L"ListItemHeight")) itemHeightText_ = v;
         if (read(L"ListItemWidth")) {
@@ -289,9 +288,7 @@ RECT XListBox::GetInnerRect() const {
     return r;
 }
 
-int XListBox::TileWidth() const {
-    return static_cast<int>(itemMargin_.left + itemMargin_.right) + itemWidth_;
-}
+int XListBox::TileWidth() const { return static_cast<int>(itemMargin_.left + itemMargin_.right) + itemWidth_; }
 
 int XListBox::RowHeight() const {
     if (listStyle_ == kListStyle) return itemHeight_;
@@ -307,9 +304,10 @@ int XListBox::GetColumnsPerRow() const {
     const int tile = TileWidth();
     if (tile <= 0) return 0;
     const RECT inner = GetInnerRect();
-    const int w = (slider_ && slider_->IsVisible() && slider_->LayoutNode()) ? LaidOutWidth(slider_) -
-                      static_cast<int>(slider_->LayoutNode()->spec.margin.left + slider_->LayoutNode()->spec.margin.right)
-                                                                           : 0;
+    const int w = (slider_ && slider_->IsVisible() && slider_->LayoutNode())
+                      ? LaidOutWidth(slider_) - static_cast<int>(slider_->LayoutNode()->spec.margin.left +
+                                                                 slider_->LayoutNode()->spec.margin.right)
+                      : 0;
     return std::max<int>(0, (inner.right - inner.left - w) / tile);
 }
 
@@ -376,8 +374,8 @@ void XListBox::OnSliderChanged(uint32_t) {
 
 // ---- Drawing ----
 
-void XListBox::DrawColumnText(XSkinText* object, const std::wstring& columnText, const RECT& box,
-                              const RECT& padding, COLORREF colour, bool rtl) {
+void XListBox::DrawColumnText(XSkinText* object, const std::wstring& columnText, const RECT& box, const RECT& padding,
+                              COLORREF colour, bool rtl) {
     if (!object || columnText.empty()) return;
     const std::wstring previous = object->GetStyle().text;
     object->SetText(columnText);
@@ -544,8 +542,8 @@ XListBox::RowLook XListBox::LookOf(int index) const {
 }
 
 bool XListBox::RenderChangedRows(std::vector<RECT>& changed) {
-    if (listStyle_ == kIconStyle || renderPending_ || shownTop_ != top_ || shownCount_ != Count() ||
-        ShowsNoRows() || Common().alpha < 255 || Common().topLevelItem || Content().IsEmpty())
+    if (listStyle_ == kIconStyle || renderPending_ || shownTop_ != top_ || shownCount_ != Count() || ShowsNoRows() ||
+        Common().alpha < 255 || Common().topLevelItem || Content().IsEmpty())
         return false;
     const RECT inner = GetInnerRect();
     const int w = inner.right - inner.left, h = inner.bottom - inner.top;
@@ -590,12 +588,7 @@ bool XListBox::RenderChangedRows(std::vector<RECT>& changed) {
 
 bool XListBox::PaintDue() const {
     if (!Skin()) return false;
-#ifdef NF_SETUP_BUILD
-    constexpr ULONGLONG kMinGap = 30;
-#else
-    constexpr ULONGLONG kMinGap = 10;
-#endif
-    return XXSkin::Tick() - Skin()->TopSkin()->LastInvalidateTick() >= kMinGap;
+    return XXSkin::Tick() - Skin()->TopSkin()->LastInvalidateTick() >= xbuild::kListBoxPaintGapMs;
 }
 
 void XListBox::Repaint() {

@@ -30,7 +30,7 @@ public:
     size_t ColumnCount() const { return columns_.size(); }
 
     uint8_t selected = 0;
-    uint8_t mark = 0;  // 0 none, 1 copy, 2 cut: the colour group of the text
+    uint8_t mark = 0;                   // 0 none, 1 copy, 2 cut: the colour group of the text
     std::shared_ptr<XSkinBitmap> icon;  // null: the list's default icon
 
 private:
@@ -122,8 +122,8 @@ private:
     bool UpdateItemWidth();
     // Margins and icon position from their kept texts at the current DPI.
     void UpdateTileInsets();
-    int RowHeight() const;    // item height plus, in icon style, the vertical margins
-    int TileWidth() const;    // item width plus the horizontal margins
+    int RowHeight() const;  // item height plus, in icon style, the vertical margins
+    int TileWidth() const;  // item width plus the horizontal margins
     bool ShowsNoRows() const;
     void PostListNotify(UINT message, LPARAM lParam);
     bool ShiftDown() const;
@@ -135,8 +135,8 @@ private:
         uint8_t selected = 0, mark = 0, active = 0, cursor = 0;
         std::vector<std::wstring> texts;
         bool operator==(const RowLook& other) const {
-            return item == other.item && selected == other.selected && mark == other.mark &&
-                   active == other.active && cursor == other.cursor && texts == other.texts;
+            return item == other.item && selected == other.selected && mark == other.mark && active == other.active &&
+                   cursor == other.cursor && texts == other.texts;
         }
     };
     RowLook LookOf(int index) const;
@@ -153,6 +153,8 @@ private:
     void PrepareBackgrounds(int width, int height);
     void SetSliderShown(bool shown);
     bool PaintDue() const;
+    // The drag selection's scrolling and the row tooltips (main program
+    // only: XListBoxDragSelect.cpp).
     void AutoScroll(POINT point, int boundary);
     void UpdateTooltip(POINT point);
     int TextFormat() const;

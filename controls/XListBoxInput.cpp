@@ -1,5 +1,5 @@
-// XListBox: the selection model, the mouse, wheel and keyboard handlers, the
-// drag selection with its auto-scroll, and the tooltip of cut item texts.
+// XListBox: the selection model, the mouse, wheel and keyboard handlers (the
+// drag selection and the row tooltips are in XListBoxDragSelect.cpp).
 #include <algorithm>
 
 #include "controls/XListBox.h"
@@ -158,7 +158,6 @@ void XListBox::ClickItem(int index, int kind) {
 // ---- Mouse ----
 
 int XListBox::OnLButtonDown(POINT point, int) {
-#ifndef NF_SETUP_BUILD
     if (dragMultiSelect_) {
         CaptureMouse();
         remembered_.clear();
@@ -172,13 +171,11 @@ int XListBox::OnLButtonDown(POINT point, int) {
         pressPoint_ = point;
         return 1;
     }
-#endif
     ClickItem(ItemFromPoint(point), kClickLeft);
     return 1;
 }
 
 int XListBox::OnLButtonUp(POINT, int) {
-#ifndef NF_SETUP_BUILD
     if (dragMultiSelect_) {
         remembered_.clear();
         if (HasCapture()) {
@@ -186,97 +183,8 @@ int XListBox::OnLButtonUp(POINT, int) {
             ClearCapture();
         }
     }
-#endif
     return 1;
 }
-
-int XListBox::OnMouseMove(POINT point, int nonClient) {
-#ifdef NF_SETUP_BUILD
-    (void)point;
-    (void)nonClient;
-    return 0;
-#else
-    (void)nonClient;
-    if (!HasCapture()) {
-        UpdateTooltip(point);
-        return 1;
-    }
-    if (!dragMultiSelect_ || (point.x == pressPoint_.x && point.y == pressPoint_.y)) return 1;
-    const int b = BoundaryFromPoint(point);
-    AutoScroll(point, b);
-    if (b >= 0 && b < Count() && b != dragCurrent_) {
-        const int from = std::max(0, std::min(dragStart_, dragCurrent_));
-        const int to = std::min(Count() - 1, std::max(dragStart_, dragCurrent_));
-        for (int i = from; i <= to; ++i) {
-            XListBoxItem& item = *items_[static_cast<size_t>(i)];
-            if (item.selected) {
-                item.selected = 0;
-                --selectedCount_;
-            }
-        }
-        SelectRange(dragStart_, b);
-        if (CtrlDown()) {
-            for (int i : remembered_) {
-                XListBoxItem* item = Item(i);
-                if (item && !item->selected) {
-                    item->selected = 1;
-                    ++selectedCount_;
-                }
-            }
-        }
-        dragCurrent_ = b;
-        PostListNotify(WM_XSKINNOTIFY_LISTBOX_SELCHANGE, 0);
-        Repaint();
-    }
-    return 1;
-#endif
-}
-
-#ifndef NF_SETUP_BUILD
-void XListBox::AutoScroll(POINT point, int boundary) {
-    const ULONGLONG now = XXSkin::Tick();
-    if (now - lastScrollTick_ < 200) return;
-    lastScrollTick_ = now;
-    const RECT inner = GetInnerRect();
-    if (!PointIn(inner, point) || listStyle_ != kListStyle || ShowsNoRows()) return;
-    const int dpiUnit = Dpi() / 96;
-    const int mid = (boundary - top_) * itemHeight_;
-    const RECT band{inner.left, inner.top + mid - dpiUnit - 5, inner.right, inner.top + mid + dpiUnit + 5};
-    if (boundary >= 0 && PointIn(band, point)) {
-        const POINT topEdge{(inner.left + inner.right) / 2, inner.top};
-        const POINT nearBottom{(inner.left + inner.right) / 2, inner.bottom - 5};
-        if (PointIn(band, topEdge)) ScrollTwoRows(false);
-        else if (PointIn(band, nearBottom)) ScrollTwoRows(true);
-        return;
-    }
-    const int index = ItemFromPoint(point);
-    if (index < 0) return;
-    const int bottom = (index - top_ + 1) * itemHeight_;
-    if (bottom > (inner.bottom - inner.top) - itemHeight_ / 4) ScrollTwoRows(true);
-}
-
-int XListBox::TextFormat() const { return Text() ? static_cast<int>(Text()->GetStyle().format) : 0; }
-
-void XListBox::UpdateTooltip(POINT point) {
-    if (!enableTooltip_ || !Skin()) return;
-    const int index = ItemFromPoint(point);
-    const XListBoxItem* item = Item(index);
-    bool cut = false;
-    if (item && !item->GetColumnText(0).empty() && Text() && listStyle_ == kListStyle) {
-        const RECT inner = GetInnerRect();
-        const RECT box{0, (index - top_) * itemHeight_, inner.right - inner.left, (index - top_ + 1) * itemHeight_};
-        cut = Text()->IsTruncated(item->GetColumnText(0).c_str(), box, static_cast<UINT>(TextFormat()));
-    }
-    if (cut) {
-        StoreTooltip(item->GetColumnText(0));
-        Skin()->ScheduleTooltip(this, 1, Common().autoHideTooltip, 1);
-        Skin()->AddHoverControl(this);
-    } else {
-        StoreTooltip(std::wstring());
-        if (Skin()->TooltipControl() == this) Skin()->ScheduleTooltip(this, 0, 0, 0);
-    }
-}
-#endif
 
 int XListBox::OnLButtonDblClk(POINT point) {
     ClickItem(ItemFromPoint(point), kClickDouble);

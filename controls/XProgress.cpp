@@ -3,12 +3,24 @@
 
 #include <algorithm>
 
+#include "controls/BuildTraits.h"
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
 #include "skin/layout/XLayout.h"
 #include "skin/core/XSkinCreateParam.h"
 #include "skin/image/XSkinDrawMode.h"
 #include "skin/values/XSkinError.h"
+
+namespace {
+
+// num / den rounded half away from zero, as MulDiv rounds, in 64 bits so
+// that a range wider than an int does not overflow.
+int64_t RoundedQuotient(int64_t num, int64_t den) {
+    if (den < 0) num = -num, den = -den;
+    return (num >= 0 ? 2 * num + den : 2 * num - den) / (2 * den);
+}
+
+}  // namespace
 
 XProgress::XProgress(XSkinCreateParam* createParams) : AControlBase(createParams) {}
 
@@ -70,15 +82,8 @@ bool XProgress::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 
 int XProgress::FillWidth(int w, int64_t minimum, int64_t maximum, int64_t pos) {
     if (minimum == maximum || w <= 0) return 0;
-#ifdef NF_SETUP_BUILD
-    // Rounded half away from zero as MulDiv does, in 64 bits so that a range
-    // wider than an int does not overflow.
-    int64_t num = static_cast<int64_t>(w) * (pos - minimum), den = maximum - minimum;
-    if (den < 0) num = -num, den = -den;
-    const int64_t fill = (num >= 0 ? 2 * num + den : 2 * num - den) / (2 * den);
-#else
-    const int64_t fill = static_cast<int64_t>(w) * (pos - minimum) / (maximum - minimum);
-#endif
+    const int64_t num = static_cast<int64_t>(w) * (pos - minimum), den = maximum - minimum;
+    const int64_t fill = xbuild::kProgressRoundedFill ? RoundedQuotient(num, den) : num / den;
     // A position before Min is an empty bar, not "up to the edge".
     return static_cast<int>(std::clamp<int64_t>(fill, 0, w));
 }

@@ -1,5 +1,4 @@
 // The window-shape region control.
-#ifndef NF_SETUP_BUILD
 #include "controls/XRegion.h"
 
 #include "controls/XControlUtil.h"
@@ -68,4 +67,3 @@ int XRegion::SetRect(const RECT* newRect) {
     ::CombineRgn(pending, pending, region_, RGN_XOR);
     return result;
 }
-#endif

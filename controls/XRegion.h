@@ -3,7 +3,6 @@
 // or its own rectangle, out of the host window's region. Overlapping
 // regions combine by exclusive-or, so an overlap comes back. Main program
 // only. UI thread only.
-#ifndef NF_SETUP_BUILD
 #include <windows.h>
 
 #include "skin/core/AControlBase.h"
@@ -28,4 +27,3 @@ private:
     int32_t y_ = 0;
     uint8_t rectangle_ = 0;
 };
-#endif

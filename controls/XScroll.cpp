@@ -14,27 +14,6 @@
 #include "skin/values/XSkinError.h"
 #include "skin/core/XXSkin.h"
 
-std::shared_ptr<XSkinBitmap> XScroll::LoadStrip(AControlBase& control, const std::wstring& path, int line,
-                                                int column) {
-    auto image = LoadControlImage(control, path, 1, control.Common().resizeImageWithDpi, 0, line, column);
-    // Whatever the reason (a strip width that is no multiple of 4 included),
-    // the report is the file error.
-    if (!image) control.ReportError(kSkinErrFileOpen, L"Image", path.c_str(), line, column);
-    return image;
-}
-
-std::shared_ptr<XSkinBitmap> XScroll::LoadImage(AControlBase& control, const std::wstring& path, int kind, int line,
-                                                int column) {
-    auto image = LoadControlImage(control, path, kind, control.Common().resizeImageWithDpi, 0, line, column);
-    if (image) return image;
-    XXSkin* skin = control.Skin();
-    const bool frameSize = skin && skin->ErrorInfo().error.code == kSkinErrImageSize3;
-    if (!frameSize) control.ReportError(kSkinErrFileOpen, L"Image", path.c_str(), line, column);
-    return nullptr;
-}
-
-#ifndef NF_SETUP_BUILD
-
 namespace {
 
 constexpr UINT kRepeatMs = 30;
@@ -126,12 +105,12 @@ bool XScroll::LoadBarImages() {
     barWidth_ = upHeight_ = downHeight_ = 0;
     BarImage& back = bar_[kBackground];
     if (!back.name.empty()) {
-        back.image = LoadImage(*this, back.name, ImageKindForDrawMode(drawType_), back.line, back.column);
+        back.image = LoadBarImage(*this, back.name, ImageKindForDrawMode(drawType_), back.line, back.column);
         if (!back.image) return false;
     }
     for (int i = kThumb; i <= kDown; ++i) {
         if (bar_[i].name.empty()) continue;
-        bar_[i].image = LoadStrip(*this, bar_[i].name, bar_[i].line, bar_[i].column);
+        bar_[i].image = LoadBarStrip(*this, bar_[i].name, bar_[i].line, bar_[i].column);
         if (!bar_[i].image) return false;
     }
     if (bar_[kThumb].image) barWidth_ = bar_[kThumb].image->width / 4;
@@ -157,8 +136,8 @@ void XScroll::PlaceThumb(int drag) {
     }
     const XAlignSpec& s = LayoutNode()->spec;
     const RECT& r = LayoutNode()->rect;
-    const int64_t view = std::max<int64_t>(
-        0, (static_cast<int64_t>(r.bottom) - Trunc(s.padding.bottom)) - (static_cast<int64_t>(r.top) + Trunc(s.padding.top)));
+    const int64_t view = std::max<int64_t>(0, (static_cast<int64_t>(r.bottom) - Trunc(s.padding.bottom)) -
+                                                  (static_cast<int64_t>(r.top) + Trunc(s.padding.top)));
     const int64_t content = std::min<int64_t>(Trunc(s.scrollHeight), INT_MAX);
     const bool needed = content > 0 && (autoHide_ ? content - 2 >= view : content >= view);
     if (!needed) {
@@ -197,7 +176,8 @@ void XScroll::DrawBar() {
     if (autoHide_) {
         // The bar's ground is the static's colour (opaque white without one).
         uint32_t colour = 0xFFFFFFFFu;
-        if (colour_ != -1) colour = (colour_ < 0 ? ::GetSysColor(-colour_) : static_cast<uint32_t>(colour_)) | 0xFF000000u;
+        if (colour_ != -1)
+            colour = (colour_ < 0 ? ::GetSysColor(-colour_) : static_cast<uint32_t>(colour_)) | 0xFF000000u;
         if (std::min(barWidth_, h) > 0) Content().FillRect(bar, colour);
     } else if (back) {
         back->DrawFrame(Content(), RECT{0, 0, back->width, back->height}, bar, true, false);
@@ -353,5 +333,3 @@ int XScroll::OnMouseWheel(UINT, short delta, POINT) {
     ScrollBy(delta > 0 ? -step : step);
     return 1;
 }
-
-#endif

@@ -3,8 +3,7 @@
 // skin images ("Scroll" tag): background, thumb, up and down buttons. The
 // layout moves the children by the offset this control keeps in its layout
 // node; the control handles the bar: thumb size and place, dragging, button
-// auto-repeat every 30 ms, track clicks and the wheel. Main program only;
-// its strip loader serves the sliders of both programs.
+// auto-repeat every 30 ms, track clicks and the wheel. Main program only.
 #include <memory>
 #include <string>
 
@@ -12,23 +11,8 @@
 
 class XSkinBitmap;
 
-class XScroll
-#ifndef NF_SETUP_BUILD
-    : public XStatic
-#endif
-{
+class XScroll : public XStatic {
 public:
-    // A four-state strip (width a multiple of 4) scaled by the control's
-    // ResizeImageWithDPI setting; null with 0xBADB302 on "Image" reported.
-    static std::shared_ptr<XSkinBitmap> LoadStrip(AControlBase& control, const std::wstring& path, int line,
-                                                  int column);
-    // An image of a layout kind (0 plain, 2 nine-grid, 3 and 4 three-part),
-    // null with 0xBADB302 on "Image" reported (the setup build's 0x304 for a
-    // frame image whose parts are not whole thirds stays).
-    static std::shared_ptr<XSkinBitmap> LoadImage(AControlBase& control, const std::wstring& path, int kind,
-                                                  int line, int column);
-
-#ifndef NF_SETUP_BUILD
     explicit XScroll(XSkinCreateParam* params);
     ~XScroll() override;
 
@@ -104,5 +88,4 @@ private:
     int barVisible_ = 0;
     int autoHide_ = 0;
     int fallbackOffset_ = 0;
-#endif
 };

@@ -1,6 +1,5 @@
+// The selection slider: its thumbs, dragging and drawing.
 #include "controls/XSelectionSlider.h"
-
-#ifndef NF_SETUP_BUILD
 
 #include <algorithm>
 #include <cwchar>
@@ -88,8 +87,7 @@ bool XSelectionSlider::LoadSideThumbs() {
 
 void XSelectionSlider::TakeFrameSizes() {
     const XSkinBitmap* images[3] = {thumb_.get(), leftThumb_.get(), rightThumb_.get()};
-    for (int i = 0; i < 3; ++i)
-        frames_[i] = images[i] ? SIZE{images[i]->width / 4, images[i]->height} : SIZE{0, 0};
+    for (int i = 0; i < 3; ++i) frames_[i] = images[i] ? SIZE{images[i]->width / 4, images[i]->height} : SIZE{0, 0};
 }
 
 void XSelectionSlider::OnFontOrDpiChanged() {
@@ -311,5 +309,3 @@ int XSelectionSlider::Enable(int enabled) {
     Invalidate();
     return 1;
 }
-
-#endif

@@ -6,8 +6,6 @@
 // the dragged part (0 middle, 1 left, 2 right). Main program only.
 #include "controls/XSlider.h"
 
-#ifndef NF_SETUP_BUILD
-
 class XSelectionSlider : public XSlider {
 public:
     explicit XSelectionSlider(XSkinCreateParam* params);
@@ -64,5 +62,3 @@ private:
     int minimumLength_ = 0;
     bool centerThumbTop_ = true;
 };
-
-#endif

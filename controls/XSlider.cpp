@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "controls/BuildTraits.h"
 #include "controls/XControlUtil.h"
-#include "controls/XScroll.h"
 #include "controls/XSliderMath.h"
 #include "foundation/XXmlNode.h"
 #include "skin/layout/XLayout.h"
@@ -87,13 +87,9 @@ bool XSlider::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     }
     if (read(L"ImageType") && !mode(L"ImageType", &imageType_)) return false;
     if (read(L"Image")) path(trackPath_);
-#ifndef NF_SETUP_BUILD
-    if (read(L"ImageD")) path(trackDisabledPath_);
-#endif
+    if (xbuild::kSliderDisabledImages && read(L"ImageD")) path(trackDisabledPath_);
     if (read(L"ImageFill")) path(fillPath_);
-#ifndef NF_SETUP_BUILD
-    if (read(L"ImageFillD")) path(fillDisabledPath_);
-#endif
+    if (xbuild::kSliderDisabledImages && read(L"ImageFillD")) path(fillDisabledPath_);
     if (!LoadImages(spec)) return false;
     if (read(L"Direction")) {
         if (v == L"vertical") {
@@ -107,25 +103,21 @@ bool XSlider::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     }
     if (read(L"Min")) min_ = ReadInt(v);
     if (read(L"Max")) max_ = ReadInt(v);
-#ifndef NF_SETUP_BUILD
-    if (read(L"Pos")) pos_ = ReadInt(v);
-#endif
+    if (xbuild::kSliderPosAttribute && read(L"Pos")) pos_ = ReadInt(v);
     pos_ = std::min(std::max(pos_, min_), max_);
     if (read(L"EdgeLeft")) edgeLeft_ = ReadInt(v);
     if (read(L"EdgeRight")) edgeRight_ = ReadInt(v);
-#ifndef NF_SETUP_BUILD
-    if (read(L"ReverseWheel")) reverseWheel_ = ParseBool(v.c_str()) != 0;
-#endif
+    if (xbuild::kSliderWheel && read(L"ReverseWheel")) reverseWheel_ = ParseBool(v.c_str()) != 0;
     return true;
 }
 
 bool XSlider::LoadThumbStrip(const ImagePath& p, std::shared_ptr<XSkinBitmap>& out) {
-    out = XScroll::LoadStrip(*this, p.path, p.line, p.column);
+    out = LoadBarStrip(*this, p.path, p.line, p.column);
     return out != nullptr;
 }
 
 bool XSlider::LoadTrackImage(const ImagePath& p, std::shared_ptr<XSkinBitmap>& out) {
-    out = XScroll::LoadImage(*this, p.path, ImageKindForDrawMode(imageType_), p.line, p.column);
+    out = LoadBarImage(*this, p.path, ImageKindForDrawMode(imageType_), p.line, p.column);
     return out != nullptr;
 }
 
@@ -396,8 +388,9 @@ void XSlider::OnMouseLeave() {
     }
 }
 
-#ifndef NF_SETUP_BUILD
-int XSlider::OnMouseWheel(UINT, short delta, POINT) {
+int XSlider::OnMouseWheel(UINT keys, short delta, POINT point) {
+    // The setup program's slider leaves the wheel alone.
+    if (!xbuild::kSliderWheel) return AControlBase::OnMouseWheel(keys, delta, point);
     if (!Common().enabled) return 0;
     const int d = reverseWheel_ ? -static_cast<int>(delta) : static_cast<int>(delta);
     int64_t n = d / 30;
@@ -408,7 +401,6 @@ int XSlider::OnMouseWheel(UINT, short delta, POINT) {
     NotifyChanging();
     return 1;
 }
-#endif
 
 int XSlider::Enable(int enabled) {
     enabled = enabled ? 1 : 0;

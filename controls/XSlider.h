@@ -43,9 +43,7 @@ public:
     void OnFontOrDpiChanged() override;
     int OnMouseMove(POINT point, int nonClient) override;
     void OnMouseLeave() override;
-#ifndef NF_SETUP_BUILD
     int OnMouseWheel(UINT keys, short delta, POINT point) override;
-#endif
     int OnLButtonDown(POINT point, int nonClient) override;
     int OnLButtonUp(POINT point, int nonClient) override;
     int Render(int flags) override;

@@ -1,5 +1,4 @@
 // The splitter.
-#ifndef NF_SETUP_BUILD
 #include "controls/XSplitter.h"
 
 #include <algorithm>
@@ -35,8 +34,8 @@ int XSplitter::OnLButtonDown(POINT, int) {
 }
 
 int XSplitter::ClampSize(int size, float minimum, float maximum, int container) {
-    const float limit = maximum < 0 ? static_cast<float>(container) + maximum
-                                    : std::min(static_cast<float>(container), maximum);
+    const float limit =
+        maximum < 0 ? static_cast<float>(container) + maximum : std::min(static_cast<float>(container), maximum);
     return static_cast<int>(std::min(limit, std::max(static_cast<float>(size), minimum)));
 }
 
@@ -63,8 +62,7 @@ int XSplitter::OnMouseMove(POINT point, int nonClient) {
     case kAlignBottom:
         s.height = static_cast<float>(ClampSize(startHeight_ + dy, s.minHeight, s.maxHeight, containerH));
         break;
-    default:
-        return 0;
+    default: return 0;
     }
     if (Skin()) {
         Skin()->InvalidateAlign(Parent());
@@ -80,4 +78,3 @@ int XSplitter::OnLButtonUp(POINT, int) {
     }
     return 1;
 }
-#endif

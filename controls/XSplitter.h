@@ -2,7 +2,6 @@
 // XSplitter: a handle that resizes its parent control's layout item while
 // it is dragged, between the parent's minimum and maximum. Main program
 // only. UI thread only.
-#ifndef NF_SETUP_BUILD
 #include "controls/XStatic.h"
 
 class XSplitter : public XStatic {
@@ -24,4 +23,3 @@ private:
     int32_t startWidth_ = 0;
     int32_t startHeight_ = 0;
 };
-#endif

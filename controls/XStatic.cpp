@@ -3,6 +3,7 @@
 
 #include <typeinfo>
 
+#include "controls/BuildTraits.h"
 #include "controls/XButton.h"
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
@@ -42,15 +43,11 @@ bool XStatic::LoadImages(XAlignSpec* spec) {
     for (auto& image : images_) image.reset();
     current_.reset();
     const int kind = ImageKindForDrawMode(drawType_);
-#ifdef NF_SETUP_BUILD
-    const uint32_t background = 0;
-#else
     const uint32_t background = ControlImageBackground(*this);
-#endif
     for (int i = 0; i < 9; ++i) {
         if (names_[i].empty()) continue;
-        images_[i] = LoadControlImage(*this, names_[i], kind, Common().resizeImageWithDpi, background, lines_[i],
-                                      columns_[i]);
+        images_[i] =
+            LoadControlImage(*this, names_[i], kind, Common().resizeImageWithDpi, background, lines_[i], columns_[i]);
         if (!images_[i]) return false;
     }
     current_ = images_[0];
@@ -133,11 +130,8 @@ void XStatic::OnFontOrDpiChanged() {
 }
 
 uint32_t XStatic::ClearValue() const {
-#ifdef NF_SETUP_BUILD
-    return 0;
-#else
+    if (!xbuild::kControlClearColour) return 0;
     return Common().hasClearColor ? Common().clearColor : DefaultClearValue(CreateParams());
-#endif
 }
 
 XStaticRenderInputs XStatic::RenderInputs() const {
@@ -181,26 +175,10 @@ int XStatic::RenderContent() {
     }
     if (current_) {
         bool drawn = false;
-#ifndef NF_SETUP_BUILD
-        // A vector image is rendered again at the control's size, not resampled.
-        if (drawType_ == kDrawStretch && current_->sourceKept && current_->sourceBytes && w > 0 && h > 0) {
-            if (sharpOf_ != current_ || sharpWidth_ != w || sharpHeight_ != h) {
-                sharpOf_.reset();
-                if (DecodeBitmapFromMemory(*current_->sourceBytes, sharp_, w, h, current_->colour) && sharp_.bpp == 32) {
-                    sharpOf_ = current_;
-                    sharpWidth_ = w;
-                    sharpHeight_ = h;
-                }
-            }
-            if (sharpOf_) {
-                sharp_.DrawTo(Content(), 0, 0, 0, 0, w, h);
-                drawn = true;
-            }
-        }
-#endif
+        if constexpr (xbuild::kStaticVectorImages) drawn = DrawVectorImage(w, h);
         if (!drawn) DrawBitmapByMode(drawType_, *current_, Content(), w, h);
-        bool all = Common().alpha == 255 && !DrawsNothing() && w > 0 && h > 0 && Content().bpp == 32 && Content().width >= w &&
-                   Content().height >= h;
+        bool all = Common().alpha == 255 && !DrawsNothing() && w > 0 && h > 0 && Content().bpp == 32 &&
+                   Content().width >= w && Content().height >= h;
         // Tiles copied whole and fully opaque make the area opaque: a tile
         // smaller than the area is the shorter scan. Otherwise the area is scanned.
         bool tileOpaque = false;

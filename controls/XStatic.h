@@ -56,6 +56,10 @@ protected:
     XStaticRenderInputs RenderInputs() const;
     // Render's drawing (Render records what it drew from).
     int RenderContent();
+    // A stretched SVG image rendered again at w x h (not resampled) and
+    // copied to the content; false when the image is no such one or cannot
+    // be rendered. Main program only (XStaticVector.cpp).
+    bool DrawVectorImage(int w, int h);
 
     int32_t colour_ = -1;  // -1 none; other negatives: system colour -index
     std::shared_ptr<XSkinBitmap> current_;

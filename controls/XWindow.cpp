@@ -4,6 +4,7 @@
 #include <uxtheme.h>
 #include <cstdio>
 
+#include "controls/BuildTraits.h"
 #include "controls/ControlsSeams.h"
 #include "foundation/XSysUtil.h"
 #include "foundation/XXmlNode.h"
@@ -16,14 +17,6 @@
 #include "skin/core/XXSkin.h"
 
 namespace {
-
-#ifdef NF_SETUP_BUILD
-constexpr wchar_t kPropertyName[] = L"XSKINEDITSUBCLASSERPROP";
-constexpr wchar_t kRichEditModule[] = L"MSFTEDIT.dll";
-#else
-constexpr wchar_t kPropertyName[] = L"XSKINCONTROLSUBCLASSERPROP";
-constexpr wchar_t kRichEditModule[] = L"msftedit.dll";
-#endif
 
 HBRUSH BrushOf(COLORREF colour) { return colour == CLR_INVALID ? nullptr : ::CreateSolidBrush(colour); }
 
@@ -49,11 +42,11 @@ XControlColors::~XControlColors() {
 
 // ---- XSkinControlSubClasser ----
 
-const wchar_t* XSkinControlSubClasser::PropertyName() { return kPropertyName; }
+const wchar_t* XSkinControlSubClasser::PropertyName() { return xbuild::kSubclasserProperty; }
 
 XSkinControlSubClasser* XSkinControlSubClasser::FromWindow(HWND parent) {
     if (!parent) return nullptr;
-    return static_cast<XSkinControlSubClasser*>(::GetPropW(parent, kPropertyName));
+    return static_cast<XSkinControlSubClasser*>(::GetPropW(parent, xbuild::kSubclasserProperty));
 }
 
 XSkinControlSubClasser::XSkinControlSubClasser(HWND parent) : parent_(parent) { records_.reserve(17); }
@@ -70,7 +63,7 @@ XSkinControlSubClasser* XSkinControlSubClasser::Obtain(HWND parent) {
         return nullptr;
     }
     created->attached_ = true;
-    if (!::SetPropW(parent, kPropertyName, created)) {
+    if (!::SetPropW(parent, xbuild::kSubclasserProperty, created)) {
         ::RemoveWindowSubclass(parent, SubclassProc, reinterpret_cast<UINT_PTR>(created));
         delete created;
         return nullptr;
@@ -78,28 +71,8 @@ XSkinControlSubClasser* XSkinControlSubClasser::Obtain(HWND parent) {
     return created;
 }
 
-#ifndef NF_SETUP_BUILD
-int XSkinControlSubClasser::Install(HWND parent, HWND window) {
-    XSkinControlSubClasser* subclasser = Obtain(parent);
-    if (!subclasser) return 0;
-    subclasser->listColors_ = true;
-    auto record = std::make_unique<XControlColors>();
-    record->kind = 1;
-    record->window = window;
-    record->text = 0xFFFFFF;
-    record->background = 0x202020;
-    record->disabledBackground = record->readOnlyText = record->readOnlyBackground = 0;
-    record->brush = ::CreateSolidBrush(0);
-    record->disabledBrush = ::CreateSolidBrush(0);
-    record->readOnlyBrush = ::CreateSolidBrush(0);
-    subclasser->records_[window] = std::move(record);
-    return 1;
-}
-#endif
-
-void XSkinControlSubClasser::AddColors(int kind, HWND window, COLORREF text, COLORREF background,
-                                       COLORREF readOnlyText, COLORREF readOnlyBackground,
-                                       COLORREF disabledBackground) {
+void XSkinControlSubClasser::AddColors(int kind, HWND window, COLORREF text, COLORREF background, COLORREF readOnlyText,
+                                       COLORREF readOnlyBackground, COLORREF disabledBackground) {
     auto record = std::make_unique<XControlColors>();
     record->kind = kind;
     record->window = window;
@@ -133,7 +106,7 @@ void XSkinControlSubClasser::Destroy() {
         ::RemoveWindowSubclass(parent_, SubclassProc, reinterpret_cast<UINT_PTR>(this));
         attached_ = false;
     }
-    if (::GetPropW(parent_, kPropertyName) == this) ::RemovePropW(parent_, kPropertyName);
+    if (::GetPropW(parent_, xbuild::kSubclasserProperty) == this) ::RemovePropW(parent_, xbuild::kSubclasserProperty);
     // Inside one of our messages the frame below still uses the object.
     if (depth_ == 0) delete this;
 }
@@ -160,20 +133,16 @@ bool XSkinControlSubClasser::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam,
         return false;
     case WM_CTLCOLOREDIT: {
         const XControlColors* record = Find(control);
-#ifndef NF_SETUP_BUILD
         // The edit inside a combo box is the combo box's child.
-        if (!record) record = Find(::GetParent(control));
-#endif
+        if (!record && xbuild::kComboEditColours) record = Find(::GetParent(control));
         if (!record) return false;
-#ifndef NF_SETUP_BUILD
-        if (record->kind == 1) {
+        if (xbuild::kDarkComboBoxes && record->kind == 1) {
             ::SetBkColor(dc, record->background);
             ::SetTextColor(dc, record->text);
             ::SetDCBrushColor(dc, record->background);
             result = reinterpret_cast<LRESULT>(::GetStockObject(DC_BRUSH));
             return true;
         }
-#endif
         if (record->background != CLR_INVALID) ::SetBkColor(dc, record->background);
         if (record->text != CLR_INVALID) ::SetTextColor(dc, record->text);
         result = reinterpret_cast<LRESULT>(record->brush);
@@ -195,17 +164,14 @@ bool XSkinControlSubClasser::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam,
         result = reinterpret_cast<LRESULT>(record->disabledBrush);
         return true;
     }
-#ifndef NF_SETUP_BUILD
     case WM_CTLCOLORLISTBOX:
-        if (!listColors_) return false;
+        if (!xbuild::kDarkComboBoxes || !listColors_) return false;
         ::SetTextColor(dc, listText_);
         ::SetBkColor(dc, listBackground_);
         ::SetDCBrushColor(dc, listBackground_);
         result = reinterpret_cast<LRESULT>(::GetStockObject(DC_BRUSH));
         return true;
-#endif
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -266,7 +232,8 @@ bool XWindow::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
         UINT id = 0;
         HWND item = nullptr;
         // The plain look-up: an unknown name must not become a new id.
-        if (ids.LookupName(value.c_str(), &id) && id != 0) item = ::GetDlgItem(Skin()->HostWindow(), static_cast<int>(id));
+        if (ids.LookupName(value.c_str(), &id) && id != 0)
+            item = ::GetDlgItem(Skin()->HostWindow(), static_cast<int>(id));
         if (!item) {
             ReportError(kSkinErrBadId, L"WindowID", value.c_str(), atLine, atColumn);
             return false;
@@ -295,7 +262,7 @@ bool XWindow::CreateOwnWindow(const XXmlNode* element, const std::wstring& class
     if (!created && (className == L"RichEdit20W" || className == L"Edit")) {
         // The rich edit classes exist once the module is loaded, and only
         // from the system folder.
-        if (!richEdit_) richEdit_ = LoadSystemLibrary(kRichEditModule);
+        if (!richEdit_) richEdit_ = LoadSystemLibrary(xbuild::kRichEditModule);
         if (richEdit_) {
             created = CreateChildWindow(exStyle, L"RICHEDIT50W", style, host, Common().id, Skin()->Instance());
             if (!created) error = ::GetLastError();
@@ -314,14 +281,15 @@ bool XWindow::CreateOwnWindow(const XXmlNode* element, const std::wstring& class
     if (CreateParams()->ReadAttribute(element, L"RichEditBkgndColor", &value))
         ::SendMessageW(window_, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(ParseColor(value.c_str())));
     if (CreateParams()->ReadAttribute(element, L"WindowText", &value)) ::SetWindowTextW(window_, value.c_str());
-    if (CreateParams()->ReadAttribute(element, L"WindowEnable", &value)) ::EnableWindow(window_, ParseBool(value.c_str()));
+    if (CreateParams()->ReadAttribute(element, L"WindowEnable", &value))
+        ::EnableWindow(window_, ParseBool(value.c_str()));
     if (Text()) ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(Text()->GetGdiFont()), 0);
-#ifndef NF_SETUP_BUILD
-    if (CreateParams()->darkMode && className == L"ComboBox") {
-        ::SetWindowTheme(window_, L"darkmode_cfd", nullptr);
-        if (!colorParent_ && XSkinControlSubClasser::Install(host, window_)) colorParent_ = host;
+    if constexpr (xbuild::kDarkComboBoxes) {
+        if (CreateParams()->darkMode && className == L"ComboBox") {
+            ::SetWindowTheme(window_, L"darkmode_cfd", nullptr);
+            if (!colorParent_ && XSkinControlSubClasser::Install(host, window_)) colorParent_ = host;
+        }
     }
-#endif
     return true;
 }
 

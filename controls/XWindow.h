@@ -47,11 +47,10 @@ public:
     // The parent's subclasser, created when missing; null when the parent
     // cannot be subclassed (the window then gets no colours).
     static XSkinControlSubClasser* Obtain(HWND parent);
-#ifndef NF_SETUP_BUILD
     // Subclasses parent when needed, turns the list colours on and registers
-    // the dark record of window; 0 when parent cannot be subclassed.
+    // the dark record of window; 0 when parent cannot be subclassed. Main
+    // program only (XWindowDarkMode.cpp).
     static int Install(HWND parent, HWND window);
-#endif
 
     // Stores a record for window (replacing an earlier one).
     void AddColors(int kind, HWND window, COLORREF text, COLORREF background, COLORREF readOnlyText,
@@ -82,7 +81,7 @@ private:
 
     HWND parent_ = nullptr;
     bool attached_ = false;
-    int depth_ = 0;       // messages of ours on the stack
+    int depth_ = 0;  // messages of ours on the stack
     bool destroyed_ = false;
     std::unordered_map<HWND, std::unique_ptr<XControlColors>> records_;
     bool listColors_ = false;

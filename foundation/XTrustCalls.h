@@ -4,7 +4,7 @@
 // functions, not a table of pointers: nothing in the running program can
 // swap the check for another. A test executable that needs a file to look
 // signed links its own definitions of these functions
-// (tests/support/FakeTrustCalls.cpp); the linker then leaves the library's
+// (tests/support/trust/FakeTrustCalls.cpp); the linker then leaves the library's
 // member out of that executable, and the shipped program always has these.
 #ifndef NF_SETUP_BUILD
 #include <windows.h>

@@ -124,6 +124,22 @@ TEST(CheckBox, PictureAlignmentAndTextMargin) {
     EXPECT_EQ(Pixel(c, 99, 12), StateColour(2, 0));  // the box sits at the right
 }
 
+TEST(CheckBox, ImageTypeTakesOnlyTheBoxModes) {
+    const std::pair<const wchar_t*, int> table[] = {{L"default", 0}, {L"hframe", 5}, {L"fillframe", 7}};
+    for (const auto& [name, type] : table) {
+        ControlsHost host;
+        ASSERT_TRUE(host.LoadBody(Box(L"c", 10, L"ImageType=\"" + std::wstring(name) + L"\"")));
+        EXPECT_EQ(host.Get<XCheckBox>(L"c")->DrawType(), type) << skintest::Utf8(name);
+    }
+    // The button's other modes are not the box's.
+    for (const wchar_t* name : {L"center", L"vframe", L"left_center", L"follow", L"Default"}) {
+        ControlsHost host;
+        EXPECT_FALSE(host.LoadBody(Box(L"c", 10, L"ImageType=\"" + std::wstring(name) + L"\"")));
+        EXPECT_EQ(host.Error().error.code, 0xBADB303u) << skintest::Utf8(name);
+        EXPECT_EQ(host.Error().second, name);
+    }
+}
+
 TEST(CheckBox, BadImageTypeAndStripFailTheLoad) {
     struct Case {
         const wchar_t* attributes;

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "LibpngReference.h"
 #include "PngTestChunks.h"
 #include "foundation/XMemoryWriteStream.h"
 #include "image/XBitmap.h"
@@ -52,31 +53,6 @@ XBitmap MakePicture(int w, int h, uint32_t bpp) {
     return b;
 }
 
-void PngToString(png_structp png, png_bytep data, size_t size) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), size);
-}
-
-// One-thread libpng, row by row at the level, rows in BGR(A) order.
-std::vector<uint8_t> LibpngFile(XBitmap& b, int level) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "libpng failed";
-        return {};
-    }
-    png_set_write_fn(png, &out, PngToString, nullptr);
-    png_set_compression_level(png, level);
-    png_set_IHDR(png, info, b.width, b.height, 8, b.bpp == 32 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_set_bgr(png);
-    for (int y = 0; y < b.height; ++y) png_write_row(png, b.Row(y));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::vector<uint8_t>(out.begin(), out.end());
-}
 
 std::vector<uint8_t> Inflate(const std::vector<uint8_t>& stream) {
     std::vector<uint8_t> out(1 << 16);

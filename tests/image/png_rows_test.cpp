@@ -19,6 +19,9 @@
 #include "image/XLibPng.h"
 #include "image/XPngParallel.h"
 #include "image/XRowBands.h"
+#include "LibpngReference.h"
+
+using pngtest::LibpngFile;
 
 namespace {
 
@@ -77,33 +80,6 @@ std::vector<uint8_t> EncodeCopy(XBitmap& b, int level) {
     return Encode(copy, level, false);
 }
 
-void PngToString(png_structp png, png_bytep data, size_t size) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), size);
-}
-
-// Plain one-thread libpng at the level, its filler byte stripped (the
-// picture's alpha is 255).
-std::vector<uint8_t> LibpngFile(XBitmap& b, int level) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "libpng failed";
-        return {};
-    }
-    png_set_write_fn(png, &out, PngToString, nullptr);
-    png_set_compression_level(png, level);
-    png_set_IHDR(png, info, b.width, b.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (int y = 0; y < b.height; ++y) png_write_row(png, b.Row(y));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::vector<uint8_t>(out.begin(), out.end());
-}
 
 void MakeOpaque(XBitmap& b) {
     for (int y = 0; y < b.height; ++y)
@@ -136,11 +112,11 @@ TEST(PngRows, OneProcessorWritesLibpngsOwnFile) {
         SCOPED_TRACE(level);
         {
             Processors one(1);
-            EXPECT_EQ(Encode(b, level, true), LibpngFile(b, level));
+            EXPECT_EQ(Encode(b, level, true), LibpngFile(b, level, true));
         }
         // Two processors write blocks: the same pixels in a stream of their own.
         Processors two(2);
-        EXPECT_NE(Encode(b, level, true), LibpngFile(b, level));
+        EXPECT_NE(Encode(b, level, true), LibpngFile(b, level, true));
     }
 }
 
