@@ -1,6 +1,8 @@
 // Registration of the skin engine's window messages.
 #include "skin/core/XSkinMessages.h"
 
+#include "skin/values/BuildTraits.h"
+
 UINT WM_XSKINNOTIFY_COMBOBOX_CHANGED = 0;
 UINT WM_XSKINNOTIFY_LISTBOX_SELCHANGE = 0;
 UINT WM_XSKINNOTIFY_LISTBOX_MOUSECLICK = 0;
@@ -27,11 +29,7 @@ const wchar_t* const kNames[kXSkinMessageCount] = {
     L"WM_XSKINNOTIFY_MOUSEOVER",
     L"WM_XSKINNOTIFY_MOUSELEAVE",
     L"WM_XSKIN_INVALIDATE",
-#ifdef NF_SETUP_BUILD
-    L"WM_XSKIN_PROCESSCOMMAND",
-#else
-    L"WM_XSKIN_PROCESSPOSTCOMMAND",
-#endif
+    xbuild::kSkinCommandMessageName,
     L"WM_XSKIN_INVALIDATEALIGN",
     L"WM_XSKIN_PROCESS_NEXTPOPUPMENU",
     L"WM_XSKIN_KEYUP_NOTIFY",

@@ -4,16 +4,11 @@
 #include <algorithm>
 
 #include "skin/layout/XLayoutMath.h"
+#include "skin/values/BuildTraits.h"
 
 using namespace layoutmath;
 
 namespace {
-
-#ifdef NF_SETUP_BUILD
-constexpr bool kSetupRules = true;
-#else
-constexpr bool kSetupRules = false;
-#endif
 
 RECT MakeRect(int64_t l, int64_t t, int64_t r, int64_t b) {
     return RECT{Sat(l), Sat(t), Sat(r), Sat(b)};
@@ -60,7 +55,7 @@ int CalcExtent(float size, int percent, float minimum, float maximum, float marg
 
 int CalcItemWidth(const XAlignSpec& s, int available) {
     return CalcExtent(s.width, s.widthPercent, s.minWidth, s.maxWidth, s.margin.left, s.margin.right,
-                      s.fixedSize, available, !kSetupRules, s.maxWidth < 0.0f);
+                      s.fixedSize, available, xbuild::kSkinRoundPercentWidths, s.maxWidth < 0.0f);
 }
 
 int CalcItemHeight(const XAlignSpec& s, int available) {
@@ -77,7 +72,7 @@ bool PlaceByKind(const XAlignSpec& s, int rtl, RECT& rem, const RECT& p, RECT* r
         case kAlignFixed:
         case kAlignHardFixed: {
             const int64_t left = Trunc(s.left), top = Trunc(s.top);
-            if (rtl && !kSetupRules) {
+            if (rtl && xbuild::kSkinMirrorFixedItems) {
                 r = MakeRect(p.right - left - itemW, p.top + top, p.right - left, p.top + top + itemH);
             } else {
                 r = MakeRect(p.left + left, p.top + top, p.left + left + itemW, p.top + top + itemH);

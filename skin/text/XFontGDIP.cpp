@@ -1,5 +1,4 @@
 // XFontGDIP: a font drawn and measured through the GDI+ flat API.
-#ifndef NF_SETUP_BUILD
 #include "skin/text/XFontGDIP.h"
 #include <algorithm>
 #include <cmath>
@@ -102,6 +101,8 @@ bool XFontGDIP::EnsureStarted() {
     s.started = GdiplusStartup(&s.token, &input, nullptr) == Ok;
     return s.started;
 }
+
+std::shared_ptr<XFont> CreateGdiPlusFont() { return std::make_shared<XFontGDIP>(); }
 
 XFontGDIP::~XFontGDIP() { Release(); }
 
@@ -242,4 +243,3 @@ RECT XFontGDIP::CalcRect(HDC dc, const wchar_t* text, int length, const RECT& re
     return RECT{static_cast<LONG>(box.X), static_cast<LONG>(box.Y), static_cast<LONG>(std::ceil(box.X + box.Width)),
                 static_cast<LONG>(std::ceil(box.Y + box.Height))};
 }
-#endif

@@ -1,9 +1,16 @@
 #pragma once
 // XFontGDIP: a font drawn and measured through the GDI+ flat API. Not in the
-// setup program's build, which draws all text with GDI.
-#ifndef NF_SETUP_BUILD
+// setup program's build, which draws all text with GDI
+// (xbuild::kSkinGdiPlusFonts): XFontGDIP.cpp is built into the main program
+// only.
+#include <memory>
 #include <string>
 #include "skin/text/XFont.h"
+
+// A new GDI+ font, CreateEngineFont's font of XFONT_ENGINE_GDIPLUS.
+std::shared_ptr<XFont> CreateGdiPlusFont();
+
+#ifndef NF_SETUP_BUILD
 
 namespace Gdiplus {
 class GpFont;

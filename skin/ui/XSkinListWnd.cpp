@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "skin/core/XSkinCreateParam.h"
+#include "skin/values/BuildTraits.h"
 
 namespace {
 
@@ -54,11 +55,7 @@ XSkinListWnd::~XSkinListWnd() {
 }
 
 bool XSkinListWnd::Dark() const {
-#ifdef NF_SETUP_BUILD
-    return false;  // the setup program's lists always take the system colours
-#else
-    return params_ && params_->darkMode;
-#endif
+    return xbuild::kSkinDarkLists && params_ && params_->darkMode;
 }
 
 bool XSkinListWnd::Create(IXSkinComboBox* combo, HWND owner) {

@@ -10,6 +10,7 @@
 #include "skin/layout/XLayout.h"
 #include "skin/text/XSkinFontNames.h"
 #include "skin/core/XXSkin.h"
+#include "skin/values/BuildTraits.h"
 
 namespace {
 
@@ -86,11 +87,8 @@ std::wstring XSkinTooltip::InlineSkinText(const std::wstring& faceName, int laye
         XmlEscape(faceName) +
         L"\" FontSize=\"9\" FontColor=\"black\" Show=\"false\" TextFormat=\"center\" Alpha=\"255\" "
         L"BorderColor=\"gray\"";
-#ifndef NF_SETUP_BUILD
-    text += L"  AlphaComposition=\"add\" TopLevelItem=\"" + std::to_wstring(layered ? 1 : 0) + L"\"";
-#else
-    (void)layered;
-#endif
+    if (xbuild::kSkinLayerAttributes)
+        text += L"  AlphaComposition=\"add\" TopLevelItem=\"" + std::to_wstring(layered ? 1 : 0) + L"\"";
     text += L"/></Body>";
     return text;
 }

@@ -5,12 +5,9 @@
 #include <cstdint>
 #include <string>
 #include "foundation/XErrorPair.h"
+#include "skin/values/BuildTraits.h"
 
-#ifdef NF_SETUP_BUILD
-#define NF_SKIN_ERR(n) (uint32_t(n))
-#else
-#define NF_SKIN_ERR(n) (0xBADB000u | uint32_t(n))
-#endif
+#define NF_SKIN_ERR(n) (xbuild::kSkinErrorFamily | uint32_t(n))
 
 enum XSkinErrorCode : uint32_t {
     kSkinErrOpenFile = NF_SKIN_ERR(0x001),
@@ -101,8 +98,9 @@ struct XSkinErrorInfo {
     }
 };
 
-// The text that explains a skin error record (English; Korean in the setup
-// program's build). An XML error shows the parser's text, line and column.
+// The text that explains a skin error record (English, XSkinErrorMessages.cpp;
+// Korean in the setup program's build, XSkinErrorMessagesSetup.cpp). An XML
+// error shows the parser's text, line and column.
 std::wstring GetSkinErrorText(const XSkinErrorInfo& record);
 
 // The Korean text of an XML parser error code; unknown codes show the code.

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <span>
 #include <string>
 
 #include "foundation/XDpiApi.h"
 #include "foundation/XStrTok.h"
+#include "skin/values/BuildTraits.h"
 
 namespace {
 
@@ -136,6 +138,12 @@ struct TextFormatName {
     uint32_t rtl;
 };
 
+// The format of multi-line text centred vertically, and "center": centred
+// both ways, multi-line in the main program and single-line in the setup
+// program.
+constexpr uint32_t kMultiLineCentre = 0x80000000;
+constexpr uint32_t kCenterFormat = xbuild::kSkinMultiLineCentre ? kMultiLineCentre | 0x5 : 0x25;
+
 const TextFormatName kTextFormats[] = {
     {L"top", 0x0, 0x0},
     {L"left", 0x0, 0x2},
@@ -154,14 +162,12 @@ const TextFormatName kTextFormats[] = {
     {L"pathellipsis", 0x4000, 0x4000},
     {L"endellipsis", 0x8000, 0x8000},
     {L"xycenter", 0x25, 0x25},
-#ifdef NF_SETUP_BUILD
-    {L"center", 0x25, 0x25},
-#else
-    {L"center", 0x80000005, 0x80000005},
-    // Right-to-left text is centred vertically the same way.
-    {L"vcentermulti", 0x80000000, 0x80000000},
-#endif
+    {L"center", kCenterFormat, kCenterFormat},
+    // Right-to-left text is centred vertically the same way. Last: the
+    // setup program's table ends before it.
+    {L"vcentermulti", kMultiLineCentre, kMultiLineCentre},
 };
+constexpr size_t kTextFormatCount = std::size(kTextFormats) - (xbuild::kSkinMultiLineCentre ? 0 : 1);
 
 struct HitTestName {
     const wchar_t* name;
@@ -224,13 +230,8 @@ static_assert(std::size(kWindowStylesEx) == 27);
 
 #undef STYLE
 
-#ifdef NF_SETUP_BUILD
-constexpr size_t kWindowStyleCount = 60;
-constexpr size_t kWindowStyleExCount = 26;
-#else
-constexpr size_t kWindowStyleCount = std::size(kWindowStyles);
-constexpr size_t kWindowStyleExCount = std::size(kWindowStylesEx);
-#endif
+constexpr size_t kWindowStyleCount = xbuild::kSkinControlStyleNames ? std::size(kWindowStyles) : 60;
+constexpr size_t kWindowStyleExCount = xbuild::kSkinControlStyleNames ? std::size(kWindowStylesEx) : 26;
 
 uint32_t ParseStyleNames(const wchar_t* text, uint32_t (*value)(const wchar_t*)) {
     uint32_t style = 0;
@@ -308,7 +309,7 @@ int ParseTextFormat(const wchar_t* text, int& out, bool rtl) {
     bool right = false;
     XStrTok tok(text, L',');
     for (const wchar_t* t = tok.Current(); t; t = tok.Next()) {
-        for (const TextFormatName& f : kTextFormats) {
+        for (const TextFormatName& f : std::span(kTextFormats, kTextFormatCount)) {
             if (wcscmp(f.name, t) == 0) {
                 flags |= rtl ? f.rtl : f.ltr;
                 if (wcscmp(t, L"right") == 0) right = true;

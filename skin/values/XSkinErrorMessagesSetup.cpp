@@ -1,6 +1,5 @@
 // The setup program's skin error texts: Korean, with English for "no error"
 // and the window-class failure when the user interface is not Korean.
-#ifdef NF_SETUP_BUILD
 #include <windows.h>
 
 #include "skin/values/XSkinError.h"
@@ -59,5 +58,3 @@ std::wstring GetSkinErrorText(const XSkinErrorInfo& record) {
     if (const wchar_t* text = GetSkinScriptErrorText(code)) return text;
     return L"지정되지 않은 에러입니다.";
 }
-
-#endif  // NF_SETUP_BUILD
