@@ -3,6 +3,7 @@
 // the skin reports. The setup program's build stores the codes as their low
 // 12 bits (1 for "failed to open file", 0x100 for "invalid root tag", ...).
 #include <cstdint>
+#include <span>
 #include <string>
 #include "foundation/XErrorPair.h"
 #include "skin/values/BuildTraits.h"
@@ -113,3 +114,13 @@ std::wstring FormatSkinXmlErrorText(const wchar_t* format, const XSkinErrorInfo&
 // The English texts of the script and internal errors (both builds); null
 // for other codes.
 const wchar_t* GetSkinScriptErrorText(uint32_t code);
+
+// One line of a program's table of skin error texts.
+struct SkinErrorText {
+    uint32_t code;
+    const wchar_t* text;
+};
+
+// The text of `code` in the table, else its script or internal error text;
+// null when neither has it.
+const wchar_t* FindSkinErrorText(std::span<const SkinErrorText> table, uint32_t code);

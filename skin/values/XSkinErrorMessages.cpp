@@ -4,11 +4,6 @@
 
 namespace {
 
-struct SkinErrorText {
-    uint32_t code;
-    const wchar_t* text;
-};
-
 const SkinErrorText kSkinErrorTexts[] = {
     {0, L"No error"},
     {kSkinErrOpenFile, L"Failed to open file"},
@@ -54,9 +49,6 @@ const SkinErrorText kSkinErrorTexts[] = {
 std::wstring GetSkinErrorText(const XSkinErrorInfo& record) {
     const uint32_t code = record.error.code;
     if (code == kSkinErrXml) return FormatSkinXmlErrorText(L"XML parsing error(%ls, line:%d col:%d)", record);
-    for (const SkinErrorText& e : kSkinErrorTexts) {
-        if (e.code == code) return e.text;
-    }
-    if (const wchar_t* text = GetSkinScriptErrorText(code)) return text;
+    if (const wchar_t* text = FindSkinErrorText(kSkinErrorTexts, code)) return text;
     return FormatErrorCode(record.error);
 }

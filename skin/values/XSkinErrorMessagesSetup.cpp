@@ -8,11 +8,6 @@ namespace {
 
 constexpr LANGID kLangKorean = 1042;
 
-struct SkinErrorText {
-    uint32_t code;
-    const wchar_t* text;
-};
-
 const SkinErrorText kSkinErrorTexts[] = {
     {0, L"에러 없음"},
     {kSkinErrOpenFile, L"파일 열기 실패"},
@@ -52,9 +47,6 @@ std::wstring GetSkinErrorText(const XSkinErrorInfo& record) {
         if (code == kSkinErrWindowClass) return L"Cannot create a Window using a specified WindowClass";
     }
     if (code == kSkinErrXml) return FormatSkinXmlErrorText(L"XML 파싱 에러(%ls, line:%d col:%d)", record);
-    for (const SkinErrorText& e : kSkinErrorTexts) {
-        if (e.code == code) return e.text;
-    }
-    if (const wchar_t* text = GetSkinScriptErrorText(code)) return text;
+    if (const wchar_t* text = FindSkinErrorText(kSkinErrorTexts, code)) return text;
     return L"지정되지 않은 에러입니다.";
 }

@@ -73,3 +73,10 @@ const wchar_t* GetSkinScriptErrorText(uint32_t code) {
         default: return nullptr;
     }
 }
+
+const wchar_t* FindSkinErrorText(std::span<const SkinErrorText> table, uint32_t code) {
+    for (const SkinErrorText& e : table) {
+        if (e.code == code) return e.text;
+    }
+    return GetSkinScriptErrorText(code);
+}
