@@ -138,8 +138,7 @@ void AControlBase::MoveTo(float left, float top, float width, float height) {
 
 // ---- Attributes ----
 
-void AControlBase::ReportError(DWORD code, const wchar_t* attribute, const wchar_t* value, int errLine,
-                               int column) {
+void AControlBase::ReportError(DWORD code, const wchar_t* attribute, const wchar_t* value, int errLine, int column) {
     if (skin_) skin_->ReportError(code, attribute, value, errLine, column);
 }
 
@@ -187,7 +186,7 @@ bool AControlBase::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (read(L"CommandR")) idByName(&common_.commandIdR);
     if (read(L"CommandM")) idByName(&common_.commandIdM);
 
-    static const wchar_t* const kTextAttributes[] = {L"FontFace", L"Text", L"FontSize", L"FontWeight",
+    static const wchar_t* const kTextAttributes[] = {L"FontFace",  L"Text",     L"FontSize",  L"FontWeight",
                                                      L"FontStyle", L"HtmlText", L"TextFormat"};
     bool hasText = false;
     for (const wchar_t* name : kTextAttributes) {
@@ -497,8 +496,8 @@ int AControlBase::DrawSelf(const RECT* dirty, XBitmap* source, const RECT* sourc
     return 1;
 }
 
-void AControlBase::Compose(AControlBase* c, int* counter, const RECT* dirty, XBitmap* target,
-                           const RECT* targetRect, const RECT* clip) {
+void AControlBase::Compose(AControlBase* c, int* counter, const RECT* dirty, XBitmap* target, const RECT* targetRect,
+                           const RECT* clip) {
     if (c->IsEmptyRect()) return;
     if (counter) ++*counter;
     RECT r;
@@ -510,8 +509,8 @@ void AControlBase::Compose(AControlBase* c, int* counter, const RECT* dirty, XBi
     if ((c->common_.topLevelItem && layered) || c->common_.alpha < 255) {
         auto clearLayer = [&](const RECT& area) {
             const uint32_t colour = c->common_.hasClearColor ? c->common_.clearColor
-                                    : (p && p->rootAsLayer) ? 0xFFFFFFFFu
-                                                            : 0u;
+                                    : (p && p->rootAsLayer)  ? 0xFFFFFFFFu
+                                                             : 0u;
             RECT local = area;
             ::OffsetRect(&local, -c->rect_.left, -c->rect_.top);
             c->composition_.FillRect(local, colour);

@@ -48,29 +48,24 @@ void XFullscreenHandler::LeaveTaskbarGap(RECT& client) {
     const int w = taskbar.right - taskbar.left;
     const int h = taskbar.bottom - taskbar.top;
     if (taskbar.left == taskbar.top) {
-        if (h > w) client.left += 1;       // on the left edge
-        else if (w > h) client.top += 1;   // on the top edge
+        if (h > w) client.left += 1;      // on the left edge
+        else if (w > h) client.top += 1;  // on the top edge
         else client.right -= 1;
     } else if (taskbar.top > taskbar.left) {
-        client.bottom -= 1;                // on the bottom edge
+        client.bottom -= 1;  // on the bottom edge
     } else {
-        client.right -= 1;                 // on the right edge
+        client.right -= 1;  // on the right edge
     }
 }
 
-bool XFullscreenHandler::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                              LRESULT& result) {
+bool XFullscreenHandler::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (msg) {
     case WM_DESTROY:
         Detach();
         result = CallPrevious(msg, wParam, lParam);
         return true;
-    case WM_SIZE:
-        OnSize(hwnd, wParam, lParam);
-        return false;
-    case WM_WINDOWPOSCHANGING:
-        OnWindowPosChanging(hwnd);
-        return false;
+    case WM_SIZE: OnSize(hwnd, wParam, lParam); return false;
+    case WM_WINDOWPOSCHANGING: OnWindowPosChanging(hwnd); return false;
     case WM_NCCALCSIZE:
         if (xbuild::kSkinWholeWindowClient) {
             // The whole window is client area (the setup program).
@@ -94,8 +89,7 @@ bool XFullscreenHandler::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam
     case 0xAE:  // the themed caption drawing message
         result = 1;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -44,8 +44,7 @@ SIZE XSkinBitmap::ScaledSize(int32_t w, int32_t h, int kind, int dpi) {
     case 4:
         if (h % 3 == 0) nh -= nh % 3;
         break;
-    default:
-        break;
+    default: break;
     }
     return {static_cast<LONG>(nw), static_cast<LONG>(nh)};
 }

@@ -16,9 +16,9 @@ struct XBitmapDecodeParam {
     int32_t maxWidth = 0;
     int32_t maxHeight = 0;
     int32_t requestedBpp = 32;
-    int32_t requestedWidth = 0;   // an SVG file is rendered at this size (0, 0: its own)
+    int32_t requestedWidth = 0;  // an SVG file is rendered at this size (0, 0: its own)
     int32_t requestedHeight = 0;
-    uint32_t colourWord = 0;      // kept by the image and part of the cache key; decoding ignores it
+    uint32_t colourWord = 0;  // kept by the image and part of the cache key; decoding ignores it
     bool ignoreAlpha = false;
     bool correctAspect = false;
     int32_t sdrWhiteNits = 0;
@@ -36,9 +36,9 @@ public:
     ~XSkinBitmap() override = default;
 
     // An SVG source, kept by the main program only (xbuild::kSkinSvgSources).
-    uint8_t sourceKept = 0;                            // came from an SVG file
+    uint8_t sourceKept = 0;                             // came from an SVG file
     std::shared_ptr<std::vector<uint8_t>> sourceBytes;  // the whole SVG file
-    uint32_t colour = 0;                               // the colour word it was loaded with
+    uint32_t colour = 0;                                // the colour word it was loaded with
 
     // Makes `target` the source at `dpi` (0: the system DPI): width and height
     // times dpi / 96, rounded down to whole states (kind 1, multiples of 4) or

@@ -16,7 +16,7 @@ namespace Gdiplus {
 class GpFont;
 class GpSolidFill;
 class GpStringFormat;
-}
+}  // namespace Gdiplus
 
 class XFontGDIP : public XFont {
 public:
@@ -29,8 +29,7 @@ public:
     void SetBold(bool bold) override;
     void SetUnderline(bool underline) override;
     void SetColor(COLORREF colour, BYTE alpha) override;
-    bool Draw(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format,
-                  const RECT* clip) override;
+    bool Draw(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format, const RECT* clip) override;
     SIZE Measure(HDC dc, const wchar_t* text, int length, UINT format) override;
     RECT CalcRect(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format) override;
 

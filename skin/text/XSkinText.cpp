@@ -219,21 +219,21 @@ bool XSkinText::Init(IXSkinContext* control, const XSkinFontDesc& font, const XS
         normalRich_ = MakeRenderer(font_.underline != 0, font_.color);
         if (!normalRich_) return fail(kSkinErrHtmlFont);
         if (style_.underlineOnHover || style_.hoverColor != -1) {
-            hoverRich_ = MakeRenderer(style_.underlineOnHover != 0,
-                                      style_.hoverColor != -1 ? style_.hoverColor : font_.color);
+            hoverRich_ =
+                MakeRenderer(style_.underlineOnHover != 0, style_.hoverColor != -1 ? style_.hoverColor : font_.color);
             if (!hoverRich_) return fail(kSkinErrHtmlFont);
         }
     } else {
         normalFont_ = CreateXFont(engine);
-        if (!normalFont_ || !normalFont_->Create(font_.face.c_str(), font_.size, font_.bold != 0,
-                                                 font_.italic != 0, false, dpi)) {
+        if (!normalFont_ ||
+            !normalFont_->Create(font_.face.c_str(), font_.size, font_.bold != 0, font_.italic != 0, false, dpi)) {
             normalFont_.reset();
             return fail(kSkinErrFont);
         }
         if (style_.underlineOnHover) {
             hoverFont_ = CreateXFont(engine);
-            if (!hoverFont_ || !hoverFont_->Create(font_.face.c_str(), font_.size, font_.bold != 0,
-                                                   font_.italic != 0, true, dpi)) {
+            if (!hoverFont_ ||
+                !hoverFont_->Create(font_.face.c_str(), font_.size, font_.bold != 0, font_.italic != 0, true, dpi)) {
                 hoverFont_.reset();
                 return fail(kSkinErrFont);
             }
@@ -254,8 +254,8 @@ void XSkinText::SetText(const std::wstring& text) {
     if (hoverRich_) hoverRich_->SetText(text);
 }
 
-int XSkinText::Draw(XBitmap& dest, const RECT& box, const RECT* clip, const RECT& padding, bool enabled,
-                    bool hover, BYTE alpha, bool rtl) {
+int XSkinText::Draw(XBitmap& dest, const RECT& box, const RECT* clip, const RECT& padding, bool enabled, bool hover,
+                    BYTE alpha, bool rtl) {
     if (style_.text.empty()) return 1;
     int32_t colour = style_.disabledColor;
     if (enabled) colour = (hover && style_.hoverColor != -1) ? style_.hoverColor : font_.color;
@@ -337,8 +337,7 @@ int XSkinText::DrawToBitmap(XBitmap& dest, const RECT& box, const RECT* clip, co
             if (fresh->mask.Create(width, height, 32)) {
                 HDC maskDC = fresh->mask.GetDC();
                 if (maskDC) {
-                    DrawTextOnce(maskDC, RECT{0, 0, width, height}, padding, colour, alpha, hover, true, nullptr,
-                                 rtl);
+                    DrawTextOnce(maskDC, RECT{0, 0, width, height}, padding, colour, alpha, hover, true, nullptr, rtl);
                     ::GdiFlush();
                     fresh->mask.ReleaseDC();
                 }
@@ -356,8 +355,8 @@ int XSkinText::DrawToBitmap(XBitmap& dest, const RECT& box, const RECT* clip, co
         for (const auto& layer : effects_->Layers()) {
             RECT area{box.left, box.top, box.left + layer->width, box.top + layer->height};
             if (clip && !::IntersectRect(&area, &area, clip)) continue;
-            layer->DrawTo(dest, area.left, area.top, area.left - box.left, area.top - box.top,
-                          area.right - area.left, area.bottom - area.top, true);
+            layer->DrawTo(dest, area.left, area.top, area.left - box.left, area.top - box.top, area.right - area.left,
+                          area.bottom - area.top, true);
         }
     }
     DrawTextOnce(dc, box, padding, colour, alpha, hover, false, clip, rtl);

@@ -37,7 +37,8 @@ RECT WorkAreaNear(POINT point) {
     RECT area{};
     MONITORINFO mi{};
     mi.cbSize = sizeof(mi);
-    if (HMONITOR monitor = ::MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST); monitor && ::GetMonitorInfoW(monitor, &mi))
+    if (HMONITOR monitor = ::MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
+        monitor && ::GetMonitorInfoW(monitor, &mi))
         return mi.rcWork;
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
     return area;
@@ -126,8 +127,9 @@ bool XSkinTooltip::Create() {
     int height = 0;
     GetIconTitleFontForDpi(&face, &height, dpi);
     font_ = CreateXFont(fontEngine_);
-    if (font_) font_->Create(face.c_str(), static_cast<float>(-height * 72) / static_cast<float>(dpi), false, false,
-                             false, dpi);
+    if (font_)
+        font_->Create(face.c_str(), static_cast<float>(-height * 72) / static_cast<float>(dpi), false, false, false,
+                      dpi);
     return window_ != nullptr;
 }
 

@@ -64,13 +64,13 @@ std::wstring FormatSkinXmlErrorText(const wchar_t* format, const XSkinErrorInfo&
 
 const wchar_t* GetSkinScriptErrorText(uint32_t code) {
     switch (code) {
-        case kSkinErrScript: return L"Error At Do XScript";
-        case kSkinErrInternal: return L"Internal error";
-        case kSkinErrScriptCaller: return L"Error At XScript caller";
-        case kSkinErrParameter: return L"Invalid parameter";
-        case kSkinErrFont: return L"Font creation failed";
-        case kSkinErrHtmlFont: return L"Html font creation failed";
-        default: return nullptr;
+    case kSkinErrScript: return L"Error At Do XScript";
+    case kSkinErrInternal: return L"Internal error";
+    case kSkinErrScriptCaller: return L"Error At XScript caller";
+    case kSkinErrParameter: return L"Invalid parameter";
+    case kSkinErrFont: return L"Font creation failed";
+    case kSkinErrHtmlFont: return L"Html font creation failed";
+    default: return nullptr;
     }
 }
 
