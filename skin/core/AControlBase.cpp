@@ -13,6 +13,7 @@
 #include "skin/text/XSkinText.h"
 #include "skin/values/XSkinValues.h"
 #include "skin/core/XXSkin.h"
+#include "skin/values/BuildTraits.h"
 
 namespace {
 
@@ -27,6 +28,14 @@ bool Contains(const RECT& outer, const RECT& inner) {
 }
 
 int ToInt(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
+
+// AlphaComposition="max": colour by exact division, alpha the larger of the
+// two. The setup program's image library has no such blend; its skins never
+// ask for it (they read no AlphaComposition).
+template <class Bitmap>
+void BlendMax(const Bitmap& source, Bitmap& dest, int dx, int dy, int sx, int sy, int w, int h) {
+    if constexpr (xbuild::kSkinLayerAttributes) source.BlendColorExact(dest, dx, dy, sx, sy, w, h);
+}
 
 }  // namespace
 
@@ -129,8 +138,7 @@ void AControlBase::MoveTo(float left, float top, float width, float height) {
 
 // ---- Attributes ----
 
-void AControlBase::ReportError(DWORD code, const wchar_t* attribute, const wchar_t* value, int errLine,
-                               int column) {
+void AControlBase::ReportError(DWORD code, const wchar_t* attribute, const wchar_t* value, int errLine, int column) {
     if (skin_) skin_->ReportError(code, attribute, value, errLine, column);
 }
 
@@ -178,7 +186,7 @@ bool AControlBase::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     if (read(L"CommandR")) idByName(&common_.commandIdR);
     if (read(L"CommandM")) idByName(&common_.commandIdM);
 
-    static const wchar_t* const kTextAttributes[] = {L"FontFace", L"Text", L"FontSize", L"FontWeight",
+    static const wchar_t* const kTextAttributes[] = {L"FontFace",  L"Text",     L"FontSize",  L"FontWeight",
                                                      L"FontStyle", L"HtmlText", L"TextFormat"};
     bool hasText = false;
     for (const wchar_t* name : kTextAttributes) {
@@ -217,22 +225,20 @@ bool AControlBase::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
     }
     if (read(L"AutoHideTooltip")) common_.autoHideTooltip = static_cast<uint8_t>(ParseBool(v.c_str()));
     if (read(L"Alpha")) common_.alpha = std::clamp(ToInt(v), 0, 255);
-#ifndef NF_SETUP_BUILD
-    if (read(L"AlphaComposition")) {
-        if (v == L"add") common_.alphaComposition = 1;
-        else if (v == L"max") common_.alphaComposition = 2;
+    if (xbuild::kSkinLayerAttributes) {
+        if (read(L"AlphaComposition")) {
+            if (v == L"add") common_.alphaComposition = 1;
+            else if (v == L"max") common_.alphaComposition = 2;
+        }
+        if (read(L"TopLevelItem")) common_.topLevelItem = static_cast<uint8_t>(ParseBool(v.c_str()));
     }
-    if (read(L"TopLevelItem")) common_.topLevelItem = static_cast<uint8_t>(ParseBool(v.c_str()));
-#endif
     if (read(L"AlphaText")) common_.alphaText = static_cast<uint8_t>(ParseBool(v.c_str()));
     if (read(L"Blur")) common_.blur = ToInt(v);
     if (read(L"Cursor")) ReadCursor(v);
-#ifndef NF_SETUP_BUILD
-    if (read(L"ClearColor")) {
+    if (xbuild::kSkinLayerAttributes && read(L"ClearColor")) {
         common_.hasClearColor = 1;
         common_.clearColor = ParseColor(v.c_str());
     }
-#endif
     return true;
 }
 
@@ -462,9 +468,7 @@ int AControlBase::DrawSelf(const RECT* dirty, XBitmap* source, const RECT* sourc
                     if (layered && common_.topLevelItem) source->DrawTo(*dest, dx, dy, sx, sy, w, h, false);
                     switch (common_.alphaComposition) {
                     case 1: source->BlendOver(*dest, dx, dy, sx, sy, w, h); break;
-#ifndef NF_SETUP_BUILD
-                    case 2: source->BlendColorExact(*dest, dx, dy, sx, sy, w, h); break;
-#endif
+                    case 2: BlendMax(*source, *dest, dx, dy, sx, sy, w, h); break;
                     default:
                         if (source == &content_ && dest == &composition_) {
                             source->DrawTo(*dest, dx, dy, sx, sy, w, h, false);
@@ -492,8 +496,8 @@ int AControlBase::DrawSelf(const RECT* dirty, XBitmap* source, const RECT* sourc
     return 1;
 }
 
-void AControlBase::Compose(AControlBase* c, int* counter, const RECT* dirty, XBitmap* target,
-                           const RECT* targetRect, const RECT* clip) {
+void AControlBase::Compose(AControlBase* c, int* counter, const RECT* dirty, XBitmap* target, const RECT* targetRect,
+                           const RECT* clip) {
     if (c->IsEmptyRect()) return;
     if (counter) ++*counter;
     RECT r;
@@ -505,8 +509,8 @@ void AControlBase::Compose(AControlBase* c, int* counter, const RECT* dirty, XBi
     if ((c->common_.topLevelItem && layered) || c->common_.alpha < 255) {
         auto clearLayer = [&](const RECT& area) {
             const uint32_t colour = c->common_.hasClearColor ? c->common_.clearColor
-                                    : (p && p->rootAsLayer) ? 0xFFFFFFFFu
-                                                            : 0u;
+                                    : (p && p->rootAsLayer)  ? 0xFFFFFFFFu
+                                                             : 0u;
             RECT local = area;
             ::OffsetRect(&local, -c->rect_.left, -c->rect_.top);
             c->composition_.FillRect(local, colour);

@@ -6,39 +6,17 @@
 
 #include <shellapi.h>
 
-#include "foundation/XDpiApi.h"
 #include "skin/SkinSeams.h"
+#include "skin/values/BuildTraits.h"
 
 namespace {
 
-#ifndef NF_SETUP_BUILD
-// The frame thickness at the DPI of the monitor the window is on.
-int FrameThickness(HWND hwnd, const RECT& proposed) {
-    HMONITOR monitor = ::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONULL);
-    if (!monitor) monitor = ::MonitorFromRect(&proposed, MONITOR_DEFAULTTONULL);
-    if (!monitor) monitor = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    XDpiApi& api = GetDpiApi();
-    api.Load();
-    int dpi = 0;
-    UINT dx = 0, dy = 0;
-    if (monitor && api.pfnGetDpiForMonitor && SUCCEEDED(api.pfnGetDpiForMonitor(monitor, 0, &dx, &dy)) && dx)
-        dpi = static_cast<int>(dx);
-    if (!dpi) dpi = GetSystemDpi();
-    if (api.pfnGetSystemMetricsForDpi)
-        return api.pfnGetSystemMetricsForDpi(SM_CXFRAME, static_cast<UINT>(dpi)) +
-               api.pfnGetSystemMetricsForDpi(SM_CXPADDEDBORDER, static_cast<UINT>(dpi));
-    return ::GetSystemMetrics(SM_CXFRAME) + ::GetSystemMetrics(SM_CXPADDEDBORDER);
-}
-#endif
-
 // Both states take the same style: a normal overlapped frame without
-// WS_POPUP, which keeps minimise, maximise and snapping working.
+// WS_POPUP, which keeps minimise, maximise and snapping working (the setup
+// program keeps every bit but WS_POPUP and adds the whole overlapped style).
 LONG StateStyle(LONG style) {
-#ifdef NF_SETUP_BUILD
-    return (style & ~static_cast<LONG>(WS_POPUP)) | WS_OVERLAPPEDWINDOW;
-#else
+    if (xbuild::kSkinWholeWindowClient) return (style & ~static_cast<LONG>(WS_POPUP)) | WS_OVERLAPPEDWINDOW;
     return (style & 0x7F38FFFF) | WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-#endif
 }
 
 }  // namespace
@@ -70,59 +48,48 @@ void XFullscreenHandler::LeaveTaskbarGap(RECT& client) {
     const int w = taskbar.right - taskbar.left;
     const int h = taskbar.bottom - taskbar.top;
     if (taskbar.left == taskbar.top) {
-        if (h > w) client.left += 1;       // on the left edge
-        else if (w > h) client.top += 1;   // on the top edge
+        if (h > w) client.left += 1;      // on the left edge
+        else if (w > h) client.top += 1;  // on the top edge
         else client.right -= 1;
     } else if (taskbar.top > taskbar.left) {
-        client.bottom -= 1;                // on the bottom edge
+        client.bottom -= 1;  // on the bottom edge
     } else {
-        client.right -= 1;                 // on the right edge
+        client.right -= 1;  // on the right edge
     }
 }
 
-bool XFullscreenHandler::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                              LRESULT& result) {
+bool XFullscreenHandler::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (msg) {
     case WM_DESTROY:
         Detach();
         result = CallPrevious(msg, wParam, lParam);
         return true;
-    case WM_SIZE:
-        OnSize(hwnd, wParam, lParam);
-        return false;
-    case WM_WINDOWPOSCHANGING:
-        OnWindowPosChanging(hwnd);
-        return false;
-    case WM_NCCALCSIZE: {
-#ifdef NF_SETUP_BUILD
-        // The whole window is client area in this build.
-        if (wParam) AdjustClientRect(hwnd, reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]);
-        result = 0;
-        return true;
-#else
+    case WM_SIZE: OnSize(hwnd, wParam, lParam); return false;
+    case WM_WINDOWPOSCHANGING: OnWindowPosChanging(hwnd); return false;
+    case WM_NCCALCSIZE:
+        if (xbuild::kSkinWholeWindowClient) {
+            // The whole window is client area (the setup program).
+            if (wParam) AdjustClientRect(hwnd, reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]);
+            result = 0;
+            return true;
+        }
         if (!wParam) return false;
         if (!AdjustClientRect(hwnd, reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0])) return false;
         result = WVR_HREDRAW | WVR_VREDRAW;
         return true;
-#endif
-    }
     case WM_NCPAINT:
-#ifndef NF_SETUP_BUILD
-        if (!swallowNcPaint_) return false;
-#endif
+        if (!xbuild::kSkinWholeWindowClient && !swallowNcPaint_) return false;
         result = 0;
         return true;
-#ifdef NF_SETUP_BUILD
     case WM_NCMOUSEMOVE:
+        if (!xbuild::kSkinWholeWindowClient) return false;
         result = 0;
         return true;
-#endif
     case WM_NCACTIVATE:
     case 0xAE:  // the themed caption drawing message
         result = 1;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -154,35 +121,4 @@ void XFullscreenHandler::OnWindowPosChanging(HWND hwnd) {
     else if (!(style & WS_MAXIMIZE) && state_ == kStateMaximized) state_ = kStateNormal;
     const LONG wanted = StateStyle(style);
     if (wanted != style) ::SetWindowLongW(hwnd, GWL_STYLE, wanted);
-}
-
-bool XFullscreenHandler::AdjustClientRect(HWND hwnd, RECT& client) {
-#ifdef NF_SETUP_BUILD
-    if (state_ != kStateMaximized) return true;
-    const LONG style = ::GetWindowLongW(hwnd, GWL_STYLE);
-    const LONG exStyle = ::GetWindowLongW(hwnd, GWL_EXSTYLE);
-    RECT frame{};
-    ::AdjustWindowRectEx(&frame, (style & ~static_cast<LONG>(WS_BORDER)) | WS_DLGFRAME, FALSE, exStyle);
-    client.left -= frame.left;
-    client.top -= frame.top;
-    client.right -= frame.right;
-    client.bottom -= frame.bottom;
-    LeaveTaskbarGap(client);
-    return true;
-#else
-    const int f = FrameThickness(hwnd, client);
-    if (state_ == kStateMaximized) {
-        if (!noLeftInset_) client.left += f;
-        client.top += f;
-        client.right -= f;
-        client.bottom -= f;
-        LeaveTaskbarGap(client);
-        return true;
-    }
-    if (!insetNormal_) return false;
-    if (!noLeftInset_) client.left += f;
-    client.right -= f;
-    client.bottom -= f;
-    return true;
-#endif
 }

@@ -54,7 +54,8 @@ private:
     void OnSize(HWND hwnd, WPARAM type, LPARAM lParam);
     void OnWindowPosChanging(HWND hwnd);
     // WM_NCCALCSIZE with wParam TRUE: adjusts the proposed client rectangle;
-    // false leaves it to the system.
+    // false leaves it to the system. Each program fits it its own way
+    // (XFullscreenClientRect.cpp, XFullscreenClientRectSetup.cpp).
     bool AdjustClientRect(HWND hwnd, RECT& client);
 
     uint8_t setRegion_;

@@ -4,6 +4,7 @@
 #include "foundation/XDpiApi.h"
 #include "foundation/XMemoryReadStream.h"
 #include "image/XBitmapCodec.h"
+#include "skin/values/BuildTraits.h"
 
 void XBitmapDecodeParam::CopyTo(XBitmapLoadOptions& options) const {
     options.scaleDenominator = scaleDenominator;
@@ -43,13 +44,11 @@ SIZE XSkinBitmap::ScaledSize(int32_t w, int32_t h, int kind, int dpi) {
     case 4:
         if (h % 3 == 0) nh -= nh % 3;
         break;
-    default:
-        break;
+    default: break;
     }
     return {static_cast<LONG>(nw), static_cast<LONG>(nh)};
 }
 
-#ifndef NF_SETUP_BUILD
 bool DecodeBitmapFromMemory(const std::vector<uint8_t>& bytes, XBitmap& target, int32_t width, int32_t height,
                             uint32_t colour) {
     XMemoryReadStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
@@ -60,25 +59,20 @@ bool DecodeBitmapFromMemory(const std::vector<uint8_t>& bytes, XBitmap& target, 
     options.colourWord = static_cast<int32_t>(colour);
     return target.LoadFromStream(stream, options);
 }
-#endif
 
 int XSkinBitmap::ScaleForDpi(const XSkinBitmap& source, XSkinBitmap& target, int kind, int dpi) {
     const int scaleDpi = dpi == 0 ? GetSystemDpi() : dpi;
     const SIZE size = ScaledSize(source.width, source.height, kind, scaleDpi);
-#ifndef NF_SETUP_BUILD
-    if (source.sourceKept && source.sourceBytes) {
+    if (xbuild::kSkinSvgSources && source.sourceKept && source.sourceBytes) {
         DecodeBitmapFromMemory(*source.sourceBytes, target, size.cx, size.cy, source.colour);
         target.sourceKept = 1;
         target.sourceBytes = source.sourceBytes;
         target.colour = source.colour;
         return 1;
     }
-    // Only an explicit 192 doubles pixels; a system DPI of 192 is scaled.
-    const bool doubled = dpi == 192;
-#else
-    // The setup program doubles pixels whenever the system runs at 192 DPI.
-    const bool doubled = GetSystemDpi() == 192;
-#endif
+    // The main program doubles pixels only at an explicit 192 (a system DPI
+    // of 192 is scaled); the setup program whenever the system runs at 192.
+    const bool doubled = xbuild::kSkinDoubleAtSystemDpi ? GetSystemDpi() == 192 : dpi == 192;
     if (!target.Create(size.cx, size.cy, source.bpp)) return 1;
     target.colour = source.colour;
     if (doubled) {

@@ -16,9 +16,9 @@ struct XBitmapDecodeParam {
     int32_t maxWidth = 0;
     int32_t maxHeight = 0;
     int32_t requestedBpp = 32;
-    int32_t requestedWidth = 0;   // an SVG file is rendered at this size (0, 0: its own)
+    int32_t requestedWidth = 0;  // an SVG file is rendered at this size (0, 0: its own)
     int32_t requestedHeight = 0;
-    uint32_t colourWord = 0;      // kept by the image and part of the cache key; decoding ignores it
+    uint32_t colourWord = 0;  // kept by the image and part of the cache key; decoding ignores it
     bool ignoreAlpha = false;
     bool correctAspect = false;
     int32_t sdrWhiteNits = 0;
@@ -35,17 +35,17 @@ public:
     XSkinBitmap() = default;
     ~XSkinBitmap() override = default;
 
-#ifndef NF_SETUP_BUILD
-    uint8_t sourceKept = 0;                            // came from an SVG file
+    // An SVG source, kept by the main program only (xbuild::kSkinSvgSources).
+    uint8_t sourceKept = 0;                             // came from an SVG file
     std::shared_ptr<std::vector<uint8_t>> sourceBytes;  // the whole SVG file
-#endif
-    uint32_t colour = 0;                               // the colour word it was loaded with
+    uint32_t colour = 0;                                // the colour word it was loaded with
 
     // Makes `target` the source at `dpi` (0: the system DPI): width and height
     // times dpi / 96, rounded down to whole states (kind 1, multiples of 4) or
     // thirds (kinds 2 to 4, multiples of 3) where the source has them. An SVG
     // source is rendered again; other images are scaled (each state by
-    // itself) or, at 192 DPI, pixel-doubled. Returns 1.
+    // itself) or, at 192 DPI, pixel-doubled (the setup program doubles
+    // whenever the system runs at 192 DPI). Returns 1.
     static int ScaleForDpi(const XSkinBitmap& source, XSkinBitmap& target, int kind, int dpi);
     // The scaled size of a source of w x h for a kind and a DPI (not 0).
     static SIZE ScaledSize(int32_t w, int32_t h, int kind, int dpi);
@@ -54,9 +54,7 @@ public:
 // One allocation holds the image and its reference count.
 std::shared_ptr<XSkinBitmap> MakeSharedSkinBitmap();
 
-#ifndef NF_SETUP_BUILD
 // Decodes an image held in memory into the target, an SVG file at width x
 // height (0, 0: its own size).
 bool DecodeBitmapFromMemory(const std::vector<uint8_t>& bytes, XBitmap& target, int32_t width, int32_t height,
                             uint32_t colour);
-#endif

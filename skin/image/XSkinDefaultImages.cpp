@@ -7,6 +7,7 @@
 #include <cwchar>
 #include "image/XBitmap.h"
 #include "skin/core/XSkinCreateParam.h"
+#include "skin/values/BuildTraits.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ void DrawSystemColourButtons(XBitmap& bitmap) {
     Outline(bitmap, 2 * q, 3 * q - 1, SysColour(COLOR_3DDKSHADOW));
 }
 
-#ifndef NF_SETUP_BUILD
 bool DrawThemedButtons(XBitmap& bitmap) {
     HTHEME theme = ::OpenThemeData(nullptr, L"Button");
     if (!theme) return false;
@@ -55,7 +55,6 @@ void DrawMenuButtons(const XSkinCreateParam* params, XBitmap& bitmap) {
     bitmap.FillRect(RECT{30, 0, 60, bitmap.height}, hot);
     bitmap.FillRect(RECT{60, 0, 90, bitmap.height}, hot);
 }
-#endif
 
 void DrawGroupBox(XBitmap& bitmap) {
     bitmap.Fill(0);
@@ -68,11 +67,7 @@ void DrawGroupBox(XBitmap& bitmap) {
 }  // namespace
 
 void DrawThemedDefaultImage(const XSkinCreateParam* params, XBitmap& bitmap) {
-#ifndef NF_SETUP_BUILD
-    if (params && params->visualStyles && DrawThemedButtons(bitmap)) return;
-#else
-    (void)params;
-#endif
+    if (xbuild::kSkinThemedDefaultButton && params && params->visualStyles && DrawThemedButtons(bitmap)) return;
     DrawSystemColourButtons(bitmap);
 }
 
@@ -83,13 +78,11 @@ bool DrawBuiltInImage(const wchar_t* name, const XSkinCreateParam* params, XBitm
         DrawThemedDefaultImage(params, bitmap);
         return true;
     }
-#ifndef NF_SETUP_BUILD
-    if (std::wcscmp(name, L"button_menu") == 0) {
+    if (xbuild::kSkinMenuButtonImage && std::wcscmp(name, L"button_menu") == 0) {
         if (!bitmap.Create(120, 120, 32)) return false;
         DrawMenuButtons(params, bitmap);
         return true;
     }
-#endif
     if (std::wcscmp(name, L"groupbox") == 0) {
         if (!bitmap.Create(60, 60, 32)) return false;
         DrawGroupBox(bitmap);

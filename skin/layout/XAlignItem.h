@@ -3,6 +3,8 @@
 // limits, its insets and the scroll-container fields a control may set.
 #include <cstdint>
 
+#include "skin/values/BuildTraits.h"
+
 // How an item is placed in its parent's remaining rectangle.
 enum XAlignKind : int32_t {
     kAlignNone = 0,  // never read from a skin; places nothing
@@ -33,12 +35,9 @@ struct XInsetF {
 };
 
 struct XAlignSpec {
-#ifdef NF_SETUP_BUILD
-    // The installer's skins rely on items that may grow past 65535 pixels.
-    static constexpr float kDefaultMax = 1073741824.0f;
-#else
-    static constexpr float kDefaultMax = 65535.0f;
-#endif
+    // 65535, or 2^30 in the setup program, whose skins rely on items that
+    // may grow past 65535 pixels.
+    static constexpr float kDefaultMax = xbuild::kSkinDefaultMaxExtent;
 
     int32_t align = kAlignNone;
     float width = -1.0f;  // -1.0: not given

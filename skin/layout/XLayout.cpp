@@ -4,20 +4,13 @@
 #include <algorithm>
 
 #include "skin/layout/XLayoutMath.h"
+#include "skin/values/BuildTraits.h"
 
 using namespace layoutmath;
 
 namespace {
 
-#ifdef NF_SETUP_BUILD
-constexpr bool kSetupRules = true;
-#else
-constexpr bool kSetupRules = false;
-#endif
-
-RECT MakeRect(int64_t l, int64_t t, int64_t r, int64_t b) {
-    return RECT{Sat(l), Sat(t), Sat(r), Sat(b)};
-}
+RECT MakeRect(int64_t l, int64_t t, int64_t r, int64_t b) { return RECT{Sat(l), Sat(t), Sat(r), Sat(b)}; }
 
 void ClipTo(RECT& r, const RECT& b) {
     r.left = std::max(r.left, b.left);
@@ -36,8 +29,8 @@ bool HasArea(const RECT& r) { return Width(r) > 0 && Height(r) > 0; }
 
 // One axis of CalcItemWidth/CalcItemHeight. The two axes differ only in how a
 // percentage is taken and in how a negative maximum is recognised.
-int CalcExtent(float size, int percent, float minimum, float maximum, float marginA, float marginB,
-               int fixed, int available, bool roundPercent, bool maxNegative) {
+int CalcExtent(float size, int percent, float minimum, float maximum, float marginA, float marginB, int fixed,
+               int available, bool roundPercent, bool maxNegative) {
     int64_t w = Trunc(size);
     if (size < 0.0f) w += available;
     const int64_t margins = int64_t(Trunc(marginA)) + Trunc(marginB);
@@ -48,8 +41,8 @@ int CalcExtent(float size, int percent, float minimum, float maximum, float marg
     } else {
         result = w + margins;
     }
-    const int64_t limit = maxNegative ? int64_t(available) + Trunc(maximum)
-                                      : std::min<int64_t>(available, Trunc(maximum) + margins);
+    const int64_t limit =
+        maxNegative ? int64_t(available) + Trunc(maximum) : std::min<int64_t>(available, Trunc(maximum) + margins);
     if (fixed) return Sat(result);
     result = std::max<int64_t>(result, Trunc(minimum) + margins);
     result = std::min<int64_t>(result, limit);
@@ -59,13 +52,13 @@ int CalcExtent(float size, int percent, float minimum, float maximum, float marg
 }  // namespace
 
 int CalcItemWidth(const XAlignSpec& s, int available) {
-    return CalcExtent(s.width, s.widthPercent, s.minWidth, s.maxWidth, s.margin.left, s.margin.right,
-                      s.fixedSize, available, !kSetupRules, s.maxWidth < 0.0f);
+    return CalcExtent(s.width, s.widthPercent, s.minWidth, s.maxWidth, s.margin.left, s.margin.right, s.fixedSize,
+                      available, xbuild::kSkinRoundPercentWidths, s.maxWidth < 0.0f);
 }
 
 int CalcItemHeight(const XAlignSpec& s, int available) {
-    return CalcExtent(s.height, s.heightPercent, s.minHeight, s.maxHeight, s.margin.top, s.margin.bottom,
-                      s.fixedSize, available, false, Trunc(s.maxHeight) < 0);
+    return CalcExtent(s.height, s.heightPercent, s.minHeight, s.maxHeight, s.margin.top, s.margin.bottom, s.fixedSize,
+                      available, false, Trunc(s.maxHeight) < 0);
 }
 
 bool PlaceByKind(const XAlignSpec& s, int rtl, RECT& rem, const RECT& p, RECT* rowAcc, RECT& out) {
@@ -74,92 +67,89 @@ bool PlaceByKind(const XAlignSpec& s, int rtl, RECT& rem, const RECT& p, RECT* r
     const int64_t remW = Width(rem), remH = Height(rem);
     RECT r{};
     switch (s.align) {
-        case kAlignFixed:
-        case kAlignHardFixed: {
-            const int64_t left = Trunc(s.left), top = Trunc(s.top);
-            if (rtl && !kSetupRules) {
-                r = MakeRect(p.right - left - itemW, p.top + top, p.right - left, p.top + top + itemH);
-            } else {
-                r = MakeRect(p.left + left, p.top + top, p.left + left + itemW, p.top + top + itemH);
-            }
-            if (s.align == kAlignFixed) ClipTo(r, InsetBy(p, s.padding));
-            break;
+    case kAlignFixed:
+    case kAlignHardFixed: {
+        const int64_t left = Trunc(s.left), top = Trunc(s.top);
+        if (rtl && xbuild::kSkinMirrorFixedItems) {
+            r = MakeRect(p.right - left - itemW, p.top + top, p.right - left, p.top + top + itemH);
+        } else {
+            r = MakeRect(p.left + left, p.top + top, p.left + left + itemW, p.top + top + itemH);
         }
-        case kAlignStack: {
-            if (!rowAcc) return false;
-            RECT& row = *rowAcc;
-            if (Width(row) + itemW > remW) row = RECT{0, row.bottom, 0, row.bottom};
-            r = MakeRect(int64_t(rem.left) + row.right, int64_t(rem.top) + row.top,
-                         int64_t(rem.left) + row.right + itemW, int64_t(rem.top) + row.top + itemH);
-            r.right = std::min(r.right, rem.right);
-            r.bottom = std::min(r.bottom, rem.bottom);
-            row.right = Sat(row.right + itemW);
-            if (itemH > Height(row)) row.bottom = Sat(row.top + itemH);
-            break;
+        if (s.align == kAlignFixed) ClipTo(r, InsetBy(p, s.padding));
+        break;
+    }
+    case kAlignStack: {
+        if (!rowAcc) return false;
+        RECT& row = *rowAcc;
+        if (Width(row) + itemW > remW) row = RECT{0, row.bottom, 0, row.bottom};
+        r = MakeRect(int64_t(rem.left) + row.right, int64_t(rem.top) + row.top, int64_t(rem.left) + row.right + itemW,
+                     int64_t(rem.top) + row.top + itemH);
+        r.right = std::min(r.right, rem.right);
+        r.bottom = std::min(r.bottom, rem.bottom);
+        row.right = Sat(row.right + itemW);
+        if (itemH > Height(row)) row.bottom = Sat(row.top + itemH);
+        break;
+    }
+    case kAlignCenter:
+    case kAlignTopCenter: {
+        const int64_t dx = std::max<int64_t>((remW - itemW) / 2, 0);
+        const int64_t dy = s.align == kAlignCenter ? std::max<int64_t>((remH - itemH) / 2, 0) : 0;
+        r = MakeRect(rem.left + dx, rem.top + dy, rem.left + dx + itemW, rem.top + dy + itemH);
+        ClipTo(r, InsetBy(rem, s.padding));
+        break;
+    }
+    case kAlignRightBottom:
+        r = MakeRect(rem.right - itemW, rem.bottom - itemH, rem.right, rem.bottom);
+        ClipTo(r, rem);
+        break;
+    case kAlignLeftBottom:
+        r = MakeRect(rem.left, rem.bottom - itemH, rem.left + itemW, rem.bottom);
+        ClipTo(r, rem);
+        break;
+    case kAlignRightTop:
+        r = MakeRect(rem.right - itemW, rem.top, rem.right, rem.top + itemH);
+        ClipTo(r, rem);
+        break;
+    case kAlignLeftTop:
+        r = MakeRect(rem.left, rem.top, rem.left + itemW, rem.top + itemH);
+        ClipTo(r, rem);
+        break;
+    case kAlignLeftCenter:
+    case kAlignRightCenter: {
+        const int64_t y = rem.top + (remH - itemH) / 2;
+        r = s.align == kAlignLeftCenter ? MakeRect(rem.left, y, rem.left + itemW, y + itemH)
+                                        : MakeRect(rem.right - itemW, y, rem.right, y + itemH);
+        ClipTo(r, rem);
+        break;
+    }
+    case kAlignClient: r = rem; break;
+    case kAlignTop:
+    case kAlignBottom: {
+        const int64_t h = CalcItemHeight(s, Sat(remH));
+        const int64_t w = s.width != 0.0f ? CalcItemWidth(s, Sat(remW)) : remW;
+        const int64_t y0 = s.align == kAlignTop ? rem.top : rem.bottom - h;
+        r = rtl ? MakeRect(rem.right - w, y0, rem.right, y0 + h) : MakeRect(rem.left, y0, rem.left + w, y0 + h);
+        if (s.align == kAlignTop) {
+            rem.top = Sat(rem.top + h);
+        } else {
+            rem.bottom = Sat(rem.bottom - h);
         }
-        case kAlignCenter:
-        case kAlignTopCenter: {
-            const int64_t dx = std::max<int64_t>((remW - itemW) / 2, 0);
-            const int64_t dy = s.align == kAlignCenter ? std::max<int64_t>((remH - itemH) / 2, 0) : 0;
-            r = MakeRect(rem.left + dx, rem.top + dy, rem.left + dx + itemW, rem.top + dy + itemH);
-            ClipTo(r, InsetBy(rem, s.padding));
-            break;
+        break;
+    }
+    case kAlignLeft:
+    case kAlignRight: {
+        const int64_t w = CalcItemWidth(s, Sat(remW));
+        const int64_t h = s.height != 0.0f ? CalcItemHeight(s, Sat(remH)) : remH;
+        if (s.align == kAlignLeft) {
+            r = MakeRect(rem.left, rem.top, rem.left + w, rem.top + h);
+            rem.left = Sat(rem.left + w);
+        } else {
+            r = MakeRect(rem.right - w, rem.top, rem.right, rem.top + h);
+            rem.right = Sat(rem.right - w);
         }
-        case kAlignRightBottom:
-            r = MakeRect(rem.right - itemW, rem.bottom - itemH, rem.right, rem.bottom);
-            ClipTo(r, rem);
-            break;
-        case kAlignLeftBottom:
-            r = MakeRect(rem.left, rem.bottom - itemH, rem.left + itemW, rem.bottom);
-            ClipTo(r, rem);
-            break;
-        case kAlignRightTop:
-            r = MakeRect(rem.right - itemW, rem.top, rem.right, rem.top + itemH);
-            ClipTo(r, rem);
-            break;
-        case kAlignLeftTop:
-            r = MakeRect(rem.left, rem.top, rem.left + itemW, rem.top + itemH);
-            ClipTo(r, rem);
-            break;
-        case kAlignLeftCenter:
-        case kAlignRightCenter: {
-            const int64_t y = rem.top + (remH - itemH) / 2;
-            r = s.align == kAlignLeftCenter ? MakeRect(rem.left, y, rem.left + itemW, y + itemH)
-                                            : MakeRect(rem.right - itemW, y, rem.right, y + itemH);
-            ClipTo(r, rem);
-            break;
-        }
-        case kAlignClient:
-            r = rem;
-            break;
-        case kAlignTop:
-        case kAlignBottom: {
-            const int64_t h = CalcItemHeight(s, Sat(remH));
-            const int64_t w = s.width != 0.0f ? CalcItemWidth(s, Sat(remW)) : remW;
-            const int64_t y0 = s.align == kAlignTop ? rem.top : rem.bottom - h;
-            r = rtl ? MakeRect(rem.right - w, y0, rem.right, y0 + h) : MakeRect(rem.left, y0, rem.left + w, y0 + h);
-            if (s.align == kAlignTop) {
-                rem.top = Sat(rem.top + h);
-            } else {
-                rem.bottom = Sat(rem.bottom - h);
-            }
-            break;
-        }
-        case kAlignLeft:
-        case kAlignRight: {
-            const int64_t w = CalcItemWidth(s, Sat(remW));
-            const int64_t h = s.height != 0.0f ? CalcItemHeight(s, Sat(remH)) : remH;
-            if (s.align == kAlignLeft) {
-                r = MakeRect(rem.left, rem.top, rem.left + w, rem.top + h);
-                rem.left = Sat(rem.left + w);
-            } else {
-                r = MakeRect(rem.right - w, rem.top, rem.right, rem.top + h);
-                rem.right = Sat(rem.right - w);
-            }
-            break;
-        }
-        default:
-            break;
+        break;
+    }
+    default: break;
     }
     out = r;
     return true;
@@ -234,12 +224,12 @@ void XLayout::ArrangeNode(XLayoutNode* node, RECT& rem, const RECT& p, bool meas
             RECT used{};
             ::SubtractRect(&used, &rem, &work);
             if (s.widthFitChild) {
-                s.width = float(std::min<int64_t>(Width(rem), int64_t(Width(used)) + Trunc(s.padding.left) +
-                                                                  Trunc(s.padding.right)));
+                s.width = float(std::min<int64_t>(
+                    Width(rem), int64_t(Width(used)) + Trunc(s.padding.left) + Trunc(s.padding.right)));
             }
             if (s.heightFitChild) {
-                s.height = float(std::min<int64_t>(Height(rem), int64_t(Height(used)) + Trunc(s.padding.top) +
-                                                                    Trunc(s.padding.bottom)));
+                s.height = float(std::min<int64_t>(
+                    Height(rem), int64_t(Height(used)) + Trunc(s.padding.top) + Trunc(s.padding.bottom)));
             }
         }
         if (s.widthFitParent) s.width = float(Width(p));
@@ -264,12 +254,12 @@ void XLayout::ArrangeNode(XLayoutNode* node, RECT& rem, const RECT& p, bool meas
         auto tooSmall = [](float want, int extent) { return want != 0.0f && Trunc(want) > extent; };
         bool hide;
         switch (s.align) {
-            case kAlignLeft:
-            case kAlignRight: hide = tooSmall(s.width, Width(r)); break;
-            case kAlignTop:
-            case kAlignBottom: hide = tooSmall(s.height, Height(r)); break;
-            case kAlignClient: hide = false; break;
-            default: hide = tooSmall(s.width, Width(r)) || tooSmall(s.height, Height(r)); break;
+        case kAlignLeft:
+        case kAlignRight: hide = tooSmall(s.width, Width(r)); break;
+        case kAlignTop:
+        case kAlignBottom: hide = tooSmall(s.height, Height(r)); break;
+        case kAlignClient: hide = false; break;
+        default: hide = tooSmall(s.width, Width(r)) || tooSmall(s.height, Height(r)); break;
         }
         if (hide) {
             r = RECT{};
@@ -292,8 +282,7 @@ void XLayout::ArrangeNode(XLayoutNode* node, RECT& rem, const RECT& p, bool meas
             MeasureChildren(node, work, RECT{p.left, 0, p.right, 100000});
             RECT used{};
             ::SubtractRect(&used, &area, &work);
-            s.scrollHeight =
-                float(int64_t(Trunc(s.padding.top)) + Trunc(s.padding.bottom) + Height(used));
+            s.scrollHeight = float(int64_t(Trunc(s.padding.top)) + Trunc(s.padding.bottom) + Height(used));
         }
         if (s.scrollHeight >= 0.0f) {
             const int64_t content = Trunc(s.scrollHeight);

@@ -1,5 +1,4 @@
 // Reads a stored-only zip archive into one block and serves its members.
-#ifndef NF_SETUP_BUILD
 #include "skin/source/XSkinZip.h"
 
 #include <cstring>
@@ -175,4 +174,3 @@ bool XSkinZip::ReadFile(const wchar_t* name, XByteBuffer& buffer, bool* recorded
     buffer.SetLength(entry->size);
     return true;
 }
-#endif  // NF_SETUP_BUILD

@@ -3,17 +3,16 @@
 #include "skin/SkinSeams.h"
 #include "skin/text/XFontGDI.h"
 #include "skin/text/XFontGDIP.h"
+#include "skin/values/BuildTraits.h"
 
 #include <cmath>
 
 std::shared_ptr<XFont> CreateEngineFont(int engine) {
-#ifdef NF_SETUP_BUILD
     // The setup program draws all text with GDI fonts.
+    if constexpr (xbuild::kSkinGdiPlusFonts) {
+        if (engine == XFONT_ENGINE_GDIPLUS) return CreateGdiPlusFont();
+    }
     if (engine == XFONT_ENGINE_GDI || engine == XFONT_ENGINE_GDIPLUS) return std::make_shared<XFontGDI>();
-#else
-    if (engine == XFONT_ENGINE_GDI) return std::make_shared<XFontGDI>();
-    if (engine == XFONT_ENGINE_GDIPLUS) return std::make_shared<XFontGDIP>();
-#endif
     return nullptr;
 }
 

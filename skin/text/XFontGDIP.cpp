@@ -1,5 +1,4 @@
 // XFontGDIP: a font drawn and measured through the GDI+ flat API.
-#ifndef NF_SETUP_BUILD
 #include "skin/text/XFontGDIP.h"
 #include <algorithm>
 #include <cmath>
@@ -84,9 +83,7 @@ private:
     GpStringFormat* f_;
 };
 
-int TextLength(const wchar_t* text, int length) {
-    return length < 0 ? static_cast<int>(wcslen(text)) : length;
-}
+int TextLength(const wchar_t* text, int length) { return length < 0 ? static_cast<int>(wcslen(text)) : length; }
 
 }  // namespace
 
@@ -102,6 +99,8 @@ bool XFontGDIP::EnsureStarted() {
     s.started = GdiplusStartup(&s.token, &input, nullptr) == Ok;
     return s.started;
 }
+
+std::shared_ptr<XFont> CreateGdiPlusFont() { return std::make_shared<XFontGDIP>(); }
 
 XFontGDIP::~XFontGDIP() { Release(); }
 
@@ -137,8 +136,8 @@ bool XFontGDIP::Build() {
     if (!brush_ && GdipCreateSolidFill(0xFF000000, &brush_) != Ok) brush_ = nullptr;
     const float pixels = std::fmin(static_cast<float>(dpi_) * std::fabs(ClampFontPoints(points_)) / 72.0f,
                                    static_cast<float>(XFONT_MAX_PIXELS));
-    const INT style = (bold_ ? FontStyleBold : 0) | (italic_ ? FontStyleItalic : 0) |
-                      (underline_ ? FontStyleUnderline : 0);
+    const INT style =
+        (bold_ ? FontStyleBold : 0) | (italic_ ? FontStyleItalic : 0) | (underline_ ? FontStyleUnderline : 0);
     if (GdipCreateFont(family, pixels, style, UnitPixel, &font_) != Ok) font_ = nullptr;
     if (named) GdipDeleteFontFamily(named);
     return font_ != nullptr && brush_ != nullptr;
@@ -197,8 +196,7 @@ GpStringFormat* XFontGDIP::CreateStringFormat(UINT format) {
     return f;
 }
 
-bool XFontGDIP::Draw(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format,
-                         const RECT* clip) {
+bool XFontGDIP::Draw(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format, const RECT* clip) {
     if (rect.right - rect.left < 1 || rect.bottom - rect.top < 1) return true;
     if (!text || !font_ || !brush_) return true;
     XGraphics g(dc);
@@ -221,8 +219,8 @@ SIZE XFontGDIP::Measure(HDC dc, const wchar_t* text, int length, UINT format) {
     if (!g.get() || !f.get()) return SIZE{0, 0};
     const RectF layout(0, 0, 65535, 65535);
     RectF box;
-    if (GdipMeasureString(g.get(), text, TextLength(text, length), font_, &layout, f.get(), &box, nullptr,
-                          nullptr) != Ok)
+    if (GdipMeasureString(g.get(), text, TextLength(text, length), font_, &layout, f.get(), &box, nullptr, nullptr) !=
+        Ok)
         return SIZE{0, 0};
     return SIZE{static_cast<LONG>(box.Width + 1.5f), static_cast<LONG>(box.Height + 1.5f)};
 }
@@ -236,10 +234,9 @@ RECT XFontGDIP::CalcRect(HDC dc, const wchar_t* text, int length, const RECT& re
     const RectF layout(static_cast<REAL>(rect.left), static_cast<REAL>(rect.top),
                        static_cast<REAL>(rect.right - rect.left), static_cast<REAL>(rect.bottom - rect.top));
     RectF box;
-    if (GdipMeasureString(g.get(), text, TextLength(text, length), font_, &layout, f.get(), &box, nullptr,
-                          nullptr) != Ok)
+    if (GdipMeasureString(g.get(), text, TextLength(text, length), font_, &layout, f.get(), &box, nullptr, nullptr) !=
+        Ok)
         return empty;
     return RECT{static_cast<LONG>(box.X), static_cast<LONG>(box.Y), static_cast<LONG>(std::ceil(box.X + box.Width)),
                 static_cast<LONG>(std::ceil(box.Y + box.Height))};
 }
-#endif

@@ -1,15 +1,22 @@
 #pragma once
 // XFontGDIP: a font drawn and measured through the GDI+ flat API. Not in the
-// setup program's build, which draws all text with GDI.
-#ifndef NF_SETUP_BUILD
+// setup program's build, which draws all text with GDI
+// (xbuild::kSkinGdiPlusFonts): XFontGDIP.cpp is built into the main program
+// only.
+#include <memory>
 #include <string>
 #include "skin/text/XFont.h"
+
+// A new GDI+ font, CreateEngineFont's font of XFONT_ENGINE_GDIPLUS.
+std::shared_ptr<XFont> CreateGdiPlusFont();
+
+#ifndef NF_SETUP_BUILD
 
 namespace Gdiplus {
 class GpFont;
 class GpSolidFill;
 class GpStringFormat;
-}
+}  // namespace Gdiplus
 
 class XFontGDIP : public XFont {
 public:
@@ -22,8 +29,7 @@ public:
     void SetBold(bool bold) override;
     void SetUnderline(bool underline) override;
     void SetColor(COLORREF colour, BYTE alpha) override;
-    bool Draw(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format,
-                  const RECT* clip) override;
+    bool Draw(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format, const RECT* clip) override;
     SIZE Measure(HDC dc, const wchar_t* text, int length, UINT format) override;
     RECT CalcRect(HDC dc, const wchar_t* text, int length, const RECT& rect, UINT format) override;
 

@@ -12,8 +12,9 @@
 #include "skin/values/XSkinError.h"
 #include "skin/text/XSkinFontNames.h"
 #include "skin/values/XSkinValues.h"
+#include "skin/values/BuildTraits.h"
 
-#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -22,7 +23,7 @@ namespace {
 // Sets the alpha byte of the 32-bpp pixels [left, right) of a row to 255.
 void MakeRowOpaque(uint8_t* row, LONG left, LONG right) {
     LONG x = left;
-#if defined(__SSE2__) && !defined(NF_SETUP_BUILD)
+#if defined(__SSE2__)
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (; x + 4 <= right; x += 4) {
         __m128i* p = reinterpret_cast<__m128i*>(row + static_cast<ptrdiff_t>(x) * 4);
@@ -132,15 +133,13 @@ bool XSkinText::LoadAttributes(IXSkinContext* control, const XXmlNode* element, 
         _swscanf_l(v.c_str(), L"%f", GetCLocale(), &size);
         font.size = ClampFontPoints(size);
     }
-#ifndef NF_SETUP_BUILD
-    if (read(L"MenuText")) {
+    if (xbuild::kSkinMenuText && read(L"MenuText")) {
         style.menuText = ParseBool(v.c_str());
         if (style.menuText && p.darkMode) {
             font.color = 0xFFFFFF;
             style.disabledColor = 0x707070;
         }
     }
-#endif
     if (read(L"FontColor")) font.color = static_cast<int32_t>(ParseColor(v.c_str()));
     if (read(L"FontColorDisabled")) style.disabledColor = static_cast<int32_t>(ParseColor(v.c_str()));
     if (read(L"FontColorHover")) style.hoverColor = static_cast<int32_t>(ParseColor(v.c_str()));
@@ -220,21 +219,21 @@ bool XSkinText::Init(IXSkinContext* control, const XSkinFontDesc& font, const XS
         normalRich_ = MakeRenderer(font_.underline != 0, font_.color);
         if (!normalRich_) return fail(kSkinErrHtmlFont);
         if (style_.underlineOnHover || style_.hoverColor != -1) {
-            hoverRich_ = MakeRenderer(style_.underlineOnHover != 0,
-                                      style_.hoverColor != -1 ? style_.hoverColor : font_.color);
+            hoverRich_ =
+                MakeRenderer(style_.underlineOnHover != 0, style_.hoverColor != -1 ? style_.hoverColor : font_.color);
             if (!hoverRich_) return fail(kSkinErrHtmlFont);
         }
     } else {
         normalFont_ = CreateXFont(engine);
-        if (!normalFont_ || !normalFont_->Create(font_.face.c_str(), font_.size, font_.bold != 0,
-                                                 font_.italic != 0, false, dpi)) {
+        if (!normalFont_ ||
+            !normalFont_->Create(font_.face.c_str(), font_.size, font_.bold != 0, font_.italic != 0, false, dpi)) {
             normalFont_.reset();
             return fail(kSkinErrFont);
         }
         if (style_.underlineOnHover) {
             hoverFont_ = CreateXFont(engine);
-            if (!hoverFont_ || !hoverFont_->Create(font_.face.c_str(), font_.size, font_.bold != 0,
-                                                   font_.italic != 0, true, dpi)) {
+            if (!hoverFont_ ||
+                !hoverFont_->Create(font_.face.c_str(), font_.size, font_.bold != 0, font_.italic != 0, true, dpi)) {
                 hoverFont_.reset();
                 return fail(kSkinErrFont);
             }
@@ -255,13 +254,12 @@ void XSkinText::SetText(const std::wstring& text) {
     if (hoverRich_) hoverRich_->SetText(text);
 }
 
-int XSkinText::Draw(XBitmap& dest, const RECT& box, const RECT* clip, const RECT& padding, bool enabled,
-                    bool hover, BYTE alpha, bool rtl) {
+int XSkinText::Draw(XBitmap& dest, const RECT& box, const RECT* clip, const RECT& padding, bool enabled, bool hover,
+                    BYTE alpha, bool rtl) {
     if (style_.text.empty()) return 1;
     int32_t colour = style_.disabledColor;
     if (enabled) colour = (hover && style_.hoverColor != -1) ? style_.hoverColor : font_.color;
-#ifndef NF_SETUP_BUILD
-    if (style_.menuText) {
+    if (xbuild::kSkinMenuText && style_.menuText) {
         // "Open\tCtrl+O": the command on the left, its shortcut on the right.
         std::wstring copy = style_.text;
         for (size_t at = 0; (at = copy.find(L"[tab]", at)) != std::wstring::npos; ++at) copy.replace(at, 5, L"\t");
@@ -285,7 +283,6 @@ int XSkinText::Draw(XBitmap& dest, const RECT& box, const RECT* clip, const RECT
             return 1;
         }
     }
-#endif
     DrawToBitmap(dest, box, clip, padding, colour, alpha, hover, rtl);
     return 1;
 }
@@ -340,8 +337,7 @@ int XSkinText::DrawToBitmap(XBitmap& dest, const RECT& box, const RECT* clip, co
             if (fresh->mask.Create(width, height, 32)) {
                 HDC maskDC = fresh->mask.GetDC();
                 if (maskDC) {
-                    DrawTextOnce(maskDC, RECT{0, 0, width, height}, padding, colour, alpha, hover, true, nullptr,
-                                 rtl);
+                    DrawTextOnce(maskDC, RECT{0, 0, width, height}, padding, colour, alpha, hover, true, nullptr, rtl);
                     ::GdiFlush();
                     fresh->mask.ReleaseDC();
                 }
@@ -359,8 +355,8 @@ int XSkinText::DrawToBitmap(XBitmap& dest, const RECT& box, const RECT* clip, co
         for (const auto& layer : effects_->Layers()) {
             RECT area{box.left, box.top, box.left + layer->width, box.top + layer->height};
             if (clip && !::IntersectRect(&area, &area, clip)) continue;
-            layer->DrawTo(dest, area.left, area.top, area.left - box.left, area.top - box.top,
-                          area.right - area.left, area.bottom - area.top, true);
+            layer->DrawTo(dest, area.left, area.top, area.left - box.left, area.top - box.top, area.right - area.left,
+                          area.bottom - area.top, true);
         }
     }
     DrawTextOnce(dc, box, padding, colour, alpha, hover, false, clip, rtl);

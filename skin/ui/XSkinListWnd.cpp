@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "skin/core/XSkinCreateParam.h"
+#include "skin/values/BuildTraits.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ int PumpPaintMessages() {
     return n;
 }
 
-bool XSkinListWndSubClasser::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                                  LRESULT& result) {
+bool XSkinListWndSubClasser::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     if (msg == WM_NCACTIVATE && open && !wParam) {
         ::PostMessageW(hwnd, WM_NCACTIVATE, TRUE, lParam);
         result = 1;
@@ -53,13 +53,7 @@ XSkinListWnd::~XSkinListWnd() {
     }
 }
 
-bool XSkinListWnd::Dark() const {
-#ifdef NF_SETUP_BUILD
-    return false;  // the setup program's lists always take the system colours
-#else
-    return params_ && params_->darkMode;
-#endif
-}
+bool XSkinListWnd::Dark() const { return xbuild::kSkinDarkLists && params_ && params_->darkMode; }
 
 bool XSkinListWnd::Create(IXSkinComboBox* combo, HWND owner) {
     if (subclass_) subclass_->Detach();
@@ -74,15 +68,16 @@ bool XSkinListWnd::Create(IXSkinComboBox* combo, HWND owner) {
     wc.hInstance = instance;
     wc.lpszClassName = kClassName;
     ::RegisterClassExW(&wc);  // a second registration changes nothing
-    window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"", kListStyle, 0, 0, 0, 0, owner, nullptr, instance,
-                                nullptr);
+    window_ =
+        ::CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"", kListStyle, 0, 0, 0, 0, owner, nullptr, instance, nullptr);
     if (!window_) return false;
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     const int bar = ::GetSystemMetrics(SM_CYVSCROLL);
     scrollBar_ = ::CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | SBS_VERT | SBS_LEFTALIGN, 0, 0, bar,
                                    100, window_, nullptr, instance, nullptr);
-    grip_ = ::CreateWindowExW(0, L"SCROLLBAR", L"GRIP", WS_CHILD | WS_VISIBLE | SBS_SIZEGRIP | SBS_SIZEBOXBOTTOMRIGHTALIGN,
-                              0, 0, bar, 100, window_, nullptr, instance, nullptr);
+    grip_ =
+        ::CreateWindowExW(0, L"SCROLLBAR", L"GRIP", WS_CHILD | WS_VISIBLE | SBS_SIZEGRIP | SBS_SIZEBOXBOTTOMRIGHTALIGN,
+                          0, 0, bar, 100, window_, nullptr, instance, nullptr);
     if (Dark()) {
         ::SetWindowTheme(scrollBar_, L"darkmode_explorer", nullptr);
         ::SetWindowTheme(grip_, L"darkmode_explorer", nullptr);
@@ -285,18 +280,14 @@ LRESULT XSkinListWnd::ProcessWindowMessage(UINT message, WPARAM wParam, LPARAM l
         *handled = false;
         return 0;
     case WM_COMMAND:
-    case WM_NCLBUTTONDOWN:
-        *handled = false;
-        return 0;
+    case WM_NCLBUTTONDOWN: *handled = false; return 0;
     case WM_SIZE:
         LayoutBars();
         UpdateScrollInfo();
         return 0;
     case WM_ERASEBKGND:
-    case WM_TIMER:
-        return 0;
-    case WM_PAINT:
-        return Paint();
+    case WM_TIMER: return 0;
+    case WM_PAINT: return Paint();
     case WM_SHOWWINDOW:
         if (!wParam) {
             selected_ = -1;
@@ -322,8 +313,8 @@ LRESULT XSkinListWnd::ProcessWindowMessage(UINT message, WPARAM wParam, LPARAM l
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         info->ptMinTrackSize.x = 4 * ::GetSystemMetrics(SM_CXHSCROLL);
-        int minimum = ::GetSystemMetrics(SM_CXHTHUMB) + 2 * ::GetSystemMetrics(SM_CYHSCROLL) +
-                      ::GetSystemMetrics(SM_CYFRAME);
+        int minimum =
+            ::GetSystemMetrics(SM_CXHTHUMB) + 2 * ::GetSystemMetrics(SM_CYHSCROLL) + ::GetSystemMetrics(SM_CYFRAME);
         const int whole = 2 * ::GetSystemMetrics(SM_CYBORDER) + count * itemHeight_;
         if (count - 1 < page_ && whole < minimum) minimum = whole;
         info->ptMinTrackSize.y = minimum;
@@ -394,9 +385,7 @@ LRESULT XSkinListWnd::ProcessWindowMessage(UINT message, WPARAM wParam, LPARAM l
         }
         return 0;
     }
-    case WM_RBUTTONDOWN:
-        Hide();
-        return 0;
+    case WM_RBUTTONDOWN: Hide(); return 0;
     case WM_MOUSEWHEEL: {
         // By the sign: high-resolution wheels send deltas below 120.
         const short delta = static_cast<short>(HIWORD(wParam));
@@ -411,9 +400,7 @@ LRESULT XSkinListWnd::ProcessWindowMessage(UINT message, WPARAM wParam, LPARAM l
         if (subclass_) subclass_->open = 0;
         Hide();
         return 0;
-    default:
-        *handled = false;
-        return 0;
+    default: *handled = false; return 0;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "skin/layout/XLayout.h"
 #include "skin/text/XSkinFontNames.h"
 #include "skin/core/XXSkin.h"
+#include "skin/values/BuildTraits.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ RECT WorkAreaNear(POINT point) {
     RECT area{};
     MONITORINFO mi{};
     mi.cbSize = sizeof(mi);
-    if (HMONITOR monitor = ::MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST); monitor && ::GetMonitorInfoW(monitor, &mi))
+    if (HMONITOR monitor = ::MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
+        monitor && ::GetMonitorInfoW(monitor, &mi))
         return mi.rcWork;
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
     return area;
@@ -86,11 +88,8 @@ std::wstring XSkinTooltip::InlineSkinText(const std::wstring& faceName, int laye
         XmlEscape(faceName) +
         L"\" FontSize=\"9\" FontColor=\"black\" Show=\"false\" TextFormat=\"center\" Alpha=\"255\" "
         L"BorderColor=\"gray\"";
-#ifndef NF_SETUP_BUILD
-    text += L"  AlphaComposition=\"add\" TopLevelItem=\"" + std::to_wstring(layered ? 1 : 0) + L"\"";
-#else
-    (void)layered;
-#endif
+    if (xbuild::kSkinLayerAttributes)
+        text += L"  AlphaComposition=\"add\" TopLevelItem=\"" + std::to_wstring(layered ? 1 : 0) + L"\"";
     text += L"/></Body>";
     return text;
 }
@@ -128,8 +127,9 @@ bool XSkinTooltip::Create() {
     int height = 0;
     GetIconTitleFontForDpi(&face, &height, dpi);
     font_ = CreateXFont(fontEngine_);
-    if (font_) font_->Create(face.c_str(), static_cast<float>(-height * 72) / static_cast<float>(dpi), false, false,
-                             false, dpi);
+    if (font_)
+        font_->Create(face.c_str(), static_cast<float>(-height * 72) / static_cast<float>(dpi), false, false, false,
+                      dpi);
     return window_ != nullptr;
 }
 

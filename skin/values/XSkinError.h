@@ -3,14 +3,12 @@
 // the skin reports. The setup program's build stores the codes as their low
 // 12 bits (1 for "failed to open file", 0x100 for "invalid root tag", ...).
 #include <cstdint>
+#include <span>
 #include <string>
 #include "foundation/XErrorPair.h"
+#include "skin/values/BuildTraits.h"
 
-#ifdef NF_SETUP_BUILD
-#define NF_SKIN_ERR(n) (uint32_t(n))
-#else
-#define NF_SKIN_ERR(n) (0xBADB000u | uint32_t(n))
-#endif
+#define NF_SKIN_ERR(n) (xbuild::kSkinErrorFamily | uint32_t(n))
 
 enum XSkinErrorCode : uint32_t {
     kSkinErrOpenFile = NF_SKIN_ERR(0x001),
@@ -101,8 +99,9 @@ struct XSkinErrorInfo {
     }
 };
 
-// The text that explains a skin error record (English; Korean in the setup
-// program's build). An XML error shows the parser's text, line and column.
+// The text that explains a skin error record (English, XSkinErrorMessages.cpp;
+// Korean in the setup program's build, XSkinErrorMessagesSetup.cpp). An XML
+// error shows the parser's text, line and column.
 std::wstring GetSkinErrorText(const XSkinErrorInfo& record);
 
 // The Korean text of an XML parser error code; unknown codes show the code.
@@ -115,3 +114,13 @@ std::wstring FormatSkinXmlErrorText(const wchar_t* format, const XSkinErrorInfo&
 // The English texts of the script and internal errors (both builds); null
 // for other codes.
 const wchar_t* GetSkinScriptErrorText(uint32_t code);
+
+// One line of a program's table of skin error texts.
+struct SkinErrorText {
+    uint32_t code;
+    const wchar_t* text;
+};
+
+// The text of `code` in the table, else its script or internal error text;
+// null when neither has it.
+const wchar_t* FindSkinErrorText(std::span<const SkinErrorText> table, uint32_t code);

@@ -2,6 +2,8 @@
 // Reads the control-ID file a host passes with a load (a C header of
 // "#define NAME value" lines shared with the host's own resources) into the
 // skin's control-ID registry. The body of XXSkin::LoadIdFile.
+#include <string>
+
 #include "skin/core/XSkinContext.h"
 #include "skin/values/XSkinIdMap.h"
 
@@ -12,3 +14,8 @@ class XSkinFileMan;
 // cannot be read or decoded is reported as kSkinErrIdFile with empty texts at
 // line 0, and false is returned; a decoding error pair stays in the registry.
 bool LoadIdFile(IXSkinContext& skin, XSkinIdMap& ids, XSkinFileMan* files, const wchar_t* path);
+
+// The text of the file at `path` (not empty): false with the registry's
+// error pair set when it cannot be read or decoded (XSkinIdFileText.cpp; the
+// setup program's build reads it its own way, XSkinIdFileTextSetup.cpp).
+bool ReadIdFileText(XSkinIdMap& ids, XSkinFileMan* files, const wchar_t* path, std::wstring& text);

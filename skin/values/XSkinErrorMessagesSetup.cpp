@@ -1,6 +1,5 @@
 // The setup program's skin error texts: Korean, with English for "no error"
 // and the window-class failure when the user interface is not Korean.
-#ifdef NF_SETUP_BUILD
 #include <windows.h>
 
 #include "skin/values/XSkinError.h"
@@ -8,11 +7,6 @@
 namespace {
 
 constexpr LANGID kLangKorean = 1042;
-
-struct SkinErrorText {
-    uint32_t code;
-    const wchar_t* text;
-};
 
 const SkinErrorText kSkinErrorTexts[] = {
     {0, L"에러 없음"},
@@ -23,7 +17,8 @@ const SkinErrorText kSkinErrorTexts[] = {
     {kSkinErrNoBody, L"<Body>태그를 찾을 수 없습니다."},
     {kSkinErrPlainText, L"'태그가 있어야 할 곳에 태그가 아닌 일반 텍스트 엘리먼트가 있습니다."},
     {kSkinErrAlign, L"Align 속성의 속성값이 잘못되었습니다."},
-    {kSkinErrNoWindowHandle, L"WindowHandle 속성이 없습니다. 모든 <Window> 태그는 WindowHandle 속성을 지정해야 합니다."},
+    {kSkinErrNoWindowHandle,
+     L"WindowHandle 속성이 없습니다. 모든 <Window> 태그는 WindowHandle 속성을 지정해야 합니다."},
     {kSkinErrInvalidTag, L"잘못된 태그입니다."},
     {kSkinErrNoThumbImage, L"ThumbImage 속성이 없습니다. Slider 컨트롤은 ThumbImage 속성이 있어야만 합니다."},
     {kSkinErrNoThumbImageLR,
@@ -53,11 +48,6 @@ std::wstring GetSkinErrorText(const XSkinErrorInfo& record) {
         if (code == kSkinErrWindowClass) return L"Cannot create a Window using a specified WindowClass";
     }
     if (code == kSkinErrXml) return FormatSkinXmlErrorText(L"XML 파싱 에러(%ls, line:%d col:%d)", record);
-    for (const SkinErrorText& e : kSkinErrorTexts) {
-        if (e.code == code) return e.text;
-    }
-    if (const wchar_t* text = GetSkinScriptErrorText(code)) return text;
+    if (const wchar_t* text = FindSkinErrorText(kSkinErrorTexts, code)) return text;
     return L"지정되지 않은 에러입니다.";
 }
-
-#endif  // NF_SETUP_BUILD
