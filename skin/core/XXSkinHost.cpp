@@ -11,6 +11,7 @@
 #include "skin/source/XSkinFileMan.h"
 #include "skin/core/XFrameHitTest.h"
 #include "skin/core/XSkinHostSubclass.h"
+#include "skin/core/XSkinHostTraits.h"
 #include "skin/core/XSkinMessages.h"
 #include "skin/core/XXSkin.h"
 
@@ -546,14 +547,12 @@ bool XSkinMainWindowSubClasser::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM
     case WM_RBUTTONUP:
         skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 2, 0);
         return false;
-#ifndef NF_SETUP_BUILD
     case WM_MBUTTONDOWN:
-        skin.DispatchButtonDown(ClientPoint(hwnd, lParam, false), 1, 0);
+        if (xbuild::kHostMiddleButton) skin.DispatchButtonDown(ClientPoint(hwnd, lParam, false), 1, 0);
         return false;
     case WM_MBUTTONUP:
-        skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 1, 0);
+        if (xbuild::kHostMiddleButton) skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 1, 0);
         return false;
-#endif
     case WM_MOUSEMOVE:
         skin.OnMouseMove(ClientPoint(hwnd, lParam, false), 0);
         return false;
@@ -566,16 +565,12 @@ bool XSkinMainWindowSubClasser::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM
     case WM_DISPLAYCHANGE:
         skin.RedrawAll();
         return false;
-#ifndef NF_SETUP_BUILD
-    case WM_QUIT:
-        result = CallPrevious(msg, wParam, lParam);
-        return true;
     case WM_MOUSEHWHEEL:
-        if (!skin.OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), true)) return false;
+        if (!xbuild::kHostHorizontalWheel || !skin.OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), true)) return false;
         result = 0;
         return true;
     case WM_DPICHANGED:
-        if (!params.followDpiChanges) return false;
+        if (!xbuild::kHostFollowsDpi || !params.followDpiChanges) return false;
         if (const RECT* suggested = reinterpret_cast<const RECT*>(lParam)) {
             ::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                            suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -584,26 +579,23 @@ bool XSkinMainWindowSubClasser::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM
         result = 0;
         return true;
     case WM_NCMOUSEMOVE:
-        skin.OnMouseMove(ClientPoint(hwnd, lParam, true), 1);
+        if (xbuild::kHostNonClientMouse) skin.OnMouseMove(ClientPoint(hwnd, lParam, true), 1);
         return false;
     case WM_NCLBUTTONDOWN:
-        if (!OnLButtonDown(hwnd, ClientPoint(hwnd, lParam, true), true)) return false;
+        if (!xbuild::kHostNonClientMouse || !OnLButtonDown(hwnd, ClientPoint(hwnd, lParam, true), true)) return false;
         result = 0;
         return true;
     case WM_NCLBUTTONUP:
-        skin.DispatchButtonUp(ClientPoint(hwnd, lParam, true), 0, 1);
+        if (xbuild::kHostNonClientMouse) skin.DispatchButtonUp(ClientPoint(hwnd, lParam, true), 0, 1);
         return false;
-#endif
     default:
         return false;
     }
 }
 
 bool XSkinMainWindowSubClasser::OnPaint(HWND hwnd) {
-#ifndef NF_SETUP_BUILD
     // The host paints itself unless the skin is asked to.
-    if (!skin_->Params().paint) return false;
-#endif
+    if (xbuild::kHostPaintsUnlessAsked && !skin_->Params().paint) return false;
     PAINTSTRUCT ps{};
     HDC dc = ::BeginPaint(hwnd, &ps);
     if (!dc) return true;
@@ -621,11 +613,11 @@ bool XSkinMainWindowSubClasser::OnPaint(HWND hwnd) {
 
 bool XSkinMainWindowSubClasser::OnLButtonDown(HWND, POINT point, bool nonClient) {
     XXSkin& skin = *skin_;
-#ifndef NF_SETUP_BUILD
     // A press on a resize border belongs to the system's sizing.
-    const int code = skin.NcHitTest(skin.Mirror(point));
-    if (code >= HTLEFT && code <= HTBOTTOMRIGHT) return false;
-#endif
+    if (xbuild::kHostBorderPressSizes) {
+        const int code = skin.NcHitTest(skin.Mirror(point));
+        if (code >= HTLEFT && code <= HTBOTTOMRIGHT) return false;
+    }
     return skin.DispatchButtonDown(point, 0, nonClient ? 1 : 0) != 0;
 }
 
