@@ -312,9 +312,7 @@ int XXSkin::OnRButtonUp(POINT point) { return DispatchButtonUp(point, 2, 0); }
 int XXSkin::OnMButtonDown(POINT point) { return DispatchButtonDown(point, 1, 0); }
 int XXSkin::OnMButtonUp(POINT point) { return DispatchButtonUp(point, 1, 0); }
 
-int XXSkin::OnKeyDown(UINT key, UINT repeat, UINT flags) {
-    return focus_ ? focus_->OnKeyDown(key, repeat, flags) : 0;
-}
+int XXSkin::OnKeyDown(UINT key, UINT repeat, UINT flags) { return focus_ ? focus_->OnKeyDown(key, repeat, flags) : 0; }
 
 BOOL XXSkin::CursorPosition(POINT* point) { return CursorPos(point); }
 
@@ -362,14 +360,15 @@ int XXSkin::GetNcHitTest(POINT point) {
 }
 
 int XXSkin::NcHitTest(POINT point) {
-    const bool maximised = params_.fullscreenHandler && fullscreen_ &&
-                           fullscreen_->State() == XFullscreenHandler::kStateMaximized;
+    const bool maximised =
+        params_.fullscreenHandler && fullscreen_ && fullscreen_->State() == XFullscreenHandler::kStateMaximized;
     const bool resizable = params_.resizableFrame && !maximised;
     // The border and corner part; 0 inside.
     const auto band = [&] {
         const XFrameBands bands = FrameBandsAt(GetDpi(), params_.frameWidth, params_.frameHeight, params_.cornerSize,
                                                ::GetSystemMetrics(SM_CXFRAME), ::GetSystemMetrics(SM_CYFRAME));
-        return FrameHitTest(root_->Rect().right - root_->Rect().left, root_->Rect().bottom - root_->Rect().top, point, bands);
+        return FrameHitTest(root_->Rect().right - root_->Rect().left, root_->Rect().bottom - root_->Rect().top, point,
+                            bands);
     };
     AControlBase* target = MouseSearch(point);
     if (target && (target->AsCheckBox() || target->AsButton())) {
@@ -486,18 +485,10 @@ bool XSkinMainWindowSubClasser::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM
         skin.focus_ = nullptr;
         result = CallPrevious(msg, wParam, lParam);
         return true;
-    case WM_PAINT:
-        result = 0;
-        return OnPaint(hwnd);
-    case WM_ERASEBKGND:
-        result = 0;
-        return true;
-    case WM_SIZE:
-        skin.OnHostSize();
-        return false;
-    case WM_MOUSELEAVE:
-        skin.OnMouseLeave();
-        return false;
+    case WM_PAINT: result = 0; return OnPaint(hwnd);
+    case WM_ERASEBKGND: result = 0; return true;
+    case WM_SIZE: skin.OnHostSize(); return false;
+    case WM_MOUSELEAVE: skin.OnMouseLeave(); return false;
     case WM_CAPTURECHANGED:
         // Another window took the capture, or it was released behind the
         // skin's back: a press or drag in progress ends as a release.
@@ -541,32 +532,22 @@ bool XSkinMainWindowSubClasser::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM
         if (!OnSetCursor(hwnd)) return false;
         result = 1;
         return true;
-    case WM_RBUTTONDOWN:
-        skin.DispatchButtonDown(ClientPoint(hwnd, lParam, false), 2, 0);
-        return false;
-    case WM_RBUTTONUP:
-        skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 2, 0);
-        return false;
+    case WM_RBUTTONDOWN: skin.DispatchButtonDown(ClientPoint(hwnd, lParam, false), 2, 0); return false;
+    case WM_RBUTTONUP: skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 2, 0); return false;
     case WM_MBUTTONDOWN:
         if (xbuild::kHostMiddleButton) skin.DispatchButtonDown(ClientPoint(hwnd, lParam, false), 1, 0);
         return false;
     case WM_MBUTTONUP:
         if (xbuild::kHostMiddleButton) skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 1, 0);
         return false;
-    case WM_MOUSEMOVE:
-        skin.OnMouseMove(ClientPoint(hwnd, lParam, false), 0);
-        return false;
-    case WM_LBUTTONDOWN:
-        OnLButtonDown(hwnd, ClientPoint(hwnd, lParam, false), false);
-        return false;
-    case WM_LBUTTONUP:
-        skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 0, 0);
-        return false;
-    case WM_DISPLAYCHANGE:
-        skin.RedrawAll();
-        return false;
+    case WM_MOUSEMOVE: skin.OnMouseMove(ClientPoint(hwnd, lParam, false), 0); return false;
+    case WM_LBUTTONDOWN: OnLButtonDown(hwnd, ClientPoint(hwnd, lParam, false), false); return false;
+    case WM_LBUTTONUP: skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 0, 0); return false;
+    case WM_DISPLAYCHANGE: skin.RedrawAll(); return false;
     case WM_MOUSEHWHEEL:
-        if (!xbuild::kHostHorizontalWheel || !skin.OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), true)) return false;
+        if (!xbuild::kHostHorizontalWheel ||
+            !skin.OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), true))
+            return false;
         result = 0;
         return true;
     case WM_DPICHANGED:
@@ -588,8 +569,7 @@ bool XSkinMainWindowSubClasser::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM
     case WM_NCLBUTTONUP:
         if (xbuild::kHostNonClientMouse) skin.DispatchButtonUp(ClientPoint(hwnd, lParam, true), 0, 1);
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
