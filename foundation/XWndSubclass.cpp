@@ -174,6 +174,9 @@ LRESULT CALLBACK XWndSubclass::ChainProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
 LRESULT XWndSubclass::CallBelow(Chain* chain, uint64_t below, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     for (auto it = chain->objects.rbegin(); it != chain->objects.rend(); ++it)
         if ((*it)->order_ < below) return (*it)->Run(chain, hwnd, msg, wParam, lParam);
+    // A message that outlived its window (destroyed while it was handled)
+    // has no procedure left to go to.
+    if (!chain->listed) return 0;
     return ::CallWindowProcW(chain->original, hwnd, msg, wParam, lParam);
 }
 

@@ -23,6 +23,14 @@ POINT Relative(const AControlBase* control, POINT point) {
     return POINT{point.x - control->Rect().left, point.y - control->Rect().top};
 }
 
+// Whether a control of the tree has a cursor of its own: a control answers
+// the cursor query only with that.
+bool AnyCursor(const AControlBase* control) {
+    for (const AControlBase* child : control->Children())
+        if (child->Common().cursor || AnyCursor(child)) return true;
+    return false;
+}
+
 }  // namespace
 
 // ---- Host binding ----
@@ -603,7 +611,9 @@ bool XSkinMainWindowSubClasser::OnLButtonDown(HWND, POINT point, bool nonClient)
 
 bool XSkinMainWindowSubClasser::OnSetCursor(HWND hwnd) {
     XXSkin& skin = *skin_;
-    if (skin.IsChildSkin() || !skin.IsLoaded()) return false;
+    // Without a cursor in the skin the answer is known: the host decides,
+    // and the cursor position (a server round trip) is not asked for.
+    if (skin.IsChildSkin() || !skin.IsLoaded() || !AnyCursor(skin.root_)) return false;
     POINT point{};
     if (!CursorPos(&point) || !::ScreenToClient(hwnd, &point)) return false;
     point = skin.Mirror(point);
