@@ -138,6 +138,13 @@ inline Figure MoveRepaintFloor(int w, int h, const RECT& part, int rounds, bool 
     return figure;
 }
 
+// A figure against its floor, best to best and median to median, with the
+// goal for the median's ratio.
+inline void PrintRatioToFloor(const char* what, const Figure& figure, const Figure& floor, double goal) {
+    std::printf("%s: ratio best %.2f, median %.2f (goal %.1f)\n", what, figure.best / floor.best,
+                figure.median / floor.median, goal);
+}
+
 // One repaint's figures against both floors, each ratio best to best and
 // median to median; the goal is a ratio to the WM_PAINT blit (the way a
 // skin paints), the GetDC ratio stands beside it.

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -31,6 +32,13 @@ struct Figure {
     double best, median;  // seconds
 };
 
+// The best and the median of timings in seconds (zeros when there are none).
+inline Figure FigureOf(std::vector<double> times) {
+    if (times.empty()) return Figure{0, 0};
+    std::sort(times.begin(), times.end());
+    return Figure{times.front(), times[times.size() / 2]};
+}
+
 // The best and the median of `rounds` timings of work().
 template <typename F>
 Figure Rounds(int rounds, F work) {
@@ -40,8 +48,7 @@ Figure Rounds(int rounds, F work) {
         work();
         times.push_back(Now() - t0);
     }
-    std::sort(times.begin(), times.end());
-    return Figure{times.front(), times[times.size() / 2]};
+    return FigureOf(std::move(times));
 }
 
 // UTF-8 bytes of a text (skin files written by the benchmarks).

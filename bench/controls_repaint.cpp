@@ -91,25 +91,40 @@ int main() {
     const POINT off{kWidth / 2, kHeight / 2};
     // Each move as the system delivers it (hit test and cursor query sent,
     // the move posted, the queue run until the paint is done); the cursor is
-    // put there first, untimed, as the user's hand does.
+    // put there first, untimed, as the user's hand does. The figure is taken
+    // without the phase clock, whose own subclass on the host would add a
+    // window-property lookup to every message (a server round trip on Wine)
+    // that the floor's window does not pay; a second pass with the clock
+    // says where the time goes.
+    const auto hover = [&](auto deliver) {
+        bool over = false;
+        for (int i = 0; i < kRounds * 2; ++i) {
+            over = !over;
+            const POINT p = over ? on : off;
+            bench::PlaceCursor(host, p);
+            deliver(p);
+        }
+    };
+    std::vector<double> times;
+    hover([&](POINT p) {
+        const double t0 = bench::Now();
+        bench::DeliverMove(host, p);
+        times.push_back(bench::Now() - t0);
+    });
+    const Figure moves = bench::FigureOf(times);
     bench::PhaseClock clock(host);
-    bool over = false;
-    for (int i = 0; i < kRounds * 2; ++i) {
-        over = !over;
-        const POINT p = over ? on : off;
-        bench::PlaceCursor(host, p);
-        clock.Time([&] { bench::DeliverMove(host, p); });
-    }
+    hover([&](POINT p) { clock.Time([&] { bench::DeliverMove(host, p); }); });
     const LONG bw = button->Rect().right - button->Rect().left, bh = button->Rect().bottom - button->Rect().top;
     const Figure floorPaint = bench::PaintedBlit(kWidth, kHeight, kRounds * 2, &button->Rect());
     const Figure floorMove = bench::MoveRepaintFloor(kWidth, kHeight, button->Rect(), kRounds * 2);
     std::printf("hover repaint of one button (%ld x %ld), on and off, as a posted move with its paint: best %.3f ms, "
                 "median %.3f ms (goal 0.5 ms)\n",
-                bw, bh, clock.Best() * 1e3, clock.Median() * 1e3);
+                bw, bh, moves.best * 1e3, moves.median * 1e3);
     clock.Print();
     std::printf("  floor: bare BitBlt of the button's rectangle in WM_PAINT best %.3f ms, median %.3f ms; the same "
                 "move delivered to a plain window that repaints that rectangle best %.3f ms, median %.3f ms\n",
                 floorPaint.best * 1e3, floorPaint.median * 1e3, floorMove.best * 1e3, floorMove.median * 1e3);
+    bench::PrintRatioToFloor("  hover against the same move to the plain window", moves, floorMove, 2);
     skin.Unload(false);
     ::DestroyWindow(host);
     return 0;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "BenchBlit.h"
 #include "BenchPhases.h"
@@ -113,16 +114,30 @@ void SliderDrag(HWND host) {
     const int moves = 1000;
     // Each move as the system delivers it during a drag (posted to the
     // window holding the capture, the queue run until the paint is done).
-    bench::PhaseClock clock(host);
-    for (int round = 0; round < 3; ++round) {
-        ::SendMessageW(host, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 10));
-        for (int i = 0; i < moves; ++i) {
-            const POINT at{(i * 1919) / moves, 10};
-            clock.Time([&] { bench::DeliverMove(host, at, MK_LBUTTON); });
+    // The figure is taken without the phase clock, whose own subclass on
+    // the host would add a window-property lookup to every message (a server
+    // round trip on Wine) that the floor's window does not pay; a second
+    // pass with the clock says where the time goes.
+    const auto drag = [&](int rounds, auto deliver) {
+        for (int round = 0; round < rounds; ++round) {
+            ::SendMessageW(host, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 10));
+            for (int i = 0; i < moves; ++i) deliver(POINT{(i * 1919) / moves, 10});
+            ::SendMessageW(host, WM_LBUTTONUP, 0, MAKELPARAM(1919, 10));
+            Pump();
         }
-        ::SendMessageW(host, WM_LBUTTONUP, 0, MAKELPARAM(1919, 10));
-        Pump();
-    }
+    };
+    std::vector<double> times;
+    drag(3, [&](POINT at) {
+        const double t0 = bench::Now();
+        bench::DeliverMove(host, at, MK_LBUTTON);
+        times.push_back(bench::Now() - t0);
+    });
+    double sum = 0;
+    for (double t : times) sum += t;
+    const bench::Figure figure = bench::FigureOf(times);
+    const double mean = times.empty() ? 0.0 : sum / static_cast<double>(times.size());
+    bench::PhaseClock clock(host);
+    drag(1, [&](POINT at) { clock.Time([&] { bench::DeliverMove(host, at, MK_LBUTTON); }); });
     XBitmap target;
     target.Create(1920, 20, 32);
     const double copy = bench::BestOf(200, [&] { slider->Content().DrawTo(target, 0, 0, 0, 0, 1920, 20); });
@@ -132,11 +147,12 @@ void SliderDrag(HWND host) {
     const bench::Figure floorMove = bench::MoveRepaintFloor(1920, 200, stretch, 200, true);
     std::printf("slider drag 1920 px, %d moves x 3 (route, render, invalidate, paint): best %.1f us, median %.1f us, "
                 "mean %.1f us per move (goal 200 us); one DrawTo of the whole slider %.2f us\n",
-                moves, clock.Best() * 1e6, clock.Median() * 1e6, clock.Mean() * 1e6, copy * 1e6);
+                moves, figure.best * 1e6, figure.median * 1e6, mean * 1e6, copy * 1e6);
     clock.Print();
     std::printf("  floor: bare BitBlt of the repainted stretch (18 x 20) in WM_PAINT best %.1f us, median %.1f us; "
                 "the same move to a plain window holding the capture that repaints it best %.1f us, median %.1f us\n",
                 floorPaint.best * 1e6, floorPaint.median * 1e6, floorMove.best * 1e6, floorMove.median * 1e6);
+    bench::PrintRatioToFloor("  drag against the same move to the plain window", figure, floorMove, 1.5);
 }
 
 void ScrollWheelAndDrag(HWND host) {

@@ -11,6 +11,7 @@
 #include "skin/source/XSkinFileMan.h"
 #include "skin/core/XFrameHitTest.h"
 #include "skin/core/XSkinHostSubclass.h"
+#include "skin/core/XSkinHostTraits.h"
 #include "skin/core/XSkinMessages.h"
 #include "skin/core/XXSkin.h"
 
@@ -20,6 +21,14 @@ BOOL CursorPos(POINT* point) { return SkinSeams().cursorPos(point); }
 
 POINT Relative(const AControlBase* control, POINT point) {
     return POINT{point.x - control->Rect().left, point.y - control->Rect().top};
+}
+
+// Whether a control of the tree has a cursor of its own: a control answers
+// the cursor query only with that.
+bool AnyCursor(const AControlBase* control) {
+    for (const AControlBase* child : control->Children())
+        if (child->Common().cursor || AnyCursor(child)) return true;
+    return false;
 }
 
 }  // namespace
@@ -311,9 +320,7 @@ int XXSkin::OnRButtonUp(POINT point) { return DispatchButtonUp(point, 2, 0); }
 int XXSkin::OnMButtonDown(POINT point) { return DispatchButtonDown(point, 1, 0); }
 int XXSkin::OnMButtonUp(POINT point) { return DispatchButtonUp(point, 1, 0); }
 
-int XXSkin::OnKeyDown(UINT key, UINT repeat, UINT flags) {
-    return focus_ ? focus_->OnKeyDown(key, repeat, flags) : 0;
-}
+int XXSkin::OnKeyDown(UINT key, UINT repeat, UINT flags) { return focus_ ? focus_->OnKeyDown(key, repeat, flags) : 0; }
 
 BOOL XXSkin::CursorPosition(POINT* point) { return CursorPos(point); }
 
@@ -361,14 +368,15 @@ int XXSkin::GetNcHitTest(POINT point) {
 }
 
 int XXSkin::NcHitTest(POINT point) {
-    const bool maximised = params_.fullscreenHandler && fullscreen_ &&
-                           fullscreen_->State() == XFullscreenHandler::kStateMaximized;
+    const bool maximised =
+        params_.fullscreenHandler && fullscreen_ && fullscreen_->State() == XFullscreenHandler::kStateMaximized;
     const bool resizable = params_.resizableFrame && !maximised;
     // The border and corner part; 0 inside.
     const auto band = [&] {
         const XFrameBands bands = FrameBandsAt(GetDpi(), params_.frameWidth, params_.frameHeight, params_.cornerSize,
                                                ::GetSystemMetrics(SM_CXFRAME), ::GetSystemMetrics(SM_CYFRAME));
-        return FrameHitTest(root_->Rect().right - root_->Rect().left, root_->Rect().bottom - root_->Rect().top, point, bands);
+        return FrameHitTest(root_->Rect().right - root_->Rect().left, root_->Rect().bottom - root_->Rect().top, point,
+                            bands);
     };
     AControlBase* target = MouseSearch(point);
     if (target && (target->AsCheckBox() || target->AsButton())) {
@@ -485,18 +493,10 @@ bool XSkinMainWindowSubClasser::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM
         skin.focus_ = nullptr;
         result = CallPrevious(msg, wParam, lParam);
         return true;
-    case WM_PAINT:
-        result = 0;
-        return OnPaint(hwnd);
-    case WM_ERASEBKGND:
-        result = 0;
-        return true;
-    case WM_SIZE:
-        skin.OnHostSize();
-        return false;
-    case WM_MOUSELEAVE:
-        skin.OnMouseLeave();
-        return false;
+    case WM_PAINT: result = 0; return OnPaint(hwnd);
+    case WM_ERASEBKGND: result = 0; return true;
+    case WM_SIZE: skin.OnHostSize(); return false;
+    case WM_MOUSELEAVE: skin.OnMouseLeave(); return false;
     case WM_CAPTURECHANGED:
         // Another window took the capture, or it was released behind the
         // skin's back: a press or drag in progress ends as a release.
@@ -540,42 +540,26 @@ bool XSkinMainWindowSubClasser::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM
         if (!OnSetCursor(hwnd)) return false;
         result = 1;
         return true;
-    case WM_RBUTTONDOWN:
-        skin.DispatchButtonDown(ClientPoint(hwnd, lParam, false), 2, 0);
-        return false;
-    case WM_RBUTTONUP:
-        skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 2, 0);
-        return false;
-#ifndef NF_SETUP_BUILD
+    case WM_RBUTTONDOWN: skin.DispatchButtonDown(ClientPoint(hwnd, lParam, false), 2, 0); return false;
+    case WM_RBUTTONUP: skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 2, 0); return false;
     case WM_MBUTTONDOWN:
-        skin.DispatchButtonDown(ClientPoint(hwnd, lParam, false), 1, 0);
+        if (xbuild::kHostMiddleButton) skin.DispatchButtonDown(ClientPoint(hwnd, lParam, false), 1, 0);
         return false;
     case WM_MBUTTONUP:
-        skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 1, 0);
+        if (xbuild::kHostMiddleButton) skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 1, 0);
         return false;
-#endif
-    case WM_MOUSEMOVE:
-        skin.OnMouseMove(ClientPoint(hwnd, lParam, false), 0);
-        return false;
-    case WM_LBUTTONDOWN:
-        OnLButtonDown(hwnd, ClientPoint(hwnd, lParam, false), false);
-        return false;
-    case WM_LBUTTONUP:
-        skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 0, 0);
-        return false;
-    case WM_DISPLAYCHANGE:
-        skin.RedrawAll();
-        return false;
-#ifndef NF_SETUP_BUILD
-    case WM_QUIT:
-        result = CallPrevious(msg, wParam, lParam);
-        return true;
+    case WM_MOUSEMOVE: skin.OnMouseMove(ClientPoint(hwnd, lParam, false), 0); return false;
+    case WM_LBUTTONDOWN: OnLButtonDown(hwnd, ClientPoint(hwnd, lParam, false), false); return false;
+    case WM_LBUTTONUP: skin.DispatchButtonUp(ClientPoint(hwnd, lParam, false), 0, 0); return false;
+    case WM_DISPLAYCHANGE: skin.RedrawAll(); return false;
     case WM_MOUSEHWHEEL:
-        if (!skin.OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), true)) return false;
+        if (!xbuild::kHostHorizontalWheel ||
+            !skin.OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), true))
+            return false;
         result = 0;
         return true;
     case WM_DPICHANGED:
-        if (!params.followDpiChanges) return false;
+        if (!xbuild::kHostFollowsDpi || !params.followDpiChanges) return false;
         if (const RECT* suggested = reinterpret_cast<const RECT*>(lParam)) {
             ::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                            suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -584,26 +568,22 @@ bool XSkinMainWindowSubClasser::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM
         result = 0;
         return true;
     case WM_NCMOUSEMOVE:
-        skin.OnMouseMove(ClientPoint(hwnd, lParam, true), 1);
+        if (xbuild::kHostNonClientMouse) skin.OnMouseMove(ClientPoint(hwnd, lParam, true), 1);
         return false;
     case WM_NCLBUTTONDOWN:
-        if (!OnLButtonDown(hwnd, ClientPoint(hwnd, lParam, true), true)) return false;
+        if (!xbuild::kHostNonClientMouse || !OnLButtonDown(hwnd, ClientPoint(hwnd, lParam, true), true)) return false;
         result = 0;
         return true;
     case WM_NCLBUTTONUP:
-        skin.DispatchButtonUp(ClientPoint(hwnd, lParam, true), 0, 1);
+        if (xbuild::kHostNonClientMouse) skin.DispatchButtonUp(ClientPoint(hwnd, lParam, true), 0, 1);
         return false;
-#endif
-    default:
-        return false;
+    default: return false;
     }
 }
 
 bool XSkinMainWindowSubClasser::OnPaint(HWND hwnd) {
-#ifndef NF_SETUP_BUILD
     // The host paints itself unless the skin is asked to.
-    if (!skin_->Params().paint) return false;
-#endif
+    if (xbuild::kHostPaintsUnlessAsked && !skin_->Params().paint) return false;
     PAINTSTRUCT ps{};
     HDC dc = ::BeginPaint(hwnd, &ps);
     if (!dc) return true;
@@ -621,17 +601,19 @@ bool XSkinMainWindowSubClasser::OnPaint(HWND hwnd) {
 
 bool XSkinMainWindowSubClasser::OnLButtonDown(HWND, POINT point, bool nonClient) {
     XXSkin& skin = *skin_;
-#ifndef NF_SETUP_BUILD
     // A press on a resize border belongs to the system's sizing.
-    const int code = skin.NcHitTest(skin.Mirror(point));
-    if (code >= HTLEFT && code <= HTBOTTOMRIGHT) return false;
-#endif
+    if (xbuild::kHostBorderPressSizes) {
+        const int code = skin.NcHitTest(skin.Mirror(point));
+        if (code >= HTLEFT && code <= HTBOTTOMRIGHT) return false;
+    }
     return skin.DispatchButtonDown(point, 0, nonClient ? 1 : 0) != 0;
 }
 
 bool XSkinMainWindowSubClasser::OnSetCursor(HWND hwnd) {
     XXSkin& skin = *skin_;
-    if (skin.IsChildSkin() || !skin.IsLoaded()) return false;
+    // Without a cursor in the skin the answer is known: the host decides,
+    // and the cursor position (a server round trip) is not asked for.
+    if (skin.IsChildSkin() || !skin.IsLoaded() || !AnyCursor(skin.root_)) return false;
     POINT point{};
     if (!CursorPos(&point) || !::ScreenToClient(hwnd, &point)) return false;
     point = skin.Mirror(point);
