@@ -11,7 +11,7 @@
 #include "skin/source/XSkinFileMan.h"
 #include "skin/core/XFrameHitTest.h"
 #include "skin/core/XSkinHostSubclass.h"
-#include "skin/core/XSkinHostTraits.h"
+#include "skin/values/BuildTraits.h"
 #include "skin/core/XSkinMessages.h"
 #include "skin/core/XXSkin.h"
 
