@@ -8,7 +8,7 @@
 
 #include "foundation/XDpiApi.h"
 #include "skin/SkinSeams.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/image/XSkinFileMan.h"
 #include "skin/core/XFrameHitTest.h"
 #include "skin/core/XSkinHostSubclass.h"
 #include "skin/core/XSkinMessages.h"

@@ -7,7 +7,7 @@
 #include <cwchar>
 #include "foundation/XByteBuffer.h"
 #include "foundation/XFileWriteStream.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/image/XSkinFileMan.h"
 
 namespace {
 

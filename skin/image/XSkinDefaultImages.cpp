@@ -6,7 +6,7 @@
 #include <vssym32.h>
 #include <cwchar>
 #include "image/XBitmap.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 
 namespace {
 

@@ -17,7 +17,10 @@ std::shared_ptr<XFont> CreateEngineFont(int engine) {
     return nullptr;
 }
 
-std::shared_ptr<XFont> CreateXFont(int engine) { return SkinSeams().makeFont(engine); }
+std::shared_ptr<XFont> CreateXFont(int engine) {
+    const auto& make = SkinSeams().makeFont;
+    return make ? make(engine) : CreateEngineFont(engine);
+}
 
 float ClampFontPoints(float points) {
     if (std::isnan(points)) return 0.0f;

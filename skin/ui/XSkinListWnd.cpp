@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 
 namespace {
 

@@ -26,9 +26,7 @@ struct XSkinCreateParam {
     uint32_t noAlphaTransition;     // no button cross-fades at all
     IXSkinCallback* callback;       // not owned
     std::wstring langSection;       // language-file section of "$" texts
-#ifndef NF_SETUP_BUILD
     std::wstring langSection2;      // looked up when the first gives nothing
-#endif
     uint32_t clearRegionOnUnload;   // unloading removes the host's window region
     uint32_t customFrame;           // frameless host style, WM_NCCALCSIZE answered
     uint32_t dropShadow;            // a top skin extends the DWM frame by one pixel

@@ -2,13 +2,13 @@
 // Reads the control-ID file a host passes with a load (a C header of
 // "#define NAME value" lines shared with the host's own resources) into the
 // skin's control-ID registry. The body of XXSkin::LoadIdFile.
-#include "skin/core/XSkinContext.h"
+#include "skin/source/XSkinContext.h"
 #include "skin/values/XSkinIdMap.h"
 
-class XSkinFileMan;
+class XSkinFileSource;
 
 // An empty path loads nothing. A path naming a file on disk is read from
 // there, any other from the skin source (files may be null). A file that
 // cannot be read or decoded is reported as kSkinErrIdFile with empty texts at
 // line 0, and false is returned; a decoding error pair stays in the registry.
-bool LoadIdFile(IXSkinContext& skin, XSkinIdMap& ids, XSkinFileMan* files, const wchar_t* path);
+bool LoadIdFile(IXSkinContext& skin, XSkinIdMap& ids, XSkinFileSource* files, const wchar_t* path);

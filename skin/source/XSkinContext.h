@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <string>
 
-struct XSkinCreateParam;  // skin/XSkinCreateParam.h
-struct XSkinFontDesc;     // skin/XSkinFontDesc.h
+struct XSkinCreateParam;  // skin/source/XSkinCreateParam.h
+struct XSkinFontDesc;     // skin/text/XSkinFontDesc.h
 
 // The skin root implements this interface; the readers below it (attribute
 // values, skin images, layout) reach their skin only through it, so they can be

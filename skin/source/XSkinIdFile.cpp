@@ -1,11 +1,11 @@
 // The control-ID file of a skin load, from disk or from the skin source.
-#include "skin/values/XSkinIdFile.h"
+#include "skin/source/XSkinIdFile.h"
 
 #include <string>
 
 #include "foundation/XByteBuffer.h"
 #include "skin/values/XSkinError.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/source/XSkinFileSource.h"
 #include "skin/source/XSkinPathUtil.h"
 #ifndef NF_SETUP_BUILD
 #include "foundation/XTextFile.h"
@@ -17,7 +17,7 @@ namespace {
 
 // The file's text; false with the registry's error pair set when it cannot
 // be had.
-bool ReadIdText(XSkinIdMap& ids, XSkinFileMan* files, const wchar_t* path, std::wstring& text) {
+bool ReadIdText(XSkinIdMap& ids, XSkinFileSource* files, const wchar_t* path, std::wstring& text) {
 #ifndef NF_SETUP_BUILD
     XTextFile decoder;
     if (FileExists(path)) {
@@ -46,7 +46,7 @@ bool ReadIdText(XSkinIdMap& ids, XSkinFileMan* files, const wchar_t* path, std::
     } else if (!files || !files->ReadFile(path, bytes, 2)) {
         return false;
     }
-    if (!XSkinFileMan::DecodeText(bytes.Data(), bytes.Length(), text)) {
+    if (!XSkinFileSource::DecodeText(bytes.Data(), bytes.Length(), text)) {
         ids.SetIdFileError(XErrorPair(kSkinErrIdFile, ERROR_INVALID_DATA));
         return false;
     }
@@ -56,7 +56,7 @@ bool ReadIdText(XSkinIdMap& ids, XSkinFileMan* files, const wchar_t* path, std::
 
 }  // namespace
 
-bool LoadIdFile(IXSkinContext& skin, XSkinIdMap& ids, XSkinFileMan* files, const wchar_t* path) {
+bool LoadIdFile(IXSkinContext& skin, XSkinIdMap& ids, XSkinFileSource* files, const wchar_t* path) {
     if (!path || !*path) return true;
     std::wstring text;
     if (!ReadIdText(ids, files, path, text)) {
