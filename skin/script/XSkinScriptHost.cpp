@@ -295,7 +295,7 @@ int XSkinScriptHost::CallFunc(const wchar_t* key, XScriptValue** args, int count
     if (found == map.end()) {
         wchar_t text[kConsoleChars];
         _snwprintf(text, kConsoleChars,
-                   L"@@rXSkinScriptHost::CallFunc() - \uD568\uC218\uB97C \uCC3E\uC744 \uC218 \uC5C6\uC74C: %ls", key ? key : L"");
+                   L"@@rXXSkin::CallFunc() - \uD568\uC218\uB97C \uCC3E\uC744 \uC218 \uC5C6\uC74C: %ls", key ? key : L"");
         text[kConsoleChars - 1] = 0;
         XSkinDebugPrint(0, L"%ls", text);
         return 0;
