@@ -77,7 +77,8 @@ namespace {
 
 void UnregisterTree(XSkinIdMap& ids, AControlBase* control) {
     for (AControlBase* child : control->Children()) {
-        if (child->Common().id && ids.FindControl(child->Common().id) == child) ids.UnregisterControl(child->Common().id);
+        if (child->Common().id && ids.FindControl(child->Common().id) == child)
+            ids.UnregisterControl(child->Common().id);
         UnregisterTree(ids, child);
     }
 }
@@ -99,7 +100,9 @@ const XXmlNode* FindChildElement(const XXmlNode* node, const wchar_t* name) {
 // ---- Construction ----
 
 XXSkin::XXSkin()
-    : AControlBase(&params_), root_(this), ids_(std::make_unique<XSkinIdMap>()),
+    : AControlBase(&params_),
+      root_(this),
+      ids_(std::make_unique<XSkinIdMap>()),
       timeMan_(std::make_unique<XSkinTimeMan>(this)) {
     if (WM_XSKIN_INVALIDATE == 0) RegisterXSkinMessages();
     script_.budget.maxSteps = kScriptStepBudget;
@@ -172,8 +175,8 @@ void XXSkin::ReleaseLeftovers() {
     StoreRect(RECT{});
 }
 
-bool XXSkin::Load(HINSTANCE instance, HWND host, const std::shared_ptr<XSkinFileMan>& files,
-                  const wchar_t* fileName, const wchar_t* idFileName, const XSkinCreateParam& params, bool child) {
+bool XXSkin::Load(HINSTANCE instance, HWND host, const std::shared_ptr<XSkinFileMan>& files, const wchar_t* fileName,
+                  const wchar_t* idFileName, const XSkinCreateParam& params, bool child) {
     // A failed load leaves a partly built skin; it goes before this one starts.
     ReleaseLeftovers();
     host_ = host;
@@ -255,9 +258,9 @@ bool XXSkin::LoadDocument(const XXmlNode& root) {
         if (!Children().empty()) {
             const XLayoutNode* first = Children().front()->LayoutNode();
             if (first && first->spec.align == kAlignTop && static_cast<int>(first->spec.height) != 0) {
-                ::SetWindowPos(host_, nullptr, 0, 0, width, static_cast<int>(first->spec.height),
-                               SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOREDRAW |
-                                   SWP_NOZORDER | SWP_NOMOVE);
+                ::SetWindowPos(
+                    host_, nullptr, 0, 0, width, static_cast<int>(first->spec.height),
+                    SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOMOVE);
             }
         }
     }
@@ -285,7 +288,9 @@ void XXSkin::ExtendFrameForShadow() {
     std::wcscat(path, L"\\dwmapi.dll");
     HMODULE dwm = ::LoadLibraryW(path);
     if (!dwm) return;
-    struct Margins { int l, r, t, b; };
+    struct Margins {
+        int l, r, t, b;
+    };
     using ExtendFn = HRESULT(WINAPI*)(HWND, const Margins*);
     if (auto extend = reinterpret_cast<ExtendFn>(::GetProcAddress(dwm, "DwmExtendFrameIntoClientArea"))) {
         const Margins m{1, 1, 1, 1};
@@ -374,7 +379,8 @@ bool XXSkin::LoadHead(const XXmlNode* head, int* width, int* height) {
                 defaultFont_.size = 9.0f;
             }
         }
-        if (font->GetAttribute(L"FontSize", &v)) defaultFont_.size = static_cast<float>(std::wcstod(v.c_str(), nullptr));
+        if (font->GetAttribute(L"FontSize", &v))
+            defaultFont_.size = static_cast<float>(std::wcstod(v.c_str(), nullptr));
         if (font->GetAttribute(L"FontColor", &v)) defaultFont_.color = static_cast<int32_t>(ParseColor(v.c_str()));
         if (font->GetAttribute(L"FontWeight", &v) && v == L"bold") defaultFont_.bold = 1;
         if (font->GetAttribute(L"FontAlphaMode", &v)) defaultFontAlphaMode_ = ParseBool(v.c_str());
@@ -441,8 +447,7 @@ AControlBase* XXSkin::CreateControl(const XXmlNode* element, AControlBase* paren
     const bool isSkin = element->name == L"ChildSkin";
     if (isSkin ? ++top->loadedSkins_ > kMaxLoadSkins : ++top->loadedControls_ > kMaxLoadControls) {
         ReportError(kSkinErrNoMemory, isSkin ? L"child skins" : L"controls",
-                    std::to_wstring(isSkin ? kMaxLoadSkins : kMaxLoadControls).c_str(), element->line,
-                    element->column);
+                    std::to_wstring(isSkin ? kMaxLoadSkins : kMaxLoadControls).c_str(), element->line, element->column);
         return nullptr;
     }
     if (isSkin) return CreateChildSkin(element, parentControl, spec);
@@ -532,8 +537,7 @@ bool XXSkin::RunSkinScripts(const XXmlNode* root) {
     // The processing instructions first, then the script files, each in
     // document order; the first failure ends the load.
     for (const auto& node : root->children)
-        if (node->type == kXmlNodeProcessing && node->name == L"script" && !DoScript(node->text.c_str()))
-            return false;
+        if (node->type == kXmlNodeProcessing && node->name == L"script" && !DoScript(node->text.c_str())) return false;
     for (const auto& node : root->children)
         if (node->type == kXmlNodeElement && node->name == L"script" && !RunScriptElement(node.get())) return false;
     return true;
@@ -713,9 +717,7 @@ void XXSkin::OnError(const wchar_t* text) {
     if (scriptHost_) scriptHost_->OnError(text);
 }
 
-bool XXSkin::RunScriptElement(const XXmlNode* element) {
-    return scriptHost_ && scriptHost_->RunScriptElement(element);
-}
+bool XXSkin::RunScriptElement(const XXmlNode* element) { return scriptHost_ && scriptHost_->RunScriptElement(element); }
 
 bool XXSkin::DoScript(const wchar_t* text) { return scriptHost_ && scriptHost_->DoScript(text); }
 

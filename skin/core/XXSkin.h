@@ -408,7 +408,6 @@ private:
     XXSkin* top_;
 };
 
-
 // Repaints now on the top skin of skin's chain of parents.
 void RepaintRootSkin(XXSkin* skin);
 

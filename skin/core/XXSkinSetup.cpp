@@ -4,8 +4,8 @@
 #include "skin/image/XSkinFileMan.h"
 #include "skin/core/XXSkin.h"
 
-bool XXSkin::LoadSkinFromMemory(HINSTANCE instance, HWND host, const void* zip, size_t size,
-                                const wchar_t* fileName, const wchar_t* idFileName, const XSkinCreateParam& params) {
+bool XXSkin::LoadSkinFromMemory(HINSTANCE instance, HWND host, const void* zip, size_t size, const wchar_t* fileName,
+                                const wchar_t* idFileName, const XSkinCreateParam& params) {
     if (loaded_) return false;
     std::wstring subFolder, proper;
     SplitSkinFileName(fileName, subFolder, proper);

@@ -59,7 +59,6 @@ void XXSkin::OnTooltipTimer(UINT_PTR id) {
         }
         ::KillTimer(messageWindow_, kSkinTimerTooltipHide);
         break;
-    default:
-        break;
+    default: break;
     }
 }

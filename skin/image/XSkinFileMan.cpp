@@ -24,8 +24,7 @@ std::wstring CacheKey(const wchar_t* name, int kind, int scaleForDpi, const XBit
     if (xbuild::kSkinImageKeyHasDecodeParams)
         swprintf(tail, std::size(tail), L":%d:%d:%08x:%d/%d", kind, scaleForDpi, params.colourWord,
                  params.requestedWidth, params.requestedHeight);
-    else
-        swprintf(tail, std::size(tail), L":%d:%d", kind, scaleForDpi);
+    else swprintf(tail, std::size(tail), L":%d:%d", kind, scaleForDpi);
     return lower + tail;
 }
 
@@ -69,8 +68,7 @@ std::shared_ptr<XSkinBitmap> XSkinFileMan::LoadBitmap(const wchar_t* name, int k
         size_t pngSize = 0;
         if (const unsigned char* png = FindBuiltInPng(name, &pngSize))
             stream = std::make_shared<XMemoryReadStream>(png, static_cast<int64_t>(pngSize));
-        else
-            stream = OpenStream(name);
+        else stream = OpenStream(name);
         if (!stream || !DecodeSkinImage(*stream, params, *image)) return nullptr;
     }
 

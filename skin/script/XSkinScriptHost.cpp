@@ -32,11 +32,47 @@ constexpr size_t kConsoleChars = 4096;
 constexpr size_t kScriptExcerpt = 500;
 
 enum Builtin : int {
-    kStartNoise, kStopNoise, kShow, kHide, kEnable, kDisable, kEnableByName, kDisableByName, kGetShow,
-    kAlphaShow, kAlphaHide, kSetTextColor, kSetAlpha, kSetAlphaByName, kMoveControl, kSetTimer, kKillTimer,
-    kSetText, kSetBold, kSetUnderline, kSetImageNum, kGetText, kApplyDpi, kGetRect, kSetRect, kMove, kWidth,
-    kHeight, kSetWidth, kMessageBox, kOpenUrl, kCloseWindow, kMinimizeWindow, kMaximizeWindow, kRestoreWindow,
-    kGetWindowRect, kGetClientRect, kMoveWindow, kSetEventHandler, kCheckBoxSetCheck, kCheckBoxGetCheck,
+    kStartNoise,
+    kStopNoise,
+    kShow,
+    kHide,
+    kEnable,
+    kDisable,
+    kEnableByName,
+    kDisableByName,
+    kGetShow,
+    kAlphaShow,
+    kAlphaHide,
+    kSetTextColor,
+    kSetAlpha,
+    kSetAlphaByName,
+    kMoveControl,
+    kSetTimer,
+    kKillTimer,
+    kSetText,
+    kSetBold,
+    kSetUnderline,
+    kSetImageNum,
+    kGetText,
+    kApplyDpi,
+    kGetRect,
+    kSetRect,
+    kMove,
+    kWidth,
+    kHeight,
+    kSetWidth,
+    kMessageBox,
+    kOpenUrl,
+    kCloseWindow,
+    kMinimizeWindow,
+    kMaximizeWindow,
+    kRestoreWindow,
+    kGetWindowRect,
+    kGetClientRect,
+    kMoveWindow,
+    kSetEventHandler,
+    kCheckBoxSetCheck,
+    kCheckBoxGetCheck,
 };
 
 struct BuiltinKey {
@@ -224,9 +260,8 @@ bool XSkinScriptHost::DoScript(const wchar_t* text) {
 
 void XSkinScriptHost::BuildScriptPrelude() {
     XScript& script = skin_.Script();
-    skin_.Ids().ForEachName([&script](const std::wstring& name, UINT id) {
-        script.SetGlobalInt(name.c_str(), static_cast<int32_t>(id));
-    });
+    skin_.Ids().ForEachName(
+        [&script](const std::wstring& name, UINT id) { script.SetGlobalInt(name.c_str(), static_cast<int32_t>(id)); });
     script.traceFlag = 0;
     script.debugTreeFlag = 0;
     script.unknownCallsFlag = false;
@@ -295,7 +330,8 @@ int XSkinScriptHost::CallFunc(const wchar_t* key, XScriptValue** args, int count
     if (found == map.end()) {
         wchar_t text[kConsoleChars];
         _snwprintf(text, kConsoleChars,
-                   L"@@rXXSkin::CallFunc() - \uD568\uC218\uB97C \uCC3E\uC744 \uC218 \uC5C6\uC74C: %ls", key ? key : L"");
+                   L"@@rXXSkin::CallFunc() - \uD568\uC218\uB97C \uCC3E\uC744 \uC218 \uC5C6\uC74C: %ls",
+                   key ? key : L"");
         text[kConsoleChars - 1] = 0;
         XSkinDebugPrint(0, L"%ls", text);
         return 0;
@@ -317,9 +353,7 @@ int XSkinScriptHost::CallFunc(const wchar_t* key, XScriptValue** args, int count
         if (skin_.MessageWindow()) ::KillTimer(skin_.MessageWindow(), kSkinTimerNoise);
         break;
     case kShow:
-    case kHide:
-        skin_.SetControlVisible(control(0), kBuiltins[found->second].id == kShow);
-        break;
+    case kHide: skin_.SetControlVisible(control(0), kBuiltins[found->second].id == kShow); break;
     case kEnable:
     case kDisable:
         if (AControlBase* c = control(0)) c->Enable(kBuiltins[found->second].id == kEnable ? 1 : 0);
@@ -337,7 +371,7 @@ int XSkinScriptHost::CallFunc(const wchar_t* key, XScriptValue** args, int count
     case kAlphaHide:
         if (AControlBase* c = control(0))
             skin_.TimeMan().AlphaTransition(c->Common().id, kBuiltins[found->second].id == kAlphaShow ? 1 : 0,
-                                      IntArg(args, count, 1));
+                                            IntArg(args, count, 1));
         break;
     case kSetTextColor:
         if (AControlBase* c = control(0)) {
@@ -357,14 +391,11 @@ int XSkinScriptHost::CallFunc(const wchar_t* key, XScriptValue** args, int count
                       static_cast<float>(static_cast<int>(c->LayoutNode()->spec.height)));
         break;
     case kSetTimer:
-        skin_.TimeMan().SetScriptTimer(static_cast<UINT>(IntArg(args, count, 0)), static_cast<UINT>(IntArg(args, count, 1)));
+        skin_.TimeMan().SetScriptTimer(static_cast<UINT>(IntArg(args, count, 0)),
+                                       static_cast<UINT>(IntArg(args, count, 1)));
         break;
-    case kKillTimer:
-        skin_.TimeMan().KillScriptTimer(static_cast<UINT>(IntArg(args, count, 0)));
-        break;
-    case kSetText:
-        skin_.SetControlText(static_cast<UINT>(IntArg(args, count, 0)), TextArg(args, count, 1));
-        break;
+    case kKillTimer: skin_.TimeMan().KillScriptTimer(static_cast<UINT>(IntArg(args, count, 0))); break;
+    case kSetText: skin_.SetControlText(static_cast<UINT>(IntArg(args, count, 0)), TextArg(args, count, 1)); break;
     case kSetBold:
     case kSetUnderline:
         if (AControlBase* c = named(0)) {
@@ -445,10 +476,10 @@ int XSkinScriptHost::CallFunc(const wchar_t* key, XScriptValue** args, int count
     case kGetWindowRect:
     case kGetClientRect: {
         RECT r{};
-        const bool ok = skin_.HostWindow() && (kBuiltins[found->second].id == kGetWindowRect ? ::GetWindowRect(skin_.HostWindow(), &r)
-                                                                                : ::GetClientRect(skin_.HostWindow(), &r));
-        if (ok && dpi > 0)
-            setRect(RECT{r.left * 96 / dpi, r.top * 96 / dpi, r.right * 96 / dpi, r.bottom * 96 / dpi});
+        const bool ok = skin_.HostWindow() &&
+                        (kBuiltins[found->second].id == kGetWindowRect ? ::GetWindowRect(skin_.HostWindow(), &r)
+                                                                       : ::GetClientRect(skin_.HostWindow(), &r));
+        if (ok && dpi > 0) setRect(RECT{r.left * 96 / dpi, r.top * 96 / dpi, r.right * 96 / dpi, r.bottom * 96 / dpi});
         break;
     }
     case kMoveWindow: {

@@ -102,4 +102,3 @@ private:
     IXSkinContext* skin_ = nullptr;
     XErrorPair error_;
 };
-

@@ -12,9 +12,7 @@ XSkinArchiveMaker g_archiveMaker = nullptr;
 // A memory stream that owns the extracted member.
 class XMemberReadStream : public XMemoryReadStream {
 public:
-    explicit XMemberReadStream(XByteBuffer&& bytes) : bytes_(std::move(bytes)) {
-        Open(bytes_.Data(), bytes_.Length());
-    }
+    explicit XMemberReadStream(XByteBuffer&& bytes) : bytes_(std::move(bytes)) { Open(bytes_.Data(), bytes_.Length()); }
 
 private:
     XByteBuffer bytes_;
@@ -108,7 +106,7 @@ bool XSkinFileSource::DecodeText(const uint8_t* bytes, int64_t size, std::wstrin
                                         static_cast<int>(size), nullptr, 0);
     if (n <= 0) return false;
     text.resize(static_cast<size_t>(n));
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes),
-                          static_cast<int>(size), text.data(), n);
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes), static_cast<int>(size),
+                          text.data(), n);
     return true;
 }

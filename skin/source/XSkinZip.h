@@ -32,9 +32,9 @@ public:
     static constexpr int64_t kMaxSize = 0xA00000;
 
     struct ZipFileInfo {
-        uint32_t size = 0;               // uncompressed (= stored) size
+        uint32_t size = 0;  // uncompressed (= stored) size
         uint32_t localHeaderOffset = 0;
-        uint32_t dataOffset = 0;         // 0 until the local header was read
+        uint32_t dataOffset = 0;  // 0 until the local header was read
     };
 
     XSkinZip() = default;
