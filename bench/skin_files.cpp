@@ -10,8 +10,8 @@
 #include "image/XBitmapCodec.h"
 #include "image/XCodecConfig.h"
 #include "skin/image/XSkinBitmap.h"
-#include "skin/core/XSkinCreateParam.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/source/XSkinCreateParam.h"
+#include "skin/image/XSkinFileMan.h"
 #include "tests/skin/SkinZipWriter.h"
 
 namespace {

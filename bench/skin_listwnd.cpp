@@ -4,7 +4,7 @@
 #include <string>
 
 #include "BenchUtil.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/ui/XSkinListWnd.h"
 
 namespace {

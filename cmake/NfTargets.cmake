@@ -1,14 +1,27 @@
 # Helpers that give every subsystem the same shape.
 #
 # nf_add_subsystem(<name> [SETUP_VARIANT] [SETUP_PROGRAM] [DEPS <libs>...] [SOURCES <extra>...]
-#                  [ROOMS <sub-folders>...] [MAIN_ONLY <files>...] [SETUP_ONLY <files>...])
-#   Builds the static library nf_<name> from every .cpp/.c in the folder and in
-#   each of its ROOMS (sub-folders that group the folder's files by job).
+#                  [ROOMS <sub-folders>...] [JOIN <file>] [MAIN_ONLY <files>...] [SETUP_ONLY <files>...])
+#   Builds the static library nf_<name> from every .cpp/.c in the folder.
 #   With SETUP_VARIANT it also builds nf_<name>_setup with NF_SETUP_BUILD=1:
 #   the variant the 32-bit setup program links. DEPS naming another nf_
 #   library links its _setup twin into the setup variant.
 #   In an NF_SETUP_ONLY build only the setup variant is made. SETUP_PROGRAM
 #   makes only nf_<name>_setup in every build (code of the setup program alone).
+#
+#   ROOMS splits a folder into layers: sub-folders that group its files by
+#   job, listed from the lowest to the highest. Each layer is a static
+#   library of its own that links only the layers below it (and DEPS):
+#   nf_<name>_base holds the folder's own files (beside the rooms) and lies
+#   under every room, nf_<name>_<room> each room's files. A layer's files
+#   may include only from their own layer and the layers below it; building
+#   the layer's library checks that (cmake/NfLayerIncludes.cmake) and fails
+#   naming the file and the include that breaks it. JOIN names the one file
+#   of the folder that joins the rooms (the upper rooms install what the
+#   lower ones call through interfaces); it may include from every room and
+#   is linked as an object into every program that links nf_<name>, which is
+#   then an INTERFACE library over all the layers (nf_<name>_setup the same
+#   over their setup variants).
 #
 #   Which build a file belongs to is said here, not by a conditional around
 #   the file's code:
@@ -23,18 +36,22 @@
 #   Every other file goes into both variants. Small differences inside shared
 #   code are constants read by plain code, in each folder's BuildTraits.h.
 function(nf_add_subsystem name)
-  cmake_parse_arguments(A "SETUP_VARIANT;SETUP_PROGRAM" "" "DEPS;SOURCES;ROOMS;MAIN_ONLY;SETUP_ONLY" ${ARGN})
+  cmake_parse_arguments(A "SETUP_VARIANT;SETUP_PROGRAM" "JOIN" "DEPS;SOURCES;ROOMS;MAIN_ONLY;SETUP_ONLY" ${ARGN})
   if(A_SETUP_PROGRAM)
     set(A_SETUP_VARIANT TRUE)
   endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  # A subsystem split into rooms (sub-folders by job) still builds one library.
-  foreach(room IN LISTS A_ROOMS)
-    file(GLOB room_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${room}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${room}/*.c)
-    list(APPEND srcs ${room_srcs})
-  endforeach()
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  if(A_JOIN)
+    list(REMOVE_ITEM srcs ${dir}/${A_JOIN})
+  endif()
   list(APPEND srcs ${A_SOURCES})
-  if(NOT srcs)
+  set(all_srcs ${srcs})
+  foreach(room IN LISTS A_ROOMS)
+    file(GLOB room_srcs_${room} CONFIGURE_DEPENDS ${dir}/${room}/*.cpp ${dir}/${room}/*.c)
+    list(APPEND all_srcs ${room_srcs_${room}})
+  endforeach()
+  if(NOT all_srcs)
     # A folder that holds no sources yet still gives a target to link against.
     foreach(v nf_${name} nf_${name}_setup)
       add_library(${v} INTERFACE)
@@ -46,41 +63,141 @@ function(nf_add_subsystem name)
   # The split by build: *Setup.cpp and SETUP_ONLY leave the main variant,
   # MAIN_ONLY leaves the setup variant. A listed file that does not exist is
   # a mistake in the list.
-  set(main_srcs ${srcs})
-  set(setup_srcs ${srcs})
-  list(FILTER main_srcs EXCLUDE REGEX "Setup\\.cpp$")
+  set(main_only)
+  set(setup_only)
   foreach(kind MAIN_ONLY SETUP_ONLY)
     foreach(f IN LISTS A_${kind})
-      set(path ${CMAKE_CURRENT_SOURCE_DIR}/${f})
-      if(NOT path IN_LIST srcs)
+      set(path ${dir}/${f})
+      if(NOT path IN_LIST all_srcs)
         message(FATAL_ERROR "nf_add_subsystem(${name}): ${kind} names ${f}, which is not a source of the folder")
       endif()
       if(kind STREQUAL "MAIN_ONLY")
-        list(REMOVE_ITEM setup_srcs ${path})
+        list(APPEND main_only ${path})
       else()
-        list(REMOVE_ITEM main_srcs ${path})
+        list(APPEND setup_only ${path})
       endif()
     endforeach()
   endforeach()
+  set(make_main FALSE)
   if(NOT NF_SETUP_ONLY AND NOT A_SETUP_PROGRAM)
-    add_library(nf_${name} STATIC ${main_srcs})
-    target_include_directories(nf_${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(nf_${name} PUBLIC ${A_DEPS})
+    set(make_main TRUE)
+  endif()
+  # The setup variant links the _setup twins of the nf_ libraries it uses.
+  set(sdeps)
+  foreach(d IN LISTS A_DEPS)
+    if(d MATCHES "^nf_" AND NOT d STREQUAL "nf_platform")
+      list(APPEND sdeps ${d}_setup)
+    else()
+      list(APPEND sdeps ${d})
+    endif()
+  endforeach()
+
+  if(NOT A_ROOMS)
+    _nf_variant_sources(${srcs})
+    if(make_main)
+      _nf_layer_library(nf_${name} "${main_srcs}" "${A_DEPS}" "")
+    endif()
+    if(A_SETUP_VARIANT)
+      _nf_layer_library(nf_${name}_setup "${setup_srcs}" "${sdeps}" "" NF_SETUP_BUILD=1)
+    endif()
+    return()
+  endif()
+
+  # One library per layer, each on the one below it.
+  set(layers base ${A_ROOMS})
+  set(room_srcs_base ${srcs})
+  set(below_main ${A_DEPS})
+  set(below_setup ${sdeps})
+  set(lower)
+  foreach(layer IN LISTS layers)
+    file(GLOB layer_files CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.cpp ${dir}/*.c)
+    if(NOT layer STREQUAL "base")
+      file(GLOB layer_files CONFIGURE_DEPENDS ${dir}/${layer}/*.h ${dir}/${layer}/*.cpp ${dir}/${layer}/*.c)
+    elseif(A_JOIN)
+      list(REMOVE_ITEM layer_files ${dir}/${A_JOIN})
+    endif()
+    # The include check of the layer, run again whenever one of its files
+    # changes; both variants wait for it.
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/layers/${layer}.checked)
+    string(REPLACE ";" "," lower_arg "${lower}")
+    string(REPLACE ";" "," rooms_arg "${A_ROOMS}")
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DFOLDER=${name} -DLAYER=${layer}
+              -DLOWER=${lower_arg} -DROOMS=${rooms_arg} -DJOIN=${A_JOIN}
+              -DSTAMP=${stamp}
+              -P ${PROJECT_SOURCE_DIR}/cmake/NfLayerIncludes.cmake
+      DEPENDS ${layer_files} ${PROJECT_SOURCE_DIR}/cmake/NfLayerIncludes.cmake
+      COMMENT "Checking the includes of ${name}/${layer}"
+      VERBATIM)
+    add_custom_target(nf_${name}_${layer}_includes DEPENDS ${stamp})
+    _nf_variant_sources(${room_srcs_${layer}})
+    if(make_main)
+      _nf_layer_library(nf_${name}_${layer} "${main_srcs}" "${below_main}" nf_${name}_${layer}_includes)
+      set(below_main nf_${name}_${layer})
+    endif()
+    if(A_SETUP_VARIANT)
+      _nf_layer_library(nf_${name}_${layer}_setup "${setup_srcs}" "${below_setup}" nf_${name}_${layer}_includes
+                        NF_SETUP_BUILD=1)
+      set(below_setup nf_${name}_${layer}_setup)
+    endif()
+    list(APPEND lower ${layer})
+  endforeach()
+
+  # nf_<name>: every layer, and the file that joins the rooms.
+  if(make_main)
+    _nf_joined_library(nf_${name} ${below_main} "${A_JOIN}")
   endif()
   if(A_SETUP_VARIANT)
-    set(sdeps)
-    foreach(d IN LISTS A_DEPS)
-      if(d MATCHES "^nf_" AND NOT d STREQUAL "nf_platform")
-        list(APPEND sdeps ${d}_setup)
-      else()
-        list(APPEND sdeps ${d})
-      endif()
-    endforeach()
-    add_library(nf_${name}_setup STATIC ${setup_srcs})
-    target_include_directories(nf_${name}_setup PUBLIC ${PROJECT_SOURCE_DIR})
-    target_compile_definitions(nf_${name}_setup PUBLIC NF_SETUP_BUILD=1)
-    target_link_libraries(nf_${name}_setup PUBLIC ${sdeps})
+    _nf_joined_library(nf_${name}_setup ${below_setup} "${A_JOIN}")
   endif()
+endfunction()
+
+# Splits the sources given into main_srcs and setup_srcs in the caller, by the
+# caller's main_only and setup_only lists and the *Setup.cpp names.
+macro(_nf_variant_sources)
+  set(main_srcs ${ARGN})
+  set(setup_srcs ${ARGN})
+  list(FILTER main_srcs EXCLUDE REGEX "Setup\\.cpp$")
+  if(main_srcs AND setup_only)
+    list(REMOVE_ITEM main_srcs ${setup_only})
+  endif()
+  if(setup_srcs AND main_only)
+    list(REMOVE_ITEM setup_srcs ${main_only})
+  endif()
+endmacro()
+
+# A static library of the sources on the libraries given (an INTERFACE
+# library when a variant has no source in the layer), with the compile
+# definitions after `check` for it and its users; waits for the target
+# `check` when one is named.
+function(_nf_layer_library target srcs deps check)
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    set(scope PUBLIC)
+    if(check)
+      add_dependencies(${target} ${check})
+    endif()
+  else()
+    add_library(${target} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} ${scope} ${deps})
+  if(ARGN)
+    target_compile_definitions(${target} ${scope} ${ARGN})
+  endif()
+endfunction()
+
+# The INTERFACE library over the highest layer (and so every layer), with the
+# joining file compiled once and linked as an object into every program.
+function(_nf_joined_library target top join)
+  add_library(${target} INTERFACE)
+  if(join)
+    add_library(${target}_join OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/${join})
+    target_link_libraries(${target}_join PUBLIC ${top})
+    target_link_libraries(${target} INTERFACE $<TARGET_OBJECTS:${target}_join>)
+  endif()
+  target_link_libraries(${target} INTERFACE ${top})
 endfunction()
 
 # nf_add_tests(<subsystem> LIBS <libs>... [SETUP_LIBS <libs>...] [HELPERS <files>...] [EXCLUDE_SETUP_ONLY <stems>...])

@@ -6,7 +6,7 @@
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
 #include "skin/layout/XLayout.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/values/XSkinError.h"
 
 XCheckBox::XCheckBox(XSkinCreateParam* createParams) : XButton(createParams) {}

@@ -3,7 +3,7 @@
 
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/core/XSkinMessages.h"
 #include "skin/core/XXSkin.h"
 

@@ -3,9 +3,9 @@
 
 #include "controls/XControlUtil.h"
 #include "skin/layout/XLayout.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/image/XSkinDrawMode.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/image/XSkinFileMan.h"
 #include "skin/text/XSkinText.h"
 #include "skin/core/XXSkin.h"
 

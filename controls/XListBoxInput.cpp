@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "controls/XListBox.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/core/XSkinMessages.h"
 #include "skin/text/XSkinText.h"
 #include "skin/core/XXSkin.h"

@@ -7,7 +7,7 @@
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
 #include "skin/layout/XLayout.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/image/XSkinDrawMode.h"
 #include "skin/values/XSkinError.h"
 

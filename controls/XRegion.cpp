@@ -4,7 +4,7 @@
 #include "controls/XControlUtil.h"
 #include "foundation/XXmlNode.h"
 #include "skin/image/XSkinBitmap.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/core/XXSkin.h"
 
 XRegion::XRegion(XSkinCreateParam* createParams) : AControlBase(createParams) {}

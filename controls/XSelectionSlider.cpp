@@ -9,7 +9,7 @@
 #include "foundation/XXmlNode.h"
 #include "skin/layout/XLayout.h"
 #include "skin/image/XSkinBitmap.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/values/XSkinError.h"
 #include "skin/core/XSkinMessages.h"
 #include "skin/values/XSkinValues.h"

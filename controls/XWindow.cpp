@@ -9,7 +9,7 @@
 #include "foundation/XSysUtil.h"
 #include "foundation/XXmlNode.h"
 #include "skin/layout/XLayout.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/values/XSkinError.h"
 #include "skin/values/XSkinIdMap.h"
 #include "skin/text/XSkinText.h"

@@ -23,11 +23,12 @@
 #include "setup/XZipReader.h"
 #include "controls/XControlFactory.h"
 #include <clocale>
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/values/XSkinError.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/image/XSkinFileMan.h"
 #include "skin/core/XSkinMessages.h"
 #include "skin/core/XXSkin.h"
+#include "skin/script/XSkinScriptHost.h"
 
 namespace skerl {
 

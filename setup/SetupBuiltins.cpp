@@ -28,6 +28,7 @@
 #include "skin/core/AControlBase.h"
 #include "skin/core/XSkinControlInterfaces.h"
 #include "skin/core/XXSkin.h"
+#include "skin/script/XSkinScriptHost.h"
 
 namespace {
 

@@ -3,8 +3,6 @@
 
 #include <shellapi.h>
 
-#include "skin/text/XFont.h"
-
 namespace {
 
 bool SystemAutoHideTaskbar(RECT* taskbar) {
@@ -24,7 +22,6 @@ SkinSeamTable::SkinSeamTable()
       }),
       tick(::GetTickCount64),
       cursorPos(::GetCursorPos),
-      makeFont(CreateEngineFont),
       messageBox(::MessageBoxW),
       shellExecute(::ShellExecuteW),
       trackPopup([](HMENU menu, UINT flags, int x, int y, HWND owner, const TPMPARAMS* params) {

@@ -3,7 +3,9 @@
 // window's invalidation, the clock, the cursor position, the fonts, the
 // script built-ins' message box and shell start, popup menus and the
 // auto-hide taskbar. Process-wide; the defaults (SkinSeams.cpp) are the real
-// calls, and tests replace entries only through SkinSeamsOverride.
+// calls, and tests replace entries only through SkinSeamsOverride. The table
+// lies under every room of the engine (nf_skin_base), so its defaults call
+// nothing of the rooms.
 #include <windows.h>
 
 #include <functional>
@@ -26,7 +28,8 @@ struct SkinSeamTable {
     // window tooltip's placement, the splitter's drag.
     std::function<BOOL(POINT* point)> cursorPos;
     // The font behind CreateXFont: a new font of an engine (0 GDI, 1 GDI+),
-    // null for an engine the build lacks.
+    // null for an engine the build lacks. Empty by default: CreateXFont
+    // then makes the engine's own font (CreateEngineFont).
     std::function<std::shared_ptr<XFont>(int engine)> makeFont;
     // MessageBoxW of the script built-ins; the box's result.
     std::function<int(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)> messageBox;

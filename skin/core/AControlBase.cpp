@@ -8,12 +8,12 @@
 #include "foundation/XDpiApi.h"
 #include "foundation/XXmlNode.h"
 #include "skin/layout/XLayout.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/values/XSkinError.h"
 #include "skin/text/XSkinText.h"
 #include "skin/values/XSkinValues.h"
 #include "skin/core/XXSkin.h"
-#include "skin/values/BuildTraits.h"
+#include "skin/BuildTraits.h"
 
 namespace {
 

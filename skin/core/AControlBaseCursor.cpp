@@ -1,7 +1,7 @@
 // The control base's "Cursor" attribute.
 #include "skin/core/AControlBase.h"
 #include "skin/image/XSkinCursor.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/image/XSkinFileMan.h"
 #include "skin/core/XXSkin.h"
 
 void AControlBase::ReadCursor(const std::wstring& value) {

@@ -5,7 +5,7 @@
 #include "foundation/XOwners.h"
 #include "skin/core/AControlBase.h"
 #include "skin/layout/XLayout.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/text/XSkinText.h"
 #include "skin/core/XXSkin.h"
 

@@ -7,7 +7,7 @@
 #include <shellapi.h>
 
 #include "skin/SkinSeams.h"
-#include "skin/values/BuildTraits.h"
+#include "skin/BuildTraits.h"
 
 namespace {
 

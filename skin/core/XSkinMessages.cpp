@@ -1,7 +1,7 @@
 // Registration of the skin engine's window messages.
 #include "skin/core/XSkinMessages.h"
 
-#include "skin/values/BuildTraits.h"
+#include "skin/BuildTraits.h"
 
 UINT WM_XSKINNOTIFY_COMBOBOX_CHANGED = 0;
 UINT WM_XSKINNOTIFY_LISTBOX_SELCHANGE = 0;

@@ -1,5 +1,6 @@
 // The skin root: construction, the load sequence with its errors, child
-// skins, unloading, the custom-tag registry and the language lookups.
+// skins, unloading, the custom-tag registry, the language lookups and the
+// script members (handed to the script host).
 #include "skin/core/XXSkin.h"
 
 #include <algorithm>
@@ -11,18 +12,21 @@
 #include "foundation/XLangTable.h"
 #include "foundation/XPathUtil.h"
 #include "foundation/XSysApi.h"
+#include "skin/BuildTraits.h"
+#include "skin/SkinSeams.h"
 #include "skin/layout/XLayoutAttributes.h"
 #include "skin/text/XSkinFontNames.h"
 #include "skin/core/XSkinMessages.h"
 #include "skin/core/XSkinTimeMan.h"
-#include "skin/ui/XSkinTooltip.h"
 #include "skin/values/XSkinValues.h"
-#include "skin/source/XSkinFileMan.h"
-#include "skin/values/XSkinIdFile.h"
+#include "skin/image/XSkinFileMan.h"
+#include "skin/source/XSkinIdFile.h"
 
 namespace {
 
 XSkinStandardTagFactory g_standardFactory = nullptr;
+XSkinScriptHostFactory g_scriptHostFactory = nullptr;
+XSkinTooltipFactory g_tooltipFactory = nullptr;
 
 // Child skins nest at most this deep.
 constexpr int kMaxChildSkinDepth = 32;
@@ -73,7 +77,8 @@ namespace {
 
 void UnregisterTree(XSkinIdMap& ids, AControlBase* control) {
     for (AControlBase* child : control->Children()) {
-        if (child->Common().id && ids.FindControl(child->Common().id) == child) ids.UnregisterControl(child->Common().id);
+        if (child->Common().id && ids.FindControl(child->Common().id) == child)
+            ids.UnregisterControl(child->Common().id);
         UnregisterTree(ids, child);
     }
 }
@@ -82,6 +87,8 @@ void UnregisterTree(XSkinIdMap& ids, AControlBase* control) {
 
 void SetSkinStandardTagFactory(XSkinStandardTagFactory factory) { g_standardFactory = factory; }
 XSkinStandardTagFactory GetSkinStandardTagFactory() { return g_standardFactory; }
+void SetSkinScriptHostFactory(XSkinScriptHostFactory factory) { g_scriptHostFactory = factory; }
+void SetSkinTooltipFactory(XSkinTooltipFactory factory) { g_tooltipFactory = factory; }
 
 const XXmlNode* FindChildElement(const XXmlNode* node, const wchar_t* name) {
     if (!node) return nullptr;
@@ -93,10 +100,13 @@ const XXmlNode* FindChildElement(const XXmlNode* node, const wchar_t* name) {
 // ---- Construction ----
 
 XXSkin::XXSkin()
-    : AControlBase(&params_), root_(this), ids_(std::make_unique<XSkinIdMap>()),
+    : AControlBase(&params_),
+      root_(this),
+      ids_(std::make_unique<XSkinIdMap>()),
       timeMan_(std::make_unique<XSkinTimeMan>(this)) {
     if (WM_XSKIN_INVALIDATE == 0) RegisterXSkinMessages();
     script_.budget.maxSteps = kScriptStepBudget;
+    if (g_scriptHostFactory) scriptHost_ = g_scriptHostFactory(*this);
     Unload(false);
 }
 
@@ -165,14 +175,13 @@ void XXSkin::ReleaseLeftovers() {
     StoreRect(RECT{});
 }
 
-bool XXSkin::Load(HINSTANCE instance, HWND host, const std::shared_ptr<XSkinFileMan>& files,
-                  const wchar_t* fileName, const wchar_t* idFileName, const XSkinCreateParam& params, bool child) {
+bool XXSkin::Load(HINSTANCE instance, HWND host, const std::shared_ptr<XSkinFileMan>& files, const wchar_t* fileName,
+                  const wchar_t* idFileName, const XSkinCreateParam& params, bool child) {
     // A failed load leaves a partly built skin; it goes before this one starts.
     ReleaseLeftovers();
     host_ = host;
-#ifndef NF_SETUP_BUILD
-    if (params.debugMode) ShowMessageBox(host, L"Error! Turn off debugMode", L"XSKIN", MB_OK);
-#endif
+    if (xbuild::kSkinDebugModeWarning && params.debugMode)
+        ShowMessageBox(host, L"Error! Turn off debugMode", L"XSKIN", MB_OK);
     params_ = params;
     if (idFileName && *idFileName) params_.idFile = idFileName;
     if (params_.dpi == 0) params_.dpi = static_cast<uint32_t>(host ? GetWindowDpi(host) : GetSystemDpi());
@@ -249,9 +258,9 @@ bool XXSkin::LoadDocument(const XXmlNode& root) {
         if (!Children().empty()) {
             const XLayoutNode* first = Children().front()->LayoutNode();
             if (first && first->spec.align == kAlignTop && static_cast<int>(first->spec.height) != 0) {
-                ::SetWindowPos(host_, nullptr, 0, 0, width, static_cast<int>(first->spec.height),
-                               SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOREDRAW |
-                                   SWP_NOZORDER | SWP_NOMOVE);
+                ::SetWindowPos(
+                    host_, nullptr, 0, 0, width, static_cast<int>(first->spec.height),
+                    SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOMOVE);
             }
         }
     }
@@ -264,11 +273,7 @@ void XXSkin::ApplyCustomFrame() {
     const bool dwm = SkinDwmIsCompositionEnabled(&composition) && composition;
     LONG_PTR style = static_cast<LONG_PTR>(params_.styleBits);
     style |= dwm ? (WS_POPUP | WS_CAPTION | WS_THICKFRAME) : (WS_POPUP | WS_SYSMENU | WS_THICKFRAME);
-#ifdef NF_SETUP_BUILD
-    style |= old & 0x1E740000;
-#else
-    style |= old & 0x3E7C0000;
-#endif
+    style |= old & static_cast<LONG_PTR>(xbuild::kSkinCustomFrameKeptStyles);
     ::SetWindowLongPtrW(host_, GWL_STYLE, style);
     ::SetWindowPos(host_, nullptr, 0, 0, 0, 0,
                    SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
@@ -283,7 +288,9 @@ void XXSkin::ExtendFrameForShadow() {
     std::wcscat(path, L"\\dwmapi.dll");
     HMODULE dwm = ::LoadLibraryW(path);
     if (!dwm) return;
-    struct Margins { int l, r, t, b; };
+    struct Margins {
+        int l, r, t, b;
+    };
     using ExtendFn = HRESULT(WINAPI*)(HWND, const Margins*);
     if (auto extend = reinterpret_cast<ExtendFn>(::GetProcAddress(dwm, "DwmExtendFrameIntoClientArea"))) {
         const Margins m{1, 1, 1, 1};
@@ -372,7 +379,8 @@ bool XXSkin::LoadHead(const XXmlNode* head, int* width, int* height) {
                 defaultFont_.size = 9.0f;
             }
         }
-        if (font->GetAttribute(L"FontSize", &v)) defaultFont_.size = static_cast<float>(std::wcstod(v.c_str(), nullptr));
+        if (font->GetAttribute(L"FontSize", &v))
+            defaultFont_.size = static_cast<float>(std::wcstod(v.c_str(), nullptr));
         if (font->GetAttribute(L"FontColor", &v)) defaultFont_.color = static_cast<int32_t>(ParseColor(v.c_str()));
         if (font->GetAttribute(L"FontWeight", &v) && v == L"bold") defaultFont_.bold = 1;
         if (font->GetAttribute(L"FontAlphaMode", &v)) defaultFontAlphaMode_ = ParseBool(v.c_str());
@@ -439,8 +447,7 @@ AControlBase* XXSkin::CreateControl(const XXmlNode* element, AControlBase* paren
     const bool isSkin = element->name == L"ChildSkin";
     if (isSkin ? ++top->loadedSkins_ > kMaxLoadSkins : ++top->loadedControls_ > kMaxLoadControls) {
         ReportError(kSkinErrNoMemory, isSkin ? L"child skins" : L"controls",
-                    std::to_wstring(isSkin ? kMaxLoadSkins : kMaxLoadControls).c_str(), element->line,
-                    element->column);
+                    std::to_wstring(isSkin ? kMaxLoadSkins : kMaxLoadControls).c_str(), element->line, element->column);
         return nullptr;
     }
     if (isSkin) return CreateChildSkin(element, parentControl, spec);
@@ -520,7 +527,7 @@ bool XXSkin::CreateTooltip() {
     settings.dpi = tooltipDpi_;
     settings.cursor = tooltipCursor_;
     settings.layered = tooltipLayered_;
-    IXSkinTooltip* made = CreateSkinTooltip(this, settings);
+    IXSkinTooltip* made = g_tooltipFactory ? g_tooltipFactory(this, settings) : nullptr;
     if (!made) return false;
     tooltip_.reset(made);
     return true;
@@ -530,8 +537,7 @@ bool XXSkin::RunSkinScripts(const XXmlNode* root) {
     // The processing instructions first, then the script files, each in
     // document order; the first failure ends the load.
     for (const auto& node : root->children)
-        if (node->type == kXmlNodeProcessing && node->name == L"script" && !DoScript(node->text.c_str()))
-            return false;
+        if (node->type == kXmlNodeProcessing && node->name == L"script" && !DoScript(node->text.c_str())) return false;
     for (const auto& node : root->children)
         if (node->type == kXmlNodeElement && node->name == L"script" && !RunScriptElement(node.get())) return false;
     return true;
@@ -597,9 +603,8 @@ void XXSkin::Unload(bool final) {
     nextMenuButton_ = nullptr;
     SetDefaultFontFromSystem();
     radioGroups_.reset();
-    for (auto& handler : eventHandlers_) handler.clear();
+    if (scriptHost_) scriptHost_->Unload();
     script_.Unload();
-    runningDoScript_ = 0;
     fileMan_.reset();
     StoreRect(RECT{});
     topLevel_.clear();
@@ -652,12 +657,10 @@ std::wstring XXSkin::Localize(const wchar_t* key) {
     if (!langTable_) return key;
     const wchar_t* t = langTable_->GetText(key, params_.langSection.c_str());
     std::wstring result = t ? t : L"";
-#ifndef NF_SETUP_BUILD
     if (result.empty() && !params_.langSection2.empty()) {
         t = langTable_->GetText(key, params_.langSection2.c_str());
         result = t ? t : L"";
     }
-#endif
     return result;
 }
 
@@ -690,4 +693,51 @@ XRadioGroupMap& XXSkin::GetRadioGroups() {
 void XXSkin::SetPendingRegion(HRGN region) {
     if (pendingRegion_ && pendingRegion_ != region) ::DeleteObject(pendingRegion_);
     pendingRegion_ = region;
+}
+
+// ---- Scripts ----
+
+int XXSkin::ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
+    return SkinSeams().messageBox(owner, text, caption, type);
+}
+
+int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScriptValue* result) {
+    return scriptHost_ ? scriptHost_->CallFunc(key, args, count, result) : 0;
+}
+
+void XXSkin::Print(const wchar_t* text) {
+    if (scriptHost_) scriptHost_->Print(text);
+}
+
+void XXSkin::Debug(const wchar_t* text) {
+    if (scriptHost_) scriptHost_->Debug(text);
+}
+
+void XXSkin::OnError(const wchar_t* text) {
+    if (scriptHost_) scriptHost_->OnError(text);
+}
+
+bool XXSkin::RunScriptElement(const XXmlNode* element) { return scriptHost_ && scriptHost_->RunScriptElement(element); }
+
+bool XXSkin::DoScript(const wchar_t* text) { return scriptHost_ && scriptHost_->DoScript(text); }
+
+void XXSkin::BuildScriptPrelude() {
+    if (scriptHost_) scriptHost_->BuildScriptPrelude();
+}
+
+void XXSkin::EnableControlByName(const wchar_t* name, int enable) {
+    if (scriptHost_) scriptHost_->EnableControlByName(name, enable);
+}
+
+const XScriptValue* XXSkin::GetScriptResult() const { return script_.Result().Deref(); }
+
+bool XXSkin::IsScriptRunning() const { return scriptHost_ && scriptHost_->IsRunning(); }
+
+void XXSkin::RunEventHandler(int event) {
+    if (scriptHost_) scriptHost_->RunEventHandler(event);
+}
+
+const std::wstring& XXSkin::EventHandler(int event) const {
+    static const std::wstring none;
+    return scriptHost_ ? scriptHost_->EventHandler(event) : none;
 }

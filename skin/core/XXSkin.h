@@ -5,10 +5,13 @@
 // input, delivers commands, and can itself be nested in another skin as a
 // control (ChildSkin). UI thread of the host window only.
 //
-// Files: XXSkin.cpp (construction, load, unload, errors, lookups),
-// XXSkinRepaint.cpp (queues, composition, message-only window, commands,
-// popup menus, tooltip scheduling), XXSkinHost.cpp (host subclass, input
-// routing, frame hit test, resize and DPI).
+// Files: XXSkin.cpp (construction, load, unload, errors, lookups, the
+// script members), XXSkinRepaint.cpp (queues, composition, message-only
+// window, commands), XXSkinMenus.cpp (popup menus), XXSkinTooltips.cpp
+// (tooltip scheduling), XXSkinHost.cpp (host subclass, input routing, frame
+// hit test, resize and DPI). The script host and the tooltip window live in
+// the rooms above (skin/script, skin/ui), reached through
+// skin/core/XSkinUpperRooms.h.
 #include <windows.h>
 #include <cstdint>
 #include <map>
@@ -23,14 +26,15 @@
 #include "skin/core/IXSkinCallback.h"
 #include "skin/core/AControlBase.h"
 #include "skin/layout/XLayout.h"
-#include "skin/core/XSkinContext.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinContext.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/values/XSkinError.h"
 #include "skin/text/XSkinFontDesc.h"
 #include "skin/values/XSkinIdMap.h"
+#include "skin/core/XSkinUpperRooms.h"
 
 class XLangTable;
-class XSkinFileMan;
+class XSkinFileMan;               // skin/image/XSkinFileMan.h
 class XSkinMainWindowSubClasser;  // host subclass (XXSkinHost.cpp)
 class XFullscreenHandler;         // frame subclass (XXSkinHost.cpp)
 class XSkinTimeMan;               // timers and fades (XSkinTimeMan.cpp)
@@ -130,7 +134,8 @@ public:
     bool LoadLayoutAttributes(XAlignSpec* spec, const XXmlNode* element);
     bool LoadIdFile(const wchar_t* fileName);
 
-    // ---- Script host (XXSkinScript.cpp) ----
+    // ---- Scripts (the script host of skin/script; a skin made without one
+    // runs no scripts) ----
     int CallFunc(const wchar_t* key, XScriptValue** args, int count, XScriptValue* result) override;
     void Print(const wchar_t* text) override;
     void Debug(const wchar_t* text) override;
@@ -145,11 +150,11 @@ public:
     // The interpreter's last result (a reference followed), null before any run.
     const XScriptValue* GetScriptResult() const;
     // Whether the skin is inside a script run right now.
-    bool IsScriptRunning() const { return scriptRunning_ != 0; }
+    bool IsScriptRunning() const;
     // Runs an event handler text unless a script runs (ONINIT and ONGUIINIT
     // are cleared after their run).
     void RunEventHandler(int event);
-    const std::wstring& EventHandler(int event) const { return eventHandlers_[event >= 1 && event <= 4 ? event : 0]; }
+    const std::wstring& EventHandler(int event) const;
     // Shows or hides a control through its layout node, queues the re-layout
     // (also of the grandparent when the parent fits its children) and moves
     // the focus window along; nothing when the flag already matches.
@@ -324,15 +329,12 @@ private:
     XSkinErrorInfo error_;
     std::unique_ptr<XSkinIdMap> ids_;
     XScript script_;
-    std::wstring eventHandlers_[5];
-    int runningDoScript_ = 0;
+    std::unique_ptr<IXSkinScriptHost> scriptHost_;
     // Scripts and modal loops of the skin tree running now (kept on the top
     // skin), and an unload asked for meanwhile.
     int busy_ = 0;
     int unloadDeferred_ = 0;
     friend class XSkinBusyScope;
-    int scriptRunning_ = 0;
-    int builtinsRegistered_ = 0;
     int guiInitDone_ = 0;
     std::unique_ptr<XSkinTimeMan> timeMan_;
     // Head settings.
@@ -405,13 +407,6 @@ public:
 private:
     XXSkin* top_;
 };
-
-
-// Formats (at most 4096 characters) and sends a line to the script console,
-// a "#32770" window titled "Brevimont" (kind 0 errors, 1 print and debug);
-// the SendMessageW result, 0 without a console.
-LRESULT XSkinDebugPrint(int kind, const wchar_t* format, ...);
-LRESULT XSkinDebugPrintf(const wchar_t* format, ...);
 
 // Repaints now on the top skin of skin's chain of parents.
 void RepaintRootSkin(XXSkin* skin);

@@ -8,10 +8,10 @@
 
 #include "foundation/XDpiApi.h"
 #include "skin/SkinSeams.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/image/XSkinFileMan.h"
 #include "skin/core/XFrameHitTest.h"
 #include "skin/core/XSkinHostSubclass.h"
-#include "skin/values/BuildTraits.h"
+#include "skin/BuildTraits.h"
 #include "skin/core/XSkinMessages.h"
 #include "skin/core/XXSkin.h"
 

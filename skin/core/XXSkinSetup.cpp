@@ -1,12 +1,11 @@
 // The setup program's skin entry points: a skin zip held in memory, and a
 // load followed by a script text of the caller.
-#ifdef NF_SETUP_BUILD
 #include "foundation/XPathUtil.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/image/XSkinFileMan.h"
 #include "skin/core/XXSkin.h"
 
-bool XXSkin::LoadSkinFromMemory(HINSTANCE instance, HWND host, const void* zip, size_t size,
-                                const wchar_t* fileName, const wchar_t* idFileName, const XSkinCreateParam& params) {
+bool XXSkin::LoadSkinFromMemory(HINSTANCE instance, HWND host, const void* zip, size_t size, const wchar_t* fileName,
+                                const wchar_t* idFileName, const XSkinCreateParam& params) {
     if (loaded_) return false;
     std::wstring subFolder, proper;
     SplitSkinFileName(fileName, subFolder, proper);
@@ -29,4 +28,3 @@ bool XXSkin::Create(HINSTANCE instance, HWND host, const wchar_t* sourcePath, co
     }
     return true;
 }
-#endif  // NF_SETUP_BUILD

@@ -4,7 +4,7 @@
 #include "foundation/XDpiApi.h"
 #include "foundation/XMemoryReadStream.h"
 #include "image/XBitmapCodec.h"
-#include "skin/values/BuildTraits.h"
+#include "skin/BuildTraits.h"
 
 void XBitmapDecodeParam::CopyTo(XBitmapLoadOptions& options) const {
     options.scaleDenominator = scaleDenominator;

@@ -3,7 +3,8 @@
 
 #include <cwchar>
 
-#include "skin/values/BuildTraits.h"
+#include "skin/BuildTraits.h"
+#include "skin/image/XSkinFileMan.h"
 
 namespace {
 

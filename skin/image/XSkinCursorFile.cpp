@@ -6,7 +6,7 @@
 #include <cstring>
 #include "foundation/XByteBuffer.h"
 #include "foundation/XFileWriteStream.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/image/XSkinFileMan.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vssym32.h>
 #include <cwchar>
 #include "image/XBitmap.h"
-#include "skin/core/XSkinCreateParam.h"
-#include "skin/values/BuildTraits.h"
+#include "skin/BuildTraits.h"
+#include "skin/source/XSkinCreateParam.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // limits, its insets and the scroll-container fields a control may set.
 #include <cstdint>
 
-#include "skin/values/BuildTraits.h"
+#include "skin/BuildTraits.h"
 
 // How an item is placed in its parent's remaining rectangle.
 enum XAlignKind : int32_t {

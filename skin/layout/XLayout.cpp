@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "skin/layout/XLayoutMath.h"
-#include "skin/values/BuildTraits.h"
+#include "skin/BuildTraits.h"
 
 using namespace layoutmath;
 

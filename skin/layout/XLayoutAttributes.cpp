@@ -7,7 +7,7 @@
 
 #include "foundation/XDpiApi.h"
 #include "foundation/XXmlNode.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/values/XSkinError.h"
 #include "skin/values/XSkinValues.h"
 

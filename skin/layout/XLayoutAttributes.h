@@ -3,7 +3,7 @@
 // Position, Show, insets, HideWhenSmall, FixedSize) into its layout description.
 // The skin root's LoadLayoutAttributes runs this with itself as the context.
 #include "skin/layout/XAlignItem.h"
-#include "skin/core/XSkinContext.h"
+#include "skin/source/XSkinContext.h"
 
 class XXmlNode;
 

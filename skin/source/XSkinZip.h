@@ -3,7 +3,7 @@
 // members only) is read into one block, and members are served from it by
 // pointer. Every offset and length read from the file is checked against the
 // file's size before it is used. Not in the setup program's build, which reads
-// skins through IXSkinArchive (skin/XSkinArchive.h).
+// skins through IXSkinArchive (skin/source/XSkinArchive.h).
 #ifndef NF_SETUP_BUILD
 #include <windows.h>
 #include <cstdint>
@@ -32,9 +32,9 @@ public:
     static constexpr int64_t kMaxSize = 0xA00000;
 
     struct ZipFileInfo {
-        uint32_t size = 0;               // uncompressed (= stored) size
+        uint32_t size = 0;  // uncompressed (= stored) size
         uint32_t localHeaderOffset = 0;
-        uint32_t dataOffset = 0;         // 0 until the local header was read
+        uint32_t dataOffset = 0;  // 0 until the local header was read
     };
 
     XSkinZip() = default;

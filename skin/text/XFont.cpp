@@ -3,7 +3,7 @@
 #include "skin/SkinSeams.h"
 #include "skin/text/XFontGDI.h"
 #include "skin/text/XFontGDIP.h"
-#include "skin/values/BuildTraits.h"
+#include "skin/BuildTraits.h"
 
 #include <cmath>
 
@@ -16,7 +16,10 @@ std::shared_ptr<XFont> CreateEngineFont(int engine) {
     return nullptr;
 }
 
-std::shared_ptr<XFont> CreateXFont(int engine) { return SkinSeams().makeFont(engine); }
+std::shared_ptr<XFont> CreateXFont(int engine) {
+    const auto& make = SkinSeams().makeFont;
+    return make ? make(engine) : CreateEngineFont(engine);
+}
 
 float ClampFontPoints(float points) {
     if (std::isnan(points)) return 0.0f;

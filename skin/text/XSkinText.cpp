@@ -7,12 +7,12 @@
 #include "foundation/XXmlNode.h"
 #include "image/XBitmap.h"
 #include "skin/text/XFontGDI.h"
-#include "skin/core/XSkinContext.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinContext.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/values/XSkinError.h"
 #include "skin/text/XSkinFontNames.h"
 #include "skin/values/XSkinValues.h"
-#include "skin/values/BuildTraits.h"
+#include "skin/BuildTraits.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

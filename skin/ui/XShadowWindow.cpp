@@ -2,7 +2,7 @@
 #include "skin/ui/XShadowWindow.h"
 
 #include "skin/core/AControlBase.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 
 namespace {
 

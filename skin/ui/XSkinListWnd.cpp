@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "skin/core/XSkinCreateParam.h"
-#include "skin/values/BuildTraits.h"
+#include "skin/BuildTraits.h"
+#include "skin/source/XSkinCreateParam.h"
 
 namespace {
 

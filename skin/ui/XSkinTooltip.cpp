@@ -10,7 +10,7 @@
 #include "skin/layout/XLayout.h"
 #include "skin/text/XSkinFontNames.h"
 #include "skin/core/XXSkin.h"
-#include "skin/values/BuildTraits.h"
+#include "skin/BuildTraits.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 #include "foundation/XErrorPair.h"
-#include "skin/values/BuildTraits.h"
+#include "skin/BuildTraits.h"
 
 #define NF_SKIN_ERR(n) (xbuild::kSkinErrorFamily | uint32_t(n))
 

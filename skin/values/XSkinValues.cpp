@@ -11,7 +11,7 @@
 
 #include "foundation/XDpiApi.h"
 #include "foundation/XStrTok.h"
-#include "skin/values/BuildTraits.h"
+#include "skin/BuildTraits.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "image/XBitmapCodec.h"
 #include "setup/XPngSimple.h"
 #include "setup/XZipReader.h"
-#include "skin/core/XSkinCreateParam.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/source/XSkinCreateParam.h"
+#include "skin/image/XSkinFileMan.h"
 #include "tests/setup/SetupTestUtil.h"
 
 namespace {

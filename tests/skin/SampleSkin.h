@@ -17,7 +17,7 @@
 #include "foundation/XLangTable.h"
 #include "skin/image/XSkinBitmap.h"
 #include "skin/image/XSkinDrawMode.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/image/XSkinFileMan.h"
 
 namespace skintest {
 

@@ -9,7 +9,7 @@
 
 #include "foundation/XXmlNode.h"
 #include "skin/core/AControlBase.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/values/XSkinValues.h"
 #include "skin/core/XXSkin.h"
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "skin/core/XSkinContext.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinContext.h"
+#include "skin/source/XSkinCreateParam.h"
 
 struct SkinTestError {
     DWORD code = 0;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/XXmlNode.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 
 TEST(SkinCreateParam, ConstructorGivesTheDefaultTable) {
     XSkinCreateParam p;

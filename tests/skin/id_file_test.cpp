@@ -5,8 +5,8 @@
 #include "SkinTestContext.h"
 #include "foundation/XTextFile.h"
 #include "skin/values/XSkinError.h"
-#include "skin/source/XSkinFileMan.h"
-#include "skin/values/XSkinIdFile.h"
+#include "skin/image/XSkinFileMan.h"
+#include "skin/source/XSkinIdFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

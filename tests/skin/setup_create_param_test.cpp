@@ -1,7 +1,7 @@
 // The setup program's creation parameters: one language section only.
 #include <gtest/gtest.h>
 
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 
 TEST(SetupSkinCreateParam, DefaultsWithOneLanguageSection) {
     XSkinCreateParam p;

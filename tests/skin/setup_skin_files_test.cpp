@@ -6,9 +6,9 @@
 #include <vector>
 #include "foundation/XDpiApi.h"
 #include "skin/image/XSkinBitmap.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/image/XSkinCursor.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/image/XSkinFileMan.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

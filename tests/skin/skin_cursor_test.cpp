@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "CursorFiles.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/image/XSkinCursor.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/image/XSkinFileMan.h"
 #include "tests/support/ImportPatch.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "SkinTestContext.h"
 #include "foundation/XByteBuffer.h"
 #include "foundation/FoundationSeams.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/image/XSkinFileMan.h"
 #include "skin/source/XSkinPathUtil.h"
 #include "tests/support/TestSupport.h"
 

@@ -14,7 +14,7 @@
 #include "foundation/XWndSubclass.h"
 #include "skin/SkinSeams.h"
 #include "skin/image/XSkinBitmap.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/image/XSkinFileMan.h"
 #include "skin/core/XSkinHostSubclass.h"
 #include "skin/core/XSkinMessages.h"
 

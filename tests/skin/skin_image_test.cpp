@@ -4,9 +4,9 @@
 
 #include "SkinImageFiles.h"
 #include "skin/image/XSkinBitmap.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/image/XSkinDefaultImages.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/image/XSkinFileMan.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

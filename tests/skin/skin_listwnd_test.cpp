@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Skin4Fixture.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/ui/XSkinListWnd.h"
 
 using namespace skin4;

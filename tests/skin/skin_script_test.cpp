@@ -4,6 +4,7 @@
 
 #include "Skin4Fixture.h"
 #include "skin/layout/XLayout.h"
+#include "skin/script/XSkinScriptHost.h"
 
 using namespace skin4;
 

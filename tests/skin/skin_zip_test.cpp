@@ -5,8 +5,8 @@
 #include <random>
 #include "SkinZipWriter.h"
 #include "foundation/XByteBuffer.h"
-#include "skin/core/XSkinCreateParam.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/source/XSkinCreateParam.h"
+#include "skin/image/XSkinFileMan.h"
 #include "tests/support/TestSupport.h"
 
 using skintest::BuildZip;

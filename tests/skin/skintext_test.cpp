@@ -10,7 +10,7 @@
 #include "TextTestUtil.h"
 #include "foundation/XXmlNode.h"
 #include "image/XBitmap.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/values/XSkinError.h"
 #include "skin/text/XSkinFontNames.h"
 #include "skin/text/XSkinText.h"

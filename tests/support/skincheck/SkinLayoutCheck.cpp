@@ -12,7 +12,7 @@
 #include "skin/core/AControlBase.h"
 #include "skin/text/XFont.h"
 #include "skin/layout/XLayout.h"
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 #include "skin/text/XSkinText.h"
 #include "skin/core/XXSkin.h"
 #include "tests/support/StoredPng.h"

@@ -1,5 +1,5 @@
 // Defaults of the skin creation parameters and the dark-mode attribute lookup.
-#include "skin/core/XSkinCreateParam.h"
+#include "skin/source/XSkinCreateParam.h"
 
 #include "foundation/XXmlNode.h"
 

@@ -1,11 +1,11 @@
 // The control-ID file of a skin load, from disk or from the skin source.
-#include "skin/values/XSkinIdFile.h"
+#include "skin/source/XSkinIdFile.h"
 
 #include <string>
 
 #include "skin/values/XSkinError.h"
 
-bool LoadIdFile(IXSkinContext& skin, XSkinIdMap& ids, XSkinFileMan* files, const wchar_t* path) {
+bool LoadIdFile(IXSkinContext& skin, XSkinIdMap& ids, XSkinFileSource* files, const wchar_t* path) {
     if (!path || !*path) return true;
     std::wstring text;
     if (!ReadIdFileText(ids, files, path, text)) {

@@ -1,8 +1,7 @@
 // The setup program's archive side of the skin file source: members are
 // found by enumerating the entries of an IXSkinArchive and extracted whole;
 // text is UTF-16 after FF FE, else UTF-8.
-#ifdef NF_SETUP_BUILD
-#include "skin/source/XSkinFileMan.h"
+#include "skin/source/XSkinFileSource.h"
 
 #include "foundation/XMemoryReadStream.h"
 
@@ -13,9 +12,7 @@ XSkinArchiveMaker g_archiveMaker = nullptr;
 // A memory stream that owns the extracted member.
 class XMemberReadStream : public XMemoryReadStream {
 public:
-    explicit XMemberReadStream(XByteBuffer&& bytes) : bytes_(std::move(bytes)) {
-        Open(bytes_.Data(), bytes_.Length());
-    }
+    explicit XMemberReadStream(XByteBuffer&& bytes) : bytes_(std::move(bytes)) { Open(bytes_.Data(), bytes_.Length()); }
 
 private:
     XByteBuffer bytes_;
@@ -56,7 +53,7 @@ int FindMember(IXSkinArchive& archive, std::wstring wanted) {
 void SetSkinArchiveMaker(XSkinArchiveMaker maker) { g_archiveMaker = maker; }
 XSkinArchiveMaker GetSkinArchiveMaker() { return g_archiveMaker; }
 
-bool XSkinFileMan::OpenArchiveFile(const wchar_t* path) {
+bool XSkinFileSource::OpenArchiveFile(const wchar_t* path) {
     archive_ = g_archiveMaker ? g_archiveMaker() : nullptr;
     if (archive_ && archive_->OpenFile(path)) return true;
     error_.set(kSkinErrOpenFile, archive_ ? archive_->GetLastErrorCode() : 0);
@@ -64,7 +61,7 @@ bool XSkinFileMan::OpenArchiveFile(const wchar_t* path) {
     return false;
 }
 
-bool XSkinFileMan::OpenMemory(IXSkinContext* skin, const void* data, size_t size, const wchar_t* subFolder) {
+bool XSkinFileSource::OpenMemory(IXSkinContext* skin, const void* data, size_t size, const wchar_t* subFolder) {
     Reset(skin, L"", subFolder);
     archive_ = g_archiveMaker ? g_archiveMaker() : nullptr;
     if (!archive_ || !data || !archive_->OpenMemory(data, size)) {
@@ -76,9 +73,9 @@ bool XSkinFileMan::OpenMemory(IXSkinContext* skin, const void* data, size_t size
     return true;
 }
 
-void XSkinFileMan::CloseArchive() { archive_.reset(); }
+void XSkinFileSource::CloseArchive() { archive_.reset(); }
 
-bool XSkinFileMan::ReadArchiveMember(const std::wstring& name, XByteBuffer& buffer) {
+bool XSkinFileSource::ReadArchiveMember(const std::wstring& name, XByteBuffer& buffer) {
     if (!archive_) return false;
     const int index = FindMember(*archive_, name);
     if (index < 0) return false;
@@ -87,13 +84,13 @@ bool XSkinFileMan::ReadArchiveMember(const std::wstring& name, XByteBuffer& buff
     return false;
 }
 
-std::shared_ptr<XReadStream> XSkinFileMan::OpenArchiveStream(const std::wstring& name) {
+std::shared_ptr<XReadStream> XSkinFileSource::OpenArchiveStream(const std::wstring& name) {
     XByteBuffer bytes;
     if (!ReadArchiveMember(name, bytes)) return nullptr;
     return std::make_shared<XMemberReadStream>(std::move(bytes));
 }
 
-bool XSkinFileMan::DecodeText(const uint8_t* bytes, int64_t size, std::wstring& text) {
+bool XSkinFileSource::DecodeText(const uint8_t* bytes, int64_t size, std::wstring& text) {
     text.clear();
     if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
         text.assign(reinterpret_cast<const wchar_t*>(bytes + 2), static_cast<size_t>((size - 2) / 2));
@@ -109,8 +106,7 @@ bool XSkinFileMan::DecodeText(const uint8_t* bytes, int64_t size, std::wstring& 
                                         static_cast<int>(size), nullptr, 0);
     if (n <= 0) return false;
     text.resize(static_cast<size_t>(n));
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes),
-                          static_cast<int>(size), text.data(), n);
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes), static_cast<int>(size),
+                          text.data(), n);
     return true;
 }
-#endif  // NF_SETUP_BUILD

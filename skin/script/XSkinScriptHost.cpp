@@ -1,6 +1,8 @@
 // The skin as host of its script interpreter: running the skin's scripts
 // with error records, the prelude of constants, the built-in functions for
 // controls and the host window, the event handlers and the script console.
+#include "skin/script/XSkinScriptHost.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -13,16 +15,14 @@
 #include "foundation/XTrace.h"
 #include "foundation/XXmlNode.h"
 #include "script/XScriptStruct.h"
+#include "skin/BuildTraits.h"
+#include "skin/SkinSeams.h"
+#include "skin/core/XSkinTimeMan.h"
+#include "skin/core/XXSkin.h"
+#include "skin/image/XSkinFileMan.h"
 #include "skin/layout/XLayout.h"
 #include "skin/text/XSkinText.h"
-#include "skin/core/XSkinTimeMan.h"
 #include "skin/values/XSkinValues.h"
-#include "skin/SkinSeams.h"
-#include "skin/core/XXSkin.h"
-#if __has_include("skin/source/XSkinFileMan.h")
-#include "skin/source/XSkinFileMan.h"
-#define NF_HAVE_SKIN_FILEMAN 1
-#endif
 
 namespace {
 
@@ -32,20 +32,57 @@ constexpr size_t kConsoleChars = 4096;
 constexpr size_t kScriptExcerpt = 500;
 
 enum Builtin : int {
-    kStartNoise, kStopNoise, kShow, kHide, kEnable, kDisable, kEnableByName, kDisableByName, kGetShow,
-    kAlphaShow, kAlphaHide, kSetTextColor, kSetAlpha, kSetAlphaByName, kMoveControl, kSetTimer, kKillTimer,
-    kSetText, kSetBold, kSetUnderline, kSetImageNum, kGetText, kApplyDpi, kGetRect, kSetRect, kMove, kWidth,
-    kHeight, kSetWidth, kMessageBox, kOpenUrl, kCloseWindow, kMinimizeWindow, kMaximizeWindow, kRestoreWindow,
-    kGetWindowRect, kGetClientRect, kMoveWindow, kSetEventHandler, kCheckBoxSetCheck, kCheckBoxGetCheck,
+    kStartNoise,
+    kStopNoise,
+    kShow,
+    kHide,
+    kEnable,
+    kDisable,
+    kEnableByName,
+    kDisableByName,
+    kGetShow,
+    kAlphaShow,
+    kAlphaHide,
+    kSetTextColor,
+    kSetAlpha,
+    kSetAlphaByName,
+    kMoveControl,
+    kSetTimer,
+    kKillTimer,
+    kSetText,
+    kSetBold,
+    kSetUnderline,
+    kSetImageNum,
+    kGetText,
+    kApplyDpi,
+    kGetRect,
+    kSetRect,
+    kMove,
+    kWidth,
+    kHeight,
+    kSetWidth,
+    kMessageBox,
+    kOpenUrl,
+    kCloseWindow,
+    kMinimizeWindow,
+    kMaximizeWindow,
+    kRestoreWindow,
+    kGetWindowRect,
+    kGetClientRect,
+    kMoveWindow,
+    kSetEventHandler,
+    kCheckBoxSetCheck,
+    kCheckBoxGetCheck,
 };
 
 struct BuiltinKey {
     const wchar_t* key;
     Builtin id;
+    // By-name enabling, alpha and font: not in the setup program's build
+    // (xbuild::kSkinNamedBuiltins).
+    bool named = false;
 };
 
-// In table order; the setup program has no by-name enabling, alpha or font
-// built-ins.
 constexpr BuiltinKey kBuiltins[] = {
     {L"start_random_noise@v", kStartNoise},
     {L"stop_random_noise@v", kStopNoise},
@@ -53,26 +90,20 @@ constexpr BuiltinKey kBuiltins[] = {
     {L"Hide@i", kHide},
     {L"Enable@i", kEnable},
     {L"Disable@i", kDisable},
-#ifndef NF_SETUP_BUILD
-    {L"Enable@s", kEnableByName},
-    {L"Disable@s", kDisableByName},
-#endif
+    {L"Enable@s", kEnableByName, true},
+    {L"Disable@s", kDisableByName, true},
     {L"GetShow@i", kGetShow},
     {L"AlphaShow@ii", kAlphaShow},
     {L"AlphaHide@ii", kAlphaHide},
     {L"SetTextColor@is", kSetTextColor},
-#ifndef NF_SETUP_BUILD
-    {L"SetAlpha@ii", kSetAlpha},
-    {L"SetAlpha@si", kSetAlphaByName},
-#endif
+    {L"SetAlpha@ii", kSetAlpha, true},
+    {L"SetAlpha@si", kSetAlphaByName, true},
     {L"MoveControl@iii", kMoveControl},
     {L"SetTimer@ii", kSetTimer},
     {L"KillTimer@i", kKillTimer},
     {L"SetText@is", kSetText},
-#ifndef NF_SETUP_BUILD
-    {L"SetBold@si", kSetBold},
-    {L"SetUnderline@si", kSetUnderline},
-#endif
+    {L"SetBold@si", kSetBold, true},
+    {L"SetUnderline@si", kSetUnderline, true},
     {L"SetImageNum@ii", kSetImageNum},
     {L"GetText@i", kGetText},
     {L"ApplyDPI@i", kApplyDpi},
@@ -101,7 +132,7 @@ const std::unordered_map<std::wstring, int>& BuiltinMap() {
     static const std::unordered_map<std::wstring, int> map = [] {
         std::unordered_map<std::wstring, int> m(17);
         for (size_t i = 0; i < sizeof(kBuiltins) / sizeof(kBuiltins[0]); ++i)
-            m.emplace(kBuiltins[i].key, static_cast<int>(i));
+            if (xbuild::kSkinNamedBuiltins || !kBuiltins[i].named) m.emplace(kBuiltins[i].key, static_cast<int>(i));
         return m;
     }();
     return map;
@@ -175,40 +206,35 @@ LRESULT XSkinDebugPrintf(const wchar_t* format, ...) {
     return XSkinDebugPrint(1, L"%ls", text);
 }
 
-int XXSkin::ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
-    return SkinSeams().messageBox(owner, text, caption, type);
-}
+std::unique_ptr<IXSkinScriptHost> MakeSkinScriptHost(XXSkin& skin) { return std::make_unique<XSkinScriptHost>(skin); }
 
 // ---- Running scripts ----
 
-bool XXSkin::RunScriptElement(const XXmlNode* element) {
+bool XSkinScriptHost::RunScriptElement(const XXmlNode* element) {
     std::wstring src;
-    if (!params_.ReadAttribute(element, L"src", &src)) {
-        ReportError(kSkinErrScriptSrc, L"script", L"", element->line, element->column);
+    if (!skin_.Params().ReadAttribute(element, L"src", &src)) {
+        skin_.ReportError(kSkinErrScriptSrc, L"script", L"", element->line, element->column);
         return false;
     }
     std::wstring text;
-#ifdef NF_HAVE_SKIN_FILEMAN
-    const bool read = fileMan_ && fileMan_->ReadTextFile(src.c_str(), text);
-#else
-    const bool read = false;
-#endif
+    const bool read = skin_.FileMan() && skin_.FileMan()->ReadTextFile(src.c_str(), text);
     if (!read) {
-        ReportError(kSkinErrOpenFile, src.c_str(), L"", element->line, element->column);
+        skin_.ReportError(kSkinErrOpenFile, src.c_str(), L"", element->line, element->column);
         return false;
     }
     return DoScript(text.c_str());
 }
 
-bool XXSkin::DoScript(const wchar_t* text) {
-    if (!loaded_ || runningDoScript_) return false;
+bool XSkinScriptHost::DoScript(const wchar_t* text) {
+    if (!skin_.IsLoaded() || runningDoScript_) return false;
+    XScript& script = skin_.Script();
     if (!text) text = L"";
-    if (!script_.HasProgram()) BuildScriptPrelude();
+    if (!script.HasProgram()) BuildScriptPrelude();
     runningDoScript_ = 1;
     if (!scriptRunning_) {
         scriptRunning_ = 1;
-        XSkinBusyScope busy(this);
-        const int ok = script_.Run(text);
+        XSkinBusyScope busy(&skin_);
+        const int ok = script.Run(text);
         scriptRunning_ = 0;
         runningDoScript_ = 0;
         if (ok) return true;
@@ -217,41 +243,36 @@ bool XXSkin::DoScript(const wchar_t* text) {
         // start another run; its last error is what gets recorded.
         runningDoScript_ = 0;
     }
-    const XScriptToken& token = script_.ErrorToken();
+    const XScriptToken& token = script.ErrorToken();
     const std::wstring tokenType = XScriptToken::TypeName(token);
     wchar_t head[1024];
-#ifdef NF_SETUP_BUILD
-    _snwprintf(head, 1024, L"ErrCode:%d ErrHint:'%ls' Line:%d Col:%d Tok:%ls", static_cast<int>(script_.GetLastError()),
-               script_.Hint().c_str(), token.line, token.column, tokenType.c_str());
-#else
-    _snwprintf(head, 1024, L"ErrCode:0x%x ErrHint:'%ls' Line:%d Col:%d Tok:%ls", script_.GetLastError(),
-               script_.Hint().c_str(), token.line, token.column, tokenType.c_str());
-#endif
+    _snwprintf(head, 1024, xbuild::kSkinScriptErrorHead, script.GetLastError(), script.Hint().c_str(), token.line,
+               token.column, tokenType.c_str());
     head[1023] = 0;
     std::wstring message = head;
     message += L" [";
     message.append(text, std::min(std::wcslen(text), kScriptExcerpt));
     message += L"] ";
-    ReportError(kSkinErrScript, L"", message.c_str(), token.line, token.column);
+    skin_.ReportError(kSkinErrScript, L"", message.c_str(), token.line, token.column);
     XSkinDebugPrintf(L"Err at DoScript() - '%ls'", text);
     return false;
 }
 
-void XXSkin::BuildScriptPrelude() {
-    ids_->ForEachName([this](const std::wstring& name, UINT id) {
-        script_.SetGlobalInt(name.c_str(), static_cast<int32_t>(id));
-    });
-    script_.traceFlag = 0;
-    script_.debugTreeFlag = 0;
-    script_.unknownCallsFlag = false;
-    script_.ignoreErrorsFlag = false;
-    script_.escapeFlag = params_.scriptSetting != 0 ? 1 : 0;
-    script_.callback = this;
+void XSkinScriptHost::BuildScriptPrelude() {
+    XScript& script = skin_.Script();
+    skin_.Ids().ForEachName(
+        [&script](const std::wstring& name, UINT id) { script.SetGlobalInt(name.c_str(), static_cast<int32_t>(id)); });
+    script.traceFlag = 0;
+    script.debugTreeFlag = 0;
+    script.unknownCallsFlag = false;
+    script.ignoreErrorsFlag = false;
+    script.escapeFlag = skin_.Params().scriptSetting != 0 ? 1 : 0;
+    script.callback = &skin_;
     if (scriptRunning_) return;
     scriptRunning_ = 1;
-    script_.Run(L"struct RECT { int left; int top; int right; int bottom;  };");
-    script_.Run(L"int TRUE = 1; int true = 1;");
-    script_.Run(L"int FALSE = 0; int false = 0;");
+    script.Run(L"struct RECT { int left; int top; int right; int bottom;  };");
+    script.Run(L"int TRUE = 1; int true = 1;");
+    script.Run(L"int FALSE = 0; int false = 0;");
     const struct {
         const wchar_t* format;
         int value;
@@ -265,71 +286,74 @@ void XXSkin::BuildScriptPrelude() {
         wchar_t line[64];
         _snwprintf(line, 64, e.format, e.value);
         line[63] = 0;
-        script_.Run(line);
+        script.Run(line);
     }
     scriptRunning_ = 0;
 }
 
-const XScriptValue* XXSkin::GetScriptResult() const { return script_.Result().Deref(); }
-
-void XXSkin::RunEventHandler(int event) {
+void XSkinScriptHost::RunEventHandler(int event) {
     if (event < kSkinEventOnSize || event > kSkinEventOnEditChange) return;
     std::wstring& handler = eventHandlers_[event];
     if (handler.empty()) return;
     if (!scriptRunning_) {
+        XScript& script = skin_.Script();
         // The handler may replace itself while it runs.
         const std::wstring text = handler;
         scriptRunning_ = 1;
-        script_.Run(text.c_str());
+        script.Run(text.c_str());
         scriptRunning_ = 0;
     }
     if (event == kSkinEventOnInit || event == kSkinEventOnGuiInit) eventHandlers_[event].clear();
 }
 
+void XSkinScriptHost::Unload() {
+    for (auto& handler : eventHandlers_) handler.clear();
+    runningDoScript_ = 0;
+}
+
 // ---- Console ----
 
-void XXSkin::Print(const wchar_t* text) { XSkinDebugPrint(1, L"script print() - %ls", text ? text : L""); }
-void XXSkin::Debug(const wchar_t* text) { XSkinDebugPrint(1, L"%ls", text ? text : L""); }
-void XXSkin::OnError(const wchar_t* text) { XSkinDebugPrint(0, L"%ls", text ? text : L""); }
+void XSkinScriptHost::Print(const wchar_t* text) { XSkinDebugPrint(1, L"script print() - %ls", text ? text : L""); }
+void XSkinScriptHost::Debug(const wchar_t* text) { XSkinDebugPrint(1, L"%ls", text ? text : L""); }
+void XSkinScriptHost::OnError(const wchar_t* text) { XSkinDebugPrint(0, L"%ls", text ? text : L""); }
 
 // ---- Built-ins ----
 
-void XXSkin::EnableControlByName(const wchar_t* name, int enable) {
-    if (AControlBase* control = ids_->FindControlByName(name ? name : L"")) control->Enable(enable);
+void XSkinScriptHost::EnableControlByName(const wchar_t* name, int enable) {
+    if (AControlBase* control = skin_.Ids().FindControlByName(name ? name : L"")) control->Enable(enable);
 }
 
-int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScriptValue* result) {
-    if (params_.callback && params_.callback->OnCallFunc(key, args, count, result)) return 1;
-    builtinsRegistered_ = 1;
+int XSkinScriptHost::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScriptValue* result) {
+    if (skin_.Params().callback && skin_.Params().callback->OnCallFunc(key, args, count, result)) return 1;
     const auto& map = BuiltinMap();
     auto found = map.find(key ? key : L"");
     if (found == map.end()) {
         wchar_t text[kConsoleChars];
         _snwprintf(text, kConsoleChars,
-                   L"@@rXXSkin::CallFunc() - \uD568\uC218\uB97C \uCC3E\uC744 \uC218 \uC5C6\uC74C: %ls", key ? key : L"");
+                   L"@@rXXSkin::CallFunc() - \uD568\uC218\uB97C \uCC3E\uC744 \uC218 \uC5C6\uC74C: %ls",
+                   key ? key : L"");
         text[kConsoleChars - 1] = 0;
         XSkinDebugPrint(0, L"%ls", text);
         return 0;
     }
-    auto control = [&](int i) { return ids_->FindControl(static_cast<UINT>(IntArg(args, count, i))); };
-    auto named = [&](int i) { return ids_->FindControlByName(TextArg(args, count, i).c_str()); };
-    const int dpi = GetDpi();
+    auto control = [&](int i) { return skin_.Ids().FindControl(static_cast<UINT>(IntArg(args, count, i))); };
+    auto named = [&](int i) { return skin_.Ids().FindControlByName(TextArg(args, count, i).c_str()); };
+    const int dpi = skin_.GetDpi();
+    XScript& script = skin_.Script();
     auto setRect = [&](const RECT& r) {
-        if (!result || !script_.NewStruct(*result, L"RECT")) return;
+        if (!result || !script.NewStruct(*result, L"RECT")) return;
         result->SetStructInts({r.left, r.top, r.right, r.bottom});
     };
 
     switch (kBuiltins[found->second].id) {
     case kStartNoise:
-        if (messageWindow_) ::SetTimer(messageWindow_, kSkinTimerNoise, 5, nullptr);
+        if (skin_.MessageWindow()) ::SetTimer(skin_.MessageWindow(), kSkinTimerNoise, 5, nullptr);
         break;
     case kStopNoise:
-        if (messageWindow_) ::KillTimer(messageWindow_, kSkinTimerNoise);
+        if (skin_.MessageWindow()) ::KillTimer(skin_.MessageWindow(), kSkinTimerNoise);
         break;
     case kShow:
-    case kHide:
-        SetControlVisible(control(0), kBuiltins[found->second].id == kShow);
-        break;
+    case kHide: skin_.SetControlVisible(control(0), kBuiltins[found->second].id == kShow); break;
     case kEnable:
     case kDisable:
         if (AControlBase* c = control(0)) c->Enable(kBuiltins[found->second].id == kEnable ? 1 : 0);
@@ -346,13 +370,13 @@ int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScript
     case kAlphaShow:
     case kAlphaHide:
         if (AControlBase* c = control(0))
-            timeMan_->AlphaTransition(c->Common().id, kBuiltins[found->second].id == kAlphaShow ? 1 : 0,
-                                      IntArg(args, count, 1));
+            skin_.TimeMan().AlphaTransition(c->Common().id, kBuiltins[found->second].id == kAlphaShow ? 1 : 0,
+                                            IntArg(args, count, 1));
         break;
     case kSetTextColor:
         if (AControlBase* c = control(0)) {
             if (c->Text()) c->Text()->SetFontColor(static_cast<int32_t>(ParseColor(TextArg(args, count, 1).c_str())));
-            if (!c->IsEmptyRect()) Invalidate(c->Rect());
+            if (!c->IsEmptyRect()) skin_.Invalidate(c->Rect());
         }
         break;
     case kSetAlpha:
@@ -367,14 +391,11 @@ int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScript
                       static_cast<float>(static_cast<int>(c->LayoutNode()->spec.height)));
         break;
     case kSetTimer:
-        timeMan_->SetScriptTimer(static_cast<UINT>(IntArg(args, count, 0)), static_cast<UINT>(IntArg(args, count, 1)));
+        skin_.TimeMan().SetScriptTimer(static_cast<UINT>(IntArg(args, count, 0)),
+                                       static_cast<UINT>(IntArg(args, count, 1)));
         break;
-    case kKillTimer:
-        timeMan_->KillScriptTimer(static_cast<UINT>(IntArg(args, count, 0)));
-        break;
-    case kSetText:
-        SetControlText(static_cast<UINT>(IntArg(args, count, 0)), TextArg(args, count, 1));
-        break;
+    case kKillTimer: skin_.TimeMan().KillScriptTimer(static_cast<UINT>(IntArg(args, count, 0))); break;
+    case kSetText: skin_.SetControlText(static_cast<UINT>(IntArg(args, count, 0)), TextArg(args, count, 1)); break;
     case kSetBold:
     case kSetUnderline:
         if (AControlBase* c = named(0)) {
@@ -424,12 +445,12 @@ int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScript
     case kSetWidth:
         if (AControlBase* c = control(0); c && c->LayoutNode()) {
             c->LayoutNode()->spec.width = static_cast<float>(IntArg(args, count, 1));
-            if (!c->IsEmptyRect()) Invalidate(c->Rect());
-            InvalidateAlign(c);
+            if (!c->IsEmptyRect()) skin_.Invalidate(c->Rect());
+            skin_.InvalidateAlign(c);
         }
         break;
     case kMessageBox:
-        ShowMessageBox(host_, TextArg(args, count, 0).c_str(), L"XSkin", MB_OK);
+        XXSkin::ShowMessageBox(skin_.HostWindow(), TextArg(args, count, 0).c_str(), L"XSkin", MB_OK);
         break;
     case kOpenUrl: {
         const std::wstring url = TextArg(args, count, 0);
@@ -441,30 +462,30 @@ int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScript
         break;
     }
     case kCloseWindow:
-        if (host_) ::PostMessageW(host_, WM_CLOSE, 0, 0);
+        if (skin_.HostWindow()) ::PostMessageW(skin_.HostWindow(), WM_CLOSE, 0, 0);
         break;
     case kMinimizeWindow:
-        if (host_) ::ShowWindow(host_, SW_MINIMIZE);
+        if (skin_.HostWindow()) ::ShowWindow(skin_.HostWindow(), SW_MINIMIZE);
         break;
     case kMaximizeWindow:
-        if (host_) ::ShowWindow(host_, SW_SHOWMAXIMIZED);
+        if (skin_.HostWindow()) ::ShowWindow(skin_.HostWindow(), SW_SHOWMAXIMIZED);
         break;
     case kRestoreWindow:
-        if (host_) ::ShowWindow(host_, SW_RESTORE);
+        if (skin_.HostWindow()) ::ShowWindow(skin_.HostWindow(), SW_RESTORE);
         break;
     case kGetWindowRect:
     case kGetClientRect: {
         RECT r{};
-        const bool ok = host_ && (kBuiltins[found->second].id == kGetWindowRect ? ::GetWindowRect(host_, &r)
-                                                                                : ::GetClientRect(host_, &r));
-        if (ok && dpi > 0)
-            setRect(RECT{r.left * 96 / dpi, r.top * 96 / dpi, r.right * 96 / dpi, r.bottom * 96 / dpi});
+        const bool ok = skin_.HostWindow() &&
+                        (kBuiltins[found->second].id == kGetWindowRect ? ::GetWindowRect(skin_.HostWindow(), &r)
+                                                                       : ::GetClientRect(skin_.HostWindow(), &r));
+        if (ok && dpi > 0) setRect(RECT{r.left * 96 / dpi, r.top * 96 / dpi, r.right * 96 / dpi, r.bottom * 96 / dpi});
         break;
     }
     case kMoveWindow: {
         RECT r{};
-        if (host_ && RectArg(args, count, 0, &r))
-            ::MoveWindow(host_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        if (skin_.HostWindow() && RectArg(args, count, 0, &r))
+            ::MoveWindow(skin_.HostWindow(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         break;
     }
     case kSetEventHandler: {
@@ -476,7 +497,7 @@ int XXSkin::CallFunc(const wchar_t* key, XScriptValue** args, int count, XScript
             wchar_t text[kConsoleChars];
             _snwprintf(text, kConsoleChars, L"SetEventHandler failed - event:%d, handler:%ls", event, handler.c_str());
             text[kConsoleChars - 1] = 0;
-            ShowMessageBox(host_, text, L"XSkin", MB_OK);
+            XXSkin::ShowMessageBox(skin_.HostWindow(), text, L"XSkin", MB_OK);
         }
         break;
     }

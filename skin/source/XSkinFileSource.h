@@ -1,11 +1,10 @@
 #pragma once
 // The skin file source: every file of a skin (XML, images, scripts, cursors,
-// the control-ID file) is read through one XSkinFileMan, from a folder or a
-// zip file, and the skin images it loaded are cached here. Host window
-// thread only.
+// the control-ID file) is read through one XSkinFileSource, from a folder or
+// a zip file. The skin's file manager (XSkinFileMan, skin/image/XSkinFileMan.h)
+// adds the images loaded from it. Host window thread only.
 #include <windows.h>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include "foundation/XByteBuffer.h"
@@ -18,28 +17,25 @@
 #include "skin/source/XSkinArchive.h"
 #endif
 
-struct XSkinCreateParam;   // skin/XSkinCreateParam.h
-struct IXSkinContext;      // skin/XSkinContext.h
-class XSkinBitmap;         // skin/XSkinBitmap.h
-struct XBitmapDecodeParam; // skin/XSkinBitmap.h
+struct XSkinCreateParam;  // skin/source/XSkinCreateParam.h
+struct IXSkinContext;     // skin/source/XSkinContext.h
 
-// The file manager records kSkinErrNoSkinFile (skin/XSkinError.h) for a
-// source that is neither a folder nor a file, kSkinErrImageSize4 for a
-// four-state image whose width is not a multiple of 4, and copies in the
-// zip reader's codes as they stand. The setup program's build records
+// The file source records kSkinErrNoSkinFile (skin/values/XSkinError.h) for
+// a source that is neither a folder nor a file, and copies in the zip
+// reader's codes as they stand. The setup program's build records
 // kSkinErrOpenFile, with the archive reader's code as the system error, when
 // an archive cannot be opened or read.
 
-class XSkinFileMan {
+class XSkinFileSource {
 public:
     // The creation parameters (DPI, dark mode, visual styles) must outlive
-    // the file manager.
-    explicit XSkinFileMan(const XSkinCreateParam* params);
-    ~XSkinFileMan();
-    XSkinFileMan(const XSkinFileMan&) = delete;
-    XSkinFileMan& operator=(const XSkinFileMan&) = delete;
+    // the file source.
+    explicit XSkinFileSource(const XSkinCreateParam* params);
+    virtual ~XSkinFileSource();
+    XSkinFileSource(const XSkinFileSource&) = delete;
+    XSkinFileSource& operator=(const XSkinFileSource&) = delete;
 
-    // Drops the previous source and the image cache, then opens a folder
+    // Drops the previous source and what was read from it, then opens a folder
     // (with or without a final "\") or a zip file. Names read later are
     // relative to the source + subFolder ("sub\"; a leading "\" is dropped).
     // The skin (may be null) localises "$" names. False with the error pair
@@ -68,15 +64,6 @@ public:
     // control-ID file read from disk uses them too).
     static bool DecodeText(const uint8_t* bytes, int64_t size, std::wstring& text);
 
-    // A skin image by file or built-in name, from the cache when it holds the
-    // same request (XSkinImageLoad.cpp). keepDepth 0 converts to 32 bpp;
-    // kind: 0 plain, 1 four states side by side, 2 nine-grid frame,
-    // 3 horizontal and 4 vertical three-part image; scaleForDpi scales to the
-    // creation parameters' DPI. Null when the image cannot be had.
-    std::shared_ptr<XSkinBitmap> LoadBitmap(const wchar_t* name, int keepDepth, int kind, int scaleForDpi,
-                                            const XBitmapDecodeParam& params);
-    void ClearCache() { cache_.clear(); }
-
     const XErrorPair& LastError() const { return error_; }
     const XSkinCreateParam* CreateParam() const { return params_; }
     bool IsZipMode() const { return zipMode_ != 0; }
@@ -87,10 +74,16 @@ public:
     XSkinZip& Zip() { return zip_; }
 #endif
 
+protected:
+    // Called whenever the source is opened again: what a derived class kept
+    // of the previous source goes.
+    virtual void DropSourceData() {}
+    void SetError(const XErrorPair& error) { error_ = error; }
+
 private:
     void Reset(IXSkinContext* skin, const wchar_t* path, const wchar_t* subFolder);
-    // The archive side, one file per build (XSkinFileManZip.cpp in the main
-    // program, XSkinFileManArchive.cpp in the setup program).
+    // The archive side, one file per build (XSkinFileSourceZip.cpp in the
+    // main program, XSkinFileSourceArchive.cpp in the setup program).
     bool OpenArchiveFile(const wchar_t* path);
     bool ReadArchiveMember(const std::wstring& name, XByteBuffer& buffer);
     std::shared_ptr<XReadStream> OpenArchiveStream(const std::wstring& name);
@@ -106,10 +99,6 @@ private:
     std::wstring subFolder_;
     int zipMode_ = 0;
     int folderMode_ = 0;
-    std::map<std::wstring, std::shared_ptr<XSkinBitmap>> cache_;
     IXSkinContext* skin_ = nullptr;
     XErrorPair error_;
 };
-
-// One allocation for the object and its reference count.
-std::shared_ptr<XSkinFileMan> MakeSharedSkinFileMan(const XSkinCreateParam* params);

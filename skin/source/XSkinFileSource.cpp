@@ -1,30 +1,20 @@
 // The skin file source: opening a folder or a zip, name localisation, and
 // the reads shared by both kinds of source.
-#include "skin/source/XSkinFileMan.h"
+#include "skin/source/XSkinFileSource.h"
 
 #include <shlwapi.h>
 #include "foundation/XFileReadStream.h"
-#include "skin/image/XSkinBitmap.h"
-#include "skin/core/XSkinContext.h"
+#include "skin/source/XSkinContext.h"
 #include "skin/source/XSkinPathUtil.h"
 
-XSkinFileMan::XSkinFileMan(const XSkinCreateParam* params) : params_(params) {}
+XSkinFileSource::XSkinFileSource(const XSkinCreateParam* params) : params_(params) {}
 
-XSkinFileMan::~XSkinFileMan() {
+XSkinFileSource::~XSkinFileSource() { CloseArchive(); }
+
+void XSkinFileSource::Reset(IXSkinContext* skin, const wchar_t* path, const wchar_t* subFolder) {
     CloseArchive();
     zipMode_ = folderMode_ = 0;
-    skin_ = nullptr;
-    cache_.clear();
-}
-
-std::shared_ptr<XSkinFileMan> MakeSharedSkinFileMan(const XSkinCreateParam* params) {
-    return std::make_shared<XSkinFileMan>(params);
-}
-
-void XSkinFileMan::Reset(IXSkinContext* skin, const wchar_t* path, const wchar_t* subFolder) {
-    CloseArchive();
-    zipMode_ = folderMode_ = 0;
-    cache_.clear();
+    DropSourceData();
     error_.clear();
     skin_ = skin;
     folder_ = path ? path : L"";
@@ -32,7 +22,7 @@ void XSkinFileMan::Reset(IXSkinContext* skin, const wchar_t* path, const wchar_t
     if (!subFolder_.empty() && subFolder_[0] == L'\\') subFolder_.erase(0, 1);
 }
 
-bool XSkinFileMan::Open(IXSkinContext* skin, const wchar_t* path, const wchar_t* subFolder) {
+bool XSkinFileSource::Open(IXSkinContext* skin, const wchar_t* path, const wchar_t* subFolder) {
     Reset(skin, path, subFolder);
     if (!folder_.empty() && ::PathIsDirectoryW(folder_.c_str())) {
         if (folder_.back() != L'\\') folder_ += L'\\';
@@ -48,9 +38,9 @@ bool XSkinFileMan::Open(IXSkinContext* skin, const wchar_t* path, const wchar_t*
     return false;
 }
 
-void XSkinFileMan::CloseSource() { CloseArchive(); }
+void XSkinFileSource::CloseSource() { CloseArchive(); }
 
-void XSkinFileMan::LocalizeFileName(std::wstring& name) const {
+void XSkinFileSource::LocalizeFileName(std::wstring& name) const {
     if (skin_ && !name.empty() && name[0] == L'$') {
         std::wstring text;
         if (skin_->Localize(name.c_str(), text)) name = std::move(text);
@@ -59,23 +49,19 @@ void XSkinFileMan::LocalizeFileName(std::wstring& name) const {
         if (c == L'/') c = L'\\';
 }
 
-bool XSkinFileMan::ReadFile(const wchar_t* name, XByteBuffer& buffer, int terminatorCount) {
+bool XSkinFileSource::ReadFile(const wchar_t* name, XByteBuffer& buffer, int terminatorCount) {
     std::wstring local = name ? name : L"";
     LocalizeFileName(local);
     if (folderMode_) {
         XFileReadStream file;
         if (!file.Open((folder_ + subFolder_ + local).c_str())) return false;
-#ifndef NF_SETUP_BUILD
         return XReadStream::ReadAll(file, buffer, terminatorCount);
-#else
-        return file.ReadAll(buffer, terminatorCount);
-#endif
     }
     if (zipMode_) return ReadArchiveMember(subFolder_ + local, buffer);
     return false;
 }
 
-std::shared_ptr<XReadStream> XSkinFileMan::OpenStream(const wchar_t* name) {
+std::shared_ptr<XReadStream> XSkinFileSource::OpenStream(const wchar_t* name) {
     std::wstring local = name ? name : L"";
     LocalizeFileName(local);
     if (folderMode_) {
@@ -87,7 +73,7 @@ std::shared_ptr<XReadStream> XSkinFileMan::OpenStream(const wchar_t* name) {
     return nullptr;
 }
 
-bool XSkinFileMan::ReadTextFile(const wchar_t* name, std::wstring& text) {
+bool XSkinFileSource::ReadTextFile(const wchar_t* name, std::wstring& text) {
     auto stream = OpenStream(name);
     if (!stream) return false;
     // A stream that cannot tell its size is refused rather than read into a

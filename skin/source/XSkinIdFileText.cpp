@@ -1,13 +1,13 @@
 // The main program reads a control-ID file through XTextFile, which finds
 // the file's encoding.
-#include "skin/values/XSkinIdFile.h"
+#include "skin/source/XSkinIdFile.h"
 
 #include "foundation/XByteBuffer.h"
 #include "foundation/XTextFile.h"
-#include "skin/source/XSkinFileMan.h"
+#include "skin/source/XSkinFileSource.h"
 #include "skin/source/XSkinPathUtil.h"
 
-bool ReadIdFileText(XSkinIdMap& ids, XSkinFileMan* files, const wchar_t* path, std::wstring& text) {
+bool ReadIdFileText(XSkinIdMap& ids, XSkinFileSource* files, const wchar_t* path, std::wstring& text) {
     XTextFile decoder;
     if (FileExists(path)) {
         if (!decoder.LoadFile(path)) {

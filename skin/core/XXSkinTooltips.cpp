@@ -3,16 +3,16 @@
 // itself after a while when asked to, and child skins share their parent's.
 #include <algorithm>
 
+#include "skin/BuildTraits.h"
 #include "skin/core/XXSkin.h"
-#include "skin/ui/XSkinTooltip.h"
 
 void XXSkin::ScheduleTooltip(AControlBase* control, int show, int autoHide, int immediate) {
     if (show) {
-#ifndef NF_SETUP_BUILD
-        if (IsChildSkin() && !tooltip_) tooltip_ = GetTooltip();
-#else
-        immediate = 0;
-#endif
+        if (xbuild::kSkinSharedTooltips) {
+            if (IsChildSkin() && !tooltip_) tooltip_ = GetTooltip();
+        } else {
+            immediate = 0;
+        }
         if (tooltip_ && tooltipsEnabled_) {
             tooltipAutoHide_ = autoHide;
             pendingTooltipControl_ = control;
@@ -33,10 +33,7 @@ void XXSkin::ScheduleTooltip(AControlBase* control, int show, int autoHide, int 
 }
 
 std::shared_ptr<IXSkinTooltip> XXSkin::GetTooltip() {
-#ifndef NF_SETUP_BUILD
-    // The setup program's child skins show no tooltips of their parents.
-    if (IsChildSkin() && !tooltip_ && parentSkin_) tooltip_ = parentSkin_->GetTooltip();
-#endif
+    if (xbuild::kSkinSharedTooltips && IsChildSkin() && !tooltip_ && parentSkin_) tooltip_ = parentSkin_->GetTooltip();
     return tooltip_;
 }
 
@@ -62,7 +59,6 @@ void XXSkin::OnTooltipTimer(UINT_PTR id) {
         }
         ::KillTimer(messageWindow_, kSkinTimerTooltipHide);
         break;
-    default:
-        break;
+    default: break;
     }
 }

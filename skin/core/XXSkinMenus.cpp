@@ -1,6 +1,7 @@
 // The popup menus of a skin's menu buttons: a menu opens under its button
 // (mirrored in right-to-left skins), and while one is open, moving onto
 // another menu button closes it and opens that button's menu.
+#include "skin/BuildTraits.h"
 #include "skin/SkinSeams.h"
 #include "skin/core/XSkinMessages.h"
 #include "skin/core/XXSkin.h"
@@ -41,17 +42,17 @@ void XXSkin::OpenNextMenu() {
     AControlBase* button = nextMenuButton_;
     if (!button) return;
     nextMenuButton_ = nullptr;
-#ifdef NF_SETUP_BUILD
-    button->OnLButtonDown(POINT{0, 0}, 0);
-#else
-    if (button->FocusWindow()) ::SetFocus(button->FocusWindow()->Handle());
-    if (button->Common().enabled) {
-        if (IXSkinButton* b = button->AsButton()) {
-            b->SetVisualState(kSkinButtonPressed);
-            b->HoverLinkedButtons();
+    if (xbuild::kSkinNextMenuByButtonDown) {
+        button->OnLButtonDown(POINT{0, 0}, 0);
+    } else {
+        if (button->FocusWindow()) ::SetFocus(button->FocusWindow()->Handle());
+        if (button->Common().enabled) {
+            if (IXSkinButton* b = button->AsButton()) {
+                b->SetVisualState(kSkinButtonPressed);
+                b->HoverLinkedButtons();
+            }
         }
     }
-#endif
     // A menu button opens its popup menu on release.
     button->OnLButtonUp(POINT{0, 0}, 0);
 }
