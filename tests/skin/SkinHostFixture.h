@@ -42,15 +42,21 @@ inline HWND CreateHostWindow(int width, int height, DWORD style = WS_POPUP) {
 
 // The number of message-only windows of the skin class in this process.
 inline int CountSkinMessageWindows() {
-    int n = 0;
     // Message-only windows of other test processes on the same desktop are
-    // found as well: count only this process's.
-    for (HWND w = nullptr; (w = ::FindWindowExW(HWND_MESSAGE, w, L"XSKIN_CLASS", nullptr)) != nullptr;) {
-        DWORD process = 0;
-        ::GetWindowThreadProcessId(w, &process);
-        if (process == ::GetCurrentProcessId()) ++n;
+    // found as well: count only this process's. The walk goes from window to
+    // window; when the window it stands on (another process's) goes away
+    // meanwhile, the next search finds nothing and the walk ends early: walk
+    // again then.
+    for (;;) {
+        int n = 0;
+        HWND w = nullptr;
+        for (HWND next; (next = ::FindWindowExW(HWND_MESSAGE, w, L"XSKIN_CLASS", nullptr)) != nullptr; w = next) {
+            DWORD process = 0;
+            ::GetWindowThreadProcessId(next, &process);
+            if (process == ::GetCurrentProcessId()) ++n;
+        }
+        if (!w || ::IsWindow(w)) return n;
     }
-    return n;
 }
 
 class SkinHost {
