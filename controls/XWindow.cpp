@@ -57,14 +57,11 @@ XSkinControlSubClasser* XSkinControlSubClasser::Obtain(HWND parent) {
     if (XSkinControlSubClasser* existing = FromWindow(parent)) return existing;
     if (!parent || !::IsWindow(parent)) return nullptr;
     auto* created = new XSkinControlSubClasser(parent);
-    if (!::SetWindowSubclass(parent, SubclassProc, reinterpret_cast<UINT_PTR>(created),
-                             reinterpret_cast<DWORD_PTR>(created))) {
+    if (!created->Attach(parent)) {
         delete created;
         return nullptr;
     }
-    created->attached_ = true;
     if (!::SetPropW(parent, xbuild::kSubclasserProperty, created)) {
-        ::RemoveWindowSubclass(parent, SubclassProc, reinterpret_cast<UINT_PTR>(created));
         delete created;
         return nullptr;
     }
@@ -102,28 +99,21 @@ void XSkinControlSubClasser::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
     records_.clear();
-    if (attached_) {
-        ::RemoveWindowSubclass(parent_, SubclassProc, reinterpret_cast<UINT_PTR>(this));
-        attached_ = false;
-    }
+    Detach();
     if (::GetPropW(parent_, xbuild::kSubclasserProperty) == this) ::RemovePropW(parent_, xbuild::kSubclasserProperty);
     // Inside one of our messages the frame below still uses the object.
     if (depth_ == 0) delete this;
 }
 
-LRESULT CALLBACK XSkinControlSubClasser::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                                      DWORD_PTR refData) {
-    auto* self = reinterpret_cast<XSkinControlSubClasser*>(refData);
-    ++self->depth_;
-    LRESULT result = 0;
-    const bool handled = !self->destroyed_ && self->ProcessWindowMessage(hwnd, msg, wParam, lParam, result);
-    // The rest of the chain continues from our position, also after we left it.
-    if (!handled) result = ::DefSubclassProc(hwnd, msg, wParam, lParam);
-    if (--self->depth_ == 0 && self->destroyed_) delete self;
-    return result;
+bool XSkinControlSubClasser::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (destroyed_) return false;
+    ++depth_;
+    const bool handled = Answer(msg, wParam, lParam, result);
+    if (--depth_ == 0 && destroyed_) delete this;
+    return handled;
 }
 
-bool XSkinControlSubClasser::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+bool XSkinControlSubClasser::Answer(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     HDC dc = reinterpret_cast<HDC>(wParam);
     HWND control = reinterpret_cast<HWND>(lParam);
     switch (msg) {

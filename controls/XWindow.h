@@ -7,11 +7,11 @@
 // of the host window that answers the hosted windows' WM_CTLCOLOR* messages.
 // UI thread of the skin's host window only.
 #include <windows.h>
-#include <commctrl.h>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
+#include "foundation/XWndSubclass.h"
 #include "skin/core/AControlBase.h"
 #include "skin/core/XSkinControlInterfaces.h"
 
@@ -38,7 +38,7 @@ struct XControlColors {
 // on the parent's subclass chain (SetWindowSubclass), so it leaves in any
 // order with the other subclasses of that window, and it answers only the
 // messages it handles.
-class XSkinControlSubClasser {
+class XSkinControlSubClasser : private XWndSubclass {
 public:
     // The property that finds the subclasser of a parent window.
     static const wchar_t* PropertyName();
@@ -70,17 +70,13 @@ public:
 
 private:
     explicit XSkinControlSubClasser(HWND parent);
-    ~XSkinControlSubClasser();
-    XSkinControlSubClasser(const XSkinControlSubClasser&) = delete;
-    XSkinControlSubClasser& operator=(const XSkinControlSubClasser&) = delete;
+    ~XSkinControlSubClasser() override;
 
     // True when handled, with the answer in result.
-    bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
-    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR refData);
+    bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    bool Answer(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     HWND parent_ = nullptr;
-    bool attached_ = false;
     int depth_ = 0;  // messages of ours on the stack
     bool destroyed_ = false;
     std::unordered_map<HWND, std::unique_ptr<XControlColors>> records_;
