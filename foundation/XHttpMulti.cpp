@@ -235,11 +235,16 @@ unsigned MultiJob::Run() {
             auto& s = slots[j];
             if (!s) continue;
             bool started = ::WaitForSingleObject(s->started, 5) == WAIT_OBJECT_0;
+            bool finished = false;
             if (!started && ::WaitForSingleObject(s->finished, 5) == WAIT_OBJECT_0) {
                 // It may have answered and finished between the two waits.
+                finished = true;
                 Lock l(s->lock);
                 started = s->success;
             }
+            // Only a source seen finished without success is dropped: asking
+            // `finished` once more here would also drop a source that
+            // answered and finished after the waits above.
             if (started) {
                 int64_t len;
                 {
@@ -248,7 +253,7 @@ unsigned MultiJob::Run() {
                 }
                 Post(WM_XHTTP_START, id, LPARAM(len));
                 startPosted = true;
-            } else if (::WaitForSingleObject(s->finished, 0) == WAIT_OBJECT_0) {
+            } else if (finished) {
                 if (s->error.code) lastError = s->error.code;
                 s.reset();
             }
