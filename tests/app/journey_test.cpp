@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,20 @@ POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bo
 RECT WindowRect(HWND w) {
     RECT r{};
     ::GetWindowRect(w, &r);
+    return r;
+}
+
+// The window's rectangle once `done` holds for it, or after `ms`: the
+// program runs in another process, and on a busy machine the last moves of
+// a drag may still wait in its queue when the button is released.
+template <typename Done>
+RECT SettledRect(HWND w, Done done, DWORD ms = 3000) {
+    const DWORD start = ::GetTickCount();
+    RECT r = WindowRect(w);
+    while (!done(r) && ::GetTickCount() - start < ms) {
+        nftest::PumpMessages(50);
+        r = WindowRect(w);
+    }
     return r;
 }
 
@@ -326,11 +341,13 @@ TEST_F(JourneyTest, AUserCapturesSizesPinsRepeatsSetsUpSelectsAndLeaves) {
             const int y = e.dt ? before.top + 1 : e.db ? before.bottom - 2 : (before.top + before.bottom) / 2;
             const int dx = e.dl ? -30 : e.dr ? 30 : 0, dy = e.dt ? -20 : e.db ? 20 : 0;
             Drag(POINT{x, y}, POINT{x + dx, y + dy});
-            const RECT after = WindowRect(frame);
-            EXPECT_EQ(after.left, before.left + (e.dl ? dx : 0));
-            EXPECT_EQ(after.top, before.top + (e.dt ? dy : 0));
-            EXPECT_EQ(after.right, before.right + (e.dr ? dx : 0));
-            EXPECT_EQ(after.bottom, before.bottom + (e.db ? dy : 0));
+            const RECT expected{before.left + (e.dl ? dx : 0), before.top + (e.dt ? dy : 0),
+                                before.right + (e.dr ? dx : 0), before.bottom + (e.db ? dy : 0)};
+            const RECT after = SettledRect(frame, [&](const RECT& r) { return ::EqualRect(&r, &expected) != 0; });
+            EXPECT_EQ(after.left, expected.left);
+            EXPECT_EQ(after.top, expected.top);
+            EXPECT_EQ(after.right, expected.right);
+            EXPECT_EQ(after.bottom, expected.bottom);
         }
         SavePicture(L"03-sized");
         layout.Follow(frame, false);
@@ -442,7 +459,7 @@ TEST_F(JourneyTest, AUserCapturesSizesPinsRepeatsSetsUpSelectsAndLeaves) {
         const RECT small = WindowRect(frame);
         const POINT edge{small.right - 2, (small.top + small.bottom) / 2};
         Drag(edge, POINT{edge.x + (400 - (small.right - small.left)), edge.y});
-        const RECT wide = WindowRect(frame);
+        const RECT wide = SettledRect(frame, [](const RECT& r) { return std::abs(r.right - r.left - 400) <= 2; });
         EXPECT_NEAR(wide.right - wide.left, 400, 2);
         layout.Follow(frame, false);
         const std::vector<std::string> overlaps = layout.OverlappingButtons();
