@@ -475,6 +475,7 @@ void XXSkin::OnDpiChanged(int dpi) {
         return;
     }
     layout_.ArrangeRect(Rect());
+    ApplyPendingRegion();
     CreateTooltip();
     RedrawAll();
     for (HWND window : windows)

@@ -145,6 +145,19 @@ TEST(Region, APassThatKeepsTheShapeLeavesTheWindowRegionAlone) {
     EXPECT_EQ(Probe(host.host, {{20, 20}, {60, 60}}), (std::vector<bool>{true, false}));
 }
 
+// The layout pass of a DPI change shapes the window as any other pass does,
+// and leaves nothing behind for the next one.
+TEST(Region, TheDpiChangesPassShapesTheWindowAndTheNextPassAgain) {
+    ControlsHost host(100, 100);
+    ASSERT_TRUE(host.LoadBody(L"<Region Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"30\" Height=\"30\"/>"));
+    EXPECT_EQ(Probe(host.host, {{15, 15}, {30, 30}, {60, 60}}), (std::vector<bool>{false, false, true}));
+    host.skin->OnDpiChanged(192);
+    EXPECT_EQ(host.skin->PendingRegion(), nullptr);
+    EXPECT_EQ(Probe(host.host, {{15, 15}, {30, 30}, {60, 60}, {90, 90}}), (std::vector<bool>{true, false, false, true}));
+    host.skin->Resize(100, 100, true);
+    EXPECT_EQ(Probe(host.host, {{15, 15}, {30, 30}, {60, 60}, {90, 90}}), (std::vector<bool>{true, false, false, true}));
+}
+
 // A hidden Region cuts nothing, whether it is hidden itself or sits in a
 // hidden parent; shown again it cuts at its own place.
 struct HiddenCase {
