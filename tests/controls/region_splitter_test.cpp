@@ -153,9 +153,11 @@ TEST(Region, TheDpiChangesPassShapesTheWindowAndTheNextPassAgain) {
     EXPECT_EQ(Probe(host.host, {{15, 15}, {30, 30}, {60, 60}}), (std::vector<bool>{false, false, true}));
     host.skin->OnDpiChanged(192);
     EXPECT_EQ(host.skin->PendingRegion(), nullptr);
-    EXPECT_EQ(Probe(host.host, {{15, 15}, {30, 30}, {60, 60}, {90, 90}}), (std::vector<bool>{true, false, false, true}));
+    EXPECT_EQ(Probe(host.host, {{15, 15}, {30, 30}, {60, 60}, {90, 90}}),
+              (std::vector<bool>{true, false, false, true}));
     host.skin->Resize(100, 100, true);
-    EXPECT_EQ(Probe(host.host, {{15, 15}, {30, 30}, {60, 60}, {90, 90}}), (std::vector<bool>{true, false, false, true}));
+    EXPECT_EQ(Probe(host.host, {{15, 15}, {30, 30}, {60, 60}, {90, 90}}),
+              (std::vector<bool>{true, false, false, true}));
 }
 
 // A hidden Region cuts nothing, whether it is hidden itself or sits in a
@@ -179,10 +181,10 @@ TEST(Region, AHiddenRegionCutsNothingAndCutsAtItsPlaceWhenShownAgain) {
     for (const HiddenCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "hide " << std::wstring(c.hide).c_str());
         ControlsHost host(100, 100);
-        ASSERT_TRUE(host.LoadBody(
-            L"<Static Name=\"panel\" Align=\"fixed\" Left=\"40\" Top=\"40\" Width=\"60\" Height=\"60\">"
-            L"<Region Name=\"img\" Align=\"fixed\" Left=\"10\" Top=\"10\" Image=\"border.png\"/></Static>"
-            L"<Region Name=\"box\" Align=\"fixed\" Left=\"10\" Top=\"60\" Width=\"20\" Height=\"20\"/>"));
+        ASSERT_TRUE(
+            host.LoadBody(L"<Static Name=\"panel\" Align=\"fixed\" Left=\"40\" Top=\"40\" Width=\"60\" Height=\"60\">"
+                          L"<Region Name=\"img\" Align=\"fixed\" Left=\"10\" Top=\"10\" Image=\"border.png\"/></Static>"
+                          L"<Region Name=\"box\" Align=\"fixed\" Left=\"10\" Top=\"60\" Width=\"20\" Height=\"20\"/>"));
         EXPECT_EQ(Probe(host.host, probes), shown) << "loaded";
         AControlBase* hidden = host.Find(c.hide);
         host.skin->SetControlVisible(hidden, false);
@@ -204,11 +206,13 @@ TEST(Region, AHiddenRegionCutsNothingAndCutsAtItsPlaceWhenShownAgain) {
 // larger window alike.
 TEST(Region, ARegionInAChildSkinTakesPartInEveryPass) {
     ControlsHost host(100, 100);
-    host.Write(L"Child.xml",
-               skintest::SkinXml(L"<Region Name=\"inner\" Align=\"fixed\" Left=\"10\" Top=\"10\" Image=\"border.png\"/>"));
-    ASSERT_TRUE(host.LoadBody(
-        L"<ChildSkin Name=\"child\" File=\"Child.xml\" Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"60\" Height=\"60\"/>"
-        L"<Region Name=\"outer\" Align=\"fixed\" Left=\"85\" Top=\"5\" Width=\"10\" Height=\"10\"/>"))
+    host.Write(
+        L"Child.xml",
+        skintest::SkinXml(L"<Region Name=\"inner\" Align=\"fixed\" Left=\"10\" Top=\"10\" Image=\"border.png\"/>"));
+    ASSERT_TRUE(
+        host.LoadBody(L"<ChildSkin Name=\"child\" File=\"Child.xml\" Align=\"fixed\" Left=\"10\" Top=\"10\" "
+                      L"Width=\"60\" Height=\"60\"/>"
+                      L"<Region Name=\"outer\" Align=\"fixed\" Left=\"85\" Top=\"5\" Width=\"10\" Height=\"10\"/>"))
         << host.Error().error.code;
     AControlBase* child = host.Find(L"child");
     AControlBase* inner = host.Find(L"inner");
