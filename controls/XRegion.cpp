@@ -48,6 +48,10 @@ bool XRegion::LoadAttributes(const XXmlNode* element, XAlignSpec* spec) {
 
 int XRegion::SetRect(const RECT* newRect) {
     const int result = AControlBase::SetRect(newRect);
+    // A hidden Region (or one in a hidden parent, or given no room) cuts
+    // nothing; its region stays where it was last placed, so that it cuts at
+    // its own place again when it is shown.
+    if (IsEmptyRect()) return result;
     if (rectangle_) {
         DeleteRegion();
         region_ = ::CreateRectRgnIndirect(&Rect());

@@ -1,8 +1,9 @@
 #pragma once
 // XRegion: draws nothing; it cuts the fully transparent pixels of its image,
 // or its own rectangle, out of the host window's region. Overlapping
-// regions combine by exclusive-or, so an overlap comes back. Main program
-// only. UI thread only.
+// regions combine by exclusive-or, so an overlap comes back. A hidden Region
+// (or one in a hidden parent) cuts nothing. Main program only. UI thread
+// only.
 #include <windows.h>
 
 #include "skin/core/AControlBase.h"

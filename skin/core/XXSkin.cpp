@@ -83,6 +83,15 @@ void UnregisterTree(XSkinIdMap& ids, AControlBase* control) {
     }
 }
 
+// Whether an item of a layout subtree asks to be placed on every pass.
+bool PlacedEveryPass(const XLayoutNode* node) {
+    if (!node) return false;
+    if (node->spec.alwaysSetRect) return true;
+    for (const auto& child : node->children)
+        if (PlacedEveryPass(child.get())) return true;
+    return false;
+}
+
 }  // namespace
 
 void SetSkinStandardTagFactory(XSkinStandardTagFactory factory) { g_standardFactory = factory; }
@@ -513,6 +522,10 @@ bool XXSkin::LoadChildSkin(XXSkin* child, XXSkin* parentSkin, const wchar_t* fil
                      parentSkin->params_.idFile.c_str(), parentSkin->params_, true))
         return false;
     child->SetParentControl(parentControl);
+    // The child's items are placed only when the child skin is: one that
+    // must be placed on every pass (a window-shape region, a hosted window)
+    // makes the child skin such an item of its parent.
+    if (spec && PlacedEveryPass(child->layout_.Root())) spec->alwaysSetRect = 1;
     return child->LoadAttributes(element, spec);
 }
 

@@ -279,6 +279,9 @@ public:
     // Hands the pending region to the host window after a layout pass (or
     // drops it without a host).
     void ApplyPendingRegion();
+    // Ends a queued layout pass of this skin: a top skin applies the pending
+    // region; a child skin drops it (its pass saw only its own controls).
+    void FinishRegionPass();
     HRGN PendingRegion() const { return pendingRegion_; }
     void SetTooltipsEnabled(bool enabled) { tooltipsEnabled_ = enabled ? 1 : 0; }
 

@@ -109,6 +109,18 @@ void XXSkin::ApplyPendingRegion() {
     SetPendingRegion(nullptr);
 }
 
+void XXSkin::FinishRegionPass() {
+    // A pass of a child skin alone places only the child's own Regions: the
+    // shape built from it would lose every other hole. The window's pass,
+    // queued with it (a child skin queues its re-layouts in its parent
+    // too), builds the whole shape.
+    if (IsChildSkin()) {
+        TopSkin()->SetPendingRegion(nullptr);
+    } else {
+        ApplyPendingRegion();
+    }
+}
+
 bool XXSkin::Resize(int width, int height, bool force) {
     if (!loaded_) return false;
     if (!force && Rect().right - Rect().left == width && Rect().bottom - Rect().top == height) return true;
@@ -463,6 +475,7 @@ void XXSkin::OnDpiChanged(int dpi) {
         return;
     }
     layout_.ArrangeRect(Rect());
+    ApplyPendingRegion();
     CreateTooltip();
     RedrawAll();
     for (HWND window : windows)

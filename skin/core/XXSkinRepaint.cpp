@@ -211,7 +211,7 @@ void XXSkin::SetControlVisible(AControlBase* control, bool visible) {
 void XXSkin::ProcessAlignQueue() {
     if (alignQueue_.empty()) return;
     layout_.ArrangeRect(root_->Rect());
-    TopSkin()->ApplyPendingRegion();
+    FinishRegionPass();
     std::vector<AControlBase*> queued;
     queued.swap(alignQueue_);
     for (AControlBase* control : queued) {

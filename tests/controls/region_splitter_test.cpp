@@ -145,6 +145,109 @@ TEST(Region, APassThatKeepsTheShapeLeavesTheWindowRegionAlone) {
     EXPECT_EQ(Probe(host.host, {{20, 20}, {60, 60}}), (std::vector<bool>{true, false}));
 }
 
+// The layout pass of a DPI change shapes the window as any other pass does,
+// and leaves nothing behind for the next one.
+TEST(Region, TheDpiChangesPassShapesTheWindowAndTheNextPassAgain) {
+    ControlsHost host(100, 100);
+    ASSERT_TRUE(host.LoadBody(L"<Region Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"30\" Height=\"30\"/>"));
+    EXPECT_EQ(Probe(host.host, {{15, 15}, {30, 30}, {60, 60}}), (std::vector<bool>{false, false, true}));
+    host.skin->OnDpiChanged(192);
+    EXPECT_EQ(host.skin->PendingRegion(), nullptr);
+    EXPECT_EQ(Probe(host.host, {{15, 15}, {30, 30}, {60, 60}, {90, 90}}),
+              (std::vector<bool>{true, false, false, true}));
+    host.skin->Resize(100, 100, true);
+    EXPECT_EQ(Probe(host.host, {{15, 15}, {30, 30}, {60, 60}, {90, 90}}),
+              (std::vector<bool>{true, false, false, true}));
+}
+
+// A hidden Region cuts nothing, whether it is hidden itself or sits in a
+// hidden parent; shown again it cuts at its own place.
+struct HiddenCase {
+    const wchar_t* hide;
+    std::vector<bool> hidden;  // the probes while it is hidden
+};
+
+TEST(Region, AHiddenRegionCutsNothingAndCutsAtItsPlaceWhenShownAgain) {
+    // Probes: the image's transparent ring, its opaque centre, the window's
+    // top left corner, a point near it, the rectangle Region, an untouched
+    // corner.
+    const std::initializer_list<POINT> probes{{55, 55}, {70, 70}, {5, 5}, {15, 15}, {20, 70}, {95, 5}};
+    const std::vector<bool> shown{false, true, true, true, false, true};
+    const HiddenCase cases[] = {
+        {L"img", {true, true, true, true, false, true}},
+        {L"panel", {true, true, true, true, false, true}},
+        {L"box", {false, true, true, true, true, true}},
+    };
+    for (const HiddenCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "hide " << std::wstring(c.hide).c_str());
+        ControlsHost host(100, 100);
+        ASSERT_TRUE(
+            host.LoadBody(L"<Static Name=\"panel\" Align=\"fixed\" Left=\"40\" Top=\"40\" Width=\"60\" Height=\"60\">"
+                          L"<Region Name=\"img\" Align=\"fixed\" Left=\"10\" Top=\"10\" Image=\"border.png\"/></Static>"
+                          L"<Region Name=\"box\" Align=\"fixed\" Left=\"10\" Top=\"60\" Width=\"20\" Height=\"20\"/>"));
+        EXPECT_EQ(Probe(host.host, probes), shown) << "loaded";
+        AControlBase* hidden = host.Find(c.hide);
+        host.skin->SetControlVisible(hidden, false);
+        host.skin->ProcessAlignQueue();
+        EXPECT_EQ(Probe(host.host, probes), c.hidden) << "hidden";
+        host.skin->Resize(100, 100, true);
+        EXPECT_EQ(Probe(host.host, probes), c.hidden) << "hidden, next pass";
+        host.skin->SetControlVisible(hidden, true);
+        host.skin->ProcessAlignQueue();
+        EXPECT_EQ(Probe(host.host, probes), shown) << "shown again";
+        host.skin->Resize(100, 100, true);
+        EXPECT_EQ(Probe(host.host, probes), shown) << "shown again, next pass";
+    }
+}
+
+// A Region inside a child skin takes part in every layout pass, with the
+// window's own Regions: a pass of the window that leaves the child skin where
+// it is, a pass of the child skin alone, a move of the child skin and a
+// larger window alike.
+TEST(Region, ARegionInAChildSkinTakesPartInEveryPass) {
+    ControlsHost host(100, 100);
+    host.Write(
+        L"Child.xml",
+        skintest::SkinXml(L"<Region Name=\"inner\" Align=\"fixed\" Left=\"10\" Top=\"10\" Image=\"border.png\"/>"));
+    ASSERT_TRUE(
+        host.LoadBody(L"<ChildSkin Name=\"child\" File=\"Child.xml\" Align=\"fixed\" Left=\"10\" Top=\"10\" "
+                      L"Width=\"60\" Height=\"60\"/>"
+                      L"<Region Name=\"outer\" Align=\"fixed\" Left=\"85\" Top=\"5\" Width=\"10\" Height=\"10\"/>"))
+        << host.Error().error.code;
+    AControlBase* child = host.Find(L"child");
+    AControlBase* inner = host.Find(L"inner");
+    ASSERT_TRUE(child && child->AsSkin() && inner);
+    // The child's image lies at (20, 20): its ring cut, its centre kept.
+    auto holesAt = [&](int x, int y, const char* pass) {
+        SCOPED_TRACE(pass);
+        RECT client{};
+        ::GetClientRect(host.host, &client);
+        EXPECT_EQ(RegionBox(host.host), (RECT{0, 0, client.right, client.bottom}));
+        EXPECT_EQ(Probe(host.host, {{x + 5, y + 5}, {x + 20, y + 20}, {x + 35, y + 35}, {90, 10}, {50, 90}, {5, 95}}),
+                  (std::vector<bool>{false, true, false, false, true, true}));
+    };
+    holesAt(20, 20, "loaded");
+    host.skin->Resize(100, 100, true);
+    holesAt(20, 20, "the window's pass");
+    host.skin->InvalidateAlign(host.Find(L"outer"));
+    host.skin->ProcessAlignQueue();
+    holesAt(20, 20, "the window's queued pass");
+    inner->Skin()->InvalidateAlign(inner);
+    inner->Skin()->ProcessAlignQueue();
+    holesAt(20, 20, "the child skin's queued pass");
+    host.skin->ProcessAlignQueue();
+    holesAt(20, 20, "the window's pass after it");
+    child->MoveTo(40, 10, 60, 60);
+    host.skin->ProcessAlignQueue();
+    inner->Skin()->ProcessAlignQueue();
+    holesAt(50, 20, "the child skin moved");
+    host.skin->Resize(100, 100, true);
+    holesAt(50, 20, "the moved child skin's next pass");
+    ::SetWindowPos(host.host, nullptr, 0, 0, 150, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    holesAt(50, 20, "a larger window");
+    EXPECT_TRUE(Probe(host.host, {{140, 140}})[0]);
+}
+
 POINT g_cursor{};
 BOOL FakeCursor(POINT* p) {
     *p = g_cursor;
