@@ -110,14 +110,20 @@ void AControlBase::PrepareBuffers() {
             // Text is drawn into the buffer through its memory DC: one DC
             // kept for the buffer's life instead of one per text.
             composition_.GetDC();
-            const bool layered = createParams_ && createParams_->layeredComposition;
-            if (!layered && common_.topLevelItem && !childSkin_) {
-                composition_.Fill(common_.hasClearColor ? common_.clearColor : 0xFFFFFFFFu);
-            } else if (common_.hasClearColor) {
-                composition_.Fill(common_.clearColor);
-            }
+            uint32_t colour = 0;
+            if (CompositionFill(&colour)) composition_.Fill(colour);
         }
     }
+}
+
+bool AControlBase::CompositionFill(uint32_t* colour) const {
+    const bool layered = createParams_ && createParams_->layeredComposition;
+    if (!layered && common_.topLevelItem && !childSkin_) {
+        *colour = common_.hasClearColor ? common_.clearColor : 0xFFFFFFFFu;
+        return true;
+    }
+    *colour = common_.clearColor;
+    return common_.hasClearColor != 0;
 }
 
 void AControlBase::InvalidateSelf() {
@@ -430,6 +436,26 @@ std::vector<RECT> RectsOutside(const RECT& area, const std::vector<RECT>& holes)
 }
 
 }  // namespace
+
+void AControlBase::ClearCompositionUnder(const std::vector<AControlBase*>& controls, const RECT& area) {
+    if (!composition_.pixels) return;
+    uint32_t colour = 0;  // a new buffer not filled is all zero
+    if (!CompositionFill(&colour)) colour = 0;
+    // Opaque controls repaint their part whole; of the rest, each pixel is
+    // cleared once.
+    std::vector<RECT> done;
+    for (const AControlBase* c : controls)
+        if (PaintsWholeRect(c)) done.push_back(c->rect_);
+    for (const AControlBase* c : controls) {
+        RECT r;
+        if (PaintsWholeRect(c) || !Intersect(r, c->rect_, area) || !Intersect(r, r, rect_)) continue;
+        for (RECT part : RectsOutside(r, done)) {
+            ::OffsetRect(&part, -rect_.left, -rect_.top);
+            composition_.FillRect(part, colour);
+        }
+        done.push_back(r);
+    }
+}
 
 bool AControlBase::IsAreaCovered(const RECT* area) {
     for (AControlBase* child : children_) {

@@ -250,6 +250,9 @@ private:
     const std::vector<RECT>* blendHoles_ = nullptr;
     uint32_t contentBuilds_ = 0;
 
+    // The colour a new composition is filled with; whether it is filled.
+    bool CompositionFill(uint32_t* colour) const;
+
 protected:
     // Keeps a rectangle as it is: no buffers, focus window or checks as in
     // SetRect (an empty one makes the next SetRect draw anew).
@@ -279,6 +282,11 @@ protected:
     void SetSharedCursor(HCURSOR cursor);
     // Grows the buffers for the current rectangle.
     void PrepareBuffers();
+    // Sets the composition back to what it was made with under the
+    // controls about to be composed into it, within area (skin
+    // coordinates), leaving out what an opaque one paints whole: a plain
+    // skin's layers are blended over that, never over the frame before.
+    void ClearCompositionUnder(const std::vector<AControlBase*>& controls, const RECT& area);
     // Creates the text object as LoadAttributes does (element may be null).
     bool CreateTextObject(const XXmlNode* element);
     // Lets go of every child and empties the list.

@@ -143,6 +143,11 @@ bool XXSkin::Resize(int width, int height, bool force) {
         for (AControlBase* item : GetTopLevelItems())
             Compose(item, &counter, &item->Rect(), &item->Composition(), &item->Rect(), &item->Rect());
     } else {
+        // A restore after a minimise lays out and composes again: over the
+        // background, not over the frame before.
+        std::vector<AControlBase*> drawing;
+        RepaintRegion(drawing, this, Rect());
+        ClearCompositionUnder(drawing, Rect());
         Compose(this, &counter, &Rect(), &Composition(), &Rect(), &Rect());
     }
     if (host_) InvalidateHost(nullptr);

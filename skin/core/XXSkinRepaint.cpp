@@ -287,17 +287,26 @@ void XXSkin::ComposeTopLevelItems(const RECT& area) {
         std::vector<AControlBase*> list;
         RepaintRegion(list, root_, r);
         if (list.empty()) return;
-        std::vector<AControlBase*> drawn;
+        std::vector<AControlBase*> targets;
         for (AControlBase* c : list) {
             AControlBase* target = c;
             while (target && !target->Common().topLevelItem && target->Parent() != root_) target = target->Parent();
             if (!target || target == root_) return;
-            // Several dirty controls under one ancestor compose it once:
-            // blending the same pixels twice would darken soft edges.
-            if (std::find(drawn.begin(), drawn.end(), target) != drawn.end()) continue;
-            drawn.push_back(target);
-            AControlBase::Compose(target, &counter, &r, &root_->Composition(), &root_->Rect(), &r);
+            if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
         }
+        // Each control is composed once: blending the same pixels twice
+        // would darken soft edges. So a layer found under a control that
+        // draws nothing goes with its ancestor when that is composed too.
+        auto composedWithAncestor = [&](const AControlBase* c) {
+            for (const AControlBase* up = c->Parent(); up && up != root_; up = up->Parent())
+                if (std::find(targets.begin(), targets.end(), up) != targets.end()) return true;
+            return false;
+        };
+        // Every control under r is composed again over the background.
+        ClearCompositionUnder(list, r);
+        for (AControlBase* target : targets)
+            if (!composedWithAncestor(target))
+                AControlBase::Compose(target, &counter, &r, &root_->Composition(), &root_->Rect(), &r);
     }
     if (params_.rtl) {
         // Mirrored, the rectangle's sides swap: (W - right, W - left).

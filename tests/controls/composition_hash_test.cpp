@@ -3,11 +3,13 @@
 // the whole bitmap after each text): a copy of the program's frame skins,
 // the engine's sample skin, a hundred real controls, and see-through layers
 // with text in plain and in layered composition. A full repaint and a hover repaint of
-// one control each give the recorded bytes, and every hover changes pixels.
+// one control each give the recorded bytes, and every hover changes pixels;
+// a whole repaint gives the bytes of the first composition.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #undef NF_TEST_DATA_DIR
 #define NF_TEST_DATA_DIR NF_SKIN_TEST_DATA_DIR
@@ -22,18 +24,10 @@ uint64_t Fnv(uint64_t h, const uint8_t* p, size_t n) {
     return h;
 }
 
-uint64_t HashOf(const XBitmap& b, uint64_t h) {
-    if (!b.pixels) return h;
-    for (int y = 0; y < b.height; ++y) h = Fnv(h, b.Row(y), static_cast<size_t>(b.width) * b.bytesPerPixel);
-    return h;
-}
-
 // The root's composition and those of the top-level layers.
 uint64_t CompositionHash(XXSkin& skin) {
-    uint64_t h = HashOf(skin.Composition(), 0xCBF29CE484222325ull);
-    for (AControlBase* item : skin.GetTopLevelItems())
-        if (item != &skin) h = HashOf(item->Composition(), h);
-    return h;
+    const std::vector<uint8_t> bytes = skintest::CompositionBytes(skin);
+    return Fnv(0xCBF29CE484222325ull, bytes.data(), bytes.size());
 }
 
 void Drain() {
@@ -58,6 +52,17 @@ bool Fading(AControlBase* control) {
     return false;
 }
 
+// The mouse over a point of the host, the real cursor too, and the repaint
+// it causes (a fade it starts runs to its end).
+void HoverAt(XXSkin& skin, HWND host, POINT at) {
+    POINT screen = at;
+    ::ClientToScreen(host, &screen);
+    ::SetCursorPos(screen.x, screen.y);
+    ::SendMessageW(host, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    Drain();
+    EXPECT_TRUE(nftest::PumpMessagesUntil(3000, [&] { return !Fading(&skin); }));
+}
+
 // Full repaint, then the mouse over the point and its repaint (a fade it
 // starts runs to its end).
 Hashes Compose(XXSkin& skin, HWND host, POINT hover) {
@@ -65,12 +70,7 @@ Hashes Compose(XXSkin& skin, HWND host, POINT hover) {
     Drain();
     const uint64_t full = CompositionHash(skin);
     // Hover follows the real cursor: put it there too.
-    POINT screen = hover;
-    ::ClientToScreen(host, &screen);
-    ::SetCursorPos(screen.x, screen.y);
-    ::SendMessageW(host, WM_MOUSEMOVE, 0, MAKELPARAM(hover.x, hover.y));
-    Drain();
-    EXPECT_TRUE(nftest::PumpMessagesUntil(3000, [&] { return !Fading(&skin); }));
+    HoverAt(skin, host, hover);
     const Hashes out{full, CompositionHash(skin)};
     // A hover that left the pixels as they were would prove nothing.
     EXPECT_NE(out.hover, out.full);
@@ -135,6 +135,34 @@ std::string SoftPng() {
     return skintest::EncodePng(b);
 }
 
+HWND ParkedHost(int w, int h) {
+    ParkCursor();
+    return skintest::CreateHostWindow(w, h);
+}
+
+// A skin loaded from a folder into a fresh, shown host of w x h, laid out
+// and composed once.
+struct HostedSkin {
+    HostedSkin(const std::wstring& folder, const wchar_t* file, int w, int h, bool layered)
+        : host(ParkedHost(w, h)) {
+        XSkinCreateParam params;
+        params.dpi = 96;
+        params.layeredComposition = layered ? 1 : 0;
+        loaded = skin.LoadFromFileMan(::GetModuleHandleW(nullptr), host, folder.c_str(), file, L"", params);
+        EXPECT_TRUE(loaded) << std::hex << skin.ErrorInfo().error.code;
+        ::ShowWindow(host, SW_SHOWNOACTIVATE);
+        skin.Resize(w, h, true);
+        Drain();
+    }
+    ~HostedSkin() {
+        skin.Unload(false);
+        ::DestroyWindow(host);
+    }
+    HWND host;
+    XXSkin skin;
+    bool loaded = false;
+};
+
 class CompositionHash : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -143,23 +171,11 @@ protected:
     }
     // Loads file from folder into a fresh host of w x h and composes it.
     Hashes Run(const std::wstring& folder, const wchar_t* file, int w, int h, POINT hover, bool layered = false) {
-        ParkCursor();
-        HWND host = skintest::CreateHostWindow(w, h);
         Hashes out{};
         {
-            XXSkin skin;
-            XSkinCreateParam params;
-            params.dpi = 96;
-            params.layeredComposition = layered ? 1 : 0;
-            EXPECT_TRUE(skin.LoadFromFileMan(::GetModuleHandleW(nullptr), host, folder.c_str(), file, L"", params))
-                << std::hex << skin.ErrorInfo().error.code;
-            ::ShowWindow(host, SW_SHOWNOACTIVATE);
-            skin.Resize(w, h, true);
-            Drain();
-            out = Compose(skin, host, hover);
-            skin.Unload(false);
+            HostedSkin hosted(folder, file, w, h, layered);
+            out = Compose(hosted.skin, hosted.host, hover);
         }
-        ::DestroyWindow(host);
         std::printf("  %ls: full %016llx hover %016llx\n", file, static_cast<unsigned long long>(out.full),
                     static_cast<unsigned long long>(out.hover));
         return out;
@@ -205,13 +221,57 @@ TEST_F(CompositionHash, HundredControlsAndSeeThroughLayers) {
     const Hashes hundred = Run(folder, L"Hundred.xml", 800, 600, POINT{40, 30});
     EXPECT_EQ(hundred.full, 0x4d5681d89f65a91cull);
     EXPECT_EQ(hundred.hover, 0xfcb17cbc5891f56cull);
+    // The bytes of the skin's first composition: the whole repaint here is
+    // its second, and the soft layers are blended over the background only.
     const Hashes plain = Run(folder, L"SeeThrough.xml", 400, 300, POINT{60, 250});
-    EXPECT_EQ(plain.full, 0xda6f29686803aea9ull);
-    EXPECT_EQ(plain.hover, 0x094e80cdc590f5b9ull);
+    EXPECT_EQ(plain.full, 0x5bbb629e71cac670ull);
+    EXPECT_EQ(plain.hover, 0xbd94e79c98cbd200ull);
     // Layered, only the layers show: the hover is the top layer's button.
     const Hashes layered = Run(folder, L"SeeThrough.xml", 400, 300, POINT{200, 280}, true);
     EXPECT_EQ(layered.full, 0xe25e47c0d6e873c4ull);
     EXPECT_EQ(layered.hover, 0x7346e61c1ce44a84ull);
+}
+
+// A whole repaint composes every pixel from the skin alone, never over the
+// frame before: repainting again, in any of the ways the host does, gives the
+// same bytes, and so does a hover repaint of one control and its way back.
+TEST_F(CompositionHash, SeeThroughLayersRepaintToTheSameBytes) {
+    const std::wstring folder = dir_.path();
+    Write(folder, L"strip.png", ctltest::StripPng(30, 24));
+    Write(folder, L"soft.png", SoftPng());
+    Write(folder, L"SeeThrough.xml", SkinXml(SeeThrough()));
+    struct {
+        bool layered;
+        POINT hover;
+    } cases[] = {{false, POINT{60, 250}}, {true, POINT{200, 280}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layered ? "layered" : "plain");
+        HostedSkin hosted(folder, L"SeeThrough.xml", 400, 300, c.layered);
+        ASSERT_TRUE(hosted.loaded);
+        XXSkin& skin = hosted.skin;
+        const std::vector<uint8_t> first = skintest::CompositionBytes(skin);
+        for (int round = 2; round <= 3; ++round) {
+            skin.RedrawAll();
+            Drain();
+            EXPECT_TRUE(skintest::CompositionBytes(skin) == first) << "RedrawAll, repaint " << round;
+            skin.Resize(400, 300, true);
+            Drain();
+            EXPECT_TRUE(skintest::CompositionBytes(skin) == first) << "Resize, repaint " << round;
+            skin.Invalidate(skin.Rect());
+            skin.InvalidateControl();
+            EXPECT_TRUE(skintest::CompositionBytes(skin) == first) << "Invalidate, repaint " << round;
+        }
+        // The hover repaint gives what a whole repaint gives with the hover.
+        HoverAt(skin, hosted.host, c.hover);
+        const std::vector<uint8_t> hovered = skintest::CompositionBytes(skin);
+        EXPECT_FALSE(hovered == first);
+        skin.RedrawAll();
+        Drain();
+        EXPECT_TRUE(skintest::CompositionBytes(skin) == hovered);
+        // Away from the control, the skin is as it was.
+        HoverAt(skin, hosted.host, POINT{399, 0});
+        EXPECT_TRUE(skintest::CompositionBytes(skin) == first);
+    }
 }
 
 }  // namespace

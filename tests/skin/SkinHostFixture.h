@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "SkinStubControls.h"
 #include "skin/core/XSkinMessages.h"
@@ -17,6 +18,20 @@ inline std::string Utf8(const std::wstring& text) {
                                         nullptr, nullptr);
     std::string out(static_cast<size_t>(n), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// The bytes of a skin's composition and those of its top-level layers, in
+// that order.
+inline std::vector<uint8_t> CompositionBytes(XXSkin& skin) {
+    std::vector<uint8_t> out;
+    auto add = [&](const XBitmap& b) {
+        if (!b.pixels) return;
+        for (int y = 0; y < b.height; ++y) out.insert(out.end(), b.Row(y), b.Row(y) + b.width * b.bytesPerPixel);
+    };
+    add(skin.Composition());
+    for (AControlBase* item : skin.GetTopLevelItems())
+        if (item != &skin) add(item->Composition());
     return out;
 }
 

@@ -229,6 +229,47 @@ TEST_F(Repaint, TranslucentControlIsBlendedOverItsBackground) {
     EXPECT_EQ(mixed >> 24, 0xFFu);
 }
 
+// Every whole repaint composes the skin over its background alone, as the
+// first did, and a repaint of a part gives the pixels a whole one gives.
+TEST(SkinRepaintAgain, SeeThroughLayersGiveTheFirstCompositionsBytes) {
+    struct {
+        const char* what;
+        bool layered, rootAsLayer;
+        const wchar_t* body;
+    } cases[] = {
+        {"half-transparent image on the background", false, false,
+         L"<Static Align=\"client\" StubColor=\"#336699\" StubAlpha=\"128\"/>"},
+        {"layer inside a control that draws nothing", false, false,
+         L"<Static Align=\"client\" StubEmpty=\"1\"><Static Align=\"top\" Height=\"50\" StubColor=\"#00ff00\"/>"
+         L"<Static Align=\"client\" TopLevelItem=\"1\" StubColor=\"#ff0000\" StubAlpha=\"128\"/></Static>"},
+        {"layered", true, false,
+         L"<Static Align=\"client\" TopLevelItem=\"1\" StubColor=\"#336699\" StubAlpha=\"128\">"
+         L"<Static Align=\"top\" Height=\"50\" StubColor=\"#00ff00\" StubAlpha=\"100\" Text=\"x\"/></Static>"},
+        {"layered with the root as a layer", true, true,
+         L"<Static Align=\"client\" StubColor=\"#336699\" StubAlpha=\"128\" Text=\"x\"/>"
+         L"<Static Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"100\" Height=\"100\" TopLevelItem=\"1\""
+         L" StubColor=\"#00ff00\" StubAlpha=\"100\"/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SkinHost h;
+        h.params.layeredComposition = c.layered ? 1 : 0;
+        h.params.rootAsLayer = c.rootAsLayer ? 1 : 0;
+        ASSERT_TRUE(h.LoadXml(SkinXml(c.body)));
+        PumpSkin(*h.skin);
+        const std::vector<uint8_t> first = CompositionBytes(*h.skin);
+        for (int round = 2; round <= 3; ++round) {
+            h.skin->RedrawAll();
+            EXPECT_TRUE(CompositionBytes(*h.skin) == first) << "RedrawAll, repaint " << round;
+            h.skin->Resize(400, 300, true);
+            EXPECT_TRUE(CompositionBytes(*h.skin) == first) << "Resize, repaint " << round;
+            h.skin->Invalidate(RECT{20, 20, 60, 60});
+            h.skin->InvalidateControl();
+            EXPECT_TRUE(CompositionBytes(*h.skin) == first) << "a part, repaint " << round;
+        }
+    }
+}
+
 class Commands : public IXSkinCallback {
 public:
     void OnCommand(UINT id, const wchar_t* name) override { commands.emplace_back(id, name); }
