@@ -1,24 +1,21 @@
 #!/usr/bin/env bash
 # Builds the shipped installer from the real program:
-#   tools/package.sh [--out DIR] [--no-i686]
+#   tools/package.sh [--out DIR]
 # writes DIR/Ketterlin.exe (the 32-bit setup program with the product, the
 # deliverable) and DIR/Ketterlin64.exe (the same product archive behind the
 # x86_64 test build of the setup program). DIR defaults to build/package.
 # The x86_64 tree (build/x86_64) builds the program folder and the product
 # archive; the i686 tree (build/i686) is given the archive and puts the
 # 32-bit setup program in front of it. tools/test.sh configures the trees
-# through this script, so both use the same options. With --no-i686 (a
-# machine that runs no 32-bit programs) only the x86_64 tree and
-# Ketterlin64.exe are made.
+# through this script, so both use the same options. Both packages are made
+# on every machine, whether or not it runs 32-bit programs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/build/package
-with_i686=1
 while (($#)); do
   case $1 in
     --out) out=${2:?--out DIR}; shift 2 ;;
-    --no-i686) with_i686=0; shift ;;
-    *) echo "usage: tools/package.sh [--out DIR] [--no-i686]" >&2; exit 2 ;;
+    *) echo "usage: tools/package.sh [--out DIR]" >&2; exit 2 ;;
   esac
 done
 jobs=${JOBS:-$(nproc)}
@@ -38,11 +35,7 @@ configure "$x64" x86_64
 cmake --build "$x64" -j "$jobs" --target ketterlin_package
 mkdir -p "$out"
 cp "$x64/package/Ketterlin64.exe" "$out/Ketterlin64.exe"
-if [ "$with_i686" = 1 ]; then
-  configure "$i686" i686 -DNF_SETUP_ONLY=ON -DNF_BUILD_BENCH=OFF -DNF_PRODUCT_ARCHIVE="$x64/package/product.7z"
-  cmake --build "$i686" -j "$jobs" --target ketterlin_package
-  cp "$i686/package/Ketterlin.exe" "$out/Ketterlin.exe"
-else
-  rm -f "$out/Ketterlin.exe"
-fi
+configure "$i686" i686 -DNF_SETUP_ONLY=ON -DNF_BUILD_BENCH=OFF -DNF_PRODUCT_ARCHIVE="$x64/package/product.7z"
+cmake --build "$i686" -j "$jobs" --target ketterlin_package
+cp "$i686/package/Ketterlin.exe" "$out/Ketterlin.exe"
 ls -l "$out"/Ketterlin*.exe

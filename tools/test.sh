@@ -7,9 +7,10 @@
 #
 # Not every machine runs 32-bit programs (a kernel without 32-bit support
 # gives "Exec format error"). That is found out first, with a tiny 32-bit
-# Linux program; where they cannot run, 32-bit Wine is not installed, the
-# i686 build, its tests and the 32-bit installer's end-to-end test are
-# skipped with a framed message saying why, and everything else runs.
+# Linux program; where they cannot run, 32-bit Wine is not installed and the
+# i686 tests and the 32-bit installer's end-to-end test are not run, with a
+# framed message saying why. The i686 tree, its import check and the shipped
+# 32-bit installer are built on every machine all the same.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
@@ -36,16 +37,11 @@ export NF_CAN_RUN_32BIT NF_NO32_REASON
 
 # Both trees and the installer packages (build/package); the trees are
 # configured there, then built whole here.
-if [ "$NF_CAN_RUN_32BIT" = 1 ]; then
-  "$root/tools/package.sh"
-  cmake --build "$root/build/x86_64" -j "$jobs"
-  cmake --build "$root/build/i686" -j "$jobs"
-  i686=$root/build/i686
-else
-  "$root/tools/package.sh" --no-i686
-  cmake --build "$root/build/x86_64" -j "$jobs"
-  i686=
-fi
+"$root/tools/package.sh"
+cmake --build "$root/build/x86_64" -j "$jobs"
+cmake --build "$root/build/i686" -j "$jobs"
+i686=
+if [ "$NF_CAN_RUN_32BIT" = 1 ]; then i686=$root/build/i686; fi
 
 rc=0
 NF_TEST_I686=$i686 "$root/tools/run-tests.sh" || rc=$?

@@ -152,9 +152,11 @@ nf_say_no_32bit() {
     echo "################################################################"
     echo "# 32-BIT WINDOWS PROGRAMS DO NOT RUN HERE:"
     echo "# $NF_NO32_REASON"
-    echo "# SKIPPED: the i686 build and its setup tests, and the 32-bit"
-    echo "# installer's end-to-end test (the x86_64 package Ketterlin64.exe"
-    echo "# takes its place). Everything else runs."
+    echo "# BUILT: the i686 tree with its import check and the shipped"
+    echo "# 32-bit installer Ketterlin.exe (checked against its x86_64 twin)."
+    echo "# NOT RUN: the i686 setup tests and the 32-bit installer's"
+    echo "# end-to-end test (the x86_64 twin Ketterlin64.exe takes its place)."
+    echo "# Everything else runs."
     echo "################################################################"
   } >&2
 }

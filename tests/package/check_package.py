@@ -60,23 +60,18 @@ def main():
     ap.add_argument("--twin", required=True)
     ap.add_argument("--program", required=True)
     a = ap.parse_args()
-    # Where no 32-bit program runs, tools/test.sh builds no i686 tree and so
-    # no shipped package: the twin is checked alone.
-    shipped = a.shipped
-    if not os.path.isfile(shipped) and os.environ.get("NF_CAN_RUN_32BIT") == "0":
-        print(f"SKIPPED: the shipped package {shipped} (no i686 build here: 32-bit programs do not run)")
-        shipped = None
-    for path in (shipped, a.twin):
-        if path and not os.path.isfile(path):
+    # The shipped package is built on every machine, whether or not it runs
+    # 32-bit programs, so it is always checked.
+    for path in (a.shipped, a.twin):
+        if not os.path.isfile(path):
             raise SystemExit(f"no package at {path}: build it with tools/package.sh")
     stub64, archive64 = regions(a.twin)
     failures = []
-    if shipped:
-        stub32, archive32 = regions(shipped)
-        if machine(stub32) != 0x14C:
-            failures.append("the shipped package's setup program is not i386")
-        if archive32 != archive64:
-            failures.append(f"the archives differ ({len(archive32)} and {len(archive64)} bytes)")
+    stub32, archive32 = regions(a.shipped)
+    if machine(stub32) != 0x14C:
+        failures.append("the shipped package's setup program is not i386")
+    if archive32 != archive64:
+        failures.append(f"the archives differ ({len(archive32)} and {len(archive64)} bytes)")
     if machine(stub64) != 0x8664:
         failures.append("the twin's setup program is not x86-64")
     with tempfile.TemporaryDirectory() as work:

@@ -2,9 +2,11 @@
 # The test run on a machine whose 32-bit Wine loader cannot run (as on a
 # kernel without 32-bit support): a stand-in loader fails with the exec-format
 # error, and tools/run-tests.sh must still prepare its prefix, run a 64-bit
-# test executable, say in its framed message why the 32-bit part is skipped,
+# test executable, say in its framed message why the 32-bit part is not run
+# and that the i686 tree and the 32-bit installer were built all the same,
 # skip the i686 tests and end with exit code 0. Also: the kernel probe's
-# verdict and reason, and a failing Wine step named in one line.
+# verdict and reason, and a failing Wine step named in one line. (That the
+# shipped package is built everywhere is checked by package_check.)
 # Uses the built x86_64 tree (build/x86_64, or NF_TEST_X86_64).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -62,6 +64,8 @@ trap 'rc=$?; [ "$rc" = 0 ] || { echo "--- tools/run-tests.sh said:"; tail -n 20 
 case $out in *"100% tests passed, 0 tests failed out of 1"*) ;; *) fail "the 64-bit test did not run and pass" ;; esac
 case $out in *"32-BIT WINDOWS PROGRAMS DO NOT RUN HERE"*) ;; *) fail "no framed message" ;; esac
 case $out in *"$T/wine32"*"Exec format error"*) ;; *) fail "the framed message does not give the loader's error" ;; esac
+case $out in *"BUILT: the i686 tree"*"Ketterlin.exe"*"NOT RUN: the i686 setup tests"*) ;;
+  *) fail "the framed message does not say what was built and what was not run" ;; esac
 case $out in *"Wine step failed"*) fail "a Wine step failed" ;; esac
 case $out in *no-such-i686-tree*) fail "the i686 tests were tried" ;; esac
 passed=$((passed + 1))
