@@ -277,7 +277,8 @@ public:
     // The window region a region control builds; applied at the next resize.
     void SetPendingRegion(HRGN region);
     // Hands the pending region to the host window after a layout pass (or
-    // drops it without a host).
+    // drops it without a host); a pass without one takes back the shape the
+    // Regions set before.
     void ApplyPendingRegion();
     // Ends a queued layout pass of this skin: a top skin applies the pending
     // region; a child skin drops it (its pass saw only its own controls).

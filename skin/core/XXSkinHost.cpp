@@ -89,7 +89,13 @@ bool XXSkin::OnHostSize() {
 void XXSkin::ApplyPendingRegion() {
     // Region controls build the pending region anew on every layout pass, so
     // it lives for exactly one pass: applied here, or dropped.
-    if (!pendingRegion_) return;
+    if (!pendingRegion_) {
+        // Regions that cut nothing in this pass (hidden, or given no room)
+        // take back the shape they set, once; a window they never shaped
+        // keeps its own. A pass at no size (minimised) shapes nothing.
+        if (regionApplied_ && host_ && !IsEmptyRect() && ::SetWindowRgn(host_, nullptr, TRUE)) regionApplied_ = 0;
+        return;
+    }
     if (host_) {
         RECT window{}, client{};
         ::GetWindowRect(host_, &window);

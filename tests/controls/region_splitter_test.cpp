@@ -37,8 +37,9 @@ TEST(Region, TransparentPixelsOfTheImageAreCutOut) {
 
 TEST(Region, WithoutImageCutsItsRectangleAndOverlapsComeBack) {
     ControlsHost host(100, 100);
-    ASSERT_TRUE(host.LoadBody(L"<Region Name=\"a\" Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"40\" Height=\"40\"/>"
-                              L"<Region Name=\"b\" Align=\"fixed\" Left=\"30\" Top=\"30\" Width=\"40\" Height=\"40\"/>"));
+    ASSERT_TRUE(
+        host.LoadBody(L"<Region Name=\"a\" Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"40\" Height=\"40\"/>"
+                      L"<Region Name=\"b\" Align=\"fixed\" Left=\"30\" Top=\"30\" Width=\"40\" Height=\"40\"/>"));
     EXPECT_EQ(Probe(host.host, {{15, 15}, {40, 40}, {60, 60}, {5, 5}, {80, 80}}),
               (std::vector<bool>{false, true, false, true, true}));
 }
@@ -77,8 +78,9 @@ RECT RegionBox(HWND window) {
 // image's and a plain rectangle's alike, whether or not they moved.
 TEST(Region, EveryLayoutPassKeepsTheHolesOfAllRegions) {
     ControlsHost host(100, 100);
-    ASSERT_TRUE(host.LoadBody(L"<Region Name=\"img\" Align=\"fixed\" Left=\"0\" Top=\"0\" Image=\"border.png\"/>"
-                              L"<Region Name=\"box\" Align=\"fixed\" Left=\"50\" Top=\"50\" Width=\"30\" Height=\"30\"/>"));
+    ASSERT_TRUE(
+        host.LoadBody(L"<Region Name=\"img\" Align=\"fixed\" Left=\"0\" Top=\"0\" Image=\"border.png\"/>"
+                      L"<Region Name=\"box\" Align=\"fixed\" Left=\"50\" Top=\"50\" Width=\"30\" Height=\"30\"/>"));
     const std::vector<bool> holes{false, true, false, true};
     EXPECT_EQ(Probe(host.host, {{5, 5}, {20, 20}, {60, 60}, {90, 90}}), holes);
     host.skin->Resize(100, 100, true);
@@ -129,7 +131,8 @@ private:
 // (a new region repaints the whole window); a pass that changes it does.
 TEST(Region, APassThatKeepsTheShapeLeavesTheWindowRegionAlone) {
     ControlsHost host(100, 100);
-    ASSERT_TRUE(host.LoadBody(L"<Region Name=\"box\" Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"30\" Height=\"30\"/>"));
+    ASSERT_TRUE(
+        host.LoadBody(L"<Region Name=\"box\" Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"30\" Height=\"30\"/>"));
     {
         PositionChanges changes(host.host);
         host.skin->Resize(100, 100, true);
@@ -248,6 +251,112 @@ TEST(Region, ARegionInAChildSkinTakesPartInEveryPass) {
     EXPECT_TRUE(Probe(host.host, {{140, 140}})[0]);
 }
 
+// Whether the window has a region of its own (without one it is whole).
+bool HasWindowRegion(HWND window) {
+    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+    const bool has = ::GetWindowRgn(window, region) != ERROR;
+    ::DeleteObject(region);
+    return has;
+}
+
+// The window's only Region hidden takes its hole away: the window region it
+// set goes, once, and comes back with the Region. A Region of a child skin
+// takes its hole away in the window's pass; a pass of the child skin alone
+// leaves the window as it is.
+struct OnlyRegionCase {
+    const char* name;
+    const wchar_t* body;
+    const wchar_t* child;  // the child skin's body, or none
+    POINT hole;            // cut while the Region is shown
+    POINT kept;
+};
+
+TEST(Region, TheOnlyRegionHiddenTakesItsHoleAwayAndShownBringsItBack) {
+    const OnlyRegionCase cases[] = {
+        {"rectangle",
+         L"<Region Name=\"r\" Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"30\" Height=\"30\"/>",
+         nullptr,
+         {20, 20},
+         {60, 60}},
+        {"image",
+         L"<Region Name=\"r\" Align=\"fixed\" Left=\"0\" Top=\"0\" Image=\"border.png\"/>",
+         nullptr,
+         {5, 5},
+         {20, 20}},
+        {"image in a child skin",
+         L"<ChildSkin Name=\"child\" File=\"Child.xml\" Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"60\" "
+         L"Height=\"60\"/>",
+         L"<Region Name=\"r\" Align=\"fixed\" Left=\"10\" Top=\"10\" Image=\"border.png\"/>",
+         {25, 25},
+         {40, 40}},
+    };
+    for (const OnlyRegionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlsHost host(100, 100);
+        if (c.child) host.Write(L"Child.xml", skintest::SkinXml(c.child));
+        ASSERT_TRUE(host.LoadBody(c.body)) << host.Error().error.code;
+        AControlBase* r = host.Find(L"r");
+        ASSERT_TRUE(r && r->Skin());
+        XXSkin* owner = r->Skin();
+        // The queued passes: the child skin's alone first, then the window's.
+        auto passes = [&] {
+            owner->ProcessAlignQueue();
+            host.skin->ProcessAlignQueue();
+        };
+        const std::vector<bool> shown{false, true};
+        EXPECT_EQ(Probe(host.host, {c.hole, c.kept}), shown) << "loaded";
+        owner->SetControlVisible(r, false);
+        passes();
+        EXPECT_FALSE(HasWindowRegion(host.host)) << "hidden";
+        {
+            // Taken back once: further passes leave the window alone.
+            PositionChanges changes(host.host);
+            host.skin->Resize(100, 100, true);
+            owner->InvalidateAlign(r);
+            passes();
+            EXPECT_EQ(changes.count(), 0);
+            EXPECT_FALSE(HasWindowRegion(host.host)) << "hidden, next passes";
+        }
+        owner->SetControlVisible(r, true);
+        passes();
+        EXPECT_EQ(Probe(host.host, {c.hole, c.kept}), shown) << "shown again";
+        host.skin->Resize(100, 100, true);
+        EXPECT_EQ(Probe(host.host, {c.hole, c.kept}), shown) << "shown again, next pass";
+    }
+}
+
+// A Region given no room cuts nothing: the window that shrinks below it loses
+// the hole and gets it back when it grows again.
+TEST(Region, ARegionGivenNoRoomTakesItsHoleAwayUntilItHasRoomAgain) {
+    ControlsHost host(100, 100);
+    ASSERT_TRUE(host.LoadBody(L"<Static Align=\"top\" Height=\"80\" Color=\"#808080\"/><Region Align=\"client\"/>"));
+    EXPECT_EQ(Probe(host.host, {{50, 40}, {50, 90}}), (std::vector<bool>{true, false}));
+    ::SetWindowPos(host.host, nullptr, 0, 0, 100, 70, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_FALSE(HasWindowRegion(host.host));
+    ::SetWindowPos(host.host, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(Probe(host.host, {{50, 40}, {50, 90}}), (std::vector<bool>{true, false}));
+}
+
+// A window whose Regions never cut (none, or one hidden from the start) has
+// its region left alone by every pass.
+TEST(Region, AWindowNeverShapedByARegionIsLeftAloneByEveryPass) {
+    for (const wchar_t* body :
+         {L"<Static Name=\"s\" Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"30\" Height=\"30\"/>",
+          L"<Region Name=\"s\" Align=\"fixed\" Left=\"10\" Top=\"10\" Width=\"30\" Height=\"30\" "
+          L"Show=\"0\"/>"}) {
+        SCOPED_TRACE(skintest::Utf8(body));
+        ControlsHost host(100, 100);
+        ASSERT_TRUE(host.LoadBody(body));
+        PositionChanges changes(host.host);
+        host.skin->Resize(100, 100, true);
+        host.skin->InvalidateAlign(host.Find(L"s"));
+        host.skin->ProcessAlignQueue();
+        host.skin->OnDpiChanged(96);
+        EXPECT_EQ(changes.count(), 0);
+        EXPECT_FALSE(HasWindowRegion(host.host));
+    }
+}
+
 POINT g_cursor{};
 BOOL FakeCursor(POINT* p) {
     *p = g_cursor;
@@ -274,7 +383,8 @@ TEST(Splitter, DragResizesTheParentWithinItsLimits) {
         SCOPED_TRACE(skintest::Utf8(c.panelLimits) + " " + std::to_string(c.dragBy));
         ControlsHost host(400, 300);
         ASSERT_TRUE(host.LoadBody(L"<Static Name=\"panel\" Align=\"left\" Width=\"100\" Color=\"#808080\" " +
-                                  std::wstring(c.panelLimits) + L"><Splitter Name=\"s\" Align=\"right\" Width=\"4\"/></Static>"));
+                                  std::wstring(c.panelLimits) +
+                                  L"><Splitter Name=\"s\" Align=\"right\" Width=\"4\"/></Static>"));
         AControlBase* panel = host.Find(L"panel");
         auto* s = host.Get<XSplitter>(L"s");
         ASSERT_NE(s, nullptr);
