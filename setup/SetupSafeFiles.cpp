@@ -193,6 +193,49 @@ bool XContainedFolder::Open(const std::wstring& folder, bool forRemoval, const s
     path_.clear();
     const std::wstring text = PlainFullPath(folder);
     if (text.empty()) return false;
+    // A folder reached through a link or junction somewhere above it has a
+    // final path other than its own (short 8.3 names are not a difference);
+    // that is the folder only when it was so when the folder was chosen.
+    std::wstring expected = resolved.empty() ? LongForm(text) : resolved;
+    DropEndBS(expected);
+    // The folder itself is opened as itself: a link there is refused.
+    return Hold(text, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, forRemoval, expected);
+}
+
+bool XContainedFolder::CreateAndOpen(const std::wstring& folder, const std::wstring& resolved) {
+    if (Open(folder, false, resolved)) return true;
+    const std::wstring text = PlainFullPath(folder);
+    const size_t root = RootLength(text);
+    if (root == 0 || text.size() <= root) return false;
+    std::wstring expected = resolved;
+    DropEndBS(expected);
+    // Up to the nearest folder that is there; what it must be is the
+    // resolved path without as many parts as were taken from the folder's.
+    size_t cut = text.size(), expectedCut = expected.size();
+    for (;;) {
+        cut = text.rfind(L'\\', cut - 1);
+        if (cut == std::wstring::npos || cut < root) return false;
+        if (!expected.empty()) {
+            expectedCut = expected.rfind(L'\\', expectedCut - 1);
+            if (expectedCut == std::wstring::npos || expectedCut == 0) return false;
+        }
+        const std::wstring above = text.substr(0, cut);
+        // The folder above is reached as the folder's own path reaches it:
+        // its last part followed too. A drive or share root opens with its
+        // trailing '\'.
+        XContainedFolder parent;
+        DWORD error = 0;
+        if (parent.Hold(above.size() <= root ? above + L"\\" : above, FILE_FLAG_BACKUP_SEMANTICS, false,
+                        expected.empty() ? LongForm(above) : expected.substr(0, expectedCut), &error))
+            return CreateContainedFolder(parent, text.substr(cut + 1)) && Open(folder, false, resolved);
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+    }
+}
+
+bool XContainedFolder::Hold(const std::wstring& path, DWORD flags, bool forRemoval, const std::wstring& expected,
+                            DWORD* openError) {
+    handle_.reset();
+    path_.clear();
     // Without FILE_SHARE_DELETE: while held, nobody renames the folder or puts
     // a link in its place.
     // Delete access (for CloseAndRemoveIfEmpty) only when asked and nobody
@@ -203,19 +246,14 @@ bool XContainedFolder::Open(const std::wstring& folder, bool forRemoval, const s
     for (DWORD access : {DWORD{FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | DELETE},
                          DWORD{FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES}}) {
         if (!forRemoval && (access & DELETE)) continue;
-        handle.reset(FoundationSeams().createFile(ToLongPath(text).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                          nullptr));
+        handle.reset(FoundationSeams().createFile(ToLongPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                  nullptr, OPEN_EXISTING, flags, nullptr));
         if (handle || ::GetLastError() != ERROR_SHARING_VIOLATION) break;
     }
+    if (openError) *openError = handle ? 0 : ::GetLastError();
     if (!handle) return false;
     BY_HANDLE_FILE_INFORMATION info;
     if (!HandleInfo(handle, &info) || !IsFolder(info) || IsLink(info)) return false;
-    // A folder reached through a link or junction somewhere above it has a
-    // final path other than its own (short 8.3 names are not a difference);
-    // that is the folder only when it was so when the folder was chosen.
-    std::wstring expected = resolved.empty() ? LongForm(text) : resolved;
-    DropEndBS(expected);
     const std::wstring final = FinalPathOfHandle(handle);
     if (final.empty() || !IsSamePathText(final, expected)) return false;
     handle_ = std::move(handle);
@@ -223,9 +261,7 @@ bool XContainedFolder::Open(const std::wstring& folder, bool forRemoval, const s
     return true;
 }
 
-bool XContainedFolder::Holds(HANDLE handle) const {
-    return IsOpen() && IsPathBelow(FinalPathOfHandle(handle), path_);
-}
+bool XContainedFolder::Holds(HANDLE handle) const { return IsOpen() && IsPathBelow(FinalPathOfHandle(handle), path_); }
 
 bool XContainedFolder::CloseAndRemoveIfEmpty() {
     if (!IsOpen()) return false;
@@ -236,9 +272,9 @@ bool XContainedFolder::CloseAndRemoveIfEmpty() {
 
 HANDLE OpenContainedForWrite(const XContainedFolder& folder, const std::wstring& path, DWORD* error) {
     for (int attempt = 0;; ++attempt) {
-        HANDLE h = FoundationSeams().createFile(path.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
-                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                        nullptr);
+        HANDLE h = FoundationSeams().createFile(path.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES,
+                                                FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             *error = ::GetLastError();
             // A read-only or hidden file refuses the open: it goes (through the
@@ -266,8 +302,8 @@ HANDLE OpenContainedForWrite(const XContainedFolder& folder, const std::wstring&
 }
 
 bool RenameContainedFile(const XContainedFolder& folder, const std::wstring& path, const std::wstring& newPath) {
-    XHandle file(FoundationSeams().createFile(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    XHandle file(FoundationSeams().createFile(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll,
+                                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file || !IsPlainFileInside(folder, file)) return false;
     const std::wstring target = ToLongPath(newPath);
     std::vector<uint8_t> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
@@ -280,9 +316,9 @@ bool RenameContainedFile(const XContainedFolder& folder, const std::wstring& pat
 }
 
 ContainedResult DeleteContainedFile(const XContainedFolder& folder, const std::wstring& path) {
-    XHandle file(FoundationSeams().createFile(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                      nullptr));
+    XHandle file(FoundationSeams().createFile(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                              kShareAll, nullptr, OPEN_EXISTING,
+                                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file) {
         switch (::GetLastError()) {
         case ERROR_FILE_NOT_FOUND:
@@ -311,14 +347,14 @@ ContainedResult DeleteContainedFile(const XContainedFolder& folder, const std::w
 
 bool IsContainedPlainFile(const XContainedFolder& folder, const std::wstring& path) {
     XHandle file(FoundationSeams().createFile(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return file && IsPlainFileInside(folder, file);
 }
 
 bool RemoveContainedFolderIfEmpty(const XContainedFolder& folder, const std::wstring& path) {
     XHandle handle(FoundationSeams().createFile(path.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (!handle || !HandleInfo(handle, &info) || !IsFolder(info) || IsLink(info) || !folder.Holds(handle)) return false;
     std::vector<XFolderEntry> entries;

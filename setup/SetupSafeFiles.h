@@ -44,6 +44,13 @@ public:
     // the way to it). With `forRemoval` the folder is held with delete access
     // (when nobody else keeps that from it), for CloseAndRemoveIfEmpty.
     bool Open(const std::wstring& folder, bool forRemoval = false, const std::wstring& resolved = std::wstring());
+    // Opens `folder` as Open does, first making it and the folders missing
+    // above it when it is not there: from the nearest folder above it that
+    // is, held while they are made (CreateContainedFolder) and checked like
+    // the folder itself: its final path must be what `resolved` gives for it
+    // (a link above that was followed when the folder was chosen is followed
+    // again; one put on the way since leads elsewhere and takes nothing).
+    bool CreateAndOpen(const std::wstring& folder, const std::wstring& resolved = std::wstring());
     bool IsOpen() const { return static_cast<bool>(handle_); }
     HANDLE Handle() const { return handle_.get(); }
     // The folder's final path, without a trailing '\'.
@@ -56,6 +63,12 @@ public:
     void Close() { handle_.reset(); }
 
 private:
+    // Holds the folder at `path`, opened with `flags`, when it is a folder, no
+    // reparse point and its final path is `expected`. *openError (when given)
+    // is the open's error, 0 when it opened.
+    bool Hold(const std::wstring& path, DWORD flags, bool forRemoval, const std::wstring& expected,
+              DWORD* openError = nullptr);
+
     XHandle handle_;
     std::wstring path_;
 };

@@ -20,10 +20,8 @@ extern "C" {
 
 const SExtractMessages& ExtractMessages() {
     static const SExtractMessages messages = {
-        ::RegisterWindowMessageW(L"WM_EXTRACT_OPEN_FILE"),
-        ::RegisterWindowMessageW(L"WM_EXTRACT_CANT_OPEN_FILE"),
-        ::RegisterWindowMessageW(L"WM_EXTRACT_SET_EXIT_CODE"),
-        ::RegisterWindowMessageW(L"WM_EXTRACT_PROGRESS"),
+        ::RegisterWindowMessageW(L"WM_EXTRACT_OPEN_FILE"),     ::RegisterWindowMessageW(L"WM_EXTRACT_CANT_OPEN_FILE"),
+        ::RegisterWindowMessageW(L"WM_EXTRACT_SET_EXIT_CODE"), ::RegisterWindowMessageW(L"WM_EXTRACT_PROGRESS"),
         ::RegisterWindowMessageW(L"WM_EXTRACT_COMPLETED"),
     };
     return messages;
@@ -37,7 +35,9 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_H
                                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_TEMPORARY |
                                       FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-bool Exists(const std::wstring& path) { return FoundationSeams().getFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path) {
+    return FoundationSeams().getFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::wstring ParentOf(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");
@@ -133,8 +133,7 @@ XExtractSink::~XExtractSink() {
 
 bool XExtractSink::OpenInstallFolder(bool create) {
     if (installFolder_.IsOpen()) return true;
-    if (create) CreateDirectoryTree(folder_);
-    return installFolder_.Open(folder_, false, resolved_);
+    return create ? installFolder_.CreateAndOpen(folder_, resolved_) : installFolder_.Open(folder_, false, resolved_);
 }
 
 void XExtractSink::CreateParentOf(const std::wstring& target) {
@@ -405,7 +404,7 @@ int ExtractArchive(XExtractSink& sink, const std::wstring& archivePath, uint32_t
 
 std::wstring GetExtractErrorText(int result, const std::wstring& path, XLangTable& table) {
     static const wchar_t* const kKeys[] = {L"ERR_CANT_CREATE_FOLDER", L"ERR_CANT_OPEN_FILE", L"ERR_CANT_WRITE_FILE",
-                                           L"ERR_BROKEN_ARCHIVE", L"ERR_CRC_ERROR", L"ERR_NOT_ENOUGH_MEM"};
+                                           L"ERR_BROKEN_ARCHIVE",     L"ERR_CRC_ERROR",      L"ERR_NOT_ENOUGH_MEM"};
     if (result < 1 || result > 6) {
         wchar_t text[32];
         _snwprintf(text, 32, L"ERROR:0x%x", static_cast<unsigned>(result));

@@ -27,9 +27,9 @@ const SExtractMessages& ExtractMessages();
 enum : int {
     kExtractOk = 0,
     kExtractFolderFailed = 1,
-    kExtractOpenFailed = 2,   // the user cancelled
+    kExtractOpenFailed = 2,  // the user cancelled
     kExtractWriteFailed = 3,
-    kExtractSdkBase = 256,    // + the LZMA SDK's result code
+    kExtractSdkBase = 256,  // + the LZMA SDK's result code
 };
 
 struct SExtractThreadParam {
@@ -38,7 +38,7 @@ struct SExtractThreadParam {
     std::wstring archivePath;
     uint32_t offset = 0;  // 0: the whole file is the archive
     uint32_t size = 0;
-    std::wstring installFolder;  // ends with '\'
+    std::wstring installFolder;     // ends with '\'
     XHandover* handover = nullptr;  // the window's
     // An empty text made (and handed over) before the thread starts: the
     // completion carries it when the last path cannot be copied.
@@ -57,7 +57,9 @@ public:
     // is reached now, and one that leads elsewhere by the time it is opened
     // takes nothing.
     XExtractSink(HWND window, std::wstring installFolder, XHandover* handover = nullptr)
-        : window_(window), folder_(std::move(installFolder)), resolved_(ResolveFolderPath(folder_)),
+        : window_(window),
+          folder_(std::move(installFolder)),
+          resolved_(ResolveFolderPath(folder_)),
           handover_(handover) {}
     ~XExtractSink() override;
 
@@ -76,8 +78,9 @@ public:
     HWND Window() const { return window_; }
 
 private:
-    // Opens the install folder (created first when `create`) as the folder
-    // every target must lie in.
+    // Opens the install folder as the folder every target must lie in; with
+    // `create`, made first when it is missing, part by part below the
+    // nearest held folder above it (XContainedFolder::CreateAndOpen).
     bool OpenInstallFolder(bool create);
     // Creates the target's parent folder when it lies inside.
     void CreateParentOf(const std::wstring& target);

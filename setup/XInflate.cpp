@@ -11,9 +11,10 @@ constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  
                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 constexpr uint32_t kMaxMatch = 258;
@@ -81,7 +82,7 @@ bool XInflate::Reset() {
     return initialised_;
 }
 
-bool XInflate::BuildTable(const uint8_t* lengths, int count, XInflateTable& table) {
+bool XInflate::BuildTable(const uint8_t* lengths, int count, XInflateTable& table, bool oneBitCode) {
     std::free(table.entries);
     table = XInflateTable{};
     int perLength[16] = {};
@@ -94,14 +95,20 @@ bool XInflate::BuildTable(const uint8_t* lengths, int count, XInflateTable& tabl
         if (len > maxLen) maxLen = len;
         if (len < minLen) minLen = len;
     }
-    // Only complete prefix codes of two or more codes are accepted.
-    if (codes < 2) return false;
+    // A complete prefix code; where a one-bit code is allowed, also no code
+    // at all or a single code of one bit (RFC 1951 codes one distance code
+    // in one bit, and a block of literals only may have no distance code).
+    // Their table is one bit wide, the entries of the missing codes empty.
+    if (codes == 0) {
+        if (!oneBitCode) return false;
+        maxLen = minLen = 1;
+    }
     int left = 1;
     for (int len = 1; len <= 15; ++len) {
         left = left * 2 - perLength[len];
         if (left < 0) return false;
     }
-    if (left != 0) return false;
+    if (left != 0 && !(oneBitCode && maxLen == 1)) return false;
 
     uint32_t next[16] = {};
     uint32_t code = 0;
@@ -118,7 +125,8 @@ bool XInflate::BuildTable(const uint8_t* lengths, int count, XInflateTable& tabl
         if (!len) continue;
         uint32_t c = next[len]++, rev = 0;
         for (int b = 0; b < len; ++b, c >>= 1) rev = (rev << 1) | (c & 1);
-        for (uint32_t i = rev; i < size; i += 1u << len) entries[i] = {static_cast<int16_t>(sym), static_cast<uint8_t>(len)};
+        for (uint32_t i = rev; i < size; i += 1u << len)
+            entries[i] = {static_cast<int16_t>(sym), static_cast<uint8_t>(len)};
     }
     table.entries = entries;
     table.minLength = minLen;
@@ -217,15 +225,18 @@ int XInflate::Run(const uint8_t* input, size_t length) {
         drop(n);
         return true;
     };
-    // Decodes one symbol; false when more input is needed.
+    // Decodes one symbol: kDecoded, kNeedInput, or kNoCode for bits that are
+    // no code of the table (only a one-bit code leaves such bits).
+    enum { kNeedInput, kDecoded, kNoCode };
     auto decode = [&](const XInflateTable& t, int* symbol) {
         if (count < 57) refill();
-        if (count < t.minLength) return false;
+        if (count < t.minLength) return kNeedInput;
         const XInflateTable::Entry e = t.entries[bits & t.mask];
-        if (e.length == 0 || e.length > count) return false;
+        if (e.length == 0) return count < t.maxLength ? kNeedInput : kNoCode;
+        if (e.length > count) return kNeedInput;
         *symbol = e.symbol;
         drop(e.length);
-        return true;
+        return kDecoded;
     };
 
     for (;;) {
@@ -309,9 +320,10 @@ int XInflate::Run(const uint8_t* input, size_t length) {
             [[fallthrough]];
         }
         case 8: {
-            int sym;
-            if (!decode(*dist_, &sym)) goto suspend;
-            if (sym > 29) {
+            int sym = 0;
+            const int decoded = decode(*dist_, &sym);
+            if (decoded == kNeedInput) goto suspend;
+            if (decoded == kNoCode || sym > 29) {
                 result = kBadDistance;
                 goto suspend;
             }
@@ -351,9 +363,9 @@ int XInflate::Run(const uint8_t* input, size_t length) {
                         count |= 56;
                     }
                     const XInflateTable::Entry e = lit_->entries[bits & lit_->mask];
-                    // The end of the block and invalid symbols are left to the
-                    // careful path below.
-                    if (e.symbol >= 256 && (e.symbol == 256 || e.symbol > 285)) break;
+                    // The end of the block, invalid symbols and bits that are
+                    // no code are left to the careful path below.
+                    if (e.length == 0 || (e.symbol >= 256 && (e.symbol == 256 || e.symbol > 285))) break;
                     drop(e.length);
                     const int sym = e.symbol;
                     if (sym < 256) {
@@ -365,7 +377,7 @@ int XInflate::Run(const uint8_t* input, size_t length) {
                     drop(le);
                     const XInflateTable::Entry d = dist_->entries[bits & dist_->mask];
                     drop(d.length);
-                    if (d.symbol > 29) {
+                    if (d.length == 0 || d.symbol > 29) {
                         result = kBadDistance;
                         goto fastExit;
                     }
@@ -394,8 +406,13 @@ int XInflate::Run(const uint8_t* input, size_t length) {
                     }
                 }
                 bits &= LowBits(count);
-                int sym;
-                if (!decode(*lit_, &sym)) goto suspend;
+                int sym = 0;
+                const int decoded = decode(*lit_, &sym);
+                if (decoded == kNeedInput) goto suspend;
+                if (decoded == kNoCode) {
+                    result = kBadSymbol;
+                    goto suspend;
+                }
                 if (sym < 256) {
                     if (outCount_ >= outCapacity_ && !Reserve(1)) goto nomem;
                     out_[outCount_++] = static_cast<uint8_t>(sym);
@@ -449,15 +466,25 @@ int XInflate::Run(const uint8_t* input, size_t length) {
             break;
         case 13:
             while (lengthIndex_ < hlit_ + hdist_) {
-                int sym;
-                if (!decode(codeLen_, &sym)) goto suspend;
+                int sym = 0;
+                const int decoded = decode(codeLen_, &sym);
+                if (decoded == kNeedInput) goto suspend;
+                if (decoded == kNoCode) {  // not met: the code-length code is complete
+                    result = kBadCodeLengths;
+                    goto suspend;
+                }
                 if (sym < 16) {
                     lengths_[lengthIndex_++] = static_cast<uint8_t>(sym);
                     continue;
                 }
                 if (sym == 16) {
+                    // Copying the previous length needs one.
+                    if (lengthIndex_ == 0) {
+                        result = kBadCodeLengths;
+                        goto suspend;
+                    }
                     repeatExtra_ = 2, repeatBase_ = 3;
-                    repeatValue_ = lengthIndex_ ? lengths_[lengthIndex_ - 1] : 0;
+                    repeatValue_ = lengths_[lengthIndex_ - 1];
                 } else if (sym == 17) {
                     repeatExtra_ = 3, repeatBase_ = 3, repeatValue_ = 0;
                 } else {
@@ -467,7 +494,9 @@ int XInflate::Run(const uint8_t* input, size_t length) {
                 break;
             }
             if (state_ == 14) break;
-            if (!BuildTable(lengths_, hlit_, dynLit_) || !BuildTable(lengths_ + hlit_, hdist_, dynDist_)) {
+            // A block without an end-of-block code could never end.
+            if (lengths_[256] == 0 || !BuildTable(lengths_, hlit_, dynLit_, true) ||
+                !BuildTable(lengths_ + hlit_, hdist_, dynDist_, true)) {
                 result = kBadCodeLengths;
                 goto suspend;
             }
@@ -481,16 +510,18 @@ int XInflate::Run(const uint8_t* input, size_t length) {
             uint32_t v;
             if (!take(repeatExtra_, &v)) goto suspend;
             int n = repeatBase_ + static_cast<int>(v);
-            while (n-- > 0 && lengthIndex_ < hlit_ + hdist_) lengths_[lengthIndex_++] = static_cast<uint8_t>(repeatValue_);
+            // A repeat ends at the last length at most.
+            if (lengthIndex_ + n > hlit_ + hdist_) {
+                bits = (bits << repeatExtra_) | v, count += repeatExtra_;  // keep the failing step as it was
+                result = kBadCodeLengths;
+                goto suspend;
+            }
+            while (n-- > 0) lengths_[lengthIndex_++] = static_cast<uint8_t>(repeatValue_);
             state_ = 13;
             break;
         }
-        case 15:
-            finished_ = true;
-            goto suspend;
-        default:
-            result = kNotInitialised;
-            goto suspend;
+        case 15: finished_ = true; goto suspend;
+        default: result = kNotInitialised; goto suspend;
         }
     }
 

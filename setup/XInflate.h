@@ -10,8 +10,8 @@
 // input bits (least significant first), L the longest code length.
 struct XInflateTable {
     struct Entry {
-        int16_t symbol;   // -1 where no code lies
-        uint8_t length;   // 0 where no code lies
+        int16_t symbol;  // -1 where no code lies
+        uint8_t length;  // 0 where no code lies
     };
     Entry* entries = nullptr;
     int minLength = 0;
@@ -29,10 +29,11 @@ public:
         kBadBlockType = 2,
         kBadStoredLength = 3,
         kNoMemory = 4,
-        kBadDistance = 5,     // distance code 30/31, or a distance before the stream's start
-        kBadSymbol = 6,       // literal/length symbol 286 or 287
+        kBadDistance = 5,     // distance code 30/31 or bits that are none, or a distance before the stream's start
+        kBadSymbol = 6,       // literal/length symbol 286 or 287, or bits that are no literal/length code
         kFinished = 7,        // called again after the final block
-        kBadCodeLengths = 9,  // not a complete prefix code
+        kBadCodeLengths = 9,  // a code that is not a prefix code, a repeat with nothing to repeat or past the
+                              // last length, or no end-of-block code
         kBadHeader = 10,      // HLIT above 286 or HDIST above 30
         kNoCapacity = 12,
     };
@@ -66,7 +67,10 @@ public:
 
 private:
     int Run(const uint8_t* input, size_t length);
-    bool BuildTable(const uint8_t* lengths, int count, XInflateTable& table);
+    // Builds the lookup table of a complete prefix code; with `oneBitCode`
+    // also of no code at all and of a single code of one bit, whose missing
+    // codes are then answered as invalid when they are read.
+    bool BuildTable(const uint8_t* lengths, int count, XInflateTable& table, bool oneBitCode = false);
     bool Reserve(size_t more);
     void CommitWindow();
     bool CopyMatch(uint32_t length, uint32_t distance);

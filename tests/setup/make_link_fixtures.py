@@ -60,6 +60,10 @@ def main():
     # A relocated Program Files: the folder above the install folder is a
     # link, so the install folder is reached through it.
     case(out, "relocated", [("Program Files", "outside/folder")])
+    # A folder holding a link, to be put in the place of the folder above an
+    # install folder still to be made after that was chosen (Wine renames
+    # the target of a link, not the link).
+    case(out, "swapped", [("stage/mid", "outside/folder")], ["chosen/keep.txt"])
 
 
 if __name__ == "__main__":

@@ -65,7 +65,8 @@ private:
         if (!self || msg < 0xC000) return ::DefWindowProcW(h, msg, wp, lp);
         // Every pointer the thread sends or posts is in the handover.
         if (msg == m.openFile) {
-            EXPECT_TRUE(self->handover.Has(reinterpret_cast<void*>(wp)) && self->handover.Has(reinterpret_cast<void*>(lp)));
+            EXPECT_TRUE(self->handover.Has(reinterpret_cast<void*>(wp)) &&
+                        self->handover.Has(reinterpret_cast<void*>(lp)));
             const std::wstring name = reinterpret_cast<const wchar_t*>(wp);
             const std::wstring proposed = reinterpret_cast<const wchar_t*>(lp);
             self->log.push_back(L"open|" + name + L"|" + proposed);
@@ -185,7 +186,8 @@ TEST(SetupExtract, MessagesComeInOrderAndAnswersSkipRedirectOrKeep) {
     EXPECT_EQ(sent, (std::vector<std::wstring>{L"open|a.txt|" + dir.file(L"a.txt"), L"open|b.bin|" + dir.file(L"b.bin"),
                                                L"completed|0|" + redirected}));
     // A skipped file still counts.
-    EXPECT_EQ(posted, (std::vector<std::wstring>{L"progress|" + a + L"|" + total, L"progress|" + total + L"|" + total}));
+    EXPECT_EQ(posted,
+              (std::vector<std::wstring>{L"progress|" + a + L"|" + total, L"progress|" + total + L"|" + total}));
     EXPECT_EQ(w.log.back(), L"completed|0|" + redirected);
     EXPECT_FALSE(nftest::FileExists(dir.file(L"a.txt")));
     EXPECT_TRUE(nftest::ReadFileBytes(redirected) == ReadFixture(L"src\\nonsolid\\b.bin"));
@@ -326,7 +328,8 @@ TEST(SetupExtract, DamagedOrHostileArchivesEndWithTheSdkCode) {
         // outside, and the data zip behind the window is never read instead.
         nftest::TempDir cutDir;
         ExtractWindow cut;
-        const int r = cut.Run(Fixture(L"pkg.exe"), cutDir.path(), data.payload().stub_size, data.payload().archive_size - 64);
+        const int r =
+            cut.Run(Fixture(L"pkg.exe"), cutDir.path(), data.payload().stub_size, data.payload().archive_size - 64);
         EXPECT_TRUE(r == kExtractSdkBase + 6 || r == kExtractSdkBase + 8) << r;
         EXPECT_EQ(cut.log.size(), 1u);
         // The right window extracts the package's archive.
@@ -439,13 +442,60 @@ TEST(SetupExtract, InstallsIntoAFolderReachedThroughALink) {
     EXPECT_EQ(ReadText(base + L"\\outside\\folder\\bin.dat"), "outside folder\r\n");
 }
 
+// The names in a folder ("." and ".." left out).
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd{};
+    XFindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &fd));
+    for (BOOL more = find ? TRUE : FALSE; more; more = ::FindNextFileW(find, &fd))
+        if (std::wstring(fd.cFileName) != L"." && std::wstring(fd.cFileName) != L"..") names.push_back(fd.cFileName);
+    return names;
+}
+
+TEST(SetupExtract, AMissingInstallFolderIsMadePartByPartBelowTheNearestFolderThere) {
+    {
+        nftest::TempDir dir;
+        ExtractWindow w;
+        ASSERT_EQ(w.Run(Fixture(L"solid.7z"), dir.file(L"new\\deeper\\App")), kExtractOk);
+        ExpectSameTree(Fixture(L"src\\solid"), dir.file(L"new\\deeper\\App"));
+        ::SetFileAttributesW(dir.file(L"new\\deeper\\App\\ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    {
+        // Below a link that was there when the folder was chosen (a relocated
+        // Program Files): made where the link leads.
+        const std::wstring base = setuptest::LinkFixture(L"relocated");
+        ExtractWindow w;
+        EXPECT_EQ(w.Run(Fixture(L"nonsolid.7z"), base + L"\\inside\\Program Files\\Maker\\App"), kExtractOk);
+        ExpectSameTree(Fixture(L"src\\nonsolid"), base + L"\\outside\\folder\\Maker\\App");
+    }
+    {
+        // The folder on the way becomes a link to a folder outside after the
+        // install folder was chosen (the folder above it is swapped for one
+        // holding that link): nothing is made or written there.
+        const std::wstring inside = setuptest::LinkFixture(L"swapped") + L"\\inside";
+        ExtractWindow w;
+        std::wstring last;
+        {
+            XExtractSink sink(w.hwnd, inside + L"\\chosen\\mid\\App\\Sub\\", &w.handover);
+            ASSERT_TRUE(::MoveFileW((inside + L"\\chosen").c_str(), (inside + L"\\was-chosen").c_str()));
+            ASSERT_TRUE(::MoveFileW((inside + L"\\stage").c_str(), (inside + L"\\chosen").c_str()));
+            EXPECT_EQ(ExtractArchive(sink, Fixture(L"solid.7z"), 0, 0, &last), kExtractFolderFailed);
+        }
+        EXPECT_EQ(NamesIn(inside + L"\\..\\outside\\folder"), std::vector<std::wstring>{L"bin.dat"});
+        EXPECT_EQ(NamesIn(inside + L"\\was-chosen"), std::vector<std::wstring>{L"keep.txt"});
+        EXPECT_TRUE(::MoveFileW((inside + L"\\chosen").c_str(), (inside + L"\\stage").c_str()));
+        EXPECT_TRUE(::MoveFileW((inside + L"\\was-chosen").c_str(), (inside + L"\\chosen").c_str()));
+    }
+}
+
 // A handle whose final path ends with the name is reported as a reparse
 // point: a junction or link opened as itself, which Wine 8 cannot make.
 std::wstring g_linkName;
 BOOL WINAPI InfoWithLink(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION info) {
     if (!::GetFileInformationByHandle(handle, info)) return FALSE;
     const std::wstring path = FinalPathOfHandle(handle);
-    if (path.size() >= g_linkName.size() && path.compare(path.size() - g_linkName.size(), g_linkName.size(), g_linkName) == 0)
+    if (path.size() >= g_linkName.size() &&
+        path.compare(path.size() - g_linkName.size(), g_linkName.size(), g_linkName) == 0)
         info->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     return TRUE;
 }
@@ -468,12 +518,7 @@ TEST(SetupExtract, NothingIsWrittenThroughALinkOrAHardLink) {
         // An install folder that leads elsewhere takes nothing.
         ExtractWindow linked;
         EXPECT_NE(linked.Run(Fixture(L"solid.7z"), inside + L"\\install-link"), kExtractOk);
-        std::vector<std::wstring> there;
-        WIN32_FIND_DATAW fd{};
-        XFindHandle find(::FindFirstFileW((base + L"\\outside\\folder\\*").c_str(), &fd));
-        for (BOOL more = find ? TRUE : FALSE; more; more = ::FindNextFileW(find, &fd))
-            if (fd.cFileName[0] != L'.') there.push_back(fd.cFileName);
-        EXPECT_EQ(there, std::vector<std::wstring>{L"bin.dat"});
+        EXPECT_EQ(NamesIn(base + L"\\outside\\folder"), std::vector<std::wstring>{L"bin.dat"});
     }
     {
         // A second name of a file outside: never truncated, moved or deleted.

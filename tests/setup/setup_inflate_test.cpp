@@ -24,6 +24,27 @@ std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& in, int level, int s
     return out;
 }
 
+// zlib's verdict on a raw deflate stream: Z_STREAM_END with the output,
+// Z_DATA_ERROR, or Z_OK while the stream has not ended.
+int ZlibInflate(const std::vector<uint8_t>& in, std::vector<uint8_t>* out) {
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+    out->clear();
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    int r = Z_OK;
+    while (r == Z_OK) {
+        uint8_t buffer[4096];
+        z.next_out = buffer;
+        z.avail_out = sizeof buffer;
+        r = inflate(&z, Z_NO_FLUSH);
+        out->insert(out->end(), buffer, buffer + (sizeof buffer - z.avail_out));
+        if (r == Z_OK && z.avail_out != 0) break;  // all input taken, no end yet
+    }
+    inflateEnd(&z);
+    return r == Z_BUF_ERROR ? Z_OK : r;
+}
+
 // Feeds the stream in pieces; the first error code, or 0 with the output.
 int InflateInPieces(XInflate& inf, const std::vector<uint8_t>& stream, size_t piece, std::vector<uint8_t>* out) {
     out->clear();
@@ -100,25 +121,6 @@ void FixedLiteral(BitWriter& w, int sym) {
     else w.Code(0xC0 + sym - 280, 8);
 }
 
-std::vector<uint8_t> SingleDistanceCodeBlock() {
-    // Literal/length code {0, 256} and one single distance code.
-    BitWriter w;
-    w.Bits(1, 1);
-    w.Bits(2, 2);
-    w.Bits(0, 5);   // HLIT 257
-    w.Bits(0, 5);   // HDIST 1
-    w.Bits(14, 4);  // HCLEN 18: up to symbol 1 in the transmission order
-    const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-    for (int i = 0; i < 18; ++i) w.Bits(order[i] == 1 || order[i] == 18 ? 1 : 0, 3);
-    // Code-length codes: symbol 1 -> "0", symbol 18 -> "1".
-    w.Code(0, 1);               // literal 0 has length 1
-    w.Code(1, 1), w.Bits(127, 7);  // 138 zeros
-    w.Code(1, 1), w.Bits(106, 7);  // 117 zeros
-    w.Code(0, 1);               // 256 has length 1
-    w.Code(0, 1);               // the one distance code
-    return w.Bytes();
-}
-
 TEST(SetupInflate, ErrorTable) {
     struct Case {
         const char* what;
@@ -158,13 +160,166 @@ TEST(SetupInflate, ErrorTable) {
         w.Code(1, 5);          // distance 2
         cases.push_back({"distance before the stream", w.Bytes(), XInflate::kBadDistance});
     }
-    cases.push_back({"a single distance code", SingleDistanceCodeBlock(), XInflate::kBadCodeLengths});
 
     XInflate inf;
     for (const Case& c : cases) {
         for (size_t piece : {size_t{1}, c.stream.size()}) {
             std::vector<uint8_t> out;
             EXPECT_EQ(InflateInPieces(inf, c.stream, piece, &out), c.expected) << c.what << ", piece " << piece;
+        }
+    }
+}
+
+// A dynamic block header. The code-length code gives symbols 0..12 four bits
+// and 13..18 five (a complete code); `symbols` are the code-length symbols as
+// sent, each with the value of its extra bits.
+struct LengthSymbol {
+    int symbol;
+    uint32_t extra;
+};
+int CodeLengthBits(int symbol) { return symbol <= 12 ? 4 : 5; }
+uint32_t CodeLengthCode(int symbol) { return symbol <= 12 ? symbol : 26 + (symbol - 13); }
+
+BitWriter DynamicHeader(int hlit, int hdist, const std::vector<LengthSymbol>& symbols) {
+    BitWriter w;
+    w.Bits(1, 1);
+    w.Bits(2, 2);
+    w.Bits(static_cast<uint32_t>(hlit - 257), 5);
+    w.Bits(static_cast<uint32_t>(hdist - 1), 5);
+    w.Bits(15, 4);  // HCLEN 19
+    const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    for (int symbol : order) w.Bits(static_cast<uint32_t>(CodeLengthBits(symbol)), 3);
+    for (const LengthSymbol& s : symbols) {
+        w.Code(CodeLengthCode(s.symbol), CodeLengthBits(s.symbol));
+        if (s.symbol >= 16) w.Bits(s.extra, s.symbol == 16 ? 2 : s.symbol == 17 ? 3 : 7);
+    }
+    return w;
+}
+
+// The code-length symbols of `count` lengths, all 0 but those given ({symbol,
+// length}); runs of zeros go as repeats.
+std::vector<LengthSymbol> Lengths(int count, std::initializer_list<std::pair<int, int>> given) {
+    std::vector<int> lengths(static_cast<size_t>(count), 0);
+    for (const auto& [symbol, length] : given) lengths[static_cast<size_t>(symbol)] = length;
+    std::vector<LengthSymbol> out;
+    for (size_t i = 0; i < lengths.size();) {
+        size_t run = 0;
+        while (i + run < lengths.size() && lengths[i + run] == 0 && run < 138) ++run;
+        if (run >= 11) {
+            out.push_back({18, static_cast<uint32_t>(run - 11)});
+        } else if (run >= 3) {
+            out.push_back({17, static_cast<uint32_t>(run - 3)});
+        } else {
+            out.push_back({lengths[i], 0});
+            run = 1;
+        }
+        i += run;
+    }
+    return out;
+}
+std::vector<LengthSymbol> operator+(std::vector<LengthSymbol> a, const std::vector<LengthSymbol>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(SetupInflate, DynamicCodesAreTakenAndRefusedAsZlibDoes) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> stream;
+        int expected;  // 0: the stream ends with `output`
+        std::string output;
+    };
+    std::vector<Case> cases;
+    {
+        // One distance code, sent in one bit: literal/length codes 'a' "0",
+        // end of block "10", length 3 "11"; distance 1 "0".
+        BitWriter w = DynamicHeader(258, 1, Lengths(258, {{'a', 1}, {256, 2}, {257, 2}}) + Lengths(1, {{0, 1}}));
+        w.Code(0, 1), w.Code(3, 2), w.Code(0, 1), w.Code(2, 2);
+        cases.push_back({"one distance code of one bit", w.Bytes(), 0, "aaaa"});
+    }
+    {
+        BitWriter w = DynamicHeader(258, 1, Lengths(258, {{'a', 1}, {256, 2}, {257, 2}}) + Lengths(1, {{0, 1}}));
+        w.Code(0, 1), w.Code(3, 2), w.Code(1, 1);
+        cases.push_back({"the distance code that one bit leaves out", w.Bytes(), XInflate::kBadDistance, ""});
+    }
+    {
+        // Literals only: no distance code at all.
+        BitWriter w = DynamicHeader(257, 1, Lengths(257, {{'a', 1}, {256, 1}}) + Lengths(1, {}));
+        w.Code(0, 1), w.Code(0, 1), w.Code(1, 1);
+        cases.push_back({"no distance code", w.Bytes(), 0, "aa"});
+    }
+    {
+        BitWriter w = DynamicHeader(258, 1, Lengths(258, {{'a', 1}, {256, 2}, {257, 2}}) + Lengths(1, {}));
+        w.Code(0, 1), w.Code(3, 2), w.Code(0, 1);
+        cases.push_back({"a match without a distance code", w.Bytes(), XInflate::kBadDistance, ""});
+    }
+    {
+        // The end of the block as the one literal/length code.
+        BitWriter w = DynamicHeader(257, 1, Lengths(257, {{256, 1}}) + Lengths(1, {}));
+        w.Code(0, 1);
+        cases.push_back({"one literal/length code of one bit", w.Bytes(), 0, ""});
+    }
+    {
+        BitWriter w = DynamicHeader(257, 1, Lengths(257, {{256, 1}}) + Lengths(1, {}));
+        w.Code(1, 1);
+        cases.push_back({"the literal/length code that one bit leaves out", w.Bytes(), XInflate::kBadSymbol, ""});
+    }
+    cases.push_back({"one distance code of two bits",
+                     DynamicHeader(257, 1, Lengths(257, {{0, 1}, {256, 1}}) + Lengths(1, {{0, 2}})).Bytes(),
+                     XInflate::kBadCodeLengths, ""});
+    cases.push_back({"two distance codes of one and two bits",
+                     DynamicHeader(257, 2, Lengths(257, {{0, 1}, {256, 1}}) + Lengths(2, {{0, 1}, {1, 2}})).Bytes(),
+                     XInflate::kBadCodeLengths, ""});
+    cases.push_back(
+        {"three distance codes of one bit",
+         DynamicHeader(257, 3, Lengths(257, {{0, 1}, {256, 1}}) + Lengths(3, {{0, 1}, {1, 1}, {2, 1}})).Bytes(),
+         XInflate::kBadCodeLengths, ""});
+    cases.push_back({"no end-of-block code",
+                     DynamicHeader(257, 2, Lengths(257, {{0, 1}, {1, 1}}) + Lengths(2, {{0, 1}, {1, 1}})).Bytes(),
+                     XInflate::kBadCodeLengths, ""});
+    {
+        // The code-length code itself: one code of one bit.
+        BitWriter w;
+        w.Bits(1, 1), w.Bits(2, 2), w.Bits(0, 5), w.Bits(0, 5), w.Bits(0, 4);  // HCLEN 4: 16, 17, 18, 0
+        w.Bits(0, 3), w.Bits(0, 3), w.Bits(0, 3), w.Bits(1, 3);
+        for (int i = 0; i < 258; ++i) w.Code(0, 1);
+        cases.push_back({"one code-length code of one bit", w.Bytes(), XInflate::kBadCodeLengths, ""});
+    }
+    // Repeats that run past the last length (each would end in a valid block
+    // if cut short), and a copy of a previous length that is not there.
+    const std::vector<LengthSymbol> literals = Lengths(257, {{0, 1}, {256, 1}});
+    const std::vector<LengthSymbol> twoDistances = {{1, 0}, {1, 0}};
+    for (const auto& [what, symbols] : std::initializer_list<std::pair<const char*, std::vector<LengthSymbol>>>{
+             {"a copy of the previous length past the end",
+              literals + twoDistances + std::vector<LengthSymbol>{{0, 0}, {16, 0}}},
+             {"3-10 zeros past the end", literals + twoDistances + std::vector<LengthSymbol>{{17, 0}}},
+             {"11-138 zeros past the end", literals + twoDistances + std::vector<LengthSymbol>{{18, 0}}},
+             {"a copy of the previous length first",
+              std::vector<LengthSymbol>{{16, 0}} + Lengths(254, {{0, 1}, {253, 1}}) + twoDistances + Lengths(2, {})},
+         }) {
+        BitWriter w = DynamicHeader(257, 4, symbols);
+        w.Code(0, 1), w.Code(1, 1);  // a literal, the end of the block
+        cases.push_back({what, w.Bytes(), XInflate::kBadCodeLengths, ""});
+    }
+
+    XInflate inf;
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> expected(c.output.begin(), c.output.end());
+        std::vector<uint8_t> zout;
+        const int zlib = ZlibInflate(c.stream, &zout);
+        if (c.expected == 0) {
+            EXPECT_EQ(zlib, Z_STREAM_END) << c.what;
+            EXPECT_TRUE(zout == expected) << c.what;
+        } else {
+            EXPECT_EQ(zlib, Z_DATA_ERROR) << c.what;
+        }
+        for (size_t piece : {size_t{1}, c.stream.size()}) {
+            std::vector<uint8_t> out;
+            EXPECT_EQ(InflateInPieces(inf, c.stream, piece, &out), c.expected) << c.what << ", piece " << piece;
+            if (c.expected == 0) {
+                EXPECT_TRUE(inf.IsFinished()) << c.what;
+                EXPECT_TRUE(out == expected) << c.what << ", piece " << piece;
+            }
         }
     }
 }
@@ -226,7 +381,7 @@ TEST(SetupInflate, MemoryFailures) {
 
 namespace {
 
-TEST(SetupInflate, MutatedStreamsEndInSuccessOrACode) {
+TEST(SetupInflate, MutatedStreamsGetZlibsVerdict) {
     std::mt19937 r(20261212);
     std::vector<std::vector<uint8_t>> seeds;
     for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY})
@@ -237,8 +392,22 @@ TEST(SetupInflate, MutatedStreamsEndInSuccessOrACode) {
         const std::vector<uint8_t> stream = setuptest::Mutate(seeds[static_cast<size_t>(i) % seeds.size()], r);
         std::vector<uint8_t> out;
         const int code = InflateInPieces(inf, stream, 1 + r() % 64, &out);
-        EXPECT_TRUE(code == 0 || code == 2 || code == 3 || code == 5 || code == 6 || code == 7 || code == 9 || code == 10)
+        EXPECT_TRUE(code == 0 || code == 2 || code == 3 || code == 5 || code == 6 || code == 7 || code == 9 ||
+                    code == 10)
             << code;
+        // zlib's verdict on the same bytes: a stream it inflates whole ends
+        // here with the same bytes (what follows its end is refused with 7),
+        // and one it refuses is refused.
+        std::vector<uint8_t> zout;
+        const int zlib = ZlibInflate(stream, &zout);
+        const bool ended = (code == 0 || code == XInflate::kFinished) && inf.IsFinished();
+        EXPECT_EQ(ended, zlib == Z_STREAM_END) << "mutation " << i << ", code " << code << ", zlib " << zlib;
+        if (ended && zlib == Z_STREAM_END) {
+            EXPECT_TRUE(out == zout) << "mutation " << i;
+        }
+        if (zlib == Z_DATA_ERROR) {
+            EXPECT_TRUE(code != 0 && code != XInflate::kFinished) << "mutation " << i;
+        }
     }
 }
 
