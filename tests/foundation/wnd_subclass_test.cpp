@@ -312,22 +312,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A handle comes back once its slot in the handle table has been taken 2^16
 // times (the upper half of a handle counts the slot's uses). Menus, the
-// cheapest objects of that table, take the slot until a window gets it.
+// cheapest objects of that table, take the slot until a window gets it; while
+// another process holds the slot, the menus made meanwhile are kept, so that
+// no other slot is worn through.
 HWND MakeWindowWithHandle(HWND wanted) {
     const auto target = reinterpret_cast<UINT_PTR>(wanted);
-    for (int i = 0; i < 3 * 0x10000; ++i) {
+    std::vector<HMENU> elsewhere;
+    HWND found = nullptr;
+    for (int i = 0; i < 0x20000 && !found && elsewhere.size() < 1000; ++i) {
         HMENU menu = ::CreateMenu();
         const auto taken = reinterpret_cast<UINT_PTR>(menu);
+        if ((taken & 0xFFFF) != (target & 0xFFFF)) {
+            elsewhere.push_back(menu);
+            continue;
+        }
         ::DestroyMenu(menu);
         const UINT_PTR usesLeft = ((target >> 16) - (taken >> 16)) & 0xFFFF;
-        if ((taken & 0xFFFF) != (target & 0xFFFF) || usesLeft == 0 || usesLeft > 4) continue;
-        for (int j = 0; j < 8; ++j) {
+        if (usesLeft == 0 || usesLeft > 4) continue;
+        for (int j = 0; j < 8 && !found; ++j) {
             HWND hwnd = MakeWindow();
-            if (hwnd == wanted) return hwnd;
-            ::DestroyWindow(hwnd);
+            if (hwnd == wanted) found = hwnd;
+            else ::DestroyWindow(hwnd);
         }
     }
-    return nullptr;
+    for (HMENU menu : elsewhere) ::DestroyMenu(menu);
+    return found;
 }
 
 // A window destroyed without our chain seeing it leaves its chain behind; a
