@@ -5,8 +5,12 @@
 #         -DLOWER=<layers below, comma-separated> -DROOMS=<all rooms, comma-separated>
 #         [-DSTAMP=<file written when the check passes>] -P NfLayerIncludes.cmake
 # The layer "base" is the folder's own files beside the rooms (the lowest
-# layer). Every include of "<folder>/..." that names a higher layer is
-# reported with its file and line, and the script fails.
+# layer). An include is resolved as the compiler finds it: a quoted one beside
+# the including file first (so "../core/X.h", "./X.h" and a bare name of a
+# file there count), then, like an angle one, from the source root; "." and
+# ".." are taken out. Every include that resolves into a higher layer of the
+# folder is reported with its file and line, and the script fails; one that
+# resolves outside the folder is not this rule's to judge.
 cmake_minimum_required(VERSION 3.25)
 foreach(v ROOT FOLDER LAYER)
   if(NOT DEFINED ${v})
@@ -17,7 +21,8 @@ string(REPLACE "," ";" lower "${LOWER}")
 string(REPLACE "," ";" rooms "${ROOMS}")
 set(allowed ${LAYER} ${lower})
 
-set(dir ${ROOT}/${FOLDER})
+get_filename_component(root "${ROOT}" ABSOLUTE)
+set(dir ${root}/${FOLDER})
 if(LAYER STREQUAL "base")
   file(GLOB files ${dir}/*.h ${dir}/*.cpp ${dir}/*.c)
 else()
@@ -36,12 +41,22 @@ foreach(f IN LISTS files)
   string(REGEX REPLACE "[][;\\]" "_" content "${content}")
   string(REPLACE "\n" ";" lines "${content}")
   set(n 0)
+  get_filename_component(here ${f} DIRECTORY)
   foreach(line IN LISTS lines)
     math(EXPR n "${n} + 1")
-    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*[\"<]${FOLDER}/([^\">]*)[\">]")
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]+)[\">]")
       continue()
     endif()
-    set(path ${CMAKE_MATCH_1})
+    set(written ${CMAKE_MATCH_2})
+    get_filename_component(target "${written}" ABSOLUTE BASE_DIR ${here})
+    if(NOT CMAKE_MATCH_1 STREQUAL "\"" OR NOT EXISTS "${target}")
+      get_filename_component(target "${written}" ABSOLUTE BASE_DIR ${root})
+    endif()
+    string(FIND "${target}" "${dir}/" at)
+    if(NOT at EQUAL 0)
+      continue()  # outside the folder
+    endif()
+    file(RELATIVE_PATH path ${dir} "${target}")
     if(path MATCHES "^([^/]+)/")
       set(layer ${CMAKE_MATCH_1})
       if(NOT layer IN_LIST rooms)
@@ -51,8 +66,12 @@ foreach(f IN LISTS files)
       set(layer base)
     endif()
     if(NOT layer IN_LIST allowed)
-      file(RELATIVE_PATH rel ${ROOT} ${f})
-      list(APPEND wrong "${rel}:${n}: includes \"${FOLDER}/${path}\", of the ${layer} layer")
+      file(RELATIVE_PATH rel ${root} ${f})
+      set(named "\"${written}\"")
+      if(NOT written STREQUAL "${FOLDER}/${path}")
+        string(APPEND named " (${FOLDER}/${path})")
+      endif()
+      list(APPEND wrong "${rel}:${n}: includes ${named}, of the ${layer} layer")
     endif()
   endforeach()
 endforeach()

@@ -47,9 +47,15 @@ endfunction()
 write(f/Seams.h "#pragma once\n")
 write(f/Join.cpp "#include \"f/high/H.h\"\n#include \"f/low/L.h\"\n")
 write(f/low/L.h "#pragma once\n#include \"f/Seams.h\"\n#include <windows.h>\n#include \"other/X.h\"\n")
-write(f/mid/M.cpp "// [a list; of things\n#include \"f/low/L.h\"\n  #  include \"f/mid/M.h\"\n#include \"f/notaroom/N.h\"\n")
-write(f/high/H.h "#pragma once\n#include \"f/mid/M.h\"\n#include \"f/low/L.h\"\n")
-# Downward and sideways includes pass; so does the joining file in the base.
+write(f/low/X.h "#pragma once\n")
+write(f/low/X.cpp "#include \"./X.h\"\n#include \"X.h\"\n#include \"../Seams.h\"\n")
+write(f/mid/M.cpp "// [a list; of things\n#include \"f/low/L.h\"\n  #  include \"f/mid/M.h\"\n#include \"f/notaroom/N.h\"\n"
+      "#include \"../../other/X.h\"\n")
+write(f/high/H.h "#pragma once\n#include \"f/mid/M.h\"\n#include \"f/low/L.h\"\n#include \"../low/X.h\"\n")
+write(other/X.h "#pragma once\n")
+# Downward and sideways includes pass, also written relative to the including
+# file ("./X.h" and the bare "X.h" of the file's own room; a path that leaves
+# the folder is not the folder's to judge); so does the joining file in the base.
 expect(base "" PASS)
 expect(low base PASS)
 expect(mid base,low PASS)
@@ -57,15 +63,20 @@ expect(high base,low,mid PASS)
 
 # An upward include, in a header and in a source, after a line with list
 # characters: both reported with their lines, and the layer fails.
-write(f/low/Up.h "#pragma once\n#include \"f/high/H.h\"\n")
-write(f/mid/Up.cpp "// ; [\n#include \"f/low/L.h\"\n #include <f/high/H.h>\n")
+write(f/low/Up.h "#pragma once\n#include \"f/high/H.h\"\n#include \"../high/H.h\"\n")
+write(f/mid/Up.cpp "// ; [\n#include \"f/low/L.h\"\n #include <f/high/H.h>\n#include \"../../f/./high/H.h\"\n")
 expect(low base FAIL "f/low/Up.h:2: includes \"f/high/H.h\", of the high layer"
+       "f/low/Up.h:3: includes \"../high/H.h\" (f/high/H.h), of the high layer"
        "A file of f/low may include only from its own layer and the layers below it (base;")
-expect(mid base,low FAIL "f/mid/Up.cpp:3: includes \"f/high/H.h\", of the high layer")
+expect(mid base,low FAIL "f/mid/Up.cpp:3: includes \"f/high/H.h\", of the high layer"
+       "f/mid/Up.cpp:4: includes \"../../f/./high/H.h\" (f/high/H.h), of the high layer")
 file(REMOVE ${tree}/f/low/Up.h ${tree}/f/mid/Up.cpp)
 
 # The folder's own files lie under every room.
-write(f/Seams.cpp "#include \"f/Seams.h\"\n#include \"f/low/L.h\"\n")
-expect(base "" FAIL "f/Seams.cpp:2: includes \"f/low/L.h\", of the low layer" "f/ (beside its rooms)")
+# A quoted include is looked for beside the including file first, so "low/L.h"
+# there names the room too.
+write(f/Seams.cpp "#include \"f/Seams.h\"\n#include \"f/low/L.h\"\n#include \"low/L.h\"\n")
+expect(base "" FAIL "f/Seams.cpp:2: includes \"f/low/L.h\", of the low layer"
+       "f/Seams.cpp:3: includes \"low/L.h\" (f/low/L.h), of the low layer" "f/ (beside its rooms)")
 
 file(REMOVE_RECURSE ${tree})
