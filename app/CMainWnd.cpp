@@ -416,6 +416,12 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER: OnTimer(wParam); return 0;
     case WM_NCMOUSELEAVE: OnNcMouseLeave(); return 0;
     case WM_MENUSELECT: OnMenuSelect(wParam, lParam); return 0;
+    case WM_MEASUREITEM:
+        if (OnMeasureMenuIcon(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
+        return DefaultHandling(msg, wParam, lParam);
+    case WM_DRAWITEM:
+        if (OnDrawMenuIcon(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+        return DefaultHandling(msg, wParam, lParam);
     case WM_HOTKEY: ::PostMessageW(hwnd(), WM_COMMAND, wParam, 0); return 0;
     case WM_DISPLAYCHANGE: return 0;
     case WM_ENTERSIZEMOVE: inSizeMove_ = 1; return 0;

@@ -204,7 +204,8 @@ private:
     static bool PresetSize(UINT command, SIZE* size);
     void ShowUserSizeDialog();
     // An item added to a menu after its own items; the n-th has id n (from
-    // 1). The bitmap stays the caller's.
+    // 1). The bitmap (an icon beside the text, drawn by the window) stays
+    // the caller's.
     struct MenuItem {
         std::wstring text;
         bool greyed = false;
@@ -214,6 +215,10 @@ private:
     UINT TrackCommandMenu(UINT command, const std::vector<MenuItem>& extraItems);
     UINT TrackMenuWithFrame(UINT command, const std::vector<MenuItem>& extraItems, const std::vector<RECT>& previews);
     void OnMenuSelect(WPARAM wParam, LPARAM lParam);
+    // The bitmap area of an item's icon (WM_MEASUREITEM) and the icon in it
+    // (WM_DRAWITEM); false for anything but the icon of a menu item.
+    bool OnMeasureMenuIcon(MEASUREITEMSTRUCT* item) const;
+    bool OnDrawMenuIcon(const DRAWITEMSTRUCT* item) const;
     void PreviewSizeMenuItem(HMENU menu, UINT item);
     void OnSetSizeFrame(LPARAM size);
     void ShowSizeMenu();
@@ -298,3 +303,9 @@ private:
     std::unique_ptr<ICapture> engine_;
     XCursorDrawer cursorDrawer_;
 };
+
+// The bitmap area a menu item's icon asks for: the icon, then the gap a
+// list leaves between a small icon and its text (5 pixels at 96 DPI,
+// scaled). Menus may start the text right at the area's end (Wine's do),
+// so the gap is part of the area.
+SIZE MenuIconArea(SIZE icon, int dpi);

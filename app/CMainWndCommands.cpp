@@ -22,6 +22,7 @@
 #include "controls/XButton.h"
 #include "foundation/XFileUtil.h"
 #include "foundation/XLangTable.h"
+#include "foundation/XOwners.h"
 #include "foundation/XSysUtil.h"
 
 namespace {
@@ -279,11 +280,13 @@ UINT CMainWnd::TrackCommandMenu(UINT command, const std::vector<MenuItem>& extra
     for (size_t i = 0; i < extraItems.size(); ++i) {
         const MenuItem& item = extraItems[i];
         MENUITEMINFOW info{sizeof(info)};
-        info.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE | (item.bitmap ? MIIM_BITMAP : 0);
+        info.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE | (item.bitmap ? MIIM_BITMAP | MIIM_DATA : 0);
         info.fState = item.greyed ? MFS_GRAYED : MFS_ENABLED;
         info.wID = static_cast<UINT>(i + 1);
         info.dwTypeData = const_cast<wchar_t*>(item.text.c_str());
-        info.hbmpItem = item.bitmap;
+        // The window measures and draws the bitmap, with a gap before the text.
+        info.hbmpItem = item.bitmap ? HBMMENU_CALLBACK : nullptr;
+        info.dwItemData = reinterpret_cast<ULONG_PTR>(item.bitmap);
         ::InsertMenuItemW(popup, ::GetMenuItemCount(popup), TRUE, &info);
     }
     if ((resource == IDR_MENU_RECENT || resource == IDR_MENU_FIND_WINDOW) && ::GetMenuItemCount(popup) > 0) {
@@ -363,6 +366,34 @@ void CMainWnd::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
         break;
     default: break;
     }
+}
+
+SIZE MenuIconArea(SIZE icon, int dpi) { return SIZE{icon.cx + ::MulDiv(5, dpi, 96), icon.cy}; }
+
+// Only the window's own menus carry an item bitmap in the item data.
+bool CMainWnd::OnMeasureMenuIcon(MEASUREITEMSTRUCT* item) const {
+    if (item->CtlType != ODT_MENU || !trackedMenu_ || !item->itemData) return false;
+    BITMAP bitmap{};
+    if (!::GetObjectW(reinterpret_cast<HBITMAP>(item->itemData), sizeof(bitmap), &bitmap)) return false;
+    const SIZE area = MenuIconArea(SIZE{bitmap.bmWidth, bitmap.bmHeight}, dpi_);
+    item->itemWidth = static_cast<UINT>(area.cx);
+    item->itemHeight = static_cast<UINT>(area.cy);
+    return true;
+}
+
+// The bitmap as it is, in every state, at the left of its area and
+// centred in its height.
+bool CMainWnd::OnDrawMenuIcon(const DRAWITEMSTRUCT* item) const {
+    if (item->CtlType != ODT_MENU || !trackedMenu_ || !item->itemData) return false;
+    HBITMAP icon = reinterpret_cast<HBITMAP>(item->itemData);
+    BITMAP bitmap{};
+    if (!::GetObjectW(icon, sizeof(bitmap), &bitmap)) return false;
+    XMemDC source(::CreateCompatibleDC(item->hDC));
+    if (!source) return false;
+    XSelectObject selected(source, icon);
+    const int top = item->rcItem.top + (item->rcItem.bottom - item->rcItem.top - bitmap.bmHeight) / 2;
+    ::BitBlt(item->hDC, item->rcItem.left, top, bitmap.bmWidth, bitmap.bmHeight, source, 0, 0, SRCCOPY);
+    return true;
 }
 
 void CMainWnd::OnSetSizeFrame(LPARAM size) {

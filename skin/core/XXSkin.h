@@ -297,6 +297,8 @@ private:
     void OpenNextMenu();
     void OnNextMenuTimer();
     void OnTooltipTimer(UINT_PTR id);
+    // Hides this skin's tooltip and drops a pending one (a popup menu opens).
+    void CancelTooltip();
     // Load steps after the file is parsed (root tag to the first layout).
     bool LoadDocument(const XXmlNode& root);
     // Releases what a failed load left (windows, controls, layout, the
@@ -358,6 +360,9 @@ private:
     AControlBase* tooltipControl_ = nullptr;
     int tooltipLayered_ = 0;
     int tooltipsEnabled_ = 1;
+    // Popup menus of the skin tree open now (kept on the top skin): no
+    // tooltip shows meanwhile.
+    int menusOpen_ = 0;
     // Run-time queues and input state.
     std::vector<RECT> dirty_;
     std::vector<AControlBase*> alignQueue_;

@@ -27,8 +27,15 @@ int XXSkin::TrackPopupMenu(UINT id, HWND owner, HMENU destroyAfter, HMENU menu) 
     if (messageWindow_) ::SetTimer(messageWindow_, kSkinTimerNextMenu, 50, nullptr);
     TPMPARAMS tpm{sizeof(TPMPARAMS), r};
     XSkinBusyScope busy(this);
+    // The opening menu hides the tooltip (it would stay over or under the
+    // menu) and drops a pending one; none shows until the menu has closed.
+    XXSkin* top = TopSkin();
+    CancelTooltip();
+    if (top != this) top->CancelTooltip();
+    ++top->menusOpen_;
     const UINT flags = TPM_RETURNCMD | TPM_VERTICAL | TPM_RIGHTBUTTON;
     const BOOL result = SkinSeams().trackPopup(menu, flags, r.left, r.bottom, owner, &tpm);
+    --top->menusOpen_;
     if (owner) ::PostMessageW(owner, WM_NULL, 0, 0);
     popupOwner_ = nullptr;
     popupId_ = 0;

@@ -1,6 +1,7 @@
 // Tooltip scheduling of a skin: a control asks for its tooltip on hover; the
 // tooltip shows after the skin's delay if the cursor has not moved, hides
 // itself after a while when asked to, and child skins share their parent's.
+// A popup menu of the skin hides it, and none shows while the menu is open.
 #include <algorithm>
 
 #include "skin/BuildTraits.h"
@@ -13,7 +14,7 @@ void XXSkin::ScheduleTooltip(AControlBase* control, int show, int autoHide, int 
         } else {
             immediate = 0;
         }
-        if (tooltip_ && tooltipsEnabled_) {
+        if (tooltip_ && tooltipsEnabled_ && !TopSkin()->menusOpen_) {
             tooltipAutoHide_ = autoHide;
             pendingTooltipControl_ = control;
             ::GetCursorPos(&tooltipCursor_);
@@ -41,6 +42,7 @@ void XXSkin::OnTooltipTimer(UINT_PTR id) {
     switch (id) {
     case kSkinTimerTooltipShow: {
         ::KillTimer(messageWindow_, kSkinTimerTooltipShow);
+        if (TopSkin()->menusOpen_) break;
         POINT cursor{};
         if (!::GetCursorPos(&cursor) || cursor.x != tooltipCursor_.x || cursor.y != tooltipCursor_.y) break;
         AControlBase* control = pendingTooltipControl_;
@@ -61,4 +63,15 @@ void XXSkin::OnTooltipTimer(UINT_PTR id) {
         break;
     default: break;
     }
+}
+
+void XXSkin::CancelTooltip() {
+    if (messageWindow_) {
+        ::KillTimer(messageWindow_, kSkinTimerTooltipShow);
+        ::KillTimer(messageWindow_, kSkinTimerTooltipHide);
+    }
+    pendingTooltipControl_ = nullptr;
+    // Cleared, so that the same control's tooltip shows again after the menu.
+    tooltipControl_ = nullptr;
+    if (tooltip_) tooltip_->Hide();
 }

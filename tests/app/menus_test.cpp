@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "app/resource.h"
 #include "capture/CFrameWnd.h"
 #include "controls/XStatic.h"
+#include "foundation/XDpiApi.h"
 #include "foundation/XFileUtil.h"
 #include "foundation/XOwners.h"
 #include "image/XBitmapCodec.h"
@@ -468,9 +470,11 @@ TEST_F(MenuTest, TheFindWindowMenuListsTitledNormalWindowsOutlinesThemAndFitsThe
                                   if (i.text == L"Minimised one") minimisedId = i.id;
                               }
                               MENUITEMINFOW info{sizeof(info)};
-                              info.fMask = MIIM_BITMAP;
+                              info.fMask = MIIM_BITMAP | MIIM_DATA;
                               if (!normalId || !::GetMenuItemInfoW(m.menu, normalId, FALSE, &info)) return;
-                              icon = info.hbmpItem;
+                              // The window draws the item's bitmap.
+                              if (info.hbmpItem != HBMMENU_CALLBACK) return;
+                              icon = reinterpret_cast<HBITMAP>(info.dwItemData);
                               if (!icon || !::GetObjectW(icon, sizeof(iconSize), &iconSize)) return;
                               iconPixels.resize(size_t(iconSize.bmWidth) * iconSize.bmHeight);
                               BITMAPINFO bi{};
@@ -535,6 +539,71 @@ TEST_F(MenuTest, TheFindWindowMenuListsTitledNormalWindowsOutlinesThemAndFitsThe
     EXPECT_TRUE(SameRect(Area(), RECT{1610, 820, 1900, 1000})) << Str(Area());
     ASSERT_TRUE(nftest::PumpMessagesUntil(5000, [&] { return !apptest::CaptureFiles(dir_.path()).empty(); }));
     EXPECT_TRUE(messages_.empty());
+}
+
+// The columns of a menu item that hold anything but the menu's background,
+// read from the open menu window.
+std::vector<bool> PaintedColumns(HWND menuWindow, HMENU menu, int position) {
+    RECT item{};
+    if (!::GetMenuItemRect(nullptr, menu, position, &item)) return {};
+    ::MapWindowPoints(nullptr, menuWindow, reinterpret_cast<POINT*>(&item), 2);
+    const int w = item.right - item.left, h = item.bottom - item.top;
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(bi.bmiHeader), w, -h, 1, 32};
+    void* bits = nullptr;
+    XBitmapHandle dib(::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    XMemDC memory(::CreateCompatibleDC(nullptr));
+    if (!dib || !memory) return {};
+    {
+        XSelectObject selected(memory, dib);
+        XWindowDC window(menuWindow);
+        ::BitBlt(memory, 0, 0, w, h, window, item.left, item.top, SRCCOPY);
+    }
+    const auto* px = static_cast<const uint32_t*>(bits);
+    const uint32_t background = px[w * (h / 2) + 1] & 0xFFFFFF;  // the empty check-mark column
+    std::vector<bool> painted(w, false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((px[y * w + x] & 0xFFFFFF) != background) painted[x] = true;
+    return painted;
+}
+
+TEST_F(MenuTest, TheFindWindowMenuLeavesAGapBetweenAnIconAndItsTitle) {
+    XWindowOwner listed = ListedWindow(L"NfMenuListed", L"Iconed", 0, {1300, 100, 1600, 300}, SW_SHOWNOACTIVATE);
+    nftest::PumpMessages(100);
+    std::vector<bool> painted;
+    MenuDriver menu;
+    ASSERT_TRUE(menu.Run(main_.hwnd(), CMD_FIND_WINDOW,
+                         {Then([&](const OpenMenu& m) {
+                              ::UpdateWindow(m.window);
+                              const std::vector<Item> items = ReadItems(m.menu);
+                              for (size_t i = 0; i < items.size(); ++i)
+                                  if (items[i].text == L"Iconed") painted = PaintedColumns(m.window, m.menu, int(i));
+                          }),
+                          Cancel()}));
+    ASSERT_FALSE(painted.empty());
+    // This test's own icon is opaque from its first column to its last in
+    // its middle rows: the first painted column is the icon's left edge.
+    const int iconWidth = ::GetSystemMetrics(SM_CXSMICON);
+    const auto first = std::find(painted.begin(), painted.end(), true);
+    ASSERT_NE(first, painted.end());
+    const int iconLeft = int(first - painted.begin());
+    const int iconRight = iconLeft + iconWidth;
+    ASSERT_LT(iconRight, int(painted.size()));
+    EXPECT_TRUE(painted[iconRight - 1]);
+    const auto text = std::find(painted.begin() + iconRight, painted.end(), true);
+    ASSERT_NE(text, painted.end()) << "no title after the icon";
+    const int gap = MenuIconArea(SIZE{iconWidth, iconWidth}, GetWindowDpi(main_.hwnd())).cx - iconWidth;
+    EXPECT_GE(gap, 5);
+    EXPECT_GE(int(text - painted.begin()) - iconRight, gap);
+
+    // The gap grows with the DPI; the icon keeps its size.
+    const struct { int dpi, gap; } scaled[] = {{96, 5}, {120, 6}, {144, 8}, {192, 10}};
+    for (const auto& c : scaled) {
+        const SIZE area = MenuIconArea(SIZE{24, 20}, c.dpi);
+        EXPECT_EQ(area.cx, 24 + c.gap) << c.dpi;
+        EXPECT_EQ(area.cy, 20) << c.dpi;
+    }
 }
 
 HINSTANCE g_shellAnswer = nullptr;

@@ -1,5 +1,6 @@
 // The skin's tooltip: the inline control's geometry, the window tooltip's
-// placement near the cursor, and the show and hide timers.
+// placement near the cursor, the show and hide timers, and a popup menu
+// hiding it.
 #include <gtest/gtest.h>
 
 #include "Skin4Fixture.h"
@@ -196,6 +197,75 @@ TEST_F(TooltipTest, WindowTooltipIsPaddedPlacedNearTheCursorAndAvoidsIt) {
     g_cursor = POINT{work.left + 100, work.top + 1};
     Tooltip()->Show(Box(1001), L"Hello tooltip");
     EXPECT_FALSE(::IsWindowVisible(Tooltip()->Handle()));
+}
+
+// A visible popup menu of this thread.
+BOOL CALLBACK FindOpenMenu(HWND window, LPARAM found) {
+    wchar_t name[32] = {};
+    ::GetClassNameW(window, name, 32);
+    if (std::wstring(name) != L"#32768" || !::IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+HWND OpenMenuWindow() {
+    HWND found = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindOpenMenu, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// What a timer inside the menu loop saw: whether the tooltip window was
+// visible on each tick while the menu was open.
+struct InsideMenu {
+    XXSkin* skin;
+    HWND tooltip;
+    HWND owner;
+    std::vector<bool> tooltipShown;
+};
+void CALLBACK InsideMenuTick(HWND window, UINT, UINT_PTR, DWORD) {
+    auto* in = reinterpret_cast<InsideMenu*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!OpenMenuWindow()) return;
+    in->tooltipShown.push_back(::IsWindowVisible(in->tooltip) != FALSE);
+    // The pointer rests on a control with a tooltip, as a hover during the
+    // menu would ask for it.
+    if (in->tooltipShown.size() == 2) in->skin->ScheduleTooltip(in->skin->Ids().FindControl(1002), 1, 0, 1);
+    if (in->tooltipShown.size() >= 8) ::SendMessageW(in->owner, WM_CANCELMODE, 0, 0);
+}
+
+TEST_F(TooltipTest, AnOpeningMenuHidesTheTooltipAndNoneShowsUntilItCloses) {
+    ASSERT_TRUE(LoadStyle("window"));
+    XSkinTooltip* tip = Tooltip();
+    ASSERT_TRUE(tip && tip->Handle());
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    g_cursor = POINT{work.left + 100, work.top + 100};
+    skin->ScheduleTooltip(Box(1001), 1, 0, 1);
+    skin->OnTimer(kSkinTimerTooltipShow);
+    ASSERT_TRUE(::IsWindowVisible(tip->Handle()));
+    // Another control's tooltip is pending (1 ms): its timer would fire
+    // inside the menu loop.
+    skin->ScheduleTooltip(Box(1002), 1, 0, 0);
+
+    InsideMenu in{skin.get(), tip->Handle(), host, {}};
+    HWND ticker = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ::SetWindowLongPtrW(ticker, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&in));
+    ::SetTimer(ticker, 1, 20, InsideMenuTick);
+    HMENU menu = ::CreatePopupMenu();
+    ::AppendMenuW(menu, MF_STRING, 1, L"Item");
+    EXPECT_EQ(skin->TrackPopupMenu(1001, host, menu, menu), 0);
+    ::KillTimer(ticker, 1);
+    ::DestroyWindow(ticker);
+    ASSERT_GE(in.tooltipShown.size(), 8u) << "the menu did not stay open";
+    for (size_t i = 0; i < in.tooltipShown.size(); ++i) EXPECT_FALSE(in.tooltipShown[i]) << "tick " << i;
+
+    // Closed: nothing was left pending, and the same control's tooltip
+    // shows again on the next hover.
+    Pump();
+    EXPECT_FALSE(::IsWindowVisible(tip->Handle()));
+    skin->ScheduleTooltip(Box(1001), 1, 0, 1);
+    skin->OnTimer(kSkinTimerTooltipShow);
+    EXPECT_TRUE(::IsWindowVisible(tip->Handle()));
+    EXPECT_STREQ(L"tip one", tip->GetText());
+    EXPECT_EQ(Box(1001), skin->TooltipControl());
 }
 
 TEST_F(TooltipTest, ChildSkinsBorrowTheParentsTooltip) {
