@@ -4,7 +4,8 @@
 // tests react to (access denied or a failing disk cannot be produced for
 // real in the test prefix), the system's version query, the HTTP requests'
 // posted notifications, the shell calls that open Explorer windows and the
-// text loader's two judgements of encoding.
+// text loader's two judgements of encoding; and one hook in the
+// multi-source download's coordinator.
 // Process-wide; the defaults are the real calls, and tests replace entries
 // only through FoundationSeamsOverride. The trust calls of signature checks
 // are no seam at all (foundation/XTrustCalls.h).
@@ -50,6 +51,10 @@ struct FoundationSeamTable {
     // SHOpenFolderAndSelectItems and ShellExecuteW of OpenFolderAndSelect.
     decltype(&::SHOpenFolderAndSelectItems) openFolderAndSelectItems = ::SHOpenFolderAndSelectItems;
     decltype(&::ShellExecuteW) shellExecute = ::ShellExecuteW;
+    // Called by a multi-source download's coordinator when its waits for a
+    // source's answer and for its end have both run out, before it judges
+    // the source; a test lets the source finish there. Null: nothing.
+    void (*multiSourceWaitsRanOutForTesting)(HANDLE finished) = nullptr;
 #endif
 };
 

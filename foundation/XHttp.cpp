@@ -41,9 +41,12 @@ bool XHttp::Fail(uint32_t code, uint32_t sysError) {
     return false;
 }
 
-XHttpGuard::Outcome XHttp::Guarded(const XHttpGuard::Call& call, DWORD firstMs) {
-    XHttpGuard::Outcome out = guard_.Run(call, firstMs);
-    if (!out.inTime) Close();
+XHttpGuard::Outcome XHttp::Guarded(std::function<BOOL(Link&)> call, DWORD firstMs) {
+    if (!link_) return {true, FALSE, ERROR_INVALID_HANDLE};
+    // The call holds a share of the link, so a call left behind keeps the
+    // handles and the answer it writes until it returns.
+    XHttpGuard::Outcome out = guard_.Run([link = link_, call = std::move(call)] { return call(*link); }, firstMs);
+    if (!out.inTime) link_.reset();
     return out;
 }
 
@@ -52,12 +55,13 @@ DWORD XHttp::SendMs() const {
     return ms < 0xFFFFFFFEu ? DWORD(ms) : 0xFFFFFFFEu;
 }
 
-void XHttp::Close() {
-    if (request_) ::InternetCloseHandle(request_);
-    if (connection_) ::InternetCloseHandle(connection_);
-    if (session_) ::InternetCloseHandle(session_);
-    request_ = connection_ = session_ = nullptr;
+XHttp::Link::~Link() {
+    if (request) ::InternetCloseHandle(request);
+    if (connection) ::InternetCloseHandle(connection);
+    if (session) ::InternetCloseHandle(session);
 }
+
+void XHttp::Close() { link_.reset(); }
 
 std::string XHttp::EscapeUrl(const std::wstring& url) {
     const std::string utf8 = WideToUtf8(url);
@@ -122,61 +126,61 @@ bool XHttp::Connect(const std::wstring& url) {
     flags_ = kBaseFlags | INTERNET_FLAG_NO_AUTO_REDIRECT;  // SendRequest follows them itself
     if (https_) flags_ |= INTERNET_FLAG_SECURE;
 
-    session_ = ::InternetOpenW(options_.agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-    if (!session_) return Fail(XHttpCode(XHTTP_E_OPEN), ::GetLastError());
+    link_.reset(new (std::nothrow) Link);
+    if (!link_) return Fail(XHttpCode(XHTTP_E_NO_MEMORY));
+    const HINTERNET session =
+        ::InternetOpenW(options_.agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    if (!session) return Fail(XHttpCode(XHTTP_E_OPEN), ::GetLastError());
+    link_->session = session;
     // Its requests tell the guard which phase they are in (the context must
     // not be 0 for WinINet to call it).
-    ::InternetSetStatusCallbackW(session_, &XHttpGuard::OnStatus);
+    ::InternetSetStatusCallbackW(session, &XHttpGuard::OnStatus);
     DWORD v = options_.connectTimeout;
-    ::InternetSetOptionW(session_, INTERNET_OPTION_CONNECT_TIMEOUT, &v, sizeof(v));
+    ::InternetSetOptionW(session, INTERNET_OPTION_CONNECT_TIMEOUT, &v, sizeof(v));
     v = options_.receiveTimeout;
-    ::InternetSetOptionW(session_, INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, &v, sizeof(v));
+    ::InternetSetOptionW(session, INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, &v, sizeof(v));
     v = options_.connectRetries;
-    ::InternetSetOptionW(session_, INTERNET_OPTION_CONNECT_RETRIES, &v, sizeof(v));
+    ::InternetSetOptionW(session, INTERNET_OPTION_CONNECT_RETRIES, &v, sizeof(v));
     if (options_.connectionsPerServer) {
         v = options_.connectionsPerServer;
         ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &v, sizeof(v));
     }
 
-    connection_ = ::InternetConnectA(session_, host_.get(), port_, user_[0] ? user_.get() : nullptr,
-                                     password_[0] ? password_.get() : nullptr, INTERNET_SERVICE_HTTP, 0, 1);
-    if (!connection_) return Fail(XHttpCode(XHTTP_E_CONNECT), ::GetLastError());
+    link_->connection = ::InternetConnectA(session, host_.get(), port_, user_[0] ? user_.get() : nullptr,
+                                           password_[0] ? password_.get() : nullptr, INTERNET_SERVICE_HTTP, 0, 1);
+    if (!link_->connection) return Fail(XHttpCode(XHTTP_E_CONNECT), ::GetLastError());
     return true;
 }
 
 bool XHttp::OpenRequest(const char* verb) {
-    if (!connection_) return Fail(XHttpCode(XHTTP_E_NO_HANDLE));
-    if (request_) {
-        ::InternetCloseHandle(request_);
-        request_ = nullptr;
+    if (!link_ || !link_->connection) return Fail(XHttpCode(XHTTP_E_NO_HANDLE));
+    if (link_->request) {
+        ::InternetCloseHandle(link_->request);
+        link_->request = nullptr;
     }
     std::string object = std::string(path_.get()) + extra_.get();
     const char* accept[] = {"*/*", nullptr};
     // HTTP/1.0: WinINet decodes a chunked body itself and hides its framing
     // (a broken or overflowing chunk size still ends as a success), so the
     // requests ask for answers that HTTP/1.1 servers may not send chunked.
-    request_ = ::HttpOpenRequestA(connection_, verb, object.c_str(), "HTTP/1.0", nullptr, accept, flags_, 1);
-    if (!request_) return Fail(XHttpCode(XHTTP_E_OPEN_REQUEST), ::GetLastError());
+    const HINTERNET request =
+        ::HttpOpenRequestA(link_->connection, verb, object.c_str(), "HTTP/1.0", nullptr, accept, flags_, 1);
+    if (!request) return Fail(XHttpCode(XHTTP_E_OPEN_REQUEST), ::GetLastError());
+    link_->request = request;
     // Set on the request itself: Wine does not pass the session's value on,
     // and a silent server would hold the download for ever.
     DWORD t = options_.receiveTimeout;
-    ::InternetSetOptionW(request_, INTERNET_OPTION_RECEIVE_TIMEOUT, &t, sizeof(t));
-    ::InternetSetOptionW(request_, INTERNET_OPTION_SEND_TIMEOUT, &t, sizeof(t));
+    ::InternetSetOptionW(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &t, sizeof(t));
+    ::InternetSetOptionW(request, INTERNET_OPTION_SEND_TIMEOUT, &t, sizeof(t));
     if (https_ && options_.ignoreCertificateErrors) SetSecurityFlags();
     return true;
 }
 
 void XHttp::SetSecurityFlags() {
     DWORD flags = 0, size = sizeof(flags);
-    ::InternetQueryOptionW(request_, INTERNET_OPTION_SECURITY_FLAGS, &flags, &size);
+    ::InternetQueryOptionW(link_->request, INTERNET_OPTION_SECURITY_FLAGS, &flags, &size);
     flags |= kIgnoreCertificateFlags;
-    ::InternetSetOptionW(request_, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof(flags));
-}
-
-bool XHttp::HeaderBlockTooLarge() const {
-    DWORD size = 0, index = 0;
-    ::HttpQueryInfoA(request_, HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &size, &index);
-    return size > kMaxHeaderBytes;
+    ::InternetSetOptionW(link_->request, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof(flags));
 }
 
 bool XHttp::IsCertificateError(DWORD e) {
@@ -196,9 +200,13 @@ bool XHttp::IsCertificateError(DWORD e) {
 }
 
 bool XHttp::SendOnce() {
-    const HINTERNET request = request_;
     const XHttpGuard::Outcome out = Guarded(
-        [request] { return ::HttpSendRequestW(request, nullptr, 0, nullptr, 0); }, SendMs());
+        [](Link& link) {
+            if (!::HttpSendRequestW(link.request, nullptr, 0, nullptr, 0)) return FALSE;
+            link.answer.Read(link.request);
+            return TRUE;
+        },
+        SendMs());
     if (out.inTime && out.result) return true;
     const DWORD e = out.error;
     if (xbuild::kHttpCertificateCode && IsCertificateError(e)) return Fail(XHTTP_SETUP_E_CERTIFICATE, e);
@@ -273,21 +281,53 @@ bool IsHttpUrl(const std::wstring& url) {
 
 }  // namespace
 
+void XHttp::Answer::Read(HINTERNET request) {
+    *this = Answer();
+    DWORD size = sizeof(status) - 1, index = 0;
+    hasStatus = ::HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE, status, &size, &index) != FALSE;
+    statusError = ::GetLastError();
+    if (!hasStatus) return;
+    size = 0;
+    index = 0;
+    ::HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &size, &index);
+    tooLarge = size > kMaxHeaderBytes;
+    if (tooLarge) return;
+    http1 = HasHttp1StatusLine(request);
+    if (!http1) return;
+    transferEncoding = HasTransferEncoding(request);
+    if (transferEncoding) return;
+    size = sizeof(contentLength) - 1;
+    index = 0;
+    hasContentLength = ::HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, contentLength, &size, &index) != FALSE;
+
+    location.assign(1024, L'\0');
+    size = DWORD(location.size() * sizeof(wchar_t));
+    index = 0;
+    hasLocation = ::HttpQueryInfoW(request, HTTP_QUERY_LOCATION, &location[0], &size, &index) != FALSE;
+    if (!hasLocation && ::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        location.assign(size / sizeof(wchar_t) + 1, L'\0');
+        size = DWORD(location.size() * sizeof(wchar_t));
+        index = 0;
+        hasLocation = ::HttpQueryInfoW(request, HTTP_QUERY_LOCATION, &location[0], &size, &index) != FALSE;
+    }
+    location.resize(hasLocation ? size / sizeof(wchar_t) : 0);
+}
+
 bool XHttp::SendGet() {
     if (!OpenRequest("GET")) return false;
     if (!options_.extraHeaders.empty() &&
-        !::HttpAddRequestHeadersW(request_, options_.extraHeaders.c_str(), DWORD(-1),
+        !::HttpAddRequestHeadersW(link_->request, options_.extraHeaders.c_str(), DWORD(-1),
                                   HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE))
         return Fail(XHttpCode(XHTTP_E_ADD_HEADERS), ::GetLastError());
     if (!SendOnce()) return false;
     if (options_.proxyAuthDialog && options_.proxyDialogOwner) {
-        DWORD status = 0, size = sizeof(status), index = 0;
-        if (::HttpQueryInfoW(request_, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, &index) &&
-            status == HTTP_STATUS_PROXY_AUTH_REQ) {
-            DWORD answer = ::InternetErrorDlg(options_.proxyDialogOwner, request_, ERROR_INTERNET_INCORRECT_PASSWORD,
-                                              FLAGS_ERROR_UI_FILTER_FOR_ERRORS | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS |
-                                                  FLAGS_ERROR_UI_FLAGS_GENERATE_DATA,
-                                              nullptr);
+        const Answer& sent = link_->answer;
+        if (sent.hasStatus && atoi(sent.status) == HTTP_STATUS_PROXY_AUTH_REQ) {
+            DWORD answer =
+                ::InternetErrorDlg(options_.proxyDialogOwner, link_->request, ERROR_INTERNET_INCORRECT_PASSWORD,
+                                   FLAGS_ERROR_UI_FILTER_FOR_ERRORS | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS |
+                                       FLAGS_ERROR_UI_FLAGS_GENERATE_DATA,
+                                   nullptr);
             if (answer == ERROR_INTERNET_FORCE_RETRY && !SendOnce()) return false;
         }
     }
@@ -309,39 +349,22 @@ bool XHttp::SendRequest() {
 }
 
 bool XHttp::QueryResponse() {
-    if (!request_) return Fail(XHttpCode(XHTTP_E_NO_HANDLE));
+    if (!requestHandle()) return Fail(XHttpCode(XHTTP_E_NO_HANDLE));
     contentLength_ = -1;
     bodyRead_ = 0;
-    char status[32] = {};
-    DWORD size = sizeof(status) - 1, index = 0;
-    if (!::HttpQueryInfoA(request_, HTTP_QUERY_STATUS_CODE, status, &size, &index))
-        return Fail(XHttpCode(XHTTP_E_NO_STATUS), ::GetLastError());
-    DWORD sys = ::GetLastError();
+    const Answer& answer = link_->answer;
+    if (!answer.hasStatus) return Fail(XHttpCode(XHTTP_E_NO_STATUS), answer.statusError);
+    const DWORD sys = answer.statusError;
     // Without a real status line the made-up 200 is no status at all.
-    if (HeaderBlockTooLarge() || !HasHttp1StatusLine(request_)) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
-    statusCode_ = atoi(status);
+    if (answer.tooLarge || !answer.http1) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
+    statusCode_ = atoi(answer.status);
     // No transfer coding may answer an HTTP/1.0 request (see OpenRequest).
-    if (HasTransferEncoding(request_)) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
-    char text[64] = {};
-    size = sizeof(text) - 1;
-    index = 0;
-    if (::HttpQueryInfoA(request_, HTTP_QUERY_CONTENT_LENGTH, text, &size, &index) &&
-        !ParseContentLength(text, &contentLength_))
+    if (answer.transferEncoding) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
+    if (answer.hasContentLength && !ParseContentLength(answer.contentLength, &contentLength_))
         return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
+    if (answer.hasLocation) location_ = answer.location;
 
-    std::wstring location(1024, L'\0');
-    size = DWORD(location.size() * sizeof(wchar_t));
-    index = 0;
-    BOOL got = ::HttpQueryInfoW(request_, HTTP_QUERY_LOCATION, &location[0], &size, &index);
-    if (!got && ::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-        location.assign(size / sizeof(wchar_t) + 1, L'\0');
-        size = DWORD(location.size() * sizeof(wchar_t));
-        index = 0;
-        got = ::HttpQueryInfoW(request_, HTTP_QUERY_LOCATION, &location[0], &size, &index);
-    }
-    if (got) location_.assign(location.c_str(), size / sizeof(wchar_t));
-
-    switch (status[0]) {
+    switch (answer.status[0]) {
     case '2': break;
     case '3':
         if (!options_.noAutoRedirect) return Fail(XHttpCode(XHTTP_E_STATUS_3XX), sys);
@@ -356,14 +379,15 @@ bool XHttp::QueryResponse() {
 
 bool XHttp::ReadChunk(void* buffer, DWORD size, DWORD* got) {
     *got = 0;
-    if (!request_) return Fail(XHttpCode(XHTTP_E_NO_HANDLE));
+    const HINTERNET request = requestHandle();
+    if (!request) return Fail(XHttpCode(XHTTP_E_NO_HANDLE));
     DWORD available = 0;
-    if (!::InternetQueryDataAvailable(request_, &available, 0, 0))
+    if (!::InternetQueryDataAvailable(request, &available, 0, 0))
         return Fail(XHttpCode(XHTTP_E_QUERY_DATA), ::GetLastError());
     // A blocking read waits until the whole size has arrived; asking for what
     // is there keeps progress, stop requests and cancels timely.
     if (available > 0 && available < size) size = available;
-    if (!::InternetReadFile(request_, buffer, size, got)) return Fail(XHttpCode(XHTTP_E_READ), ::GetLastError());
+    if (!::InternetReadFile(request, buffer, size, got)) return Fail(XHttpCode(XHTTP_E_READ), ::GetLastError());
     bodyRead_ += *got;
     // More than announced: the length or the body is wrong, keep neither.
     if (contentLength_ >= 0 && bodyRead_ > contentLength_) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));

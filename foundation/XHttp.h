@@ -12,11 +12,14 @@
 // host and connecting within connectTimeout each, the TLS handshake, sending
 // and the answer's whole header block within receiveTimeout each
 // (XHttpGuard; past it the call fails with ERROR_INTERNET_TIMEOUT as its
-// system error and the connection is closed), and every wait for the body
-// within receiveTimeout (WinINet's own timeout).
+// system error and the connection lets go of its handles), and every wait
+// for the body within receiveTimeout (WinINet's own timeout). The answer's
+// header fields are read with the send, within its deadline: WinINet's
+// handling of a long header block takes time too.
 #include <windows.h>
 #include <wininet.h>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include "foundation/XErrorPair.h"
@@ -59,10 +62,11 @@ public:
     // XHTTP_E_TOO_MANY_REDIRECTS.
     bool SendRequest();
     static constexpr int kMaxRedirects = 10;
-    // Content-Length, status code and redirect location of the response. An
-    // answer without an HTTP/1.x status line, with a header block of more
-    // than kMaxHeaderBytes, with a Content-Length that is not a plain number,
-    // or with any Transfer-Encoding, fails with XHTTP_E_BAD_RESPONSE.
+    // Content-Length, status code and redirect location of the response, from
+    // the header fields read with the send. An answer without an HTTP/1.x
+    // status line, with a header block of more than kMaxHeaderBytes, with a
+    // Content-Length that is not a plain number, or with any
+    // Transfer-Encoding, fails with XHTTP_E_BAD_RESPONSE.
     // Requests go out as HTTP/1.0, which a server may not answer with a
     // chunked body: WinINet decodes chunks itself and hides their framing, so
     // a broken chunk size would pass as a sound body.
@@ -80,7 +84,7 @@ public:
     int64_t contentLength() const { return contentLength_; }
     int statusCode() const { return statusCode_; }
     const std::wstring& location() const { return location_; }
-    HINTERNET requestHandle() const { return request_; }
+    HINTERNET requestHandle() const { return link_ ? link_->request : nullptr; }
     DWORD requestFlags() const { return flags_; }
 
     // Starts a GET of `url` on a new thread that writes the body into `sink`
@@ -131,16 +135,46 @@ public:
 #endif
 
 private:
+    // The answer's header fields that QueryResponse judges.
+    struct Answer {
+        bool hasStatus = false;
+        char status[32] = {};
+        DWORD statusError = 0;  // the last error after the status query
+        bool tooLarge = false;  // the block is over kMaxHeaderBytes
+        bool http1 = false;     // an HTTP/1.x status line and a header line
+        bool transferEncoding = false;
+        bool hasContentLength = false;
+        char contentLength[64] = {};
+        bool hasLocation = false;
+        std::wstring location;
+        // Queries them, in this order, up to the first that fails the answer.
+        void Read(HINTERNET request);
+    };
+    // The connection's WinINet handles and the last answer read with them,
+    // shared by the connection and a call on the guard's helper. Whoever
+    // lets go last closes the handles: after a call left at its deadline
+    // that is the helper, once WinINet returns, so the caller never waits
+    // for a busy call, query or close.
+    struct Link {
+        HINTERNET session = nullptr;
+        HINTERNET connection = nullptr;
+        HINTERNET request = nullptr;
+        Answer answer;
+        Link() = default;
+        ~Link();
+        Link(const Link&) = delete;
+        Link& operator=(const Link&) = delete;
+    };
+
     static unsigned __stdcall ThreadProc(void* param);
     bool Fail(uint32_t code, uint32_t sysError = 0);
     // Runs a blocking call of the request within its deadline (XHttpGuard);
-    // past it, the connection is closed.
-    XHttpGuard::Outcome Guarded(const XHttpGuard::Call& call, DWORD firstMs);
+    // past it, the connection lets go of its link without waiting for it.
+    // The call gets the link.
+    XHttpGuard::Outcome Guarded(std::function<BOOL(Link&)> call, DWORD firstMs);
     // The first phase of a request that connects: until WinINet tells how
     // far it got, connecting and the answer together.
     DWORD SendMs() const;
-    // The answer's header block is over kMaxHeaderBytes.
-    bool HeaderBlockTooLarge() const;
     bool SendOnce();
     bool SendGet();
     void SetSecurityFlags();
@@ -150,9 +184,7 @@ private:
     XHttpOptions options_;
     XHttpGuard guard_;
     XErrorPair error_;
-    HINTERNET session_ = nullptr;
-    HINTERNET connection_ = nullptr;
-    HINTERNET request_ = nullptr;
+    std::shared_ptr<Link> link_;
     std::unique_ptr<char[]> scheme_, host_, path_, extra_, user_, password_;
     INTERNET_PORT port_ = 0;
     DWORD flags_ = 0;

@@ -3,6 +3,7 @@
 #include <process.h>
 #include <atomic>
 #include <new>
+#include <utility>
 
 // Shared by the guard and its helper thread; a helper left behind keeps it
 // until its call returns.
@@ -49,6 +50,8 @@ unsigned __stdcall HelperProc(void* param) {
         state->result = state->call();
         state->error = state->result ? 0 : ::GetLastError();
         t_running = nullptr;
+        // What the call held goes here, on the helper: for a call left at its
+        // deadline that closes the connection's handles.
         state->call = nullptr;
         ::SetEvent(state->done);
     }
@@ -107,7 +110,7 @@ void XHttpGuard::LeaveHelper() {
     state_.reset();
 }
 
-XHttpGuard::Outcome XHttpGuard::Run(const Call& call, DWORD firstMs) {
+XHttpGuard::Outcome XHttpGuard::Run(Call call, DWORD firstMs) {
     Outcome out{true, FALSE, ERROR_NOT_ENOUGH_MEMORY};
     if (!Ready()) return out;
     State& s = *state_;
@@ -118,7 +121,7 @@ XHttpGuard::Outcome XHttpGuard::Run(const Call& call, DWORD firstMs) {
         out.result = call();
         out.error = out.result ? 0 : ::GetLastError();
     } else {
-        s.call = call;
+        s.call = std::move(call);
         ::ResetEvent(s.moved);
         ::SetEvent(s.wake);
         const HANDLE waits[2] = {s.done, s.moved};

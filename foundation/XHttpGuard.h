@@ -14,11 +14,14 @@
 // bounds each wait for it, and a thread switch for every piece would cost
 // more than the download.
 //
-// A call past its deadline is left to the helper: the caller closes the
-// call's handles, which cancels the call on Windows (a closed handle ends a
-// blocking call there) and lets it end with the server elsewhere. A call
-// holds handle values only and the handles keep their own references, so a
-// helper left behind touches nothing of the caller's; the next call gets a
+// A call past its deadline is left to the helper, and the caller returns at
+// once: it waits neither for the call nor for closing its handles, which
+// WinINet holds up while the call is busy (its handling of a header block
+// grows with the square of the line count). The call owns shares of
+// everything it touches (XHttp's link: the handles and the answer it reads),
+// so the caller may let go of its own and go away; the helper ends when
+// WinINet returns, closes what it was the last to hold, and its thread is
+// never waited for, neither by the caller nor at exit. The next call gets a
 // new helper.
 #include <windows.h>
 #include <wininet.h>
@@ -40,10 +43,9 @@ public:
     XHttpGuard(const XHttpGuard&) = delete;
     XHttpGuard& operator=(const XHttpGuard&) = delete;
 
-    // Runs `call` on the helper and waits for it. The first phase lasts
-    // `firstMs`; a request's status moves on from there. After a late call
-    // the caller closes the call's handles.
-    Outcome Run(const Call& call, DWORD firstMs);
+    // Runs `call` on the helper, which takes it over, and waits for it. The
+    // first phase lasts `firstMs`; a request's status moves on from there.
+    Outcome Run(Call call, DWORD firstMs);
 
     // The status callback of the sessions whose calls run here.
     static void CALLBACK OnStatus(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info, DWORD length);

@@ -242,6 +242,8 @@ unsigned MultiJob::Run() {
                 Lock l(s->lock);
                 started = s->success;
             }
+            if (!started && !finished && FoundationSeams().multiSourceWaitsRanOutForTesting)
+                FoundationSeams().multiSourceWaitsRanOutForTesting(s->finished);
             // Only a source seen finished without success is dropped: asking
             // `finished` once more here would also drop a source that
             // answered and finished after the waits above.

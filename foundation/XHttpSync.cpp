@@ -79,15 +79,14 @@ bool XHttp::BeginPost(uint32_t bodyLength) {
     wchar_t headers[256];
     swprintf(headers, 256, L"Content-Size: %u\r\nContent-Type: multipart/form-data; boundary=%hs\r\n", bodyLength,
              kFormBoundary);
-    if (!::HttpAddRequestHeadersW(request_, headers, DWORD(-1), HTTP_ADDREQ_FLAG_REPLACE | HTTP_ADDREQ_FLAG_ADD))
+    if (!::HttpAddRequestHeadersW(link_->request, headers, DWORD(-1), HTTP_ADDREQ_FLAG_REPLACE | HTTP_ADDREQ_FLAG_ADD))
         return Fail(XHttpCode(XHTTP_E_ADD_HEADERS), ::GetLastError());
-    const HINTERNET request = request_;
     const XHttpGuard::Outcome out = Guarded(
-        [request, bodyLength] {
+        [bodyLength](Link& link) {
             INTERNET_BUFFERSW buffers{};
             buffers.dwStructSize = sizeof(buffers);
             buffers.dwBufferTotal = bodyLength;
-            return ::HttpSendRequestExW(request, &buffers, nullptr, HSR_INITIATE, 0);
+            return ::HttpSendRequestExW(link.request, &buffers, nullptr, HSR_INITIATE, 0);
         },
         SendMs());
     if (!out.inTime || !out.result)
@@ -96,11 +95,12 @@ bool XHttp::BeginPost(uint32_t bodyLength) {
 }
 
 bool XHttp::WriteBody(const void* data, uint32_t length) {
-    if (!request_) return Fail(XHTTP_SETUP_E_POST_WRITE, ERROR_INVALID_HANDLE);
+    const HINTERNET request = requestHandle();
+    if (!request) return Fail(XHTTP_SETUP_E_POST_WRITE, ERROR_INVALID_HANDLE);
     const auto* p = static_cast<const uint8_t*>(data);
     while (length) {
         DWORD written = 0;
-        if (!::InternetWriteFile(request_, p, length, &written))
+        if (!::InternetWriteFile(request, p, length, &written))
             return Fail(XHTTP_SETUP_E_POST_WRITE, ::GetLastError());
         if (written == 0) return Fail(XHTTP_SETUP_E_POST_WRITE, ERROR_INTERNET_CONNECTION_ABORTED);
         p += written;
@@ -110,12 +110,15 @@ bool XHttp::WriteBody(const void* data, uint32_t length) {
 }
 
 bool XHttp::EndPost() {
-    if (!request_) return Fail(XHTTP_SETUP_E_POST_END, ERROR_INVALID_HANDLE);
-    const HINTERNET request = request_;
+    if (!requestHandle()) return Fail(XHTTP_SETUP_E_POST_END, ERROR_INVALID_HANDLE);
     const XHttpGuard::Outcome out = Guarded(
-        [request] { return ::HttpEndRequestW(request, nullptr, HSR_INITIATE, 0); },
+        [](Link& link) {
+            if (!::HttpEndRequestW(link.request, nullptr, HSR_INITIATE, 0)) return FALSE;
+            link.answer.Read(link.request);
+            return TRUE;
+        },
         options_.receiveTimeout);
     if (!out.inTime || !out.result) return Fail(XHTTP_SETUP_E_POST_END, out.error);
-    if (HeaderBlockTooLarge()) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
+    if (link_->answer.tooLarge) return Fail(XHttpCode(XHTTP_E_BAD_RESPONSE));
     return true;
 }

@@ -1,4 +1,5 @@
 #include "foundation/XHttpMulti.h"
+#include "foundation/FoundationSeams.h"
 #include "tests/foundation/HttpTestOwner.h"
 #include "tests/foundation/HttpTestServer.h"
 #include "tests/foundation/TraceViewerWindow.h"
@@ -133,6 +134,26 @@ TEST_F(HttpMultiTest, SmallFilesCompleteWithoutAChoice) {
     EXPECT_LT(done->wParam >> 16, 2u);
     EXPECT_TRUE(owner.Of(K::Chosen).empty());
     EXPECT_EQ(nftest::ReadFileBytes(target), nftest::Pattern(5000));
+}
+
+namespace {
+// Holds the coordinator, right after its waits for a source ran out, until
+// the source has finished.
+void LetTheSourceFinish(HANDLE finished) { ::WaitForSingleObject(finished, 10000); }
+}  // namespace
+
+TEST_F(HttpMultiTest, ASourceThatFinishesRightAfterTheCoordinatorsWaitsIsNotDropped) {
+    FoundationSeamsOverride seams;
+    seams->multiSourceWaitsRanOutForTesting = &LetTheSourceFinish;
+    // Header lines 100 ms apart: the coordinator's first waits run out
+    // before the source answers; then the source answers and ends at once.
+    auto* done = Run(Request({Url(L"/headers?n=3&gap=100")}));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->lParam, 1);
+    EXPECT_EQ(done->wParam >> 16, 0u);
+    EXPECT_EQ(owner.Of(K::Start).size(), 1u);
+    EXPECT_TRUE(owner.Of(K::Err).empty());
+    EXPECT_EQ(nftest::ReadFileBytes(target), nftest::Pattern(10));
 }
 
 TEST_F(HttpMultiTest, FailuresReportTheirCodeAndLeaveNoTargetFile) {
